@@ -1,0 +1,64 @@
+// Connection: the object behind an HDBC.
+#pragma once
+
+#include <cstdint>
+
+#include "core/error_data.h"
+#include "core/list.h"
+#include "core/string.h"
+#include "protocol/clib_connection.h"
+
+namespace vordo {
+
+class Environment;
+class Statement;
+
+using StatementList = TypedList<Statement>;
+
+// Indexes of the server's native value lengths, in the order they travel.
+enum NativeLengthIndex {
+    NL_BIGINT, NL_BIT, NL_DATE, NL_DECIMAL, NL_DOUBLE, NL_FLOAT, NL_INTEGER,
+    NL_NUMERIC, NL_REAL, NL_SMALLINT, NL_TIME, NL_TIMESTAMP, NL_TINYINT, NL_COUNT
+};
+
+class Connection : public HandleObject {
+public:
+    ClibConnection transport;
+    // errors: HandleObject::errors
+    StatementList statements;
+    uint32_t accessMode = 0;       // SQL_MODE_READ_WRITE
+    uint32_t autocommit = 1;       // SQL_AUTOCOMMIT_ON
+    uint32_t useBookmarks = 0;
+    uint32_t concurrency = 1;      // SQL_CONCUR_READ_ONLY
+    uint32_t cursorType = 0;       // SQL_CURSOR_FORWARD_ONLY
+    String dataSource;
+    uintptr_t quietMode = 0;       // a window handle: pointer-wide
+    Environment* environment = nullptr;
+    uint32_t loginTimeout = 15;
+    uint32_t maxLength = 0;
+    uint32_t maxRows = 0;
+    uint16_t nativeLengths[NL_COUNT] = {};
+    bool nativeLengthsSet = false;
+    uint32_t noscan = 0;
+    uint32_t queryTimeout = 0;
+    uint32_t retrieveData = 1;     // SQL_RD_ON
+    uint32_t rowsetSize = 1;
+    uint32_t txnIsolation = 8;     // SQL_TXN_SERIALIZABLE
+    String serverDataSource;
+    String userName;
+    String serverVersion;
+    String currentQualifier;
+    char driverName[64] = {};
+    char server[64] = {};
+    char service[32] = {};
+    char user[32] = {};
+    char password[32] = {};
+    bool askPassword = false;      // flags bit 0
+    bool connected = false;        // flags bit 1
+
+    // Destroys, in order, the strings, the statements, the records and the
+    // transport, as the members' reverse declaration order does.
+    ~Connection() override;
+};
+
+}  // namespace vordo

@@ -1,0 +1,98 @@
+// Every condition the driver reports, with its SQLSTATE, native number and
+// text, in one table. Raise sites name a row; a mistyped state cannot compile.
+#pragma once
+
+#include <cstdint>
+
+namespace vordo {
+
+struct Diag {
+    const char* state;
+    int32_t native;
+    const char* text;
+};
+
+namespace diag {
+// 1006
+inline constexpr Diag kNoResultSet{"24000", 1006, "result set does not exist"};
+// 1027: parameter conversion and SQLGetData
+inline constexpr Diag kCantConvertDateInfo{"01004", 1027, "could not convert character to date"};
+inline constexpr Diag kCantConvertTimeInfo{"01004", 1027, "could not convert character to time"};
+inline constexpr Diag kFractionLost{"01004", 1027, "fraction information lost"};
+inline constexpr Diag kFractionalDigitsLost{"01004", 1027, "fractional digits lost"};
+inline constexpr Diag kFractionalBit{"01004", 1027, "fractional value for BIT column"};
+inline constexpr Diag kInvalidBitValue{"01004", 1027, "invalid BIT value"};
+inline constexpr Diag kTimeLost{"01004", 1027, "time information lost"};
+inline constexpr Diag kValueOutOfRangeInfo{"01004", 1027, "value out of range"};
+inline constexpr Diag kConversionNotSupported{"07006", 1027, "requested conversion not supported"};
+inline constexpr Diag kDataOutOfRange{"22003", 1027, "data out of range"};
+inline constexpr Diag kTooStupid{"22003", 1027, "machine too stupid to convert this to character"};
+inline constexpr Diag kBitOutOfRange{"22003", 1027, "out of range for BIT column"};
+inline constexpr Diag kValueOutOfRange{"22003", 1027, "value out of range"};
+inline constexpr Diag kWholeDigitsLost{"22003", 1027, "whole digits lost"};
+inline constexpr Diag kNonNumeric{"22005", 1027, "character data is non-numeric"};
+inline constexpr Diag kCantConvertNumeric{"22005", 1027, "could not convert character to numeric"};
+inline constexpr Diag kInvalidConversion{"22005", 1027, "invalid conversion requested"};
+inline constexpr Diag kCantConvertDate{"22008", 1027, "could not convert character to date"};
+inline constexpr Diag kCantConvertTime{"22008", 1027, "could not convert character to time"};
+// 1041
+inline constexpr Diag kDataTruncated{"01004", 1041, "data truncated"};
+// 1044, 1045
+inline constexpr Diag kColumnOutOfRange{"S1002", 1044, "column number out of range"};
+inline constexpr Diag kLossOfSignificance{"22003", 1045, "loss of significance"};
+// 1054 to 1062: options
+inline constexpr Diag kConnectionNotOpen{"08003", 1054, "connection not open"};
+inline constexpr Diag kDriverNotCapable{"S1C00", 1054, "driver not capable"};
+inline constexpr Diag kPacketSize{"S1C00", 1056, "can't change network packet size"};
+inline constexpr Diag kTranslateDll{"S1C00", 1057, "translation DLL not supported"};
+inline constexpr Diag kKeysetCursors{"S1C00", 1059, "keyset-driven cursors not supported"};
+inline constexpr Diag kSimulatedCursors{"S1C00", 1060, "simulated cursors not used"};
+inline constexpr Diag kBookmarks{"S1C00", 1061, "bookmarks not supported yet"};
+inline constexpr Diag kExtendedFetch{"S1C00", 1062, "extended fetch not supported yet"};
+// 1063, 1064, 1070 to 1072
+inline constexpr Diag kBinaryLength{"22003", 1063, "binary length doesn't match size of object on data source"};
+inline constexpr Diag kSequenceError{"S1010", 1064, "function sequence error"};
+inline constexpr Diag kPutDataContext{"S1010", 1064, "SQLPutData called in wrong context"};
+inline constexpr Diag kDescribeParamNumber{"S1093", 1070, "invalid parameter number for SQLDescribeParam"};
+inline constexpr Diag kProcedures{"S1C00", 1071, "SQL procedures are not supported"};
+inline constexpr Diag kNullPccol{"S1000", 1072, "NULL pointer in argument pccol"};
+inline constexpr Diag kNullPcrow{"S1000", 1072, "NULL pointer in argument pcrow"};
+inline constexpr Diag kInvalidArgument{"S1009", 1072, "function called with invalid argument value"};
+// 3008: memory
+inline constexpr Diag kHdbcAllocation{"S1000", 3008, "HDBC: Allocation failed"};
+inline constexpr Diag kHstmtAllocation{"S1000", 3008, "HSTMT: Allocation failed"};
+inline constexpr Diag kMemory{"S1001", 3008, "memory allocation failure"};
+inline constexpr Diag kMemoryAllcoation{"S1001", 3008, "memory allcoation failure"};
+inline constexpr Diag kMemoryAllocationn{"S1001", 3008, "memory allocationn failure"};
+inline constexpr Diag kMemoryFailiure{"S1001", 3008, "memory allocation failiure"};
+// 3028: internal and not implemented
+inline constexpr Diag kInternal{"S1000", 3028, "internal error"};
+inline constexpr Diag kInternalInfo{"S1000", 3028, "Internal error"};
+inline constexpr Diag kColumnPrivilegesNotImplemented{"S1C00", 3028, "SQLColumnPrivileges not implemented"};
+inline constexpr Diag kExtendedFetchNotImplemented{"S1C00", 3028, "SQLExtendedFetch not implemented"};
+inline constexpr Diag kForeignKeysNotImplemented{"S1C00", 3028, "SQLForeignKeys not implemented"};
+inline constexpr Diag kMoreResultsNotImplemented{"S1C00", 3028, "SQLMoreResults not implemented"};
+inline constexpr Diag kNativeSqlNotImplemented{"S1C00", 3028, "SQLNativeSql not implemented"};
+inline constexpr Diag kParamOptionsNotImplemented{"S1C00", 3028, "SQLParamOptions not implemented"};
+inline constexpr Diag kPrimaryKeysNotImplemented{"S1C00", 3028, "SQLPrimaryKeys not implemented"};
+inline constexpr Diag kProcedureColumnsNotImplemented{"S1C00", 3028, "SQLProcedureColumns not implemented"};
+inline constexpr Diag kProceduresNotImplemented{"S1C00", 3028, "SQLProcedures not implemented"};
+inline constexpr Diag kSetPosNotImplemented{"S1C00", 3028, "SQLSetPos not implemented"};
+inline constexpr Diag kSetScrollOptionsNotImplemented{"S1C00", 3028, "SQLSetScrollOptions not implemented"};
+// 3047: connecting and communication
+inline constexpr Diag kConnectionFailure{"08001", 3047, "connection failure"};
+inline constexpr Diag kMissingDataSource{"08001", 3047, "missing data source name"};
+inline constexpr Diag kCommunication{"08S01", 3047, "communication failure"};
+inline constexpr Diag kImMissingDataSource{"IM007", 3047, "missing data source name"};
+inline constexpr Diag kImMissingServer{"IM007", 3047, "missing server name"};
+inline constexpr Diag kImMissingService{"IM007", 3047, "missing protocol service name"};
+inline constexpr Diag kImMissingUser{"IM007", 3047, "missing user name"};
+inline constexpr Diag kImMissingPassword{"IM007", 3047, "missing password"};
+// Beyond the ODBC 2.0 tables: a connect on a connection that is open.
+inline constexpr Diag kAlreadyConnected{"08002", 3047, "connection in use"};
+}  // namespace diag
+
+// Native number of the formatted login refusal ("08S01").
+constexpr int32_t kNativeCommunication = 3047;
+
+}  // namespace vordo

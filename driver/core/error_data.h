@@ -1,0 +1,51 @@
+// ErrorData: one diagnostic record, and the per-handle queue that holds them.
+#pragma once
+
+#include <cstdint>
+
+#include "core/diagnostics.h"
+#include "core/list.h"
+#include "core/string.h"
+
+namespace vordo {
+
+constexpr int32_t SOURCE_DRIVER = 1;
+constexpr int32_t SOURCE_SERVER = 2;
+
+class ErrorData : public CQLListItem {
+public:
+    // pNC form: texts NUL-terminated.
+    bool Setup(int32_t source, int32_t codes, const char* state, const char* text, const char* file,
+               int32_t line);
+    // String form, for the server's records.
+    bool Setup(int32_t source, int32_t codes, const String& state, const String& text,
+               const String& file, int32_t line);
+
+    int32_t source = 0;
+    int32_t codes = 0;
+    String state;
+    String text;
+    String file;
+    int32_t line = 0;
+};
+
+using ErrorList = TypedList<ErrorData>;
+
+// The base of the three handle objects: each keeps its own queue of records.
+class HandleObject : public CQLListItem {
+public:
+    void ClearErrors() { errors.DeleteAll(); }
+    // Queues a driver record; returns rc whatever happens to the record.
+    int PushError(int rc, int32_t native, const char* state, const char* text, const char* file,
+                  int32_t line);
+    int PushError(int rc, const Diag& d, const char* file, int32_t line) {
+        return PushError(rc, d.native, d.state, d.text, file, line);
+    }
+
+    ErrorList errors;
+};
+
+}  // namespace vordo
+
+// Queues a record of the diagnostics table on a handle object, with this place.
+#define VORDO_PUSH(object, rc, d) ((object).PushError((rc), (d), __FILE_NAME__, __LINE__))

@@ -1,0 +1,26 @@
+// Every allocation of the driver's own data goes through these, so that a
+// test can make the Nth allocation fail and check the S1001 paths.
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+namespace vordo {
+
+void* AllocateMemory(size_t size);
+void FreeMemory(void* p);
+
+// Fails allocation number n (counting from 1 after arming); 0 disarms.
+void ArmAllocationFailure(unsigned long n);
+unsigned long AllocationCount();
+
+// new (vordo::nofail) T(...) returns null when the hook fails the allocation
+// or memory runs out; objects derive from Allocated to use it.
+struct Allocated {
+    static void* operator new(size_t size) noexcept { return AllocateMemory(size); }
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept { return AllocateMemory(size); }
+    static void operator delete(void* p) noexcept { FreeMemory(p); }
+    static void operator delete(void* p, const std::nothrow_t&) noexcept { FreeMemory(p); }
+};
+
+}  // namespace vordo

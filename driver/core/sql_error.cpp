@@ -1,0 +1,130 @@
+#include <cstdio>
+#include <cstring>
+
+#include "connect/connection.h"
+#include "core/api_frame.h"
+#include "core/handles.h"
+#include "platform/profile.h"
+#include "statements/statement.h"
+
+namespace vordo {
+
+namespace {
+
+// The Debug setting, read on the first SQLError of the process.
+long DebugSetting() {
+    static long value = [] {
+        long v = ProfileInt("Debug", "Debug", 0);
+        return v < 0 ? 1L : v;
+    }();
+    return value;
+}
+
+HandleObject* ChooseHandle(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, bool& known) {
+    known = true;
+    if (hstmt) {
+        HandleObject* h = TheDriver().FindStatement(hstmt);
+        known = h != nullptr;
+        return h;
+    }
+    if (hdbc) {
+        HandleObject* h = TheDriver().FindConnection(hdbc);
+        known = h != nullptr;
+        return h;
+    }
+    if (henv) {
+        HandleObject* h = TheDriver().FindEnvironment(henv);
+        known = h != nullptr;
+        return h;
+    }
+    return nullptr;
+}
+
+// Builds "[QTX][Vorda ODBC Client]text" and the optional " (file,line)".
+bool BuildMessage(const ErrorData& record, long debug, String& message) {
+    if (!message.SetString("[QTX]"))
+        return false;
+    if (!message.Concatenate(record.source == SOURCE_DRIVER ? "[Vorda ODBC Client] " : "[Vorda ODBC Server] "))
+        return false;
+    if (!message.Concatenate(record.text))
+        return false;
+    if (debug) {
+        char line[32];
+        snprintf(line, sizeof line, "%d)", static_cast<int>(record.line));
+        if (!message.Concatenate(" (") || !message.Concatenate(record.file) || !message.Concatenate(", ") ||
+            !message.Concatenate(line))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SQLRETURN ErrorCall(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlState,
+                    SQLINTEGER* pfNativeError, SQLCHAR* szErrorMsg, SQLSMALLINT cbErrorMsgMax,
+                    SQLSMALLINT* pcbErrorMsg) {
+    std::lock_guard<std::recursive_mutex> guard(ApiMutex());
+    long debug = DebugSetting();
+    TraceLine('A', 2, "SQLError: henv=0x%08lx, hdbc=0x%08lx, hstmt=0x%08lx, cbErrorMsgMax=%d", Hex(henv),
+              Hex(hdbc), Hex(hstmt), cbErrorMsgMax);
+    bool known = true;
+    HandleObject* handle = ChooseHandle(henv, hdbc, hstmt, known);
+    if (!known)
+        return static_cast<SQLRETURN>(TraceReturnCode(SQL_INVALID_HANDLE));
+
+    ErrorData* record = handle ? handle->errors.Last() : nullptr;
+    if (!record) {
+        if (szSqlState)
+            memcpy(szSqlState, "00000", 6);
+        if (pfNativeError)
+            *pfNativeError = 0;
+        if (pcbErrorMsg)
+            *pcbErrorMsg = 0;
+        if (cbErrorMsgMax > 0 && szErrorMsg)
+            *szErrorMsg = '\0';
+        return static_cast<SQLRETURN>(TraceReturnCode(SQL_NO_DATA_FOUND));
+    }
+    handle->errors.Remove(record);
+
+    if (szSqlState) {
+        // A state is five characters; a longer one from a server is cut.
+        size_t n = strnlen(record->state.Text(), 5);
+        memcpy(szSqlState, record->state.Text(), n);
+        szSqlState[n] = '\0';
+    }
+    if (pfNativeError)
+        *pfNativeError = record->codes;
+
+    String message;
+    bool built = BuildMessage(*record, debug, message);
+    delete record;
+    if (!built)
+        return static_cast<SQLRETURN>(TraceReturnCode(SQL_ERROR));
+
+    uint32_t length = message.Length();
+    if (pcbErrorMsg)
+        *pcbErrorMsg = static_cast<SQLSMALLINT>(length > 32767 ? 32767 : length);
+    TraceLine('A', 1, " ErrorMsg=\"%s\"", message.Text());
+
+    SQLRETURN rc;
+    if (cbErrorMsgMax > 0 && length < static_cast<uint32_t>(cbErrorMsgMax)) {
+        if (szErrorMsg)
+            memcpy(szErrorMsg, message.Text(), length + 1);
+        rc = SQL_SUCCESS;
+    } else if (cbErrorMsgMax == 0) {
+        rc = SQL_SUCCESS;
+    } else if (cbErrorMsgMax < 0) {
+        // Not a usable size: nothing is copied, and the caller learns the
+        // message did not reach it.
+        rc = SQL_SUCCESS_WITH_INFO;
+    } else {
+        if (szErrorMsg) {
+            memcpy(szErrorMsg, message.Text(), static_cast<size_t>(cbErrorMsgMax) - 1);
+            szErrorMsg[cbErrorMsgMax - 1] = '\0';
+        }
+        rc = SQL_SUCCESS_WITH_INFO;
+    }
+    return static_cast<SQLRETURN>(TraceReturnCode(rc));
+}
+
+}  // namespace vordo

@@ -1,0 +1,41 @@
+// The exported ODBC 2.0 entry points. Each forwards into the owning object
+// through the API frame; the work lives elsewhere.
+#pragma GCC visibility push(default)
+#include <sql.h>
+#include <sqlext.h>
+extern "C" void LoadByOrdinal(void);
+#pragma GCC visibility pop
+
+#include "connect/connection.h"
+#include "core/api_frame.h"
+#include "core/handles.h"
+
+using namespace vordo;
+
+extern "C" {
+
+void LoadByOrdinal(void) {}
+
+SQLRETURN SQLAllocEnv(SQLHENV* phenv) { return AllocEnv(phenv); }
+
+SQLRETURN SQLAllocConnect(SQLHENV henv, SQLHDBC* phdbc) {
+    return ApiCall<Environment>(henv, Entry("SQLAllocConnect: henv=0x%08lx", Hex(henv)),
+                                [&](Environment& env) { return AllocConnect(env, phdbc); });
+}
+
+SQLRETURN SQLFreeConnect(SQLHDBC hdbc) {
+    return ApiCall<Connection>(hdbc, Entry("SQLFreeConnect: hdbc=0x%08lx", Hex(hdbc)),
+                               [](Connection& conn) { return FreeConnect(conn); }, ClearRecords::No);
+}
+
+SQLRETURN SQLFreeEnv(SQLHENV henv) {
+    return ApiCall<Environment>(henv, Entry("SQLFreeEnv: henv=0x%08lx", Hex(henv)),
+                                [](Environment& env) { return FreeEnv(env); }, ClearRecords::No);
+}
+
+SQLRETURN SQLError(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlState, SQLINTEGER* pfNativeError,
+                   SQLCHAR* szErrorMsg, SQLSMALLINT cbErrorMsgMax, SQLSMALLINT* pcbErrorMsg) {
+    return ErrorCall(henv, hdbc, hstmt, szSqlState, pfNativeError, szErrorMsg, cbErrorMsgMax, pcbErrorMsg);
+}
+
+}  // extern "C"

@@ -1,0 +1,25 @@
+// Load and unload of the driver library.
+#include <dlfcn.h>
+
+#include "core/handles.h"
+#include "core/trace.h"
+#include "platform/module.h"
+
+namespace {
+
+__attribute__((constructor)) void LibraryLoad() {
+    Dl_info info;
+    void* handle = nullptr;
+    if (dladdr(reinterpret_cast<void*>(&LibraryLoad), &info))
+        handle = info.dli_fbase;
+    vordo::SetModuleInstance(handle);
+    vordo::TraceInit();
+}
+
+// The trace log closes first, so objects destroyed afterwards trace nothing.
+__attribute__((destructor)) void LibraryUnload() {
+    vordo::TraceClose();
+    vordo::DestroyRegistry();
+}
+
+}  // namespace
