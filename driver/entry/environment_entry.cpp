@@ -1,13 +1,8 @@
-// The exported ODBC 2.0 entry points. Each forwards into the owning object
-// through the API frame; the work lives elsewhere.
-#pragma GCC visibility push(default)
-#include <sql.h>
-#include <sqlext.h>
-extern "C" void LoadByOrdinal(void);
-#pragma GCC visibility pop
+// Exported entry points of environments, connections and diagnostics. Each
+// forwards into the owning object through the API frame.
+#include "entry/entry.h"
 
 #include "connect/connection.h"
-#include "core/api_frame.h"
 #include "core/handles.h"
 
 using namespace vordo;
