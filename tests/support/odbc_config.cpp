@@ -1,0 +1,47 @@
+#include "support/odbc_config.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "support/files.h"
+
+namespace vtest {
+
+OdbcConfig& OdbcConfig::Get() {
+    static OdbcConfig config;
+    return config;
+}
+
+OdbcConfig::OdbcConfig() {
+    dir_ = temp_.path();
+    WriteFile(dir_ + "/odbcinst.ini",
+              "[VORDODBC]\n"
+              "Description = vordodbc test driver\n"
+              "Driver = " VORDO_DRIVER_PATH "\n"
+              "Setup = " VORDO_DRIVER_PATH "\n"
+              "Threading = 3\n");
+    WriteOdbcIni();
+    WriteFile(ProfilePath(), "[Debug]\nLogFile=" + TracePath() + "\nLogMode=A2P2\n");
+    setenv("ODBCSYSINI", dir_.c_str(), 1);
+    setenv("ODBCINSTINI", "odbcinst.ini", 1);
+    setenv("ODBCINI", (dir_ + "/odbc.ini").c_str(), 1);
+    setenv("VORDODBC_INI", ProfilePath().c_str(), 1);
+}
+
+void OdbcConfig::AddDataSource(const std::string& name, const std::map<std::string, std::string>& keys) {
+    sources_[name] = keys;
+    WriteOdbcIni();
+}
+
+void OdbcConfig::WriteOdbcIni() {
+    std::string text;
+    for (const auto& [name, keys] : sources_) {
+        text += "[" + name + "]\nDriver = VORDODBC\n";
+        for (const auto& [key, value] : keys)
+            text += key + " = " + value + "\n";
+        text += "\n";
+    }
+    WriteFile(dir_ + "/odbc.ini", text);
+}
+
+}  // namespace vtest

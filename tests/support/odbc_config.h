@@ -1,0 +1,35 @@
+// A private unixODBC configuration for the process: odbcinst.ini naming the
+// built driver and an odbc.ini of data sources, found through ODBCSYSINI and
+// ODBCINI. The driver manager reads those variables once, so the
+// configuration is made before the first ODBC call and lives for the process.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "support/files.h"
+
+namespace vtest {
+
+class OdbcConfig {
+public:
+    static OdbcConfig& Get();
+
+    // Adds or replaces a data source of the driver and rewrites odbc.ini.
+    void AddDataSource(const std::string& name, const std::map<std::string, std::string>& keys);
+    const std::string& dir() const { return dir_; }
+    std::string DriverName() const { return "VORDODBC"; }
+    // Path of the private vordodbc.ini (trace settings); empty profile at start.
+    std::string ProfilePath() const { return dir_ + "/vordodbc.ini"; }
+    std::string TracePath() const { return dir_ + "/trace.log"; }
+
+private:
+    OdbcConfig();
+    void WriteOdbcIni();
+
+    TempDir temp_;
+    std::string dir_;
+    std::map<std::string, std::map<std::string, std::string>> sources_;
+};
+
+}  // namespace vtest
