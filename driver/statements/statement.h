@@ -1,4 +1,6 @@
-// Statement: the object behind an HSTMT, known to the server by its id.
+// Statement: the object behind an HSTMT. It exists twice: here, holding what
+// the application handed over and what the server described, and on the
+// server, known by its server statement id.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +10,45 @@
 
 namespace vordo {
 
+class BoundColumn;
+class BoundParameter;
 class Connection;
+class CQMessage;
+class ParameterDataSetElement;
+class TypedValue;
+
+using BoundColumnList = TypedList<BoundColumn>;
+using ParameterList = TypedList<BoundParameter>;
+using ResultColumnList = TypedList<TypedValue>;
+
+// Data-at-execution states.
+enum DataAtExecState : uint32_t { DAE_IDLE = 0, DAE_REQUESTED = 1, DAE_RECEIVING = 2 };
 
 class Statement : public HandleObject {
 public:
-    Connection* connection = nullptr;
+    ~Statement() override;
+
+    // The execute request while a data-at-execution sequence is open.
+    void DiscardInFlight();
+
+    CQMessage* inFlight = nullptr;        // owned
+    uint32_t bookmarkOption = 0;          // SQL_UB_OFF
+    BoundColumnList boundColumns;
+    uint32_t concurrency = 1;             // SQL_CONCUR_READ_ONLY
+    Connection* connection = nullptr;     // not owned
+    BoundParameter* currentParameter = nullptr;  // not owned
+    uint32_t cursorType = 0;              // SQL_CURSOR_FORWARD_ONLY
+    // errors: HandleObject::errors
+    ParameterDataSetElement* pendingParameterSet = nullptr;  // inside inFlight
+    ParameterList parameters;             // ascending parameter number
+    uint32_t maxLength = 0;
+    uint32_t maxRows = 0;
+    uint32_t noscan = 0;                  // SQL_NOSCAN_OFF
+    uint32_t queryTimeout = 0;
+    ResultColumnList resultColumns;       // empty: no result set
+    uint32_t retrieveData = 1;            // SQL_RD_ON
+    uint32_t rowsetSize = 1;
+    uint32_t dataAtExecState = DAE_IDLE;
     uint32_t serverId = 0;
 };
 
