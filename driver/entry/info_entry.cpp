@@ -1,0 +1,27 @@
+// Exported entry points of driver information. Each forwards into the
+// information stage through the API frame.
+#include "entry/entry.h"
+
+#include "connect/connection.h"
+#include "info/get_functions.h"
+#include "info/get_info.h"
+
+using namespace vordo;
+
+extern "C" {
+
+SQLRETURN SQLGetInfo(SQLHDBC hdbc, SQLUSMALLINT fInfoType, SQLPOINTER rgbInfoValue, SQLSMALLINT cbInfoValueMax,
+                     SQLSMALLINT* pcbInfoValue) {
+    return ApiCall<Connection>(hdbc, Entry("SQLGetInfo: hdbc=0x%08lx, fInfoType=%u", Hex(hdbc), unsigned{fInfoType}),
+                               [&](Connection& conn) {
+                                   return GetInfo(conn, fInfoType, rgbInfoValue, cbInfoValueMax, pcbInfoValue);
+                               });
+}
+
+SQLRETURN SQLGetFunctions(SQLHDBC hdbc, SQLUSMALLINT fFunction, SQLUSMALLINT* pfExists) {
+    return ApiCall<Connection>(hdbc,
+                               Entry("SQLGetFunctions: hdbc=0x%08lx, fFunction=%u", Hex(hdbc), unsigned{fFunction}),
+                               [&](Connection& conn) { return GetFunctions(conn, fFunction, pfExists); });
+}
+
+}  // extern "C"

@@ -1,0 +1,62 @@
+#include "info/get_functions.h"
+
+#include <sqlext.h>
+
+#include "core/trace.h"
+
+namespace vordo {
+
+namespace {
+
+struct FunctionTable {
+    SQLUSMALLINT flags[kFunctionCount] = {};
+
+    constexpr FunctionTable() {
+        constexpr SQLUSMALLINT provided[] = {
+            SQL_API_SQLALLOCCONNECT, SQL_API_SQLALLOCENV, SQL_API_SQLALLOCSTMT, SQL_API_SQLBINDCOL,
+            SQL_API_SQLCANCEL, SQL_API_SQLCOLATTRIBUTES, SQL_API_SQLCONNECT, SQL_API_SQLDESCRIBECOL,
+            SQL_API_SQLDISCONNECT, SQL_API_SQLERROR, SQL_API_SQLEXECDIRECT, SQL_API_SQLEXECUTE,
+            SQL_API_SQLFETCH, SQL_API_SQLFREECONNECT, SQL_API_SQLFREEENV, SQL_API_SQLFREESTMT,
+            SQL_API_SQLGETCURSORNAME, SQL_API_SQLNUMRESULTCOLS, SQL_API_SQLPREPARE, SQL_API_SQLROWCOUNT,
+            SQL_API_SQLSETCURSORNAME, SQL_API_SQLTRANSACT,
+            SQL_API_SQLCOLUMNS, SQL_API_SQLDRIVERCONNECT, SQL_API_SQLGETCONNECTOPTION, SQL_API_SQLGETDATA,
+            SQL_API_SQLGETFUNCTIONS, SQL_API_SQLGETINFO, SQL_API_SQLGETSTMTOPTION, SQL_API_SQLGETTYPEINFO,
+            SQL_API_SQLPARAMDATA, SQL_API_SQLPUTDATA, SQL_API_SQLSETCONNECTOPTION, SQL_API_SQLSETSTMTOPTION,
+            SQL_API_SQLSPECIALCOLUMNS, SQL_API_SQLSTATISTICS, SQL_API_SQLTABLES, SQL_API_SQLBROWSECONNECT,
+            SQL_API_SQLDESCRIBEPARAM, SQL_API_SQLNUMPARAMS, SQL_API_SQLTABLEPRIVILEGES,
+            SQL_API_SQLBINDPARAMETER,
+        };
+        for (SQLUSMALLINT f : provided)
+            flags[f] = SQL_TRUE;
+    }
+};
+
+constexpr FunctionTable kFunctions;
+
+// The trace lists the functions up to SQLDrivers.
+constexpr SQLUSMALLINT kTracedFunctions = 71;
+
+}  // namespace
+
+SQLUSMALLINT FunctionProvided(SQLUSMALLINT function) {
+    return function < kFunctionCount ? kFunctions.flags[function] : SQLUSMALLINT{SQL_FALSE};
+}
+
+SQLRETURN GetFunctions(Connection&, SQLUSMALLINT function, SQLUSMALLINT* exists) {
+    if (exists) {
+        if (function == SQL_API_ALL_FUNCTIONS) {
+            for (SQLUSMALLINT f = 0; f < kFunctionCount; ++f)
+                exists[f] = kFunctions.flags[f];
+        } else {
+            *exists = FunctionProvided(function);
+        }
+    }
+    if (TraceOn('A', 2)) {
+        TraceLine('A', 2, "SQLGetFunctions: Results");
+        for (SQLUSMALLINT f = 1; f <= kTracedFunctions; ++f)
+            TraceLine('A', 2, "    %s", kFunctions.flags[f] ? "TRUE" : "FALSE");
+    }
+    return SQL_SUCCESS;
+}
+
+}  // namespace vordo

@@ -1,0 +1,142 @@
+#include "info/get_info.h"
+
+#include <cstring>
+
+#include <sqlext.h>
+
+#include "connect/connection.h"
+#include "core/api_frame.h"
+#include "core/diagnostics.h"
+#include "core/registry.h"
+#include "core/trace.h"
+#include "info/info_items.h"
+#include "info/info_result.h"
+#include "platform/module.h"
+
+namespace vordo {
+
+namespace {
+
+// The item's name as the trace shows it, without "SQL_".
+const char* TraceName(const InfoItem& item) { return item.name + 4; }
+
+const void* HandleValue(const Connection& conn, InfoSource source) {
+    switch (source) {
+    case InfoSource::ConnectionHandle: return &conn;
+    case InfoSource::EnvironmentHandle: return conn.environment;
+    case InfoSource::ModuleHandle: return ModuleInstance();
+    default: return nullptr;
+    }
+}
+
+struct TextValue {
+    const char* text;
+    uint32_t length;
+};
+
+TextValue ItemText(const Connection& conn, const InfoItem& item) {
+    switch (item.source) {
+    case InfoSource::DataSource: return {conn.dataSource.Text(), conn.dataSource.Length()};
+    case InfoSource::Server:
+        return {conn.server, static_cast<uint32_t>(strnlen(conn.server, sizeof conn.server))};
+    case InfoSource::CurrentQualifier: return {conn.currentQualifier.Text(), conn.currentQualifier.Length()};
+    case InfoSource::ServerVersion: return {conn.serverVersion.Text(), conn.serverVersion.Length()};
+    case InfoSource::UserName: return {conn.userName.Text(), conn.userName.Length()};
+    default: return {item.text, static_cast<uint32_t>(strlen(item.text))};
+    }
+}
+
+// The item stage: the value into the holder, and its trace line.
+bool ProduceItem(const Connection& conn, const InfoItem& item, InfoResult& result) {
+    switch (item.infoClass) {
+    case InfoClass::Int16: {
+        uint16_t value = static_cast<uint16_t>(item.value);
+        TraceLine('A', 2, "    %s=%u", TraceName(item), static_cast<unsigned>(value));
+        return result.Set(&value, sizeof value);
+    }
+    case InfoClass::Int32: {
+        uint32_t value = item.value;
+        TraceLine('A', 2, "    %s=%u", TraceName(item), static_cast<unsigned>(value));
+        return result.Set(&value, sizeof value);
+    }
+    case InfoClass::Handle: {
+        const void* value = HandleValue(conn, item.source);
+        TraceLine('A', 2, "    %s=0x%08lx", TraceName(item), Hex(value));
+        return result.Set(&value, sizeof value);
+    }
+    case InfoClass::Text: break;
+    }
+    TextValue value = ItemText(conn, item);
+    if (item.number == SQL_KEYWORDS)
+        TraceLine('A', 2, "    %s", TraceName(item));
+    else
+        TraceLine('A', 2, "    %s=%.*s", TraceName(item), static_cast<int>(value.length), value.text);
+    return result.SetText(value.text, value.length);
+}
+
+// Fixed-size classes: the whole value, or as much as the buffer says it holds.
+SQLRETURN CopyFixed(const InfoResult& result, SQLPOINTER infoValue, SQLSMALLINT infoValueMax,
+                    SQLSMALLINT* infoLength) {
+    if (infoLength)
+        *infoLength = static_cast<SQLSMALLINT>(result.Length());
+    if (infoValue && infoValueMax > 0) {
+        uint32_t n = result.Length();
+        if (static_cast<uint32_t>(infoValueMax) < n)
+            n = static_cast<uint32_t>(infoValueMax);
+        memcpy(infoValue, result.Bytes(), n);
+    }
+    return SQL_SUCCESS;
+}
+
+SQLRETURN CopyText(Connection& conn, const InfoResult& result, SQLPOINTER infoValue, SQLSMALLINT infoValueMax,
+                   SQLSMALLINT* infoLength) {
+    uint32_t length = result.Length() - 1;
+    if (infoLength)
+        *infoLength = static_cast<SQLSMALLINT>(length < 32767u ? length : 32767u);
+    if (infoValueMax > 0 && result.Length() <= static_cast<uint32_t>(infoValueMax)) {
+        if (infoValue)
+            memcpy(infoValue, result.Bytes(), result.Length());
+        return SQL_SUCCESS;
+    }
+    if (infoValue && infoValueMax > 0) {
+        size_t n = static_cast<size_t>(infoValueMax) - 1;
+        memcpy(infoValue, result.Bytes(), n);
+        static_cast<char*>(infoValue)[n] = '\0';
+    }
+    return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated));
+}
+
+// The driver manager's statement handle is already the driver's own: it is
+// traced and left where it is.
+SQLRETURN StatementHandleItem(SQLPOINTER infoValue, SQLSMALLINT infoValueMax, SQLSMALLINT* infoLength) {
+    if (TraceOn('A', 2)) {
+        uintptr_t handle = 0;
+        if (infoValue && infoValueMax > 0)
+            memcpy(&handle, infoValue,
+                   static_cast<size_t>(infoValueMax) < sizeof handle ? static_cast<size_t>(infoValueMax)
+                                                                     : sizeof handle);
+        TraceLine('A', 2, " DRIVER_HSTMT=0x%08lx", static_cast<unsigned long>(handle));
+    }
+    if (infoLength)
+        *infoLength = static_cast<SQLSMALLINT>(sizeof(SQLHSTMT));
+    return SQL_SUCCESS;
+}
+
+}  // namespace
+
+SQLRETURN GetInfo(Connection& conn, SQLUSMALLINT infoType, SQLPOINTER infoValue, SQLSMALLINT infoValueMax,
+                  SQLSMALLINT* infoLength) {
+    const InfoItem* item = FindInfoItem(infoType);
+    if (!item)
+        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kInternalInfo));
+    if (item->source == InfoSource::StatementHandle)
+        return StatementHandleItem(infoValue, infoValueMax, infoLength);
+    InfoResult result;
+    if (!ProduceItem(conn, *item, result))
+        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMemory));
+    if (item->infoClass == InfoClass::Text)
+        return CopyText(conn, result, infoValue, infoValueMax, infoLength);
+    return CopyFixed(result, infoValue, infoValueMax, infoLength);
+}
+
+}  // namespace vordo
