@@ -8,10 +8,15 @@
 
 namespace vordo {
 
-std::recursive_mutex& ApiMutex() {
-    static std::recursive_mutex mutex;
+namespace {
+// Outlives every static destructor, so the unload step can still take it.
+std::recursive_mutex*& MutexSlot() {
+    static auto* mutex = new std::recursive_mutex;
     return mutex;
 }
+}  // namespace
+
+std::recursive_mutex& ApiMutex() { return *MutexSlot(); }
 
 SQLRETURN AllocEnv(SQLHENV* phenv) {
     std::lock_guard<std::recursive_mutex> guard(ApiMutex());
@@ -57,8 +62,12 @@ SQLRETURN FreeEnv(Environment& env) {
 }
 
 void DestroyRegistry() {
-    std::lock_guard<std::recursive_mutex> guard(ApiMutex());
-    TheDriver().DeleteAll();
+    {
+        std::lock_guard<std::recursive_mutex> guard(ApiMutex());
+        ReleaseDriver();
+    }
+    delete MutexSlot();
+    MutexSlot() = nullptr;
 }
 
 }  // namespace vordo

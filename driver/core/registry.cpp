@@ -7,9 +7,21 @@
 
 namespace vordo {
 
-Driver& TheDriver() {
-    static Driver driver;
+namespace {
+// Not a static object: the runtime may run static destructors before the
+// library's unload step, which must close the trace log first and only then
+// destroy the registry (ReleaseDriver).
+Driver*& DriverSlot() {
+    static Driver* driver = new Driver;
     return driver;
+}
+}  // namespace
+
+Driver& TheDriver() { return *DriverSlot(); }
+
+void ReleaseDriver() {
+    delete DriverSlot();
+    DriverSlot() = nullptr;
 }
 
 void Environment::AddConnection(Connection* conn) {

@@ -32,6 +32,8 @@ public:
 };
 
 Driver& TheDriver();
+// Destroys the registry and everything in it; the last step of unloading.
+void ReleaseDriver();
 
 // Lookup by handle kind, for the API frame.
 template <class T> T* FindHandle(const void* handle);
