@@ -1,13 +1,85 @@
 #include "protocol/clib_connection.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "core/memory.h"
 #include "core/trace.h"
+#include "platform/message_box.h"
+#include "platform/profile.h"
+#include "resources/socket_errors.h"
 
 namespace vordo {
 
-ClibConnection::ClibConnection() { TraceLine('N', 2, "ClibConnection::ClibConnection"); }
+namespace {
+
+void TraceErrno(int number) { TraceLine('N', 0, " errno %d: %s", number, SocketErrorText(number)); }
+
+// The failure line and the errno line after it.
+void TraceFailure(const char* line, int number) {
+    TraceLine('N', 0, "%s", line);
+    TraceErrno(number);
+}
+
+int LastSocketError() { return SocketErrorFromErrno(errno); }
+
+bool IsNetworkBreak(int number) { return number == 10052 || number == 10053 || number == 10054; }
+
+bool StartsWithDigit(const char* s) { return s[0] >= '0' && s[0] <= '9'; }
+
+// The leading decimal digits, modulo 65536.
+uint16_t LeadingPort(const char* s) {
+    uint32_t port = 0;
+    for (; *s >= '0' && *s <= '9'; ++s)
+        port = (port * 10 + static_cast<uint32_t>(*s - '0')) % 65536;
+    return static_cast<uint16_t>(port);
+}
+
+// A blocking connect that a signal interrupted goes on in the background:
+// wait for it and take its outcome.
+bool ConnectSocket(int fd, const sockaddr_in& addr) {
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0)
+        return true;
+    if (errno != EINTR)
+        return false;
+    pollfd p = {fd, POLLOUT, 0};
+    while (poll(&p, 1, -1) < 0)
+        if (errno != EINTR)
+            return false;
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        return false;
+    errno = error;
+    return error == 0;
+}
+
+int ReadKeepAlive() {
+    int value = static_cast<int>(ProfileInt("Config", "UseKeepAlive", 0));
+    TraceLine('N', 2, " UseKeepAlive = %d", value);
+    return value;
+}
+
+}  // namespace
+
+int ClibConnection::KeepAlive() {
+    static const int value = ReadKeepAlive();
+    return value;
+}
+
+ClibConnection::ClibConnection() {
+    TraceLine('N', 2, "ClibConnection::ClibConnection");
+    KeepAlive();
+}
 
 ClibConnection::~ClibConnection() {
     TraceLine('N', 2, "ClibConnection::~ClibConnection");
@@ -16,20 +88,205 @@ ClibConnection::~ClibConnection() {
         struct linger lg = {1, 0};
         setsockopt(socket_, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
         close(socket_);
+        socket_ = -1;
     }
+    state_ = 0;
 }
 
-bool ClibConnection::InitiateConnection(const char*, const char*) { return false; }
-bool ClibConnection::Read(void*, uint32_t) { return false; }
-bool ClibConnection::Write(const void*, uint32_t) { return false; }
+void ClibConnection::CloseSocket() {
+    if (socket_ != -1 && close(socket_) != 0)
+        TraceFailure("closesocket() failed.", LastSocketError());
+    socket_ = -1;
+}
+
+bool ClibConnection::FailConnect(const char* text) {
+    ShowMessageBox(kBoxCaption, text);
+    CloseSocket();
+    return false;
+}
+
+bool ClibConnection::InitiateConnection(const char* server, const char* service) {
+    server = server ? server : "";
+    service = service ? service : "";
+    TraceLine('N', 2, "ClibConnection::InitiateConnection: server=\"%s\", service=\"%s\"", server, service);
+    // A second connect must not leak the first socket.
+    CloseSocket();
+
+    // POSIX sockets need no start-up; state 1 stands for a started library.
+    state_ = 1;
+    if (TraceOn('N', 2)) {
+        struct rlimit files = {};
+        getrlimit(RLIMIT_NOFILE, &files);
+        TraceLine('N', 2, " Version=0x%04x, HighVersion=0x%04x", 0x0101, 0x0101);
+        TraceLine('N', 2, " Description=\"%s\"", "POSIX sockets");
+        TraceLine('N', 2, " SystemStatus=\"%s\"", "Running");
+        TraceLine('N', 2, " MaxSockets=%u", static_cast<unsigned>(files.rlim_cur > 0xFFFFu ? 0xFFFFu : files.rlim_cur));
+    }
+
+    char text[512];
+    socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (socket_ == -1) {
+        int number = LastSocketError();
+        TraceFailure("socket() failed.", number);
+        snprintf(text, sizeof text, "Unable to create communication socket.\n errno %d: %s", number,
+                 SocketErrorText(number));
+        ShowMessageBox(kBoxCaption, text);
+        return false;
+    }
+
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    if (StartsWithDigit(service)) {
+        uint16_t port = LeadingPort(service);
+        if (port == 0) {
+            snprintf(text, sizeof text, "%s: Invalid port number.", service);
+            TraceLine('N', 0, "%s", text);
+            return FailConnect(text);
+        }
+        addr.sin_port = htons(port);
+    } else {
+        servent entry;
+        servent* found = nullptr;
+        char scratch[1024];
+        if (getservbyname_r(service, "tcp", &entry, scratch, sizeof scratch, &found) != 0 || !found) {
+            TraceLine('N', 0, "getservbyname() failed.");
+            snprintf(text, sizeof text, "Unable to resolve service name:\nService %s/tcp not found in your SERVICES file.",
+                     service);
+            return FailConnect(text);
+        }
+        addr.sin_port = static_cast<in_port_t>(found->s_port);
+    }
+
+    if (StartsWithDigit(server)) {
+        if (inet_pton(AF_INET, server, &addr.sin_addr) != 1) {
+            snprintf(text, sizeof text, "%s: Invalid host address.", server);
+            TraceLine('N', 0, "%s", text);
+            return FailConnect(text);
+        }
+    } else {
+        addrinfo hints = {};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* result = nullptr;
+        int rc = getaddrinfo(server, nullptr, &hints, &result);
+        if (rc != 0 || !result) {
+            TraceFailure("gethostbyname() failed.", SocketErrorFromResolver(rc, errno));
+            snprintf(text, sizeof text, "Unable to resolve host name:\nHost %s not found in your HOSTS file.", server);
+            return FailConnect(text);
+        }
+        addr.sin_addr = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr;
+        freeaddrinfo(result);
+    }
+
+    if (!ConnectSocket(socket_, addr)) {
+        int number = LastSocketError();
+        TraceFailure("connect() failed.", number);
+        snprintf(text, sizeof text, "Unable to connect to host.\nHost %s, Service %s\nerrno %d: %s", server, service,
+                 number, SocketErrorText(number));
+        return FailConnect(text);
+    }
+
+    if (TraceOn('N', 2)) {
+        sockaddr_in local = {};
+        socklen_t size = sizeof local;
+        if (getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &size) != 0)
+            TraceFailure("getsockname() failed.", LastSocketError());
+        else
+            TraceLine('N', 0, "Connected to %s on port %u", server, static_cast<unsigned>(ntohs(local.sin_port)));
+    }
+    int on = 1;
+    if (setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
+        TraceFailure("setsockopt(TCP_NODELAY) failed.", LastSocketError());
+    if (KeepAlive() != 0 && setsockopt(socket_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0)
+        TraceFailure("setsockopt(SO_KEEPALIVE) failed.", LastSocketError());
+    return true;
+}
+
+void ClibConnection::ReportIoFailure(const char* line, const char* boxFormat, int number) {
+    TraceFailure(line, number);
+    if (state_ != 2) {
+        char text[512];
+        snprintf(text, sizeof text, boxFormat, number, SocketErrorText(number));
+        ShowMessageBox(kBoxCaption, text);
+    }
+    if (IsNetworkBreak(number))
+        state_ = 2;
+}
+
+bool ClibConnection::Read(void* buffer, uint32_t length) {
+    TraceLine('N', 3, "ClibConnection::Read(len=%u)", length);
+    if (length == 0)
+        return true;
+    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+    uint32_t received = 0;
+    while (received < length) {
+        ssize_t n = recv(socket_, bytes + received, length - received, 0);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ReportIoFailure("recv() failed.", "Receive failed.\nerrno %d: %s", LastSocketError());
+            return false;
+        }
+        if (n == 0)
+            break;
+        received += static_cast<uint32_t>(n);
+    }
+    if (received == 0) {
+        TraceLine('N', 0, "recv() returned EOF.");
+        return false;
+    }
+    if (TraceOn('N', 3))
+        TraceDump("ClibConnection::Read()", bytes, received > kTraceDumpLimit ? kTraceDumpLimit : received);
+    if (received < length) {
+        TraceLine('N', 0, "recv() failed: Truncation.");
+        return false;
+    }
+    return true;
+}
+
+bool ClibConnection::Write(const void* buffer, uint32_t length, uint32_t maskOffset, uint32_t maskLength) {
+    if (TraceOn('N', 3)) {
+        uint32_t shown = length > kTraceDumpLimit ? kTraceDumpLimit : length;
+        bool masked = maskLength > 0 && maskOffset < shown;
+        uint8_t* copy = masked ? static_cast<uint8_t*>(AllocateMemory(shown)) : nullptr;
+        if (copy) {
+            memcpy(copy, buffer, shown);
+            uint32_t end = maskLength > shown - maskOffset ? shown : maskOffset + maskLength;
+            memset(copy + maskOffset, '*', end - maskOffset);
+            TraceDump("ClibConnection::Write()", copy, shown);
+            FreeMemory(copy);
+        } else if (!masked) {
+            TraceDump("ClibConnection::Write()", buffer, shown);
+        }
+        // A password frame that cannot be masked is not dumped at all.
+    }
+    ssize_t n;
+    do
+        n = send(socket_, buffer, length, MSG_NOSIGNAL);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        ReportIoFailure("send() failed.", "Send failed.\nerrno %d: %s", LastSocketError());
+        return false;
+    }
+    if (static_cast<uint32_t>(n) < length) {
+        TraceLine('N', 0, "send() failed: Truncation.");
+        return false;
+    }
+    return true;
+}
 
 bool ClibConnection::ReleaseConnection() {
     TraceLine('N', 2, "ClibConnection::ReleaseConnection");
-    if (socket_ != -1)
-        close(socket_);
-    socket_ = -1;
+    CloseSocket();
     state_ = 0;
     return true;
+}
+
+void ClibConnection::MarkBroken() {
+    if (socket_ != -1)
+        shutdown(socket_, SHUT_RDWR);
+    if (state_ != 0)
+        state_ = 2;
 }
 
 }  // namespace vordo

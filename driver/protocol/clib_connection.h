@@ -1,4 +1,7 @@
-// ClibConnection: the blocking TCP connection of a Connection.
+// ClibConnection: the blocking IPv4 TCP connection of a Connection. It knows
+// nothing of the protocol it carries. Every failure is traced (category N,
+// level 0) with its socket error number and text; the serious ones are also
+// shown in a message box captioned "VORDODBC".
 #pragma once
 
 #include <cstdint>
@@ -12,16 +15,34 @@ public:
     ClibConnection(const ClibConnection&) = delete;
     ClibConnection& operator=(const ClibConnection&) = delete;
 
+    // server: host name or dotted IPv4 address; service: service name or
+    // decimal port number.
     bool InitiateConnection(const char* server, const char* service);
+    // Receives exactly length bytes.
     bool Read(void* buffer, uint32_t length);
-    bool Write(const void* buffer, uint32_t length);
+    // Sends the bytes with one send. The maskLength bytes at maskOffset (a
+    // password) are shown masked in the dump of the trace.
+    bool Write(const void* buffer, uint32_t length, uint32_t maskOffset = 0, uint32_t maskLength = 0);
+    // Orderly close; always true.
     bool ReleaseConnection();
+    // The stream is out of step with the protocol (a refused reply): shut
+    // it down so that later calls fail instead of reading stale bytes.
+    void MarkBroken();
 
     bool IsOpen() const { return socket_ != -1; }
+    // 0 not started, 1 started, 2 broken by the network (no more boxes).
+    int State() const { return state_; }
+
+    // UseKeepAlive of section Config, read by the first ClibConnection.
+    static int KeepAlive();
 
 private:
+    // Box, close, INVALID, false: the end of a failed InitiateConnection.
+    bool FailConnect(const char* text);
+    void CloseSocket();
+    void ReportIoFailure(const char* line, const char* boxFormat, int number);
+
     int socket_ = -1;
-    // 0 not started, 1 started, 2 broken by the network (no more boxes).
     int state_ = 0;
 };
 

@@ -1,0 +1,305 @@
+#include "protocol/data_elements.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "core/memory.h"
+#include "protocol/status.h"
+
+namespace vordo {
+
+namespace {
+
+bool ShortFrame(int& status) {
+    status = STATUS_INTERNAL;
+    return false;
+}
+
+bool OutOfMemory(int& status) {
+    status = STATUS_MEMORY;
+    return false;
+}
+
+// Owned data bytes of a value; false when memory runs out.
+bool TakeBytes(uint8_t*& data, uint32_t& length, const void* source, uint32_t n) {
+    FreeMemory(data);
+    data = nullptr;
+    length = 0;
+    if (n == 0)
+        return true;
+    data = static_cast<uint8_t*>(AllocateMemory(n));
+    if (!data)
+        return false;
+    if (source)
+        memcpy(data, source, n);
+    length = n;
+    return true;
+}
+
+// A set carries at most 65535 members: the count is a u16.
+constexpr uint32_t kMaxSetCount = 0xFFFF;
+
+template <class T>
+uint32_t SetSize(const TypedList<T>& list) {
+    uint32_t size = 2;
+    uint32_t n = 0;
+    for (const T* item = list.Head(); item && n < kMaxSetCount; item = TypedList<T>::NextOf(item), ++n)
+        size += item->ElementSize();
+    return size;
+}
+
+template <class T>
+bool PutSet(TypedList<T>& list, WriteCursor& cursor, int& status) {
+    uint16_t count = static_cast<uint16_t>(list.Count() > kMaxSetCount ? kMaxSetCount : list.Count());
+    cursor.U16(count);
+    uint16_t n = 0;
+    for (T* item = list.Head(); item && n < count; item = TypedList<T>::NextOf(item), ++n)
+        if (!item->PutElement(cursor, status))
+            return false;
+    return true;
+}
+
+template <class T>
+bool GetSet(TypedList<T>& list, ReadCursor& cursor, int& status) {
+    list.DeleteAll();
+    uint16_t count;
+    if (!cursor.U16(count))
+        return ShortFrame(status);
+    for (uint16_t i = 0; i < count; ++i) {
+        T* item = new T;
+        if (!item)
+            return OutOfMemory(status);
+        if (!item->GetElement(cursor, status)) {
+            delete item;
+            return false;
+        }
+        list.Append(item);
+    }
+    return true;
+}
+
+uint32_t CappedLength(const String& s) { return s.Length() > kMaxStringElementLength ? kMaxStringElementLength : s.Length(); }
+
+}  // namespace
+
+// fetchData
+
+FetchDataElement::~FetchDataElement() { Release(); }
+
+void FetchDataElement::Release() {
+    FreeMemory(data_);
+    data_ = nullptr;
+    length_ = 0;
+}
+
+bool FetchDataElement::Set(uint16_t column, const void* data, uint32_t length, bool isNull) {
+    Release();
+    column_ = column;
+    isNull_ = true;
+    if (isNull)
+        return true;
+    if (!TakeBytes(data_, length_, data, length))
+        return false;
+    isNull_ = false;
+    return true;
+}
+
+bool FetchDataElement::CopyFrom(const FetchDataElement* other) {
+    assert(other != nullptr && "fData != 0");
+    return Set(other->column_, other->data_, other->length_, other->isNull_);
+}
+
+bool FetchDataElement::GetElement(ReadCursor& cursor, int& status) {
+    const uint8_t* start = cursor.Position();
+    uint16_t column;
+    uint8_t flag;
+    uint32_t length;
+    const uint8_t* bytes;
+    if (!cursor.U16(column) || !cursor.U8(flag) || !cursor.U32(length) || !cursor.Take(length, bytes))
+        return ShortFrame(status);
+    column_ = column;
+    isNull_ = flag != 0;
+    if (!TakeBytes(data_, length_, bytes, length))
+        return OutOfMemory(status);
+    TraceElementDump(Eid::fetchData, start, 7 + static_cast<size_t>(length),
+                     ".GetElement() column=%u, nullFlag=%d, length=%lu", column_, isNull_ ? 1 : 0,
+                     static_cast<unsigned long>(length_));
+    return true;
+}
+
+bool FetchDataElement::PutElement(WriteCursor& cursor, int&) {
+    uint8_t* start = cursor.Position();
+    cursor.U16(column_);
+    cursor.U8(isNull_ ? 1 : 0);
+    cursor.U32(length_);
+    cursor.Bytes(data_, length_);
+    if (!cursor.Overflowed())
+        TraceElementDump(Eid::fetchData, start, ElementSize(),
+                         ".PutElement() column=%u, nullFlag=%d, length=%lu", column_, isNull_ ? 1 : 0,
+                         static_cast<unsigned long>(length_));
+    return true;
+}
+
+// fetchDataSet
+
+bool FetchDataSetElement::GetElement(ReadCursor& cursor, int& status) { return GetSet(list_, cursor, status); }
+bool FetchDataSetElement::PutElement(WriteCursor& cursor, int& status) { return PutSet(list_, cursor, status); }
+uint32_t FetchDataSetElement::ElementSize() const { return SetSize(list_); }
+
+// parameterDataElement
+
+ParameterDataElement::~ParameterDataElement() { Release(); }
+
+void ParameterDataElement::Release() {
+    FreeMemory(data_);
+    data_ = nullptr;
+    length_ = 0;
+}
+
+bool ParameterDataElement::Set(uint16_t number, int32_t sqlType, const void* data, uint32_t length,
+                               bool isNull) {
+    Release();
+    number_ = number;
+    sqlType_ = sqlType;
+    isNull_ = true;
+    if (isNull)
+        return true;
+    if (!TakeBytes(data_, length_, data, length))
+        return false;
+    isNull_ = false;
+    return true;
+}
+
+bool ParameterDataElement::GetElement(ReadCursor& cursor, int& status) {
+    const uint8_t* start = cursor.Position();
+    uint16_t number, type;
+    uint8_t flag;
+    uint32_t length;
+    const uint8_t* bytes;
+    if (!cursor.U16(number) || !cursor.U16(type) || !cursor.U8(flag) || !cursor.U32(length) ||
+        !cursor.Take(length, bytes))
+        return ShortFrame(status);
+    number_ = number;
+    sqlType_ = static_cast<int16_t>(type);
+    isNull_ = flag != 0;
+    if (!TakeBytes(data_, length_, bytes, length))
+        return OutOfMemory(status);
+    TraceElementDump(Eid::parameterDataElement, start, 9 + static_cast<size_t>(length),
+                     ".GetElement() #%u type=%s, nullFlag=%d, length=%lu", number_,
+                     EnumeratedValueName(Eid::sqlDataType, sqlType_), isNull_ ? 1 : 0,
+                     static_cast<unsigned long>(length_));
+    return true;
+}
+
+bool ParameterDataElement::PutElement(WriteCursor& cursor, int&) {
+    uint8_t* start = cursor.Position();
+    cursor.U16(number_);
+    cursor.U16(static_cast<uint16_t>(sqlType_ & 0xFFFF));
+    cursor.U8(isNull_ ? 1 : 0);
+    cursor.U32(length_);
+    cursor.Bytes(data_, length_);
+    if (!cursor.Overflowed())
+        TraceElementDump(Eid::parameterDataElement, start, ElementSize(),
+                         ".PutElement() #%u type=%s, nullFlag=%d, length=%lu", number_,
+                         EnumeratedValueName(Eid::sqlDataType, sqlType_), isNull_ ? 1 : 0,
+                         static_cast<unsigned long>(length_));
+    return true;
+}
+
+// parameterDataSetElement
+
+void ParameterDataSetElement::SetList(ParameterDataList* list) {
+    list_.DeleteAll();
+    if (!list)
+        return;
+    while (ParameterDataElement* item = list->Head())
+        list_.Append(static_cast<ParameterDataElement*>(list->Remove(item)));
+    delete list;
+}
+
+bool ParameterDataSetElement::GetElement(ReadCursor& cursor, int& status) { return GetSet(list_, cursor, status); }
+bool ParameterDataSetElement::PutElement(WriteCursor& cursor, int& status) { return PutSet(list_, cursor, status); }
+uint32_t ParameterDataSetElement::ElementSize() const { return SetSize(list_); }
+
+// resultSetDescription
+
+bool ResultSetDescriptionElement::GetElement(ReadCursor& cursor, int& status) {
+    TraceElementLine(Eid::resultSetDescription, ".GetElement()");
+    list_.DeleteAll();
+    uint16_t count;
+    if (!cursor.U16(count))
+        return ShortFrame(status);
+    CQElement* const fields[] = {&columnName_, &lengthElement_, &nullability_, &tableOwner_, &precision_,
+                                 &scale_,      &tableName_,     &sqlDataType_, &updatableElement_};
+    for (uint16_t i = 0; i < count; ++i) {
+        for (CQElement* field : fields)
+            if (!field->GetElement(cursor, status))
+                return false;
+        ColumnDescription* column = new ColumnDescription;
+        if (!column)
+            return OutOfMemory(status);
+        if (!column->Set(columnName_.value, lengthElement_.value, nullability_.value, tableOwner_.value,
+                         precision_.value, scale_.value, tableName_.value, sqlDataType_.value,
+                         updatableElement_.value != 0)) {
+            delete column;
+            return OutOfMemory(status);
+        }
+        list_.Append(column);
+    }
+    return true;
+}
+
+bool ResultSetDescriptionElement::PutElement(WriteCursor& cursor, int& status) {
+    TraceElementLine(Eid::resultSetDescription, ".PutElement()");
+    uint16_t count = static_cast<uint16_t>(list_.Count() > kMaxSetCount ? kMaxSetCount : list_.Count());
+    cursor.U16(count);
+    CQElement* const fields[] = {&columnName_, &lengthElement_, &nullability_, &tableOwner_, &precision_,
+                                 &scale_,      &tableName_,     &sqlDataType_, &updatableElement_};
+    uint16_t n = 0;
+    for (ColumnDescription* c = list_.Head(); c && n < count; c = ColumnDescriptionList::NextOf(c), ++n) {
+        if (!columnName_.value.SetString(c->name) || !tableOwner_.value.SetString(c->owner) ||
+            !tableName_.value.SetString(c->table))
+            return OutOfMemory(status);
+        lengthElement_.value = c->length;
+        nullability_.value = c->nullability;
+        precision_.value = c->precision;
+        scale_.value = c->scale;
+        sqlDataType_.value = c->sqlType;
+        updatableElement_.value = c->updatable ? 1 : 0;
+        for (CQElement* field : fields)
+            if (!field->PutElement(cursor, status))
+                return false;
+    }
+    return true;
+}
+
+uint32_t ResultSetDescriptionElement::ElementSize() const {
+    uint32_t size = 2;
+    uint32_t n = 0;
+    for (const ColumnDescription* c = list_.Head(); c && n < kMaxSetCount; c = ColumnDescriptionList::NextOf(c), ++n)
+        size += 22 + CappedLength(c->name) + CappedLength(c->owner) + CappedLength(c->table);
+    return size;
+}
+
+// nativeLengthValues
+
+bool NativeLengthValuesElement::GetElement(ReadCursor& cursor, int& status) {
+    const uint8_t* bytes;
+    if (!cursor.Take(2 * kCount, bytes))
+        return ShortFrame(status);
+    for (int i = 0; i < kCount; ++i)
+        values[i] = LoadU16(bytes + 2 * i);
+    TraceElementDump(Eid::nativeLengthValues, bytes, 2 * kCount, ".GetElement()");
+    return true;
+}
+
+bool NativeLengthValuesElement::PutElement(WriteCursor& cursor, int&) {
+    uint8_t* start = cursor.Position();
+    for (int i = 0; i < kCount; ++i)
+        cursor.U16(values[i]);
+    if (!cursor.Overflowed())
+        TraceElementDump(Eid::nativeLengthValues, start, 2 * kCount, ".PutElement()");
+    return true;
+}
+
+}  // namespace vordo

@@ -1,0 +1,149 @@
+// The composite elements: column values, parameter values, result set
+// descriptions and the server's native value lengths.
+#pragma once
+
+#include <cstdint>
+
+#include "core/list.h"
+#include "protocol/column_description.h"
+#include "protocol/element.h"
+#include "protocol/elements.h"
+
+namespace vordo {
+
+// One column value: column number u16, null flag u8, length u32, data.
+class FetchDataElement : public CQElement {
+public:
+    FetchDataElement() = default;
+    ~FetchDataElement() override;
+    bool GetElement(ReadCursor& cursor, int& status) override;
+    bool PutElement(WriteCursor& cursor, int& status) override;
+    int ElementId() const override { return static_cast<int>(Eid::fetchData); }
+    uint32_t ElementSize() const override { return 7 + length_; }
+
+    // A value: takes length bytes (copied from data when given). NULL: no
+    // data, length 0. False when memory runs out.
+    bool Set(uint16_t column, const void* data, uint32_t length, bool isNull);
+    bool CopyFrom(const FetchDataElement* other);
+
+    uint16_t ColumnNumber() const { return column_; }
+    bool IsNull() const { return isNull_; }
+    uint32_t Length() const { return length_; }
+    const uint8_t* Data() const { return data_; }
+    uint8_t* MutableData() { return data_; }
+
+private:
+    void Release();
+
+    uint16_t column_ = 0;
+    bool isNull_ = true;
+    uint32_t length_ = 0;
+    uint8_t* data_ = nullptr;
+};
+
+using FetchDataList = TypedList<FetchDataElement>;
+
+// The column values of one row: count u16, then the fetchData elements.
+class FetchDataSetElement : public CQElement {
+public:
+    bool GetElement(ReadCursor& cursor, int& status) override;
+    bool PutElement(WriteCursor& cursor, int& status) override;
+    int ElementId() const override { return static_cast<int>(Eid::fetchDataSet); }
+    uint32_t ElementSize() const override;
+
+    // In the order received (or to be sent).
+    FetchDataList& List() { return list_; }
+
+private:
+    FetchDataList list_;
+};
+
+// One parameter value: number u16, SQL type (low 16 bits), null flag u8,
+// length u32, data.
+class ParameterDataElement : public CQElement {
+public:
+    ParameterDataElement() = default;
+    ~ParameterDataElement() override;
+    bool GetElement(ReadCursor& cursor, int& status) override;
+    bool PutElement(WriteCursor& cursor, int& status) override;
+    int ElementId() const override { return static_cast<int>(Eid::parameterDataElement); }
+    uint32_t ElementSize() const override { return 9 + length_; }
+
+    bool Set(uint16_t number, int32_t sqlType, const void* data, uint32_t length, bool isNull);
+
+    uint16_t ParameterNumber() const { return number_; }
+    int32_t SqlType() const { return sqlType_; }
+    bool IsNull() const { return isNull_; }
+    uint32_t Length() const { return length_; }
+    const uint8_t* Data() const { return data_; }
+    uint8_t* MutableData() { return data_; }
+
+private:
+    void Release();
+
+    uint16_t number_ = 0;
+    int32_t sqlType_ = 0;
+    bool isNull_ = true;
+    uint32_t length_ = 0;
+    uint8_t* data_ = nullptr;
+};
+
+using ParameterDataList = TypedList<ParameterDataElement>;
+
+// The parameter values of one execution: count u16, then the elements.
+class ParameterDataSetElement : public CQElement {
+public:
+    bool GetElement(ReadCursor& cursor, int& status) override;
+    bool PutElement(WriteCursor& cursor, int& status) override;
+    int ElementId() const override { return static_cast<int>(Eid::parameterDataSetElement); }
+    uint32_t ElementSize() const override;
+
+    // Takes the members of list (and the list object itself), destroying
+    // the previous ones; a null list leaves the set empty.
+    void SetList(ParameterDataList* list);
+    ParameterDataList& List() { return list_; }
+
+private:
+    ParameterDataList list_;
+};
+
+// A result set's description: count u16, then per column the nine fields
+// columnName, lengthElement, nullability, tableOwner, precision, scale,
+// tableName, sqlDataType, updatableElement.
+class ResultSetDescriptionElement : public CQElement {
+public:
+    bool GetElement(ReadCursor& cursor, int& status) override;
+    bool PutElement(WriteCursor& cursor, int& status) override;
+    int ElementId() const override { return static_cast<int>(Eid::resultSetDescription); }
+    uint32_t ElementSize() const override;
+
+    // Column 1 first.
+    ColumnDescriptionList& List() { return list_; }
+
+private:
+    ColumnDescriptionList list_;
+    StringElement columnName_{Eid::columnName};
+    UInt32Element lengthElement_{Eid::lengthElement};
+    EnumeratedElement nullability_{Eid::nullability};
+    StringElement tableOwner_{Eid::tableOwner};
+    UInt32Element precision_{Eid::precision};
+    Int16Element scale_{Eid::scale};
+    StringElement tableName_{Eid::tableName};
+    EnumeratedElement sqlDataType_{Eid::sqlDataType};
+    Int16Element updatableElement_{Eid::updatableElement};
+};
+
+// The server's 13 native value lengths, in the order of NativeLengthIndex.
+class NativeLengthValuesElement : public CQElement {
+public:
+    static constexpr int kCount = 13;
+
+    bool GetElement(ReadCursor& cursor, int& status) override;
+    bool PutElement(WriteCursor& cursor, int& status) override;
+    int ElementId() const override { return static_cast<int>(Eid::nativeLengthValues); }
+    uint32_t ElementSize() const override { return 2 * kCount; }
+
+    uint16_t values[kCount] = {};
+};
+
+}  // namespace vordo

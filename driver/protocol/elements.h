@@ -1,0 +1,113 @@
+// The six simple element kinds. One class per kind; the element id is a
+// member, so Int16Element(Eid::scale) is the scale element. Senders read and
+// write the public value fields directly.
+#pragma once
+
+#include <cstdint>
+
+#include "core/string.h"
+#include "protocol/element.h"
+
+namespace vordo {
+
+// The kinds share the id member.
+class IdentifiedElement : public CQElement {
+public:
+    explicit IdentifiedElement(Eid id) : id_(id) {}
+    int ElementId() const override { return static_cast<int>(id_); }
+    Eid Id() const { return id_; }
+
+private:
+    Eid id_;
+};
+
+// i16, 2 bytes.
+class Int16Element : public IdentifiedElement {
+public:
+    explicit Int16Element(Eid id) : IdentifiedElement(id) {}
+    bool GetElement(ReadCursor& cursor, int& status) override;
+    bool PutElement(WriteCursor& cursor, int& status) override;
+    uint32_t ElementSize() const override { return 2; }
+
+    int16_t value = 0;
+};
+
+// i32, 4 bytes.
+class Int32Element : public IdentifiedElement {
+public:
+    explicit Int32Element(Eid id) : IdentifiedElement(id) {}
+    bool GetElement(ReadCursor& cursor, int& status) override;
+    bool PutElement(WriteCursor& cursor, int& status) override;
+    uint32_t ElementSize() const override { return 4; }
+
+    int32_t value = 0;
+};
+
+// u32, 4 bytes.
+class UInt32Element : public IdentifiedElement {
+public:
+    explicit UInt32Element(Eid id) : IdentifiedElement(id) {}
+    bool GetElement(ReadCursor& cursor, int& status) override;
+    bool PutElement(WriteCursor& cursor, int& status) override;
+    uint32_t ElementSize() const override { return 4; }
+
+    uint32_t value = 0;
+};
+
+// The count n as u16, then n u16 values.
+class UInt16VectorElement : public IdentifiedElement {
+public:
+    explicit UInt16VectorElement(Eid id) : IdentifiedElement(id) {}
+    ~UInt16VectorElement() override;
+    bool GetElement(ReadCursor& cursor, int& status) override;
+    bool PutElement(WriteCursor& cursor, int& status) override;
+    uint32_t ElementSize() const override { return 2 + 2u * count_; }
+
+    // Makes room for n values (contents undefined until set); false and an
+    // empty vector when memory runs out.
+    bool SetCount(uint16_t n);
+    void SetAt(uint16_t value, uint16_t index);
+    uint16_t At(uint16_t index) const;
+    uint16_t Count() const { return count_; }
+
+private:
+    uint16_t* values_ = nullptr;
+    uint16_t count_ = 0;
+};
+
+// An i32 that travels as its low 16 bits and comes back sign-extended; the
+// trace names the value from the element's table.
+class EnumeratedElement : public IdentifiedElement {
+public:
+    explicit EnumeratedElement(Eid id) : IdentifiedElement(id) {}
+    bool GetElement(ReadCursor& cursor, int& status) override;
+    bool PutElement(WriteCursor& cursor, int& status) override;
+    uint32_t ElementSize() const override { return 2; }
+
+    bool GetEnumeratedElement(int16_t& out, ReadCursor& cursor, int& status);
+    bool PutEnumeratedElement(int16_t v, WriteCursor& cursor, int& status);
+
+    int32_t value = 0;
+};
+
+// The text's length as u16, then its bytes without a terminator. A text
+// longer than 65535 bytes is sent cut to that length.
+class StringElement : public IdentifiedElement {
+public:
+    explicit StringElement(Eid id) : IdentifiedElement(id) {}
+    bool GetElement(ReadCursor& cursor, int& status) override;
+    bool PutElement(WriteCursor& cursor, int& status) override;
+    uint32_t ElementSize() const override { return 2 + WireLength(); }
+
+    uint16_t WireLength() const { return value.Length() > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(value.Length()); }
+
+    String value;
+};
+
+constexpr uint32_t kMaxStringElementLength = 0xFFFF;
+
+// The value's name in the table of an enumerated element, "<unknown>" when
+// the value (or the table) is absent.
+const char* EnumeratedValueName(Eid id, int32_t value);
+
+}  // namespace vordo

@@ -1,0 +1,106 @@
+// CQMessage: the elements of one request and its reply, the frames that
+// carry them, and the exchange over a connection's transport.
+//
+// Request frame: L (u32), message code (u16), L bytes of elements (request
+// header, then request body). Reply frame: L (u32), L bytes of elements
+// (returnCode, then the reply body). The driver encodes requests and
+// decodes replies; vordad uses the same messages the other way round.
+#pragma once
+
+#include <cstdint>
+
+#include "core/memory.h"
+#include "protocol/data_elements.h"
+#include "protocol/element.h"
+#include "protocol/elements.h"
+#include "protocol/message_catalogue.h"
+#include "protocol/status.h"
+
+namespace vordo {
+
+class ClibConnection;
+
+constexpr uint32_t kRequestPrefixSize = 6;  // L and the message code
+constexpr uint32_t kReplyPrefixSize = 4;    // L
+
+class CQMessage : public Allocated {
+public:
+    // Builds the four element lists of the message code from the catalogue.
+    // A code without a layout, or an element that cannot be created, marks
+    // the message as failed.
+    explicit CQMessage(uint16_t code);
+    virtual ~CQMessage();
+    CQMessage(const CQMessage&) = delete;
+    CQMessage& operator=(const CQMessage&) = delete;
+
+    virtual uint16_t MessageCode() const { return code_; }
+    virtual bool ReturnsDescription() const { return layout_ && layout_->returnsDescription; }
+    bool ConstructionFailed() const { return failed_; }
+
+    // The driver's side.
+    int32_t Exchange(int& status, ClibConnection& transport);
+    bool SendRequest(int& status, ClibConnection& transport);
+    bool ReceiveReply(int& status, ClibConnection& transport);
+    // Stores id in the first request-header element. Always true.
+    bool SetStatementId(uint32_t id);
+
+    // The codec without a transport. Encode* leave the whole frame (prefix
+    // included) in the frame buffer; Decode* read the L element bytes given
+    // and never beyond them.
+    bool EncodeRequest(int& status);
+    bool DecodeReply(const uint8_t* elements, uint32_t length, int& status);
+    bool DecodeRequest(const uint8_t* elements, uint32_t length, int& status);
+    bool EncodeReply(int& status);
+
+    const uint8_t* Frame() const { return frame_; }
+    uint32_t FrameSize() const { return frameSize_; }
+    // The element byte count L of the last frame built or read.
+    uint32_t FrameLength() const { return frameLength_; }
+
+    // The element of an id in any of the four lists, or null.
+    CQElement* Find(Eid id) const;
+
+    // Typed access by element name: msg.statementId()->value = 7. Null when
+    // the message has no such element or its construction failed.
+#define VORDO_MESSAGE_ACCESSOR(number, name, kind) \
+    VORDO_IF_CLASS_##kind(kind##Element* name() const { return static_cast<kind##Element*>(Find(Eid::name)); })
+    VORDO_ELEMENT_IDS(VORDO_MESSAGE_ACCESSOR)
+#undef VORDO_MESSAGE_ACCESSOR
+
+    ElementList requestHeader;
+    ElementList requestBody;
+    ElementList replyHeader;
+    ElementList replyBody;
+
+private:
+    bool Build(ElementList& list, const ElementSequence& sequence);
+    // Frame buffer := prefix + elements of first, then second.
+    bool Encode(ElementList& first, ElementList& second, bool withCode, int& status);
+    bool Decode(ElementList& first, ElementList& second, const uint8_t* elements, uint32_t length,
+                int& status);
+    bool AllocateFrame(uint64_t size, int& status);
+    void ReleaseFrame();
+
+    uint16_t code_;
+    const MessageLayout* layout_;
+    bool failed_ = false;
+    uint8_t* frame_ = nullptr;
+    uint32_t frameSize_ = 0;
+    uint32_t frameLength_ = 0;
+    // Where the password's bytes sit in the request frame, for the dump.
+    uint32_t maskOffset_ = 0;
+    uint32_t maskLength_ = 0;
+};
+
+// A new message of the code (for a server that dispatches on the code), or
+// null for an unknown code or when memory runs out.
+CQMessage* CreateMessage(uint16_t code);
+
+// The largest reply L accepted: MaxReplyLength of section Config (bytes),
+// read once per process; 64 MiB by default.
+uint32_t MaxReplyLength();
+// The setting as the profile gives it now (for tests).
+uint32_t ReadMaxReplyLength();
+constexpr uint32_t kDefaultMaxReplyLength = 64u * 1024 * 1024;
+
+}  // namespace vordo

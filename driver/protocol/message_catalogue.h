@@ -1,0 +1,67 @@
+// The 32 messages of the protocol: code, class, and the element sequences
+// of the request (header, then body) and of the reply body. The reply
+// header is returnCode in every message.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "protocol/element_ids.h"
+
+namespace vordo {
+
+struct ElementSequence {
+    uint8_t count;
+    Eid ids[7];
+};
+
+struct MessageLayout {
+    uint16_t code;
+    const char* className;
+    bool returnsDescription;
+    ElementSequence header;
+    ElementSequence body;
+    ElementSequence reply;
+};
+
+// X(code, Class) for every message, in code order.
+#define VORDO_MESSAGE_CLASSES(X)      \
+    X(0, AllocStmtRequest)            \
+    X(4, ColumnsRequest)              \
+    X(5, ConnectRequest)              \
+    X(8, DisconnectRequest)           \
+    X(9, ErrorRequest)                \
+    X(10, ExecDirectRequest)          \
+    X(11, ExecuteRequest)             \
+    X(13, FetchRequest)               \
+    X(15, FreeStmtRequest)            \
+    X(16, GetCursorNameRequest)       \
+    X(17, GetDataRequest)             \
+    X(18, RowNumberRequest)           \
+    X(19, TypeInfoRequest)            \
+    X(23, PrepareRequest)             \
+    X(25, RowCountRequest)            \
+    X(26, AccessModeRequest)          \
+    X(27, AutocommitRequest)          \
+    X(28, ConcurrencyRequest)         \
+    X(29, SetCursorNameRequest)       \
+    X(30, CursorTypeRequest)          \
+    X(31, MaxLengthRequest)           \
+    X(32, MaxRowsRequest)             \
+    X(33, NoscanRequest)              \
+    X(35, RetrieveDataRequest)        \
+    X(36, RowsetSizeRequest)          \
+    X(38, TxnIsolationRequest)        \
+    X(39, UseBookmarksRequest)        \
+    X(40, SpecialColumnsRequest)      \
+    X(41, StatisticsRequest)          \
+    X(42, TablePrivilegesRequest)     \
+    X(43, TablesRequest)              \
+    X(44, TransactRequest)
+
+// The layout of a message code, or null for a code the protocol does not use.
+const MessageLayout* FindMessageLayout(uint16_t code);
+// All layouts, in code order.
+const MessageLayout* MessageLayouts(size_t& count);
+
+}  // namespace vordo

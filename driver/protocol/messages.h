@@ -1,0 +1,39 @@
+// The message classes of the protocol, one per code. Their element lists
+// come from the catalogue (message_catalogue.cpp); values are read and
+// written through the accessors of CQMessage, e.g.
+//   PrepareRequest request;
+//   request.statementId()->value = serverId;
+//   request.statement()->value.SetString(text, length);
+#pragma once
+
+#include "core/string.h"
+#include "protocol/message.h"
+
+namespace vordo {
+
+// The base of the class of a code.
+template <uint16_t Code>
+class MessageOf : public CQMessage {
+public:
+    static constexpr uint16_t kCode = Code;
+    MessageOf() : CQMessage(Code) {}
+};
+
+// The connect request (code 5) fills its login elements in one step.
+template <>
+class MessageOf<5> : public CQMessage {
+public:
+    static constexpr uint16_t kCode = 5;
+    MessageOf() : CQMessage(kCode) {}
+
+    // dataSource, userName, password := the three texts; false when memory
+    // runs out or the message is incomplete.
+    bool SetLogin(const String& dataSourceName, const String& user, const String& pass);
+};
+
+#define VORDO_DECLARE_MESSAGE(number, Class) \
+    class Class : public MessageOf<number> {};
+VORDO_MESSAGE_CLASSES(VORDO_DECLARE_MESSAGE)
+#undef VORDO_DECLARE_MESSAGE
+
+}  // namespace vordo
