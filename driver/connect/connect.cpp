@@ -1,0 +1,120 @@
+#include "connect/connect.h"
+
+#include <cstdio>
+#include <cstring>
+#include <odbcinst.h>
+
+#include "connect/connection.h"
+#include "core/diagnostics.h"
+#include "core/trace.h"
+#include "platform/message_box.h"
+#include "protocol/messages.h"
+#include "protocol/outcome.h"
+
+namespace vordo {
+
+namespace {
+
+constexpr size_t kLoginBlockSize = 80;
+
+// "L", 0x07, then the client platform and its character set.
+void BuildLoginBlock(char block[kLoginBlockSize]) {
+    memset(block, 0, kLoginBlockSize);
+    snprintf(block, kLoginBlockSize, "L%c %s %s", 7, "WIN32", "iso8859-1");
+}
+
+// The data source's Server and Service, unless an earlier step filled them.
+void ReadServerAndService(Connection& conn) {
+    if (!conn.server[0])
+        SQLGetPrivateProfileString(conn.dataSource.Text(), "Server", "unknown", conn.server, sizeof conn.server,
+                                   "odbc.ini");
+    if (!conn.service[0])
+        SQLGetPrivateProfileString(conn.dataSource.Text(), "Service", "vordodbc", conn.service,
+                                   sizeof conn.service, "odbc.ini");
+}
+
+SQLRETURN Refuse(Connection& conn, const Diag& d, int line) {
+    conn.transport.ReleaseConnection();
+    return static_cast<SQLRETURN>(conn.PushError(SQL_ERROR, d, __FILE_NAME__, line));
+}
+
+}  // namespace
+
+SQLRETURN ConnectToServer(Connection& conn, const String& password) {
+    ConnectRequest request;
+    if (conn.dataSource.Empty())
+        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMissingDataSource));
+    ReadServerAndService(conn);
+
+    if (!conn.transport.InitiateConnection(conn.server, conn.service))
+        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kConnectionFailure));
+
+    char block[kLoginBlockSize];
+    BuildLoginBlock(block);
+    if (!conn.transport.Write(block, kLoginBlockSize))
+        return Refuse(conn, diag::kCommunication, __LINE__);
+    uint8_t answer[2];
+    if (!conn.transport.Read(answer, sizeof answer))
+        return Refuse(conn, diag::kCommunication, __LINE__);
+    int16_t refusal = static_cast<int16_t>(answer[0] | answer[1] << 8);
+    if (refusal != 0) {
+        conn.transport.ReleaseConnection();
+        char text[128];
+        snprintf(text, sizeof text, "Unable to connect.\nProtocol failure #%d detected.", refusal);
+        ShowMessageBox("VORDODBC: Connect", text);
+        return static_cast<SQLRETURN>(conn.PushError(SQL_ERROR, kNativeCommunication, "08S01", text,
+                                                     __FILE_NAME__, __LINE__));
+    }
+
+    if (!request.SetLogin(conn.serverDataSource, conn.userName, password))
+        return Refuse(conn, diag::kMemory, __LINE__);
+    int status = STATUS_INTERNAL;
+    int32_t rc = request.Exchange(status, conn.transport);
+    if (rc == 0) {
+        conn.connected = true;
+        if (!conn.serverVersion.SetString(request.versionElement()->value))
+            return Refuse(conn, diag::kMemory, __LINE__);
+        const NativeLengthValuesElement* lengths = request.nativeLengthValues();
+        for (int i = 0; i < NL_COUNT; ++i)
+            conn.nativeLengths[i] = lengths->values[i];
+        conn.nativeLengthsSet = true;
+    }
+    SQLRETURN result = static_cast<SQLRETURN>(MapOutcome(conn, rc, status));
+    if (result != SQL_SUCCESS) {
+        conn.transport.ReleaseConnection();
+        conn.connected = false;
+    }
+    return result;
+}
+
+}  // namespace vordo
+
+namespace vordo {
+
+SQLRETURN Connect(Connection& conn, const SQLCHAR* szDSN, SQLSMALLINT cbDSN, const SQLCHAR* szUID,
+                  SQLSMALLINT cbUID, const SQLCHAR* szAuthStr, SQLSMALLINT cbAuthStr) {
+    // An open connection is left as it is: a second login would leak it.
+    if (conn.connected)
+        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kAlreadyConnected));
+    String password;
+    if (!conn.dataSource.SetString(reinterpret_cast<const char*>(szDSN), cbDSN) ||
+        !conn.serverDataSource.SetString(reinterpret_cast<const char*>(szDSN), cbDSN) ||
+        !conn.userName.SetString(reinterpret_cast<const char*>(szUID), cbUID) ||
+        !password.SetString(reinterpret_cast<const char*>(szAuthStr), cbAuthStr))
+        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMemory));
+    return ConnectToServer(conn, password);
+}
+
+SQLRETURN Disconnect(Connection& conn) {
+    DisconnectRequest request;
+    int status = STATUS_INTERNAL;
+    int32_t rc = request.Exchange(status, conn.transport);
+    if (rc == 0 && status == STATUS_SERVER) {
+        conn.transport.ReleaseConnection();
+        conn.connected = false;
+        return SQL_SUCCESS;
+    }
+    return static_cast<SQLRETURN>(MapOutcome(conn, rc, status));
+}
+
+}  // namespace vordo

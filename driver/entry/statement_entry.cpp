@@ -1,0 +1,51 @@
+// Exported entry points of the statement lifecycle.
+#include "entry/entry.h"
+
+#include "connect/connection.h"
+#include "core/diagnostics.h"
+#include "statements/lifecycle.h"
+#include "statements/statement.h"
+
+using namespace vordo;
+
+extern "C" {
+
+SQLRETURN SQLAllocStmt(SQLHDBC hdbc, SQLHSTMT* phstmt) {
+    return ApiCall<Connection>(hdbc, Entry("SQLAllocStmt: hdbc=0x%08lx", Hex(hdbc)),
+                               [&](Connection& conn) { return AllocStmt(conn, phstmt); });
+}
+
+SQLRETURN SQLFreeStmt(SQLHSTMT hstmt, SQLUSMALLINT fOption) {
+    return ApiCall<Statement>(hstmt, Entry("SQLFreeStmt: hstmt=0x%08lx, fOption=%u", Hex(hstmt), fOption),
+                              [&](Statement& stmt) { return FreeStmt(stmt, fOption); });
+}
+
+SQLRETURN SQLCancel(SQLHSTMT hstmt) {
+    return ApiCall<Statement>(hstmt, Entry("SQLCancel: hstmt=0x%08lx", Hex(hstmt)),
+                              [](Statement& stmt) { return Cancel(stmt); });
+}
+
+SQLRETURN SQLSetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCursor) {
+    return ApiCall<Statement>(hstmt, Entry("SQLSetCursorName: hstmt=0x%08lx", Hex(hstmt)),
+                              [&](Statement& stmt) { return SetCursorName(stmt, szCursor, cbCursor); });
+}
+
+SQLRETURN SQLGetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCursorMax, SQLSMALLINT* pcbCursor) {
+    return ApiCall<Statement>(hstmt, Entry("SQLGetCursorName: hstmt=0x%08lx", Hex(hstmt)), [&](Statement& stmt) {
+        return GetCursorName(stmt, szCursor, cbCursorMax, pcbCursor);
+    });
+}
+
+SQLRETURN SQLParamOptions(SQLHSTMT hstmt, SQLULEN, SQLULEN*) {
+    return ApiCall<Statement>(hstmt, Entry("SQLParamOptions: hstmt=0x%08lx", Hex(hstmt)), [](Statement& stmt) {
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kParamOptionsNotImplemented));
+    });
+}
+
+SQLRETURN SQLSetScrollOptions(SQLHSTMT hstmt, SQLUSMALLINT, SQLLEN, SQLUSMALLINT) {
+    return ApiCall<Statement>(hstmt, Entry("SQLSetScrollOptions: hstmt=0x%08lx", Hex(hstmt)), [](Statement& stmt) {
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kSetScrollOptionsNotImplemented));
+    });
+}
+
+}  // extern "C"

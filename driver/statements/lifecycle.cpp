@@ -1,0 +1,143 @@
+#include "statements/lifecycle.h"
+
+#include <cstring>
+#include <sqlext.h>
+
+#include "connect/connection.h"
+#include "core/diagnostics.h"
+#include "core/trace.h"
+#include "protocol/messages.h"
+#include "protocol/outcome.h"
+#include "statements/statement.h"
+#include "types/typed_value.h"
+
+namespace vordo {
+
+namespace {
+
+// A refused server allocation leaves its record on the statement being
+// built; the application can only read it on the connection.
+void MoveRecords(Statement& from, Connection& to) {
+    while (ErrorData* record = from.errors.Head()) {
+        from.errors.Remove(record);
+        to.errors.Append(record);
+    }
+}
+
+void CopyConnectionDefaults(Statement& stmt, const Connection& conn) {
+    stmt.bookmarkOption = conn.useBookmarks;
+    stmt.concurrency = conn.concurrency;
+    stmt.cursorType = conn.cursorType;
+    stmt.maxLength = conn.maxLength;
+    stmt.maxRows = conn.maxRows;
+    stmt.noscan = conn.noscan;
+    stmt.queryTimeout = conn.queryTimeout;
+    stmt.retrieveData = conn.retrieveData;
+    stmt.rowsetSize = conn.rowsetSize;
+}
+
+void Unbind(Statement& stmt) {
+    for (TypedValue* column = stmt.resultColumns.First(); column; column = stmt.resultColumns.Next())
+        column->binding = nullptr;
+    stmt.boundColumns.DeleteAll();
+}
+
+}  // namespace
+
+SQLRETURN StatementExchange(Statement& stmt, CQMessage& request) {
+    request.SetStatementId(stmt.serverId);
+    int status = STATUS_INTERNAL;
+    int32_t rc = request.Exchange(status, stmt.connection->transport);
+    return static_cast<SQLRETURN>(MapOutcome(stmt, rc, status));
+}
+
+SQLRETURN AllocStmt(Connection& conn, SQLHSTMT* phstmt) {
+    if (!phstmt)
+        return SQL_ERROR;
+    *phstmt = SQL_NULL_HSTMT;
+    Statement* stmt = new Statement;
+    if (!stmt)
+        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kHstmtAllocation));
+    stmt->connection = &conn;
+
+    AllocStmtRequest request;
+    int status = STATUS_INTERNAL;
+    int32_t rc = request.Exchange(status, conn.transport);
+    if (MapOutcome(*stmt, rc, status) != SQL_SUCCESS) {
+        MoveRecords(*stmt, conn);
+        delete stmt;
+        return SQL_ERROR;
+    }
+    stmt->serverId = request.statementId()->value;
+    CopyConnectionDefaults(*stmt, conn);
+    conn.statements.Append(stmt);
+    *phstmt = stmt;
+    TraceLine('A', 2, " hstmt=0x%08lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(stmt)));
+    return SQL_SUCCESS;
+}
+
+SQLRETURN CloseStatement(Statement& stmt, SQLUSMALLINT option) {
+    stmt.DiscardInFlight();
+    stmt.dataAtExecState = DAE_IDLE;
+    switch (option) {
+    case SQL_UNBIND:
+        Unbind(stmt);
+        return SQL_SUCCESS;
+    case SQL_RESET_PARAMS:
+        stmt.parameters.DeleteAll();
+        return SQL_SUCCESS;
+    case SQL_DROP:
+        Unbind(stmt);
+        break;
+    default:
+        break;
+    }
+    FreeStmtRequest request;
+    if (EnumeratedElement* free = request.freeOption())
+        free->value = option;
+    return StatementExchange(stmt, request);
+}
+
+SQLRETURN FreeStmt(Statement& stmt, SQLUSMALLINT option) {
+    SQLRETURN rc = CloseStatement(stmt, option);
+    if (rc != SQL_ERROR && option == SQL_DROP)
+        stmt.connection->statements.RemoveAndDelete(&stmt);
+    return rc;
+}
+
+SQLRETURN Cancel(Statement& stmt) { return CloseStatement(stmt, SQL_CLOSE); }
+
+SQLRETURN SetCursorName(Statement& stmt, const SQLCHAR* szCursor, SQLSMALLINT cbCursor) {
+    String name;
+    if (!name.SetString(reinterpret_cast<const char*>(szCursor), cbCursor))
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemoryFailiure));
+    SetCursorNameRequest request;
+    if (!request.ConstructionFailed() && !request.cursorName()->value.SetString(name))
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+    return StatementExchange(stmt, request);
+}
+
+SQLRETURN GetCursorName(Statement& stmt, SQLCHAR* szCursor, SQLSMALLINT cbCursorMax, SQLSMALLINT* pcbCursor) {
+    GetCursorNameRequest request;
+    SQLRETURN rc = StatementExchange(stmt, request);
+    if (rc == SQL_ERROR)
+        return rc;
+    String name;
+    if (!name.SetString(request.cursorName()->value))
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+    uint32_t length = name.Length();
+    if (pcbCursor)
+        *pcbCursor = static_cast<SQLSMALLINT>(length);
+    if (cbCursorMax > 0 && length < static_cast<uint32_t>(cbCursorMax)) {
+        if (szCursor)
+            memcpy(szCursor, name.Text(), length + 1);
+        return rc;
+    }
+    if (szCursor && cbCursorMax > 0) {
+        memcpy(szCursor, name.Text(), static_cast<size_t>(cbCursorMax) - 1);
+        szCursor[cbCursorMax - 1] = '\0';
+    }
+    return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated));
+}
+
+}  // namespace vordo
