@@ -1,0 +1,18 @@
+// The conversion of a bound parameter from its C type into the bytes the
+// server receives for its SQL type.
+#pragma once
+
+#include <cstdint>
+
+#include "core/error_data.h"
+#include "statements/bound_parameter.h"
+
+namespace vordo {
+
+// Rebuilds p's converted value, length and NULL flag from its current value
+// and length pointer. nativeLengths: the connection's 13 lengths, indexed by
+// NL_BIGINT..NL_TINYINT. On failure a record is queued on stmt (SQL_ERROR),
+// and p holds no converted value, so nothing stale can be sent.
+bool ConvertParameter(BoundParameter& p, HandleObject& stmt, const uint16_t* nativeLengths);
+
+}  // namespace vordo

@@ -1,0 +1,222 @@
+// Date, time and timestamp C types, and date and time texts.
+#include <cstdio>
+#include <cstring>
+
+#include "protocol/wire_cursor.h"
+#include "types/parameter_context.h"
+
+namespace vordo {
+
+namespace {
+
+constexpr size_t kDateSize = 6;
+constexpr size_t kTimeSize = 6;
+constexpr size_t kTimestampSize = 16;
+
+// The 16-byte form; a date or a time is its first or second 6 bytes.
+struct DateTimeFields {
+    int16_t year = 0;
+    uint16_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    uint32_t fraction = 0;
+};
+
+bool SendDate(ParameterContext& cx, const DateTimeFields& f) {
+    uint8_t b[kDateSize];
+    StoreU16(b, static_cast<uint16_t>(f.year));
+    StoreU16(b + 2, f.month);
+    StoreU16(b + 4, f.day);
+    return cx.Fixed(b, sizeof b);
+}
+
+bool SendTime(ParameterContext& cx, const DateTimeFields& f) {
+    uint8_t b[kTimeSize];
+    StoreU16(b, f.hour);
+    StoreU16(b + 2, f.minute);
+    StoreU16(b + 4, f.second);
+    return cx.Fixed(b, sizeof b);
+}
+
+bool SendTimestamp(ParameterContext& cx, const DateTimeFields& f) {
+    uint8_t b[kTimestampSize];
+    StoreU16(b, static_cast<uint16_t>(f.year));
+    StoreU16(b + 2, f.month);
+    StoreU16(b + 4, f.day);
+    StoreU16(b + 6, f.hour);
+    StoreU16(b + 8, f.minute);
+    StoreU16(b + 10, f.second);
+    StoreU32(b + 12, f.fraction);
+    return cx.Fixed(b, sizeof b);
+}
+
+// One run of 3, 6 or 9 fraction digits after a single '.', none for 0.
+void AppendFractionGroups(char* out, size_t size, uint32_t fraction) {
+    if (fraction == 0)
+        return;
+    size_t used = strlen(out);
+    unsigned millis = (fraction / 1000000) % 1000;
+    unsigned micros = (fraction / 1000) % 1000;
+    unsigned nanos = fraction % 1000;
+    if (nanos)
+        snprintf(out + used, size - used, ".%03u%03u%03u", millis, micros, nanos);
+    else if (micros)
+        snprintf(out + used, size - used, ".%03u%03u", millis, micros);
+    else
+        snprintf(out + used, size - used, ".%03u", millis);
+}
+
+// The decimal value of the leading digits of text[first..last]; characters
+// past the end of the text count as absent.
+uint32_t Field(const char* text, size_t n, size_t first, size_t last, size_t* digits = nullptr) {
+    uint32_t v = 0;
+    size_t count = 0;
+    for (size_t i = first; i <= last && i < n && text[i] >= '0' && text[i] <= '9'; ++i, ++count)
+        v = v * 10 + static_cast<uint32_t>(text[i] - '0');
+    if (digits)
+        *digits = count;
+    return v;
+}
+
+void ReadDateText(const char* text, size_t n, DateTimeFields* f) {
+    f->year = static_cast<int16_t>(Field(text, n, 0, 3));
+    f->month = static_cast<uint16_t>(Field(text, n, 5, 6));
+    f->day = static_cast<uint16_t>(Field(text, n, 8, 9));
+}
+
+void ReadTimeText(const char* text, size_t n, size_t at, DateTimeFields* f) {
+    f->hour = static_cast<uint16_t>(Field(text, n, at, at + 1));
+    f->minute = static_cast<uint16_t>(Field(text, n, at + 3, at + 4));
+    f->second = static_cast<uint16_t>(Field(text, n, at + 6, at + 7));
+}
+
+// Up to nine digits of a second from position 20, in nanoseconds.
+uint32_t ReadFractionText(const char* text, size_t n) {
+    size_t digits = 0;
+    uint32_t f = Field(text, n, 20, 28, &digits);
+    for (size_t i = digits; i < 9; ++i)
+        f *= 10;
+    return digits ? f : 0;
+}
+
+DateTimeFields FromDate(const uint8_t* source) {
+    DATE_STRUCT d;
+    memcpy(&d, source, sizeof d);
+    DateTimeFields f;
+    f.year = d.year;
+    f.month = d.month;
+    f.day = d.day;
+    return f;
+}
+
+DateTimeFields FromTime(const uint8_t* source) {
+    TIME_STRUCT t;
+    memcpy(&t, source, sizeof t);
+    DateTimeFields f;
+    f.hour = t.hour;
+    f.minute = t.minute;
+    f.second = t.second;
+    return f;
+}
+
+DateTimeFields FromTimestamp(const uint8_t* source) {
+    TIMESTAMP_STRUCT ts;
+    memcpy(&ts, source, sizeof ts);
+    DateTimeFields f;
+    f.year = ts.year;
+    f.month = ts.month;
+    f.day = ts.day;
+    f.hour = ts.hour;
+    f.minute = ts.minute;
+    f.second = ts.second;
+    f.fraction = ts.fraction;
+    return f;
+}
+
+bool DateText(ParameterContext& cx, const DateTimeFields& f) {
+    char text[80];
+    snprintf(text, sizeof text, "%04d-%02u-%02u", f.year, f.month, f.day);
+    return cx.Text(text);
+}
+
+bool TimeText(ParameterContext& cx, const DateTimeFields& f) {
+    char text[80];
+    snprintf(text, sizeof text, "%02u:%02u:%02u", f.hour, f.minute, f.second);
+    return cx.Text(text);
+}
+
+bool TimestampText(ParameterContext& cx, const DateTimeFields& f) {
+    char text[80];
+    snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u", f.year, f.month, f.day, f.hour,
+             f.minute, f.second);
+    AppendFractionGroups(text, sizeof text, f.fraction);
+    return cx.Text(text);
+}
+
+}  // namespace
+
+bool ConvertFromDate(ParameterContext& cx) {
+    DateTimeFields f = FromDate(cx.source);
+    switch (cx.target.form) {
+    case SqlForm::Char: return DateText(cx, f);
+    case SqlForm::Date: return SendDate(cx, f);
+    case SqlForm::Timestamp: return SendTimestamp(cx, f);
+    default: return VORDO_PARAM_FAIL(cx, diag::kConversionNotSupported);
+    }
+}
+
+bool ConvertFromTime(ParameterContext& cx) {
+    DateTimeFields f = FromTime(cx.source);
+    switch (cx.target.form) {
+    case SqlForm::Char: return TimeText(cx, f);
+    case SqlForm::Time: return SendTime(cx, f);
+    case SqlForm::Timestamp: return SendTimestamp(cx, f);
+    default: return VORDO_PARAM_FAIL(cx, diag::kConversionNotSupported);
+    }
+}
+
+bool ConvertFromTimestamp(ParameterContext& cx) {
+    DateTimeFields f = FromTimestamp(cx.source);
+    switch (cx.target.form) {
+    case SqlForm::Char: return TimestampText(cx, f);
+    case SqlForm::Date:
+        if (f.hour || f.minute || f.second || f.fraction)
+            return VORDO_PARAM_FAIL(cx, diag::kTimeLost);
+        return SendDate(cx, f);
+    case SqlForm::Time:
+        if (f.fraction)
+            return VORDO_PARAM_FAIL(cx, diag::kFractionLost);
+        return SendTime(cx, f);
+    case SqlForm::Timestamp: return SendTimestamp(cx, f);
+    default: return VORDO_PARAM_FAIL(cx, diag::kConversionNotSupported);
+    }
+}
+
+bool ConvertDateTimeText(ParameterContext& cx, const char* text, size_t n) {
+    DateTimeFields f;
+    switch (cx.target.form) {
+    case SqlForm::Date:
+        if (n > 10)
+            return VORDO_PARAM_FAIL(cx, diag::kCantConvertDateInfo);
+        if (n < 10)
+            return VORDO_PARAM_FAIL(cx, diag::kCantConvertDate);
+        ReadDateText(text, n, &f);
+        return SendDate(cx, f);
+    case SqlForm::Time:
+        if (n > 9)
+            return VORDO_PARAM_FAIL(cx, diag::kCantConvertTimeInfo);
+        if (n < 8)
+            return VORDO_PARAM_FAIL(cx, diag::kCantConvertTime);
+        ReadTimeText(text, n, 0, &f);
+        return SendTime(cx, f);
+    case SqlForm::Timestamp:
+        if (n < 19)
+            return VORDO_PARAM_FAIL(cx, diag::kCantConvertTime);
+        ReadDateText(text, n, &f);
+        ReadTimeText(text, n, 11, &f);
+        f.fraction = ReadFractionText(text, n);
+        return SendTimestamp(cx, f);
+    default:
+        return VORDO_PARAM_FAIL(cx, diag::kConversionNotSupported);
+    }
+}
+
+}  // namespace vordo

@@ -1,0 +1,80 @@
+#include "param_cases.h"
+
+using namespace ptest;
+namespace diag = vordo::diag;
+
+namespace {
+
+class CharConversion : public testing::TestWithParam<Case> {};
+TEST_P(CharConversion, SendsTheFormOrRefusesTheText) { Check(GetParam()); }
+
+const Bytes kDecimal12_5 = Raw({0x00, 0xF2, 0, 0, 0, 0, 0, 0, 0, 0, 0x50, 0x12});
+const Bytes kDate = Raw({0xD1, 0x07, 0x02, 0x00, 0x03, 0x00});  // 2001-02-03
+const Bytes kTime = Raw({0x04, 0x00, 0x05, 0x00, 0x06, 0x00});  // 04:05:06
+Bytes Stamp(uint32_t fraction) { return Cat({kDate, kTime, Le(fraction, 4)}); }
+
+Bytes Chars(const char* s, size_t n) { return Bytes(s, s + n); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CharConversion,
+    testing::Values(
+        // character and binary columns
+        Case{"AbcNtsToVarchar", SQL_C_CHAR, SQL_VARCHAR, Text("abc"), SQL_NTS, Raw({0x61, 0x62, 0x63, 0x00}), nullptr},
+        Case{"LengthCutsTheText", SQL_C_CHAR, SQL_CHAR, Text("abcdef"), 3, TextNul("abc"), nullptr},
+        Case{"NulEndsTheText", SQL_C_CHAR, SQL_LONGVARCHAR, Chars("ab\0cd", 5), 5, TextNul("ab"), nullptr},
+        Case{"EmptyText", SQL_C_CHAR, SQL_VARCHAR, Text(""), SQL_NTS, Raw({0x00}), nullptr},
+        Case{"HalvesPlusZeroToBinary", SQL_C_CHAR, SQL_VARBINARY, Text("J\x7F"), SQL_NTS, Raw({'4', ':', '7', '?'}), nullptr},
+        // BIT column
+        Case{"OneToBit", SQL_C_CHAR, SQL_BIT, Text("1"), SQL_NTS, Raw({1}), nullptr},
+        Case{"LeadingZerosToBit", SQL_C_CHAR, SQL_BIT, Text("000000000000000000000000001"), SQL_NTS, Raw({1}), nullptr},
+        Case{"TwoToBit", SQL_C_CHAR, SQL_BIT, Text("2"), SQL_NTS, {}, &diag::kBitOutOfRange},
+        Case{"HugeDigitsToBit", SQL_C_CHAR, SQL_BIT, Text("99999999999999999999999"), SQL_NTS, {}, &diag::kBitOutOfRange},
+        Case{"OnePointFiveToBit", SQL_C_CHAR, SQL_BIT, Text("1.5"), SQL_NTS, {}, &diag::kFractionalBit},
+        Case{"OnePointZeroToBit", SQL_C_CHAR, SQL_BIT, Text("1.0"), SQL_NTS, Raw({1}), nullptr},
+        Case{"MinusOneToBit", SQL_C_CHAR, SQL_BIT, Text("-1"), SQL_NTS, {}, &diag::kBitOutOfRange},
+        Case{"LettersToBit", SQL_C_CHAR, SQL_BIT, Text("yes"), SQL_NTS, {}, &diag::kBitOutOfRange},
+        // integer columns take unsigned digits only
+        Case{"127ToTiny", SQL_C_CHAR, SQL_TINYINT, Text("127"), SQL_NTS, Raw({0x7F}), nullptr},
+        Case{"128ToTiny", SQL_C_CHAR, SQL_TINYINT, Text("128"), SQL_NTS, {}, &diag::kDataOutOfRange},
+        Case{"LetterToTiny", SQL_C_CHAR, SQL_TINYINT, Text("1x"), SQL_NTS, {}, &diag::kNonNumeric},
+        Case{"32767ToSmallint", SQL_C_CHAR, SQL_SMALLINT, Text("32767"), SQL_NTS, Le(0x7FFF, 2), nullptr},
+        Case{"32768ToSmallint", SQL_C_CHAR, SQL_SMALLINT, Text("32768"), SQL_NTS, {}, &diag::kDataOutOfRange},
+        Case{"MinusFiveToInteger", SQL_C_CHAR, SQL_INTEGER, Text("-5"), SQL_NTS, {}, &diag::kNonNumeric},
+        Case{"IntMaxToInteger", SQL_C_CHAR, SQL_INTEGER, Text("2147483647"), SQL_NTS, Le(0x7FFFFFFF, 4), nullptr},
+        Case{"BeyondIntToInteger", SQL_C_CHAR, SQL_INTEGER, Text("2147483648"), SQL_NTS, {}, &diag::kDataOutOfRange},
+        Case{"FarBeyondIntToInteger", SQL_C_CHAR, SQL_INTEGER, Text("98765432109876543210987"), SQL_NTS, {}, &diag::kDataOutOfRange},
+        // BIGINT, NUMERIC and DECIMAL columns
+        Case{"MinusOneToBigint", SQL_C_CHAR, SQL_BIGINT, Text("-1"), SQL_NTS, BigInt(32768, 0, 0, 1, 1), nullptr},
+        Case{"MaxToBigint", SQL_C_CHAR, SQL_BIGINT, Text("9223372036854775807"), SQL_NTS, BigInt(0x7FFF, 0xFFFF, 0xFFFF, 0xFFFF, 0), nullptr},
+        Case{"TooLongToBigint", SQL_C_CHAR, SQL_BIGINT, Text("123456789012345678901"), SQL_NTS, {}, &diag::kDataTruncated},
+        Case{"LetterToBigint", SQL_C_CHAR, SQL_BIGINT, Text("12a"), SQL_NTS, {}, &diag::kNonNumeric},
+        Case{"TwelveAndAHalfToNumeric", SQL_C_CHAR, SQL_NUMERIC, Text("12.5"), SQL_NTS, kDecimal12_5, nullptr},
+        Case{"SeventeenDigitsToDecimal", SQL_C_CHAR, SQL_DECIMAL, Text("12345678901234567"), SQL_NTS, {}, &diag::kDataTruncated},
+        Case{"ExponentToNumeric", SQL_C_CHAR, SQL_NUMERIC, Text("1.5e3"), SQL_NTS, {}, &diag::kNonNumeric},
+        // FLOAT, DOUBLE and REAL columns
+        Case{"TextToDouble", SQL_C_CHAR, SQL_DOUBLE, Text("1.25"), SQL_NTS, LeDouble(1.25), nullptr},
+        Case{"PlusSignToFloat", SQL_C_CHAR, SQL_FLOAT, Text("+2"), SQL_NTS, LeDouble(2.0), nullptr},
+        Case{"LeadingPointToDouble", SQL_C_CHAR, SQL_DOUBLE, Text("-.5"), SQL_NTS, LeDouble(-0.5), nullptr},
+        Case{"ExponentToDouble", SQL_C_CHAR, SQL_DOUBLE, Text("1e5"), SQL_NTS, {}, &diag::kNonNumeric},
+        Case{"BeyondDoubleToDouble", SQL_C_CHAR, SQL_DOUBLE, Text(("1" + std::string(400, '0')).c_str()), SQL_NTS, {}, &diag::kDataOutOfRange},
+        Case{"UnderflowToDouble", SQL_C_CHAR, SQL_DOUBLE, Text(("." + std::string(400, '0') + "1").c_str()), SQL_NTS, LeDouble(0.0), nullptr},
+        Case{"HalfToReal", SQL_C_CHAR, SQL_REAL, Text("0.5"), SQL_NTS, LeSingle(0.5f), nullptr},
+        Case{"BeyondSingleToReal", SQL_C_CHAR, SQL_REAL, Text(("4" + std::string(38, '0')).c_str()), SQL_NTS, {}, &diag::kDataOutOfRange},
+        Case{"LettersToReal", SQL_C_CHAR, SQL_REAL, Text("1f"), SQL_NTS, {}, &diag::kNonNumeric},
+        // date and time columns: fixed positions
+        Case{"DateText", SQL_C_CHAR, SQL_DATE, Text("2001-02-03"), SQL_NTS, kDate, nullptr},
+        Case{"DateFieldsReadTheirLeadingDigits", SQL_C_CHAR, SQL_DATE, Text("2001/2x/x3"), SQL_NTS, Raw({0xD1, 0x07, 0x02, 0x00, 0x00, 0x00}), nullptr},
+        Case{"LongDateText", SQL_C_CHAR, SQL_DATE, Text("2001-02-03 "), SQL_NTS, {}, &diag::kCantConvertDateInfo},
+        Case{"ShortDateText", SQL_C_CHAR, SQL_DATE, Text("2001-02-3"), SQL_NTS, {}, &diag::kCantConvertDate},
+        Case{"TimeText", SQL_C_CHAR, SQL_TIME, Text("04:05:06"), SQL_NTS, kTime, nullptr},
+        Case{"NineCharacterTimeText", SQL_C_CHAR, SQL_TIME, Text("04:05:06Z"), SQL_NTS, kTime, nullptr},
+        Case{"LongTimeText", SQL_C_CHAR, SQL_TIME, Text("04:05:06.5"), SQL_NTS, {}, &diag::kCantConvertTimeInfo},
+        Case{"ShortTimeText", SQL_C_CHAR, SQL_TIME, Text("4:05:06"), SQL_NTS, {}, &diag::kCantConvertTime},
+        Case{"TimestampText", SQL_C_CHAR, SQL_TIMESTAMP, Text("2001-02-03 04:05:06"), SQL_NTS, Stamp(0), nullptr},
+        Case{"TimestampFraction25", SQL_C_CHAR, SQL_TIMESTAMP, Text("2001-02-03 04:05:06.25"), SQL_NTS, Stamp(250000000), nullptr},
+        Case{"TimestampNanoseconds", SQL_C_CHAR, SQL_TIMESTAMP, Text("2001-02-03 04:05:06.123456789"), SQL_NTS, Stamp(123456789), nullptr},
+        Case{"TimestampMicroseconds", SQL_C_CHAR, SQL_TIMESTAMP, Text("2001-02-03 04:05:06.000001"), SQL_NTS, Stamp(1000), nullptr},
+        Case{"ShortTimestampText", SQL_C_CHAR, SQL_TIMESTAMP, Text("2001-02-03 04:05"), SQL_NTS, {}, &diag::kCantConvertTime}),
+    CaseName);
+
+}  // namespace
