@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "codec_support.h"
+#include "protocol/data_elements.h"
+
+using namespace vordo;
+using vcodec::Decode;
+using vcodec::Encode;
+using vcodec::Hex;
+using vcodec::ToHex;
+
+namespace {
+
+const char* kIdColumn = "01 00  02 00 49 44  04 00 00 00  00 00  00 00  0A 00 00 00  00 00  00 00  04 00  00 00";
+
+bool HasLine(const std::string& log, const std::string& text) {
+    auto lines = vcodec::TraceTexts(log);
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+TEST(ResultSetDescription, OneIntegerColumnNamedId) {
+    ResultSetDescriptionElement e;
+    std::string log = vcodec::Traced("P2", [&] { ASSERT_TRUE(Decode(e, Hex(kIdColumn)).ok); });
+    ASSERT_EQ(e.List().Count(), 1u);
+    ColumnDescription* c = e.List().Head();
+    EXPECT_STREQ(c->name.Text(), "ID");
+    EXPECT_EQ(c->length, 4u);
+    EXPECT_EQ(c->nullability, 0);
+    EXPECT_STREQ(c->owner.Text(), "");
+    EXPECT_EQ(c->precision, 10u);
+    EXPECT_EQ(c->scale, 0);
+    EXPECT_STREQ(c->table.Text(), "");
+    EXPECT_EQ(c->sqlType, 4);
+    EXPECT_FALSE(c->updatable);
+    EXPECT_EQ(e.ElementSize(), 26u);
+    EXPECT_TRUE(HasLine(log, "P2: resultSetDescription.GetElement()"));
+    EXPECT_TRUE(HasLine(log, "P2: sqlDataType.GetElement()=INTEGER"));
+    EXPECT_TRUE(HasLine(log, "P2: nullability.GetElement()=NO_NULLS"));
+
+    // The server's direction writes the same bytes back.
+    EXPECT_EQ(ToHex(Encode(e)), ToHex(Hex(kIdColumn)));
+}
+
+TEST(ResultSetDescription, EmptyIsTwoBytesAndReplacesThePreviousColumns) {
+    ResultSetDescriptionElement e;
+    ASSERT_TRUE(Decode(e, Hex(kIdColumn)).ok);
+    vcodec::Decoded d = Decode(e, Hex("00 00"));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.consumed, 2u);
+    EXPECT_EQ(e.List().Count(), 0u);
+    EXPECT_EQ(ToHex(Encode(e)), "00 00");
+}
+
+TEST(ResultSetDescription, AnyNonZeroUpdatableValueIsUpdatable) {
+    std::string bytes = Hex(kIdColumn);
+    bytes[bytes.size() - 2] = 7;
+    ResultSetDescriptionElement e;
+    ASSERT_TRUE(Decode(e, bytes).ok);
+    EXPECT_TRUE(e.List().Head()->updatable);
+}
+
+TEST(ResultSetDescription, MemoryFailureDiscardsTheUnfinishedColumn) {
+    std::string two = Hex("02 00") + Hex(kIdColumn).substr(2) + Hex(kIdColumn).substr(2);
+    for (unsigned long n = 1; n < 12; ++n) {
+        ResultSetDescriptionElement e;
+        ArmAllocationFailure(n);
+        vcodec::Decoded d = Decode(e, two);
+        ArmAllocationFailure(0);
+        if (d.ok)
+            continue;
+        EXPECT_EQ(d.status, STATUS_MEMORY) << n;
+        EXPECT_LE(e.List().Count(), 1u) << n;
+    }
+}
+
+struct FetchDataCase {
+    const char* what;
+    uint16_t column;
+    const char* data;  // hex, or null for NULL
+    const char* bytes;
+};
+
+class FetchData : public testing::TestWithParam<FetchDataCase> {};
+
+TEST_P(FetchData, BothDirections) {
+    const FetchDataCase& c = GetParam();
+    std::string data = c.data ? Hex(c.data) : std::string();
+    FetchDataElement out;
+    ASSERT_TRUE(out.Set(c.column, data.data(), static_cast<uint32_t>(data.size()), c.data == nullptr));
+    EXPECT_EQ(ToHex(Encode(out)), ToHex(Hex(c.bytes))) << c.what;
+    EXPECT_EQ(out.ElementSize(), Hex(c.bytes).size());
+
+    FetchDataElement in;
+    std::string log = vcodec::Traced("P2", [&] { ASSERT_TRUE(Decode(in, Hex(c.bytes)).ok); });
+    EXPECT_EQ(in.ColumnNumber(), c.column);
+    EXPECT_EQ(in.IsNull(), c.data == nullptr);
+    std::string got = in.Length() ? std::string(reinterpret_cast<const char*>(in.Data()), in.Length()) : "";
+    EXPECT_EQ(got, data);
+    char title[128];
+    snprintf(title, sizeof title, "fetchData.GetElement() column=%u, nullFlag=%d, length=%zu", c.column,
+             c.data ? 0 : 1, data.size());
+    EXPECT_TRUE(HasLine(log, title)) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, FetchData,
+                         testing::Values(FetchDataCase{"integer 5 in column 2", 2, "05 00 00 00",
+                                                       "02 00 00 04 00 00 00 05 00 00 00"},
+                                         FetchDataCase{"NULL in column 2", 2, nullptr, "02 00 01 00 00 00 00"},
+                                         FetchDataCase{"empty value", 1, "", "01 00 00 00 00 00 00"}));
+
+TEST(FetchData, NullMayCarryBytesThatAreReadPast) {
+    FetchDataElement e;
+    vcodec::Decoded d = Decode(e, Hex("02 00 01 02 00 00 00 AA BB 64 00"));
+    ASSERT_TRUE(d.ok);
+    EXPECT_TRUE(e.IsNull());
+    EXPECT_EQ(d.consumed, 9u);
+}
+
+TEST(FetchData, CopyTakesAllFourValues) {
+    FetchDataElement a, b;
+    ASSERT_TRUE(a.Set(3, "xyz", 3, false));
+    ASSERT_TRUE(b.CopyFrom(&a));
+    EXPECT_EQ(b.ColumnNumber(), 3);
+    EXPECT_FALSE(b.IsNull());
+    ASSERT_EQ(b.Length(), 3u);
+    EXPECT_EQ(memcmp(b.Data(), "xyz", 3), 0);
+    EXPECT_NE(b.Data(), a.Data());
+}
+
+TEST(FetchData, ALengthBeyondTheFrameIsRefusedBeforeAnyAllocation) {
+    FetchDataElement e;
+    unsigned long before = AllocationCount();
+    ArmAllocationFailure(0);
+    vcodec::Decoded d = Decode(e, Hex("01 00 00 FF FF FF FF 01 02"));
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.status, STATUS_INTERNAL);
+    EXPECT_EQ(AllocationCount(), before);
+}
+
+TEST(FetchDataSet, EmptyAndTwoValuesInTheOrderReceived) {
+    FetchDataSetElement e;
+    ASSERT_TRUE(Decode(e, Hex("00 00")).ok);
+    EXPECT_EQ(e.List().Count(), 0u);
+    ASSERT_TRUE(Decode(e, Hex("02 00  02 00 01 00 00 00 00  01 00 00 01 00 00 00 41")).ok);
+    ASSERT_EQ(e.List().Count(), 2u);
+    EXPECT_EQ(e.List().Head()->ColumnNumber(), 2);
+    EXPECT_EQ(FetchDataList::NextOf(e.List().Head())->ColumnNumber(), 1);
+    EXPECT_EQ(ToHex(Encode(e)), ToHex(Hex("02 00  02 00 01 00 00 00 00  01 00 00 01 00 00 00 41")));
+}
+
+struct ParameterCase {
+    const char* what;
+    uint16_t number;
+    int32_t sqlType;
+    const char* data;  // hex, or null for NULL
+    const char* bytes;
+    const char* title;
+};
+
+class ParameterData : public testing::TestWithParam<ParameterCase> {};
+
+TEST_P(ParameterData, BothDirections) {
+    const ParameterCase& c = GetParam();
+    std::string data = c.data ? Hex(c.data) : std::string();
+    ParameterDataElement out;
+    ASSERT_TRUE(out.Set(c.number, c.sqlType, data.data(), static_cast<uint32_t>(data.size()), c.data == nullptr));
+    std::string bytes;
+    std::string log = vcodec::Traced("P2", [&] { bytes = Encode(out); });
+    EXPECT_EQ(ToHex(bytes), ToHex(Hex(c.bytes))) << c.what;
+    EXPECT_TRUE(HasLine(log, std::string("parameterDataElement.PutElement() ") + c.title)) << log;
+
+    ParameterDataElement in;
+    ASSERT_TRUE(Decode(in, Hex(c.bytes)).ok);
+    EXPECT_EQ(in.ParameterNumber(), c.number);
+    EXPECT_EQ(in.SqlType(), c.sqlType);
+    EXPECT_EQ(in.IsNull(), c.data == nullptr);
+    EXPECT_EQ(in.Length(), data.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ParameterData,
+    testing::Values(ParameterCase{"integer 5", 1, 4, "05 00 00 00", "01 00 04 00 00 04 00 00 00 05 00 00 00",
+                                  "#1 type=INTEGER, nullFlag=0, length=4"},
+                    ParameterCase{"NULL varchar", 3, 12, nullptr, "03 00 0C 00 01 00 00 00 00",
+                                  "#3 type=VARCHAR, nullFlag=1, length=0"},
+                    ParameterCase{"negative SQL type", 2, -7, "01", "02 00 F9 FF 00 01 00 00 00 01",
+                                  "#2 type=BIT, nullFlag=0, length=1"},
+                    ParameterCase{"unnamed SQL type", 1, 93, "", "01 00 5D 00 00 00 00 00 00",
+                                  "#1 type=<unknown>, nullFlag=0, length=0"}));
+
+TEST(ParameterDataSet, EmptyListOrNoneIsTwoZeroBytes) {
+    ParameterDataSetElement e;
+    EXPECT_EQ(ToHex(Encode(e)), "00 00");
+    e.SetList(nullptr);
+    EXPECT_EQ(ToHex(Encode(e)), "00 00");
+}
+
+TEST(ParameterDataSet, SetListTakesTheMembersInOrder) {
+    ParameterDataSetElement e;
+    auto* list = new ParameterDataList;
+    for (uint16_t n : {1, 3}) {
+        auto* p = new ParameterDataElement;
+        ASSERT_TRUE(p->Set(n, 4, "\x05\0\0\0", 4, false));
+        list->Append(p);
+    }
+    e.SetList(list);
+    EXPECT_EQ(ToHex(Encode(e)), ToHex(Hex("02 00 01 00 04 00 00 04 00 00 00 05 00 00 00 "
+                                          "03 00 04 00 00 04 00 00 00 05 00 00 00")));
+    ParameterDataSetElement back;
+    ASSERT_TRUE(Decode(back, Encode(e)).ok);
+    EXPECT_EQ(back.List().Count(), 2u);
+}
+
+TEST(NativeLengthValues, ThirteenValuesInOrder) {
+    const char* bytes = "08 00 01 00 06 00 11 00 08 00 08 00 04 00 11 00 04 00 02 00 06 00 10 00 01 00";
+    NativeLengthValuesElement e;
+    std::string log = vcodec::Traced("P2", [&] { ASSERT_TRUE(Decode(e, Hex(bytes)).ok); });
+    const uint16_t expected[13] = {8, 1, 6, 17, 8, 8, 4, 17, 4, 2, 6, 16, 1};
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(e.values[i], expected[i]) << i;
+    EXPECT_TRUE(HasLine(log, "nativeLengthValues.GetElement()"));
+    EXPECT_TRUE(HasLine(log, "buffer contains 26 bytes of data"));
+    EXPECT_EQ(ToHex(Encode(e)), ToHex(Hex(bytes)));
+}
+
+struct PrecisionCase {
+    int32_t sqlType;
+    uint32_t length;
+    uint32_t precision;
+    uint32_t effective;
+};
+
+class EffectivePrecision : public testing::TestWithParam<PrecisionCase> {};
+
+TEST_P(EffectivePrecision, LengthForCharacterTypesPrecisionOtherwise) {
+    ColumnDescription c;
+    c.sqlType = GetParam().sqlType;
+    c.length = GetParam().length;
+    c.precision = GetParam().precision;
+    EXPECT_EQ(c.EffectivePrecision(), GetParam().effective);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, EffectivePrecision,
+                         testing::Values(PrecisionCase{12, 30, 0, 30}, PrecisionCase{1, 5, 9, 5},
+                                         PrecisionCase{-1, 100, 0, 100}, PrecisionCase{2, 8, 15, 15}));
+
+}  // namespace

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codec_support.h"
+#include "protocol/messages.h"
+
+using namespace vordo;
+using vcodec::Hex;
+using vcodec::ToHex;
+
+namespace {
+
+std::string RequestFrame(CQMessage& m) {
+    int status = -1;
+    EXPECT_TRUE(m.EncodeRequest(status));
+    return std::string(reinterpret_cast<const char*>(m.Frame()), m.FrameSize());
+}
+
+// Decodes the element bytes of a reply from an exact-size heap copy.
+bool DecodeReply(CQMessage& m, const std::string& elements, int& status) {
+    std::vector<uint8_t> copy(elements.begin(), elements.end());
+    return m.DecodeReply(copy.empty() ? nullptr : copy.data(), static_cast<uint32_t>(copy.size()), status);
+}
+
+struct FrameCase {
+    const char* what;
+    std::function<std::unique_ptr<CQMessage>()> make;
+    const char* frame;
+};
+
+class RequestFrames : public testing::TestWithParam<FrameCase> {};
+
+TEST_P(RequestFrames, AreSizedExactlyAndByteExact) {
+    std::unique_ptr<CQMessage> m = GetParam().make();
+    ASSERT_FALSE(m->ConstructionFailed());
+    EXPECT_EQ(ToHex(RequestFrame(*m)), ToHex(Hex(GetParam().frame))) << GetParam().what;
+    EXPECT_EQ(m->FrameLength() + kRequestPrefixSize, m->FrameSize());
+}
+
+template <class T>
+std::function<std::unique_ptr<CQMessage>()> With(std::function<void(T&)> fill) {
+    return [fill] {
+        auto m = std::make_unique<T>();
+        fill(*m);
+        return std::unique_ptr<CQMessage>(std::move(m));
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Catalogue, RequestFrames,
+    testing::Values(
+        FrameCase{"allocate statement", With<AllocStmtRequest>([](AllocStmtRequest&) {}), "00 00 00 00 00 00"},
+        FrameCase{"disconnect", With<DisconnectRequest>([](DisconnectRequest&) {}), "00 00 00 00 08 00"},
+        FrameCase{"free statement 7, drop",
+                  With<FreeStmtRequest>([](FreeStmtRequest& m) {
+                      m.statementId()->value = 7;
+                      m.freeOption()->value = 1;
+                  }),
+                  "06 00 00 00 0F 00 07 00 00 00 01 00"},
+        FrameCase{"prepare SELECT 1 on statement 3",
+                  With<PrepareRequest>([](PrepareRequest& m) {
+                      m.statementId()->value = 3;
+                      m.statement()->value.SetString("SELECT 1");
+                  }),
+                  "0E 00 00 00 17 00 03 00 00 00 08 00 53 45 4C 45 43 54 20 31"},
+        FrameCase{"rollback", With<TransactRequest>([](TransactRequest& m) { m.transactionType()->value = 1; }),
+                  "02 00 00 00 2C 00 01 00"},
+        FrameCase{"max rows 500 on statement 9",
+                  With<MaxRowsRequest>([](MaxRowsRequest& m) {
+                      m.statementId()->value = 9;
+                      m.maxRows()->value = 500;
+                  }),
+                  "08 00 00 00 20 00 09 00 00 00 F4 01 00 00"},
+        FrameCase{"max rows on the connection", With<MaxRowsRequest>([](MaxRowsRequest& m) { m.maxRows()->value = 500; }),
+                  "08 00 00 00 20 00 00 00 00 00 F4 01 00 00"},
+        FrameCase{"error request for statement 7", With<ErrorRequest>([](ErrorRequest& m) { m.SetStatementId(7); }),
+                  "04 00 00 00 09 00 07 00 00 00"},
+        FrameCase{"connect",
+                  With<ConnectRequest>([](ConnectRequest& m) {
+                      String ds, user, pw;
+                      ds.SetString("db");
+                      user.SetString("ann");
+                      pw.SetString("pw  ");
+                      ASSERT_TRUE(m.SetLogin(ds, user, pw));
+                  }),
+                  "0D 00 00 00 05 00 02 00 64 62 03 00 61 6E 6E 02 00 70 77"},
+        FrameCase{"fetch columns 1 and 3",
+                  With<FetchRequest>([](FetchRequest& m) {
+                      m.statementId()->value = 2;
+                      m.columnNumberVector()->SetCount(2);
+                      m.columnNumberVector()->SetAt(1, 0);
+                      m.columnNumberVector()->SetAt(3, 1);
+                  }),
+                  "0A 00 00 00 0D 00 02 00 00 00 02 00 01 00 03 00"},
+        FrameCase{"execute without parameters",
+                  With<ExecuteRequest>([](ExecuteRequest& m) { m.statementId()->value = 4; }),
+                  "06 00 00 00 0B 00 04 00 00 00 00 00"},
+        FrameCase{"exec direct with one NULL parameter",
+                  With<ExecDirectRequest>([](ExecDirectRequest& m) {
+                      m.statementId()->value = 1;
+                      m.statement()->value.SetString("X");
+                      auto* p = new ParameterDataElement;
+                      p->Set(3, 12, nullptr, 0, true);
+                      m.parameterDataSetElement()->List().Append(p);
+                  }),
+                  "12 00 00 00 0A 00 01 00 00 00 01 00 58 01 00 03 00 0C 00 01 00 00 00 00"},
+        FrameCase{"special columns in catalogue order",
+                  With<SpecialColumnsRequest>([](SpecialColumnsRequest& m) {
+                      m.statementId()->value = 1;
+                      m.specialColumnType()->value = 1;
+                      m.tableName()->value.SetString("T");
+                      m.specialColumnScope()->value = 2;
+                      m.nullability()->value = 1;
+                  }),
+                  "11 00 00 00 28 00 01 00 00 00 01 00 00 00 00 00 01 00 54 02 00 01 00"}));
+
+TEST(Messages, GetTypeInfoForAllTypesIsTracedByName) {
+    TypeInfoRequest m;
+    m.statementId()->value = 5;
+    std::string frame;
+    std::string log = vcodec::Traced("P2", [&] { frame = RequestFrame(m); });
+    EXPECT_EQ(ToHex(frame), ToHex(Hex("06 00 00 00 13 00 05 00 00 00 00 00")));
+    EXPECT_NE(log.find("P2: sqlDataType.PutElement()=ALL_TYPES\n"), std::string::npos) << log;
+}
+
+TEST(Messages, EveryClassHasItsCodeAndReturnCodeFirstInTheReply) {
+    size_t count = 0;
+    const MessageLayout* layouts = MessageLayouts(count);
+    EXPECT_EQ(count, 32u);
+    int describing = 0;
+    for (size_t i = 0; i < count; ++i) {
+        std::unique_ptr<CQMessage> m(CreateMessage(layouts[i].code));
+        ASSERT_TRUE(m) << layouts[i].className;
+        EXPECT_FALSE(m->ConstructionFailed()) << layouts[i].className;
+        EXPECT_EQ(m->MessageCode(), layouts[i].code);
+        ASSERT_EQ(m->replyHeader.Count(), 1u);
+        EXPECT_EQ(m->replyHeader.Head()->ElementId(), static_cast<int>(Eid::returnCode));
+        // Exactly the messages whose reply is a description say so.
+        bool hasDescription = m->replyBody.Count() == 1 &&
+                              m->replyBody.Head()->ElementId() == static_cast<int>(Eid::resultSetDescription);
+        EXPECT_EQ(m->ReturnsDescription(), hasDescription) << layouts[i].className;
+        describing += m->ReturnsDescription();
+    }
+    EXPECT_EQ(describing, 8);
+    EXPECT_EQ(CreateMessage(1), nullptr);
+    EXPECT_EQ(CreateMessage(12), nullptr);
+    EXPECT_EQ(PrepareRequest::kCode, 23);
+    EXPECT_EQ(TransactRequest().MessageCode(), 44);
+}
+
+TEST(Messages, AllocStmtReplyCarriesTheStatementId) {
+    AllocStmtRequest m;
+    int status = -1;
+    ASSERT_TRUE(DecodeReply(m, Hex("00 00 07 00 00 00"), status));
+    EXPECT_EQ(m.returnCode()->value, 0);
+    EXPECT_EQ(m.statementId()->value, 7u);
+}
+
+TEST(Messages, ErrorReplyReadsNegativeNativeCodes) {
+    ErrorRequest m;
+    int status = -1;
+    ASSERT_TRUE(DecodeReply(m, Hex("00 00 05 00 34 32 53 30 32 18 FC 02 00 6E 6F 01 00 66 0C 00"), status));
+    EXPECT_STREQ(m.sqlstate()->value.Text(), "42S02");
+    EXPECT_EQ(m.errorCode()->value, -1000);
+    EXPECT_STREQ(m.errorText()->value.Text(), "no");
+    EXPECT_STREQ(m.fileName()->value.Text(), "f");
+    EXPECT_EQ(m.lineNumber()->value, 12);
+}
+
+TEST(Messages, ConstructionFailureIsReportedAsMemoryAndNothingIsBuilt) {
+    for (unsigned long n = 1; n <= 8; ++n) {
+        ArmAllocationFailure(n);
+        SpecialColumnsRequest m;
+        ArmAllocationFailure(0);
+        ASSERT_TRUE(m.ConstructionFailed()) << n;
+        int status = -1;
+        EXPECT_FALSE(m.EncodeRequest(status));
+        EXPECT_EQ(status, STATUS_MEMORY);
+        EXPECT_EQ(m.Frame(), nullptr);
+    }
+}
+
+TEST(Messages, ConnectRequestKnowsWhereThePasswordIs) {
+    // The server's side reads the login back from the request frame.
+    ConnectRequest out;
+    String ds, user, pw;
+    ds.SetString("d");
+    user.SetString("u");
+    pw.SetString("secret");
+    ASSERT_TRUE(out.SetLogin(ds, user, pw));
+    std::string frame = RequestFrame(out);
+    ConnectRequest in;
+    int status = -1;
+    std::string elements = frame.substr(kRequestPrefixSize);
+    std::vector<uint8_t> copy(elements.begin(), elements.end());
+    ASSERT_TRUE(in.DecodeRequest(copy.data(), static_cast<uint32_t>(copy.size()), status));
+    EXPECT_STREQ(in.password()->value.Text(), "secret");
+    EXPECT_STREQ(in.dataSource()->value.Text(), "d");
+}
+
+TEST(Messages, ServerRepliesUseTheSameCodec) {
+    ConnectRequest m;
+    m.returnCode()->value = 0;
+    m.versionElement()->value.SetString("1.0");
+    m.nativeLengthValues()->values[NativeLengthValuesElement::kCount - 1] = 1;
+    int status = -1;
+    ASSERT_TRUE(m.EncodeReply(status));
+    std::string frame(reinterpret_cast<const char*>(m.Frame()), m.FrameSize());
+    EXPECT_EQ(ToHex(frame.substr(0, 11)), ToHex(Hex("21 00 00 00 00 00 03 00 31 2E 30")));
+    EXPECT_EQ(frame.size(), 4u + 2 + 5 + 26);
+
+    DisconnectRequest d;
+    ASSERT_TRUE(d.EncodeReply(status));
+    EXPECT_EQ(ToHex(std::string(reinterpret_cast<const char*>(d.Frame()), d.FrameSize())), "02 00 00 00 00 00");
+}
+
+// Hostile replies: for every message, each proper prefix of a well-formed
+// reply is reported as malformed, and decoding never reads beyond L.
+TEST(Messages, TruncatedRepliesOfEveryMessageAreInternalFailures) {
+    size_t count = 0;
+    const MessageLayout* layouts = MessageLayouts(count);
+    for (size_t i = 0; i < count; ++i) {
+        std::unique_ptr<CQMessage> server(CreateMessage(layouts[i].code));
+        if (auto* d = server->resultSetDescription()) {
+            auto* c = new ColumnDescription;
+            c->name.SetString("ID");
+            d->List().Append(c);
+        }
+        if (auto* f = server->fetchDataSet()) {
+            auto* v = new FetchDataElement;
+            v->Set(1, "abc", 3, false);
+            f->List().Append(v);
+        }
+        if (auto* f = server->fetchData())
+            f->Set(1, "abc", 3, false);
+        int status = -1;
+        ASSERT_TRUE(server->EncodeReply(status));
+        std::string elements(reinterpret_cast<const char*>(server->Frame()) + kReplyPrefixSize,
+                             server->FrameLength());
+        for (size_t n = 0; n < elements.size(); ++n) {
+            std::unique_ptr<CQMessage> client(CreateMessage(layouts[i].code));
+            status = -1;
+            EXPECT_FALSE(DecodeReply(*client, elements.substr(0, n), status)) << layouts[i].className << " " << n;
+            EXPECT_EQ(status, STATUS_INTERNAL);
+        }
+        std::unique_ptr<CQMessage> client(CreateMessage(layouts[i].code));
+        EXPECT_TRUE(DecodeReply(*client, elements, status)) << layouts[i].className;
+    }
+}
+
+}  // namespace
