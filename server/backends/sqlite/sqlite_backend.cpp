@@ -1,0 +1,129 @@
+#include "backends/sqlite/sqlite_backend.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "backends/sqlite/sqlite_errors.h"
+#include "backends/sqlite/sqlite_statement.h"
+
+namespace vordad {
+
+namespace {
+
+class SqliteConnection : public BackendConnection {
+public:
+    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    ~SqliteConnection() override { sqlite3_close_v2(db_); }
+
+    std::unique_ptr<BackendStatement> Prepare(const std::string& sql, ServerError& error) override {
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            error = VORDAD_SQLITE_ERROR(db_, rc);
+            return nullptr;
+        }
+        if (!stmt) {
+            error = VORDAD_ERROR("37000", 0, "the statement text holds no SQL statement");
+            return nullptr;
+        }
+        if (HoldsAnotherStatement(tail, sql.data() + sql.size())) {
+            sqlite3_finalize(stmt);
+            error = VORDAD_ERROR("37000", 0, "the statement text holds more than one SQL statement");
+            return nullptr;
+        }
+        return std::make_unique<SqliteStatement>(db_, stmt, sql);
+    }
+
+private:
+    // Anything but blanks, comments and semicolons after the first statement.
+    bool HoldsAnotherStatement(const char* tail, const char* end) {
+        if (!tail || tail >= end)
+            return false;
+        sqlite3_stmt* next = nullptr;
+        int rc = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &next, nullptr);
+        sqlite3_finalize(next);
+        return rc != SQLITE_OK || next != nullptr;
+    }
+
+    sqlite3* db_;
+};
+
+bool Open(const SqliteSettings& settings, sqlite3*& db, ServerError& error) {
+    db = nullptr;
+    int rc = sqlite3_open_v2(settings.path.c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        error = VORDAD_SQLITE_ERROR(db, rc);
+        error.sqlstate = "08001";
+        sqlite3_close_v2(db);
+        db = nullptr;
+        return false;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, settings.busyTimeoutMs);
+    char* message = nullptr;
+    rc = sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, &message);
+    sqlite3_free(message);
+    if (rc != SQLITE_OK) {
+        error = VORDAD_SQLITE_ERROR(db, rc);
+        sqlite3_close_v2(db);
+        db = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool Exec(sqlite3* db, const std::string& sql, ServerError& error) {
+    char* message = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        error = SqliteError(rc, message, __FILE_NAME__, __LINE__);
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+bool HasTables(sqlite3* db) {
+    sqlite3_stmt* stmt = nullptr;
+    bool any = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' LIMIT 1", -1, &stmt, nullptr) ==
+        SQLITE_OK)
+        any = sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_finalize(stmt);
+    return any;
+}
+
+}  // namespace
+
+bool SqliteBackend::Initialise(ServerError& error) {
+    sqlite3* db = nullptr;
+    if (!Open(settings_, db, error))
+        return false;
+    bool ok = Exec(db, "PRAGMA journal_mode = WAL", error);
+    if (ok && !settings_.initScript.empty() && !HasTables(db)) {
+        std::ifstream in(settings_.initScript);
+        if (!in) {
+            error = VORDAD_ERROR("S1000", 0, "cannot read the script " + settings_.initScript);
+            ok = false;
+        } else {
+            std::stringstream script;
+            script << in.rdbuf();
+            ok = Exec(db, script.str(), error);
+        }
+    }
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+std::unique_ptr<BackendConnection> SqliteBackend::Connect(ServerError& error) {
+    sqlite3* db = nullptr;
+    if (!Open(settings_, db, error))
+        return nullptr;
+    return std::make_unique<SqliteConnection>(db);
+}
+
+std::string SqliteBackend::Version() const { return std::string("vordad 0.1 (SQLite ") + sqlite3_libversion() + ")"; }
+
+}  // namespace vordad

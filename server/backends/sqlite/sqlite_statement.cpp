@@ -1,0 +1,187 @@
+#include "backends/sqlite/sqlite_statement.h"
+
+#include "backends/sqlite/sqlite_errors.h"
+
+namespace vordad {
+
+namespace {
+
+Value::Kind KindOf(int sqliteType) {
+    switch (sqliteType) {
+    case SQLITE_INTEGER: return Value::Kind::Integer;
+    case SQLITE_FLOAT: return Value::Kind::Real;
+    case SQLITE_TEXT: return Value::Kind::Text;
+    case SQLITE_BLOB: return Value::Kind::Blob;
+    }
+    return Value::Kind::Null;
+}
+
+}  // namespace
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
+
+unsigned SqliteStatement::ParameterCount() const {
+    return static_cast<unsigned>(sqlite3_bind_parameter_count(stmt_));
+}
+
+unsigned SqliteStatement::ColumnCount() const { return static_cast<unsigned>(sqlite3_column_count(stmt_)); }
+
+std::vector<int> SqliteStatement::PeekKinds() {
+    std::vector<int> kinds;
+    if (!sqlite3_stmt_readonly(stmt_))
+        return kinds;
+    sqlite3_stmt* peek = nullptr;
+    if (sqlite3_prepare_v2(db_, sql_.data(), static_cast<int>(sql_.size()), &peek, nullptr) == SQLITE_OK && peek &&
+        sqlite3_step(peek) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(peek); ++i)
+            kinds.push_back(static_cast<int>(KindOf(sqlite3_column_type(peek, i))));
+    }
+    sqlite3_finalize(peek);
+    return kinds;
+}
+
+void SqliteStatement::DescribeColumn(unsigned i, ColumnType& type) {
+    int c = static_cast<int>(i);
+    const char* name = sqlite3_column_name(stmt_, c);
+    type.name = name ? name : "";
+    const char* table = sqlite3_column_table_name(stmt_, c);
+    const char* origin = sqlite3_column_origin_name(stmt_, c);
+    const char* database = sqlite3_column_database_name(stmt_, c);
+    type.table = table ? table : "";
+    type.owner.clear();
+    type.updatable = false;
+    type.nullability = 2;
+    if (table && origin) {
+        int notNull = 0, primaryKey = 0, autoIncrement = 0;
+        if (sqlite3_table_column_metadata(db_, database, table, origin, nullptr, nullptr, &notNull, &primaryKey,
+                                          &autoIncrement) == SQLITE_OK)
+            type.nullability = notNull ? 0 : 1;
+    }
+}
+
+std::vector<ColumnType> SqliteStatement::Describe() {
+    unsigned n = ColumnCount();
+    std::vector<ColumnType> columns(n);
+    std::vector<int> peeked;
+    bool peekedOnce = false;
+    for (unsigned i = 0; i < n; ++i) {
+        ColumnType& type = columns[i];
+        DescribeColumn(i, type);
+        const char* declared = sqlite3_column_decltype(stmt_, static_cast<int>(i));
+        if (declared && DescribeDeclaredType(declared, type))
+            continue;
+        // No declared type: the kind of the first row's value decides.
+        int kind = static_cast<int>(Value::Kind::Null);
+        if (pending_) {
+            kind = static_cast<int>(KindOf(sqlite3_column_type(stmt_, static_cast<int>(i))));
+        } else {
+            if (!peekedOnce) {
+                peeked = PeekKinds();
+                peekedOnce = true;
+            }
+            if (i < peeked.size())
+                kind = peeked[i];
+        }
+        DescribeByValueKind(kind, type);
+    }
+    return columns;
+}
+
+bool SqliteStatement::Bind(const std::vector<BoundValue>& parameters, ServerError& error) {
+    sqlite3_clear_bindings(stmt_);
+    unsigned count = ParameterCount();
+    for (const BoundValue& p : parameters) {
+        if (p.number == 0 || p.number > count) {
+            error = VORDAD_ERRORF("07001", 0, "parameter %u given, the statement has %u", p.number, count);
+            return false;
+        }
+        int i = static_cast<int>(p.number);
+        const Value& v = p.value;
+        int rc = SQLITE_OK;
+        switch (v.kind) {
+        case Value::Kind::Null: rc = sqlite3_bind_null(stmt_, i); break;
+        case Value::Kind::Integer: rc = sqlite3_bind_int64(stmt_, i, v.integer); break;
+        case Value::Kind::Real: rc = sqlite3_bind_double(stmt_, i, v.real); break;
+        case Value::Kind::Text:
+            rc = sqlite3_bind_text64(stmt_, i, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        case Value::Kind::Blob:
+            rc = sqlite3_bind_blob64(stmt_, i, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT);
+            break;
+        }
+        if (rc != SQLITE_OK) {
+            error = VORDAD_SQLITE_ERROR(db_, rc);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SqliteStatement::Execute(const std::vector<BoundValue>& parameters, ServerError& error) {
+    Close();
+    if (!Bind(parameters, error))
+        return false;
+    sqlite3_int64 before = sqlite3_total_changes64(db_);
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+        pending_ = true;
+        done_ = false;
+        rowCount_ = -1;
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        rowCount_ = ColumnCount() ? -1 : sqlite3_total_changes64(db_) - before;
+        done_ = true;
+        return true;
+    }
+    error = VORDAD_SQLITE_ERROR(db_, rc);
+    sqlite3_reset(stmt_);
+    return false;
+}
+
+BackendStatement::Step SqliteStatement::Next(ServerError& error) {
+    if (pending_) {
+        pending_ = false;
+        return Step::Row;
+    }
+    if (done_)
+        return Step::End;
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return Step::Row;
+    done_ = true;
+    if (rc == SQLITE_DONE)
+        return Step::End;
+    error = VORDAD_SQLITE_ERROR(db_, rc);
+    sqlite3_reset(stmt_);
+    return Step::Failed;
+}
+
+Value SqliteStatement::ColumnValue(unsigned index) {
+    int i = static_cast<int>(index);
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_INTEGER:
+        return Value::Int(sqlite3_column_int64(stmt_, i));
+    case SQLITE_FLOAT:
+        return Value::Double(sqlite3_column_double(stmt_, i));
+    case SQLITE_TEXT: {
+        const unsigned char* t = sqlite3_column_text(stmt_, i);
+        int n = sqlite3_column_bytes(stmt_, i);
+        return Value::Text(t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(n)) : std::string());
+    }
+    case SQLITE_BLOB: {
+        const void* b = sqlite3_column_blob(stmt_, i);
+        int n = sqlite3_column_bytes(stmt_, i);
+        return Value::Blob(b ? std::string(static_cast<const char*>(b), static_cast<size_t>(n)) : std::string());
+    }
+    }
+    return Value::Null();
+}
+
+void SqliteStatement::Close() {
+    sqlite3_reset(stmt_);
+    pending_ = false;
+    done_ = true;
+}
+
+}  // namespace vordad

@@ -1,0 +1,30 @@
+// vordad's command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vordad {
+
+constexpr int kDefaultPort = 5480;
+
+struct ServerOptions {
+    std::string listen = "127.0.0.1";
+    int port = kDefaultPort;
+    std::string database = "vordad.db";
+    std::string log;  // empty: stderr
+    std::string initScript;
+    uint32_t maxFrame = 64u * 1024 * 1024;
+    unsigned maxSessions = 256;
+    int idleTimeoutSeconds = 0;  // 0: none
+    int busyTimeoutMs = 5000;
+};
+
+enum class ParseResult { Run, Help, Error };
+
+// Fills options from argv; on Error, message says why.
+ParseResult ParseOptions(int argc, char** argv, ServerOptions& options, std::string& message);
+
+const char* UsageText();
+
+}  // namespace vordad

@@ -1,0 +1,163 @@
+#include "server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+#include "session.h"
+
+namespace vordad {
+
+Server::Server(const ServerOptions& options, Backend& backend, ServerLog& log)
+    : options_(options), backend_(backend), log_(log) {}
+
+Server::~Server() {
+    EndAll();
+    if (listenFd_ >= 0)
+        close(listenFd_);
+    for (int fd : stopPipe_)
+        if (fd >= 0)
+            close(fd);
+}
+
+bool Server::Listen(std::string& error) {
+    if (pipe2(stopPipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = std::string("pipe: ") + strerror(errno);
+        return false;
+    }
+    struct addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    struct addrinfo* found = nullptr;
+    int rc = getaddrinfo(options_.listen.c_str(), nullptr, &hints, &found);
+    if (rc != 0 || !found) {
+        error = "cannot resolve the listen address " + options_.listen + ": " + gai_strerror(rc);
+        return false;
+    }
+    struct sockaddr_in address;
+    memcpy(&address, found->ai_addr, sizeof address);
+    freeaddrinfo(found);
+    address.sin_port = htons(static_cast<uint16_t>(options_.port));
+
+    listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listenFd_ < 0) {
+        error = std::string("socket: ") + strerror(errno);
+        return false;
+    }
+    int on = 1;
+    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(listenFd_, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listenFd_, 128) != 0) {
+        error = "cannot listen on " + options_.listen + ":" + std::to_string(options_.port) + ": " + strerror(errno);
+        return false;
+    }
+    socklen_t size = sizeof address;
+    getsockname(listenFd_, reinterpret_cast<struct sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    return true;
+}
+
+void Server::Stop() {
+    char c = 's';
+    // Safe from a signal handler; a full pipe already says stop.
+    ssize_t ignored = write(stopPipe_[1], &c, 1);
+    (void)ignored;
+}
+
+void Server::Run() {
+    while (true) {
+        struct pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        int n = poll(fds, 2, -1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || (fds[1].revents & POLLIN))
+            break;
+        if (fds[0].revents & POLLIN)
+            Accept();
+        ReapFinished();
+    }
+    log_.Line("stopping: ending %zu session(s)", slots_.size());
+    EndAll();
+    log_.Line("stopped");
+}
+
+void Server::Accept() {
+    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+        if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)
+            log_.Line("accept failed: %s", strerror(errno));
+        return;
+    }
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+
+    size_t active = 0;
+    for (const auto& slot : slots_)
+        active += !slot->finished;
+    bool refused = active >= options_.maxSessions;
+    uint64_t number = ++sessionCount_;
+
+    auto slot = std::make_unique<Slot>();
+    Slot* raw = slot.get();
+    raw->fd = fd;
+    log_.Line("session %llu: accepted%s", static_cast<unsigned long long>(number),
+              refused ? " over the session limit" : "");
+    try {
+        raw->thread = std::thread([this, raw, fd, number, refused]() {
+            try {
+                Session session(number, fd, backend_, options_, log_);
+                session.Run(refused);
+            } catch (const std::exception& e) {
+                log_.Line("session %llu: ended by a failure: %s", static_cast<unsigned long long>(number), e.what());
+            } catch (...) {
+                log_.Line("session %llu: ended by a failure", static_cast<unsigned long long>(number));
+            }
+            raw->finished = true;
+        });
+    } catch (const std::exception& e) {
+        log_.Line("session %llu: no thread: %s", static_cast<unsigned long long>(number), e.what());
+        close(fd);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    slots_.push_back(std::move(slot));
+}
+
+void Server::ReapFinished() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto it = slots_.begin(); it != slots_.end();) {
+        Slot& slot = **it;
+        if (slot.finished) {
+            slot.thread.join();
+            close(slot.fd);
+            it = slots_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Server::EndAll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Waking a session blocked in a read: its next read sees the end.
+    for (auto& slot : slots_)
+        shutdown(slot->fd, SHUT_RDWR);
+    for (auto& slot : slots_) {
+        if (slot->thread.joinable())
+            slot->thread.join();
+        close(slot->fd);
+    }
+    slots_.clear();
+}
+
+}  // namespace vordad

@@ -1,0 +1,55 @@
+// Server: the listening socket and the sessions on their threads. Stop()
+// may be called from any thread; Run() then ends every session, waits for
+// their threads and returns.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "backend.h"
+#include "options.h"
+#include "server_log.h"
+
+namespace vordad {
+
+class Server {
+public:
+    Server(const ServerOptions& options, Backend& backend, ServerLog& log);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Binds and listens; the port actually bound is Port() afterwards.
+    bool Listen(std::string& error);
+    int Port() const { return port_; }
+    void Run();
+    void Stop();
+
+private:
+    struct Slot {
+        std::thread thread;
+        int fd = -1;
+        std::atomic<bool> finished{false};
+    };
+
+    void Accept();
+    void ReapFinished();
+    void EndAll();
+
+    const ServerOptions& options_;
+    Backend& backend_;
+    ServerLog& log_;
+    int listenFd_ = -1;
+    int stopPipe_[2] = {-1, -1};
+    int port_ = 0;
+    uint64_t sessionCount_ = 0;
+    std::mutex mutex_;
+    std::list<std::unique_ptr<Slot>> slots_;
+};
+
+}  // namespace vordad

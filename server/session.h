@@ -1,0 +1,85 @@
+// Session: one client connection, from the login block to the end of the
+// connection, on its own thread. It answers every request with exactly
+// the reply elements of the request's code and keeps the one diagnostic
+// record the error request reads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "backend.h"
+#include "error_record.h"
+#include "options.h"
+#include "server_log.h"
+#include "server_statement.h"
+#include "session_socket.h"
+
+namespace vordo {
+class CQMessage;
+}
+
+namespace vordad {
+
+class Session {
+public:
+    Session(uint64_t number, int fd, Backend& backend, const ServerOptions& options, ServerLog& log)
+        : number_(number), socket_(fd, options.idleTimeoutSeconds), backend_(backend), options_(options), log_(log) {}
+
+    // Serves the connection until it ends; refused: answer the login block
+    // with "server busy" and end.
+    void Run(bool refused);
+
+    // Handles one request message whose request elements are decoded, and
+    // fills its reply elements; returns the return code. Public so that
+    // the dispatch can be tested without a socket.
+    int16_t Handle(vordo::CQMessage& message);
+    bool Ended() const { return ended_; }
+
+    // Largest number of statements one session may hold.
+    static constexpr size_t kMaxStatements = 4096;
+
+private:
+    bool Login(bool refused);
+    // One request frame read, handled and answered; false ends the session.
+    bool Serve();
+
+    int16_t Fail(uint32_t statementId, ServerError error, int16_t code = -1);
+    ServerStatement* FindStatement(uint32_t id);
+
+    int16_t AllocStmt(vordo::CQMessage& m);
+    int16_t Connect(vordo::CQMessage& m);
+    int16_t Disconnect(vordo::CQMessage& m);
+    int16_t Error(vordo::CQMessage& m);
+    int16_t ExecDirect(vordo::CQMessage& m);
+    int16_t Execute(vordo::CQMessage& m);
+    int16_t Fetch(vordo::CQMessage& m);
+    int16_t FreeStmt(vordo::CQMessage& m);
+    int16_t GetData(vordo::CQMessage& m);
+    int16_t RowNumber(vordo::CQMessage& m);
+    int16_t Prepare(vordo::CQMessage& m);
+    int16_t RowCount(vordo::CQMessage& m);
+    int16_t NotImplemented(vordo::CQMessage& m);
+
+    // Shared steps of prepare, execute and direct execution.
+    bool PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id);
+    bool Run(ServerStatement& s, vordo::CQMessage& m, uint32_t id);
+    bool PutDescription(const ServerStatement& s, vordo::CQMessage& m, uint32_t id);
+
+    uint64_t number_;
+    SessionSocket socket_;
+    Backend& backend_;
+    const ServerOptions& options_;
+    ServerLog& log_;
+
+    std::unique_ptr<BackendConnection> connection_;
+    std::map<uint32_t, std::unique_ptr<ServerStatement>> statements_;
+    uint32_t nextStatementId_ = 1;
+    ServerError lastError_;
+    uint32_t lastErrorId_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace vordad

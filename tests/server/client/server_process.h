@@ -1,0 +1,40 @@
+// A vordad started by a test on a free loopback port (--port 0), with its
+// database and log in a temporary directory, stopped by the destructor.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+
+namespace vtest {
+
+class ServerProcess {
+public:
+    explicit ServerProcess(std::vector<std::string> extraArgs = {});
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    bool Started() const { return port_ > 0; }
+    int Port() const { return port_; }
+    pid_t Pid() const { return pid_; }
+    const TempDir& Dir() const { return dir_; }
+    std::string LogText() const;
+    // Waits until the log holds text (the server writes it from another
+    // thread after the client sees the effect).
+    bool WaitForLog(const std::string& text) const;
+    // Peak resident memory of the server so far, from /proc, in KiB.
+    long PeakMemoryKb() const;
+    // SIGTERM and wait; the exit status (-1 when it did not exit normally).
+    int Stop();
+
+private:
+    TempDir dir_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace vtest

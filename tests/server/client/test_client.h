@@ -1,0 +1,77 @@
+// A protocol client for the server tests: a TCP connection to vordad on
+// loopback, the login block, and request/reply exchanges through the
+// driver's own message classes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "protocol/message.h"
+#include "protocol/messages.h"
+
+namespace vtest {
+
+struct ServerRecord {
+    int16_t returnCode = 0;
+    std::string sqlstate;
+    int32_t native = 0;
+    std::string text;
+    std::string file;
+    int32_t line = 0;
+};
+
+std::string Text(const vordo::String& s);
+void SetText(vordo::String& s, const std::string& text);
+
+class TestClient {
+public:
+    TestClient() = default;
+    ~TestClient();
+    TestClient(const TestClient&) = delete;
+    TestClient& operator=(const TestClient&) = delete;
+
+    bool Open(int port);
+    // The standard 80-byte block; the server's answer, or -1000 when none came.
+    int Login();
+    // Open, login, connect request: the usual start.
+    bool Start(int port);
+
+    bool SendRaw(const void* bytes, size_t n);
+    // Every byte until the server closes; false when the connection is
+    // still open after the server should have ended it.
+    bool ReadUntilClosed(std::string* rest = nullptr);
+    void Close();
+
+    // Sends the request and decodes the reply into the message; the
+    // returnCode, or -1000 when the exchange itself failed.
+    int Exchange(vordo::CQMessage& message);
+    // The reply's element bytes of the last exchange.
+    const std::vector<uint8_t>& ReplyElements() const { return reply_; }
+
+    // The record of the error request for the statement id (0: session).
+    ServerRecord Error(uint32_t statementId);
+
+    // Shorthands that expect success.
+    uint32_t AllocStatement();
+    // Direct execution of SQL without parameters; the return code.
+    int ExecDirect(uint32_t id, const std::string& sql);
+    int FreeStatement(uint32_t id, int option);
+
+private:
+    int fd_ = -1;
+    std::vector<uint8_t> reply_;
+};
+
+// Parameter values in their wire forms.
+vordo::ParameterDataElement* Parameter(uint16_t number, int sqlType, const std::string& bytes, bool isNull = false);
+void AddParameter(vordo::CQMessage& m, uint16_t number, int sqlType, const std::string& bytes, bool isNull = false);
+
+// Little-endian byte texts for expectations.
+std::string Bytes(std::initializer_list<int> bytes);
+std::string Hex(const std::string& bytes);
+std::string LE16(uint16_t v);
+std::string LE32(uint32_t v);
+
+}  // namespace vtest
