@@ -1,0 +1,53 @@
+#include "statements/result_columns.h"
+
+#include "core/diagnostics.h"
+#include "protocol/data_elements.h"
+#include "statements/bound_column.h"
+#include "statements/statement.h"
+#include "types/typed_value.h"
+
+namespace vordo {
+
+SQLRETURN BuildResultColumns(Statement& stmt, ResultSetDescriptionElement& description) {
+    stmt.resultColumns.DeleteAll();
+    ColumnDescriptionList& columns = description.List();
+    uint32_t number = 1;
+    for (ColumnDescription* column = columns.Head(); column; column = ColumnDescriptionList::NextOf(column), ++number) {
+        TypedValue* value = CreateTypedValue(*column);
+        if (!value)
+            return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+        value->binding = FindBinding(stmt, number);
+        stmt.resultColumns.Append(value);
+    }
+    return SQL_SUCCESS;
+}
+
+SQLRETURN DescribeResult(Statement& stmt, SQLRETURN outcome, ResultSetDescriptionElement* description) {
+    if (outcome != SQL_SUCCESS && outcome != SQL_SUCCESS_WITH_INFO)
+        return outcome;
+    if (!description) {
+        stmt.resultColumns.DeleteAll();
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+    }
+    SQLRETURN built = BuildResultColumns(stmt, *description);
+    return built == SQL_SUCCESS ? outcome : built;
+}
+
+TypedValue* ResultColumn(Statement& stmt, uint32_t number) {
+    if (number == 0)
+        return nullptr;
+    uint32_t n = 1;
+    for (TypedValue* column = stmt.resultColumns.Head(); column; column = ResultColumnList::NextOf(column), ++n)
+        if (n == number)
+            return column;
+    return nullptr;
+}
+
+BoundColumn* FindBinding(Statement& stmt, uint32_t number) {
+    for (BoundColumn* bound = stmt.boundColumns.Head(); bound; bound = BoundColumnList::NextOf(bound))
+        if (bound->ColumnNumber() == number)
+            return bound;
+    return nullptr;
+}
+
+}  // namespace vordo
