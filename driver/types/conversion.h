@@ -1,0 +1,59 @@
+// The C types a result value can be delivered in, the rule that the grid
+// names for each pair of SQL type and C type, and the conversion results.
+#pragma once
+
+#include <cstdint>
+
+#include <sql.h>
+#include <sqlext.h>
+
+namespace vordo {
+
+// Outcome of a conversion operation.
+constexpr int CONV_LOST = 0;       // not deliverable: "22003"
+constexpr int CONV_OK = 1;         // delivered whole
+constexpr int CONV_TRUNCATED = 2;  // delivered cut short: "01004"
+
+// The targets, one per conversion operation, in the grid's column order.
+enum ConversionTarget : uint8_t {
+    kToChar,
+    kToBinary,
+    kToBit,
+    kToTinyInt,
+    kToUTinyInt,
+    kToShort,
+    kToUShort,
+    kToLong,
+    kToULong,
+    kToFloat,
+    kToDouble,
+    kToDate,
+    kToTime,
+    kToTimestamp,
+    kTargetCount
+};
+
+enum class ConversionRule : uint8_t {
+    kNone,      // the class has no such operation: CONV_LOST
+    kText,      // ToChar of the value's text
+    kBytes,     // ToBinary of the held form
+    kAsIs,      // the held value in the C type
+    kRange,     // integer source checked against the target's range
+    kWord,      // BIGINT checked on its words
+    kReal,      // floating source truncated toward zero
+    kFloat,     // nearest single within the single range
+    kParsed,    // a text read as a number, date or time
+    kDateTime,  // between date, time and timestamp
+};
+
+// The target of a C type; false for types the driver does not deliver
+// (SQL_C_DEFAULT included: its mapping belongs to the caller).
+bool SelectConversion(SQLSMALLINT cType, ConversionTarget* target);
+
+// The grid cell; kNone for SQL types without a typed value class.
+ConversionRule RuleFor(int32_t sqlType, ConversionTarget target);
+
+// Bytes a fixed-size target writes; 0 for CHAR and BINARY.
+unsigned TargetSize(ConversionTarget target);
+
+}  // namespace vordo

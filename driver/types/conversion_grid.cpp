@@ -1,0 +1,83 @@
+#include "types/conversion.h"
+
+namespace vordo {
+
+namespace {
+
+using R = ConversionRule;
+constexpr R _ = R::kNone, T = R::kText, B = R::kBytes, A = R::kAsIs, G = R::kRange, W = R::kWord,
+            L = R::kReal, F = R::kFloat, P = R::kParsed, D = R::kDateTime;
+
+struct GridRow {
+    int32_t sqlType;
+    R cells[kTargetCount];
+};
+
+// Columns: CHAR BINARY BIT TINYINT UTINYINT SHORT USHORT LONG ULONG FLOAT
+// DOUBLE DATE TIME TIMESTAMP. DECIMAL and DOUBLE columns are held as NUMERIC
+// and FLOAT values and convert as those.
+constexpr GridRow kGrid[] = {
+    {SQL_BIGINT,        {T, B, W, W, W, W, W, W, W, F, A, _, _, _}},
+    {SQL_BIT,           {T, B, A, A, A, A, A, A, A, A, A, _, _, _}},
+    {SQL_TINYINT,       {T, B, G, A, G, A, G, A, G, A, A, _, _, _}},
+    {SQL_SMALLINT,      {T, B, G, G, G, A, G, A, G, A, A, _, _, _}},
+    {SQL_INTEGER,       {T, B, G, G, G, G, G, A, G, A, A, _, _, _}},
+    {SQL_REAL,          {T, B, L, L, L, L, L, L, L, A, A, _, _, _}},
+    {SQL_FLOAT,         {T, B, L, L, L, L, L, L, L, F, A, _, _, _}},
+    {SQL_DOUBLE,        {T, B, L, L, L, L, L, L, L, F, A, _, _, _}},
+    {SQL_NUMERIC,       {T, B, L, L, L, L, L, L, L, F, A, _, _, _}},
+    {SQL_DECIMAL,       {T, B, L, L, L, L, L, L, L, F, A, _, _, _}},
+    {SQL_CHAR,          {T, B, P, P, P, P, P, P, P, P, P, P, P, P}},
+    {SQL_VARCHAR,       {T, B, P, P, P, P, P, P, P, P, P, P, P, P}},
+    {SQL_LONGVARCHAR,   {T, B, P, P, P, P, P, P, P, P, P, P, P, P}},
+    {SQL_BINARY,        {T, B, _, _, _, _, _, _, _, _, _, _, _, _}},
+    {SQL_VARBINARY,     {T, B, _, _, _, _, _, _, _, _, _, _, _, _}},
+    {SQL_LONGVARBINARY, {T, B, _, _, _, _, _, _, _, _, _, _, _, _}},
+    {SQL_DATE,          {T, B, _, _, _, _, _, _, _, _, _, A, _, D}},
+    {SQL_TIME,          {T, B, _, _, _, _, _, _, _, _, _, _, A, D}},
+    {SQL_TIMESTAMP,     {T, B, _, _, _, _, _, _, _, _, _, D, D, A}},
+};
+
+struct CTypeTarget {
+    SQLSMALLINT cType;
+    ConversionTarget target;
+};
+
+constexpr CTypeTarget kCTypes[] = {
+    {SQL_C_CHAR, kToChar},         {SQL_C_BINARY, kToBinary},     {SQL_C_BIT, kToBit},
+    {SQL_C_TINYINT, kToTinyInt},   {SQL_C_STINYINT, kToTinyInt},  {SQL_C_UTINYINT, kToUTinyInt},
+    {SQL_C_SHORT, kToShort},       {SQL_C_SSHORT, kToShort},      {SQL_C_USHORT, kToUShort},
+    {SQL_C_LONG, kToLong},         {SQL_C_SLONG, kToLong},        {SQL_C_ULONG, kToULong},
+    {SQL_C_FLOAT, kToFloat},       {SQL_C_DOUBLE, kToDouble},     {SQL_C_DATE, kToDate},
+    {SQL_C_TIME, kToTime},         {SQL_C_TIMESTAMP, kToTimestamp},
+};
+
+constexpr unsigned kTargetSizes[kTargetCount] = {0, 0, 1, 1, 1, 2, 2, 4, 4, 4, 8, 6, 6, 16};
+
+}  // namespace
+
+bool SelectConversion(SQLSMALLINT cType, ConversionTarget* target)
+{
+    for (const CTypeTarget& entry : kCTypes) {
+        if (entry.cType == cType) {
+            *target = entry.target;
+            return true;
+        }
+    }
+    return false;
+}
+
+ConversionRule RuleFor(int32_t sqlType, ConversionTarget target)
+{
+    if (target >= kTargetCount)
+        return R::kNone;
+    for (const GridRow& row : kGrid) {
+        if (row.sqlType == sqlType)
+            return row.cells[target];
+    }
+    return R::kNone;
+}
+
+unsigned TargetSize(ConversionTarget target) { return target < kTargetCount ? kTargetSizes[target] : 0; }
+
+}  // namespace vordo

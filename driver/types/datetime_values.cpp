@@ -1,0 +1,116 @@
+#include "types/datetime_values.h"
+
+#include "types/datetime_text.h"
+#include "types/load_bytes.h"
+#include "types/value_store.h"
+
+namespace vordo {
+
+namespace {
+
+constexpr HeldBytesRule kStructure{false, HeldBytesRule::kSizeLength};
+
+}  // namespace
+
+int DateValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    char text[kDateTimeTextSize];
+    return StoreWholeText(text, FormatDate(value, text), buffer, bufferLength, length, false);
+}
+
+int DateValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    return StoreHeldBytes(&value, sizeof value, this->length, kStructure, buffer, bufferLength, length);
+}
+
+int DateValue::ToDate(void* buffer, SQLLEN* length) const { return StoreValue(buffer, length, value); }
+
+int DateValue::ToTimestamp(void* buffer, SQLLEN* length) const
+{
+    TIMESTAMP_STRUCT t = {};
+    t.year = value.year;
+    t.month = value.month;
+    t.day = value.day;
+    return StoreValue(buffer, length, t);
+}
+
+bool DateValue::Load(const uint8_t* data, uint32_t count)
+{
+    LoadedBytes<6> in(data, count);
+    value.year = SQLSMALLINT(in.U16(0));
+    value.month = in.U16(2);
+    value.day = in.U16(4);
+    return true;
+}
+
+int TimeValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    char text[kDateTimeTextSize];
+    return StoreWholeText(text, FormatTime(value, text), buffer, bufferLength, length, false);
+}
+
+int TimeValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    return StoreHeldBytes(&value, sizeof value, this->length, kStructure, buffer, bufferLength, length);
+}
+
+int TimeValue::ToTime(void* buffer, SQLLEN* length) const { return StoreValue(buffer, length, value); }
+
+int TimeValue::ToTimestamp(void* buffer, SQLLEN* length) const
+{
+    TIMESTAMP_STRUCT t = {};
+    t.hour = value.hour;
+    t.minute = value.minute;
+    t.second = value.second;
+    return StoreValue(buffer, length, t);
+}
+
+bool TimeValue::Load(const uint8_t* data, uint32_t count)
+{
+    LoadedBytes<6> in(data, count);
+    value.hour = in.U16(0);
+    value.minute = in.U16(2);
+    value.second = in.U16(4);
+    return true;
+}
+
+int TimestampValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    char text[kDateTimeTextSize];
+    return StoreWholeText(text, FormatTimestamp(value, text), buffer, bufferLength, length, false);
+}
+
+int TimestampValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    return StoreHeldBytes(&value, sizeof value, this->length, kStructure, buffer, bufferLength, length);
+}
+
+int TimestampValue::ToDate(void* buffer, SQLLEN* length) const
+{
+    DATE_STRUCT d = {value.year, value.month, value.day};
+    bool timeOfDay = value.hour != 0 || value.minute != 0 || value.second != 0;
+    return StoreValue(buffer, length, d, timeOfDay ? CONV_TRUNCATED : CONV_OK);
+}
+
+int TimestampValue::ToTime(void* buffer, SQLLEN* length) const
+{
+    TIME_STRUCT t = {value.hour, value.minute, value.second};
+    return StoreValue(buffer, length, t, value.fraction != 0 ? CONV_TRUNCATED : CONV_OK);
+}
+
+int TimestampValue::ToTimestamp(void* buffer, SQLLEN* length) const { return StoreValue(buffer, length, value); }
+
+bool TimestampValue::Load(const uint8_t* data, uint32_t count)
+{
+    LoadedBytes<16> in(data, count);
+    value.year = SQLSMALLINT(in.U16(0));
+    value.month = in.U16(2);
+    value.day = in.U16(4);
+    value.hour = in.U16(6);
+    value.minute = in.U16(8);
+    value.second = in.U16(10);
+    value.fraction = in.U32(12);
+    return true;
+}
+
+}  // namespace vordo

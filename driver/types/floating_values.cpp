@@ -1,0 +1,127 @@
+#include "types/floating_values.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "types/format_double.h"
+#include "types/load_bytes.h"
+#include "types/value_store.h"
+
+namespace vordo {
+
+int FloatingSourceValue::ToBit(void* buffer, SQLLEN* length) const
+{
+    return StoreTruncated(kToBit, Value(), buffer, length);
+}
+
+int FloatingSourceValue::ToTinyInt(void* buffer, SQLLEN* length) const
+{
+    return StoreTruncated(kToTinyInt, Value(), buffer, length);
+}
+
+int FloatingSourceValue::ToUTinyInt(void* buffer, SQLLEN* length) const
+{
+    return StoreTruncated(kToUTinyInt, Value(), buffer, length);
+}
+
+int FloatingSourceValue::ToShort(void* buffer, SQLLEN* length) const
+{
+    return StoreTruncated(kToShort, Value(), buffer, length);
+}
+
+int FloatingSourceValue::ToUShort(void* buffer, SQLLEN* length) const
+{
+    return StoreTruncated(kToUShort, Value(), buffer, length);
+}
+
+int FloatingSourceValue::ToLong(void* buffer, SQLLEN* length) const
+{
+    return StoreTruncated(kToLong, Value(), buffer, length);
+}
+
+int FloatingSourceValue::ToULong(void* buffer, SQLLEN* length) const
+{
+    return StoreTruncated(kToULong, Value(), buffer, length);
+}
+
+int FloatingSourceValue::ToFloat(void* buffer, SQLLEN* length) const
+{
+    return StoreSingle(Value(), true, buffer, length);
+}
+
+int FloatingSourceValue::ToDouble(void* buffer, SQLLEN* length) const
+{
+    return StoreValue(buffer, length, Value());
+}
+
+int FloatingSourceValue::StoreFormatted(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    char text[kFormatDoubleSize];
+    size_t point = 0;
+    size_t n = FormatDouble(Value(), text, sizeof text, &point);
+    return StoreNumberText(text, n, point, buffer, bufferLength, length);
+}
+
+int RealValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    return StoreFormatted(buffer, bufferLength, length);
+}
+
+int RealValue::ToFloat(void* buffer, SQLLEN* length) const { return StoreValue(buffer, length, value); }
+
+int RealValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    return StoreHeldBytes(&value, 4, this->length, {true, HeldBytesRule::kValueLength}, buffer, bufferLength,
+                          length);
+}
+
+bool RealValue::Load(const uint8_t* data, uint32_t count)
+{
+    uint32_t bits = LoadedBytes<4>(data, count).U32(0);
+    std::memcpy(&value, &bits, sizeof value);
+    return true;
+}
+
+int FloatValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    return StoreFormatted(buffer, bufferLength, length);
+}
+
+int FloatValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    return StoreHeldBytes(&value, 8, this->length, {true, HeldBytesRule::kSizeLength}, buffer, bufferLength,
+                          length);
+}
+
+bool FloatValue::Load(const uint8_t* data, uint32_t count)
+{
+    uint64_t bits = LoadedBytes<8>(data, count).U64(0);
+    std::memcpy(&value, &bits, sizeof value);
+    return true;
+}
+
+int NumericValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    // Exact: twelve significant digits of a double would change the value
+    // of wider decimals.
+    char text[PackedDecimal::kTextSize];
+    size_t n = value.ToText(text, sizeof text);
+    const char* point = static_cast<const char*>(std::memchr(text, '.', n));
+    return StoreNumberText(text, n, point ? size_t(point - text) : n, buffer, bufferLength, length);
+}
+
+int NumericValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    uint8_t bytes[PackedDecimal::kParameterSize];
+    value.EncodeParameter(bytes);
+    return StoreHeldBytes(bytes, sizeof bytes, this->length, {true, HeldBytesRule::kValueLength}, buffer,
+                          bufferLength, length);
+}
+
+bool NumericValue::Load(const uint8_t* data, uint32_t count)
+{
+    value.SetResultBytes(LoadedBytes<PackedDecimal::kResultSize>(data, count).bytes);
+    return true;
+}
+
+}  // namespace vordo

@@ -1,0 +1,89 @@
+#include "types/integer_values.h"
+
+#include <cstdio>
+
+#include "types/load_bytes.h"
+
+namespace vordo {
+
+int IntegerSourceValue::Store(ConversionTarget target, void* buffer, SQLLEN* length) const
+{
+    bool checked = RuleFor(description.sqlType, target) == ConversionRule::kRange;
+    return StoreInteger(target, Held(), checked, buffer, length);
+}
+
+int IntegerSourceValue::StoreDecimalText(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    char text[24];
+    int n = std::snprintf(text, sizeof text, "%lld", static_cast<long long>(Held()));
+    return StoreWholeText(text, size_t(n), buffer, bufferLength, length, true);
+}
+
+int BitValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    return StoreWholeText(value == 0 ? "0" : "1", 1, buffer, bufferLength, length, false);
+}
+
+int BitValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    return StoreHeldBytes(&value, 1, this->length, {false, HeldBytesRule::kNoLength}, buffer, bufferLength, length);
+}
+
+bool BitValue::Load(const uint8_t* data, uint32_t count)
+{
+    value = LoadedBytes<1>(data, count).bytes[0];
+    return true;
+}
+
+int TinyIntValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    return StoreDecimalText(buffer, bufferLength, length);
+}
+
+int TinyIntValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    return StoreHeldBytes(&value, 1, this->length, {true, HeldBytesRule::kValueLength}, buffer, bufferLength,
+                          length);
+}
+
+bool TinyIntValue::Load(const uint8_t* data, uint32_t count)
+{
+    value = int8_t(LoadedBytes<1>(data, count).bytes[0]);
+    return true;
+}
+
+int SmallIntValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    return StoreDecimalText(buffer, bufferLength, length);
+}
+
+int SmallIntValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    return StoreHeldBytes(&value, 2, this->length, {false, HeldBytesRule::kSizeLength}, buffer, bufferLength,
+                          length);
+}
+
+bool SmallIntValue::Load(const uint8_t* data, uint32_t count)
+{
+    value = int16_t(LoadedBytes<2>(data, count).U16(0));
+    return true;
+}
+
+int IntegerValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    return StoreDecimalText(buffer, bufferLength, length);
+}
+
+int IntegerValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    return StoreHeldBytes(&value, 4, this->length, {false, HeldBytesRule::kSizeLength}, buffer, bufferLength,
+                          length);
+}
+
+bool IntegerValue::Load(const uint8_t* data, uint32_t count)
+{
+    value = int32_t(LoadedBytes<4>(data, count).U32(0));
+    return true;
+}
+
+}  // namespace vordo

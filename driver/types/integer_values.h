@@ -1,0 +1,84 @@
+// The integer columns: BIT, TINYINT, SMALLINT and INTEGER.
+#pragma once
+
+#include "types/typed_value.h"
+#include "types/value_store.h"
+
+namespace vordo {
+
+// The numeric conversions of every integer source: the grid row of the
+// column's type says which targets take the value as is and which check it
+// against their range.
+class IntegerSourceValue : public TypedValue {
+public:
+    int ToBit(void* buffer, SQLLEN* length) const override { return Store(kToBit, buffer, length); }
+    int ToTinyInt(void* buffer, SQLLEN* length) const override { return Store(kToTinyInt, buffer, length); }
+    int ToUTinyInt(void* buffer, SQLLEN* length) const override { return Store(kToUTinyInt, buffer, length); }
+    int ToShort(void* buffer, SQLLEN* length) const override { return Store(kToShort, buffer, length); }
+    int ToUShort(void* buffer, SQLLEN* length) const override { return Store(kToUShort, buffer, length); }
+    int ToLong(void* buffer, SQLLEN* length) const override { return Store(kToLong, buffer, length); }
+    int ToULong(void* buffer, SQLLEN* length) const override { return Store(kToULong, buffer, length); }
+    int ToFloat(void* buffer, SQLLEN* length) const override { return Store(kToFloat, buffer, length); }
+    int ToDouble(void* buffer, SQLLEN* length) const override { return Store(kToDouble, buffer, length); }
+
+protected:
+    virtual int64_t Held() const = 0;
+    int Store(ConversionTarget target, void* buffer, SQLLEN* length) const;
+    // The decimal text of the held value, delivered whole or refused.
+    int StoreDecimalText(void* buffer, SQLLEN bufferLength, SQLLEN* length) const;
+};
+
+class BitValue final : public IntegerSourceValue {
+public:
+    int ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const override;
+    int ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const override;
+    uint32_t DisplaySize() const override { return 1; }
+    bool Load(const uint8_t* data, uint32_t count) override;
+
+    uint8_t value = 0;
+
+protected:
+    // The byte is passed on whatever its value, also to the signed targets.
+    int64_t Held() const override { return value; }
+};
+
+class TinyIntValue final : public IntegerSourceValue {
+public:
+    int ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const override;
+    int ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const override;
+    uint32_t DisplaySize() const override { return 4; }
+    bool Load(const uint8_t* data, uint32_t count) override;
+
+    int8_t value = 0;
+
+protected:
+    int64_t Held() const override { return value; }
+};
+
+class SmallIntValue final : public IntegerSourceValue {
+public:
+    int ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const override;
+    int ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const override;
+    uint32_t DisplaySize() const override { return 6; }
+    bool Load(const uint8_t* data, uint32_t count) override;
+
+    int16_t value = 0;
+
+protected:
+    int64_t Held() const override { return value; }
+};
+
+class IntegerValue final : public IntegerSourceValue {
+public:
+    int ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const override;
+    int ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const override;
+    uint32_t DisplaySize() const override { return 11; }
+    bool Load(const uint8_t* data, uint32_t count) override;
+
+    int32_t value = 0;
+
+protected:
+    int64_t Held() const override { return value; }
+};
+
+}  // namespace vordo

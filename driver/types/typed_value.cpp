@@ -1,0 +1,101 @@
+#include "types/typed_value.h"
+
+#include "types/bigint_value.h"
+#include "types/binary_values.h"
+#include "types/datetime_values.h"
+#include "types/floating_values.h"
+#include "types/integer_values.h"
+#include "types/text_values.h"
+
+namespace vordo {
+
+int TypedValue::ToBit(void*, SQLLEN*) const { return CONV_LOST; }
+int TypedValue::ToTinyInt(void*, SQLLEN*) const { return CONV_LOST; }
+int TypedValue::ToShort(void*, SQLLEN*) const { return CONV_LOST; }
+int TypedValue::ToLong(void*, SQLLEN*) const { return CONV_LOST; }
+int TypedValue::ToFloat(void*, SQLLEN*) const { return CONV_LOST; }
+int TypedValue::ToDouble(void*, SQLLEN*) const { return CONV_LOST; }
+int TypedValue::ToDate(void*, SQLLEN*) const { return CONV_LOST; }
+int TypedValue::ToTime(void*, SQLLEN*) const { return CONV_LOST; }
+int TypedValue::ToTimestamp(void*, SQLLEN*) const { return CONV_LOST; }
+int TypedValue::ToUShort(void*, SQLLEN*) const { return CONV_LOST; }
+int TypedValue::ToULong(void*, SQLLEN*) const { return CONV_LOST; }
+int TypedValue::ToUTinyInt(void*, SQLLEN*) const { return CONV_LOST; }
+
+int TypedValue::Convert(ConversionTarget target, void* buffer, SQLLEN bufferLength, SQLLEN* length) const
+{
+    switch (target) {
+    case kToChar: return ToChar(buffer, bufferLength, length);
+    case kToBinary: return ToBinary(buffer, bufferLength, length);
+    case kToBit: return ToBit(buffer, length);
+    case kToTinyInt: return ToTinyInt(buffer, length);
+    case kToUTinyInt: return ToUTinyInt(buffer, length);
+    case kToShort: return ToShort(buffer, length);
+    case kToUShort: return ToUShort(buffer, length);
+    case kToLong: return ToLong(buffer, length);
+    case kToULong: return ToULong(buffer, length);
+    case kToFloat: return ToFloat(buffer, length);
+    case kToDouble: return ToDouble(buffer, length);
+    case kToDate: return ToDate(buffer, length);
+    case kToTime: return ToTime(buffer, length);
+    case kToTimestamp: return ToTimestamp(buffer, length);
+    default: return CONV_LOST;
+    }
+}
+
+namespace {
+
+template <class T>
+TypedValue* Make() { return new T; }
+
+struct ClassEntry {
+    int32_t sqlType;
+    TypedValue* (*make)();
+    bool variableLength;  // the length member follows the loaded value
+};
+
+// DECIMAL and DOUBLE columns arrive in the NUMERIC and double forms.
+constexpr ClassEntry kClasses[] = {
+    {SQL_BIGINT, Make<BigIntValue>, false},
+    {SQL_BINARY, Make<BinaryValue>, false},
+    {SQL_BIT, Make<BitValue>, false},
+    {SQL_CHAR, Make<CharValue>, false},
+    {SQL_DATE, Make<DateValue>, false},
+    {SQL_FLOAT, Make<FloatValue>, false},
+    {SQL_DOUBLE, Make<FloatValue>, false},
+    {SQL_INTEGER, Make<IntegerValue>, false},
+    {SQL_LONGVARBINARY, Make<LongVarBinaryValue>, true},
+    {SQL_LONGVARCHAR, Make<LongVarCharValue>, true},
+    {SQL_NUMERIC, Make<NumericValue>, false},
+    {SQL_DECIMAL, Make<NumericValue>, false},
+    {SQL_REAL, Make<RealValue>, false},
+    {SQL_SMALLINT, Make<SmallIntValue>, false},
+    {SQL_TIME, Make<TimeValue>, false},
+    {SQL_TIMESTAMP, Make<TimestampValue>, false},
+    {SQL_TINYINT, Make<TinyIntValue>, false},
+    {SQL_VARBINARY, Make<VarBinaryValue>, true},
+    {SQL_VARCHAR, Make<VarCharValue>, true},
+};
+
+}  // namespace
+
+TypedValue* CreateTypedValue(const ColumnDescription& description)
+{
+    for (const ClassEntry& entry : kClasses) {
+        if (entry.sqlType != description.sqlType)
+            continue;
+        TypedValue* value = entry.make();
+        if (!value)
+            return nullptr;
+        if (!value->description.CopyFrom(description)) {
+            delete value;
+            return nullptr;
+        }
+        if (!entry.variableLength)
+            value->length = description.length;
+        return value;
+    }
+    return nullptr;
+}
+
+}  // namespace vordo

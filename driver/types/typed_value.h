@@ -1,0 +1,65 @@
+// TypedValue: one result column of a statement, of the class of its SQL
+// type. Holds the column's description, takes each fetched value from its
+// data bytes (Load) and delivers it in the C types (the To... operations).
+#pragma once
+
+#include <cstdint>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include "core/list.h"
+#include "protocol/column_description.h"
+#include "types/conversion.h"
+
+namespace vordo {
+
+class BoundColumn;
+
+class TypedValue : public CQLListItem {
+public:
+    // flags: the column has been read by SQLGetData.
+    static constexpr uint8_t kReadByGetData = 0x01;
+
+    ~TypedValue() override = default;
+
+    // buffer: the application's output; bufferLength its size in bytes;
+    // length: the delivered length, not written when null. Each returns a
+    // conversion result; CONV_LOST leaves the buffer alone.
+    virtual int ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const = 0;
+    virtual int ToBit(void* buffer, SQLLEN* length) const;
+    virtual int ToTinyInt(void* buffer, SQLLEN* length) const;
+    virtual int ToShort(void* buffer, SQLLEN* length) const;
+    virtual int ToLong(void* buffer, SQLLEN* length) const;
+    virtual int ToFloat(void* buffer, SQLLEN* length) const;
+    virtual int ToDouble(void* buffer, SQLLEN* length) const;
+    virtual int ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const = 0;
+    virtual int ToDate(void* buffer, SQLLEN* length) const;
+    virtual int ToTime(void* buffer, SQLLEN* length) const;
+    virtual int ToTimestamp(void* buffer, SQLLEN* length) const;
+    virtual int ToUShort(void* buffer, SQLLEN* length) const;
+    virtual int ToULong(void* buffer, SQLLEN* length) const;
+    virtual int ToUTinyInt(void* buffer, SQLLEN* length) const;
+    virtual uint32_t DisplaySize() const = 0;
+    // data: the data bytes of the column's element, count of them. Never
+    // reads past them; false only when memory runs out.
+    virtual bool Load(const uint8_t* data, uint32_t count) = 0;
+
+    // The operation of a target, for callers that choose it from a C type.
+    int Convert(ConversionTarget target, void* buffer, SQLLEN bufferLength, SQLLEN* length) const;
+
+    BoundColumn* binding = nullptr;  // not owned
+    ColumnDescription description;
+    // Octet length of the held value: the column length for fixed-size
+    // types, BINARY and CHAR; the loaded length for the variable ones.
+    uint32_t length = 0;
+    uint8_t flags = 0;
+};
+
+using TypedValueList = TypedList<TypedValue>;
+
+// The value of a column's SQL type with a copy of its description; null for
+// a type without a class and when memory runs out.
+TypedValue* CreateTypedValue(const ColumnDescription& description);
+
+}  // namespace vordo

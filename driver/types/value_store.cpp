@@ -1,0 +1,157 @@
+#include "types/value_store.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace vordo {
+
+namespace {
+
+struct IntegerTarget {
+    int64_t low;
+    int64_t high;
+};
+
+// Indexed by ConversionTarget; the integer targets only.
+constexpr IntegerTarget kRanges[kTargetCount] = {
+    {0, 0},
+    {0, 0},
+    {0, 1},              // BIT
+    {-128, 127},         // TINYINT
+    {0, 255},            // UTINYINT
+    {-32768, 32767},     // SHORT
+    {0, 65535},          // USHORT
+    {INT32_MIN, INT32_MAX},  // LONG
+    {0, UINT32_MAX},     // ULONG
+};
+
+int StoreIntegerBits(ConversionTarget target, int64_t value, void* buffer, SQLLEN* length, int result)
+{
+    switch (target) {
+    case kToBit:
+    case kToUTinyInt:
+        return StoreValue(buffer, length, uint8_t(value), result);
+    case kToTinyInt:
+        return StoreValue(buffer, length, int8_t(value), result);
+    case kToShort:
+        return StoreValue(buffer, length, int16_t(value), result);
+    case kToUShort:
+        return StoreValue(buffer, length, uint16_t(value), result);
+    case kToLong:
+        return StoreValue(buffer, length, int32_t(value), result);
+    case kToULong:
+        return StoreValue(buffer, length, uint32_t(value), result);
+    default:
+        return CONV_LOST;
+    }
+}
+
+// The usable bytes of the application's buffer; none without one.
+size_t Capacity(SQLLEN bufferLength, const void* buffer) { return buffer && bufferLength > 0 ? size_t(bufferLength) : 0; }
+
+}  // namespace
+
+int StoreInteger(ConversionTarget target, int64_t value, bool checked, void* buffer, SQLLEN* length)
+{
+    if (target == kToFloat)
+        return StoreValue(buffer, length, float(value));
+    if (target == kToDouble)
+        return StoreValue(buffer, length, double(value));
+    if (target < kToBit || target > kToULong)
+        return CONV_LOST;
+    if (checked && (value < kRanges[target].low || value > kRanges[target].high))
+        return CONV_LOST;
+    return StoreIntegerBits(target, value, buffer, length, CONV_OK);
+}
+
+int StoreTruncated(ConversionTarget target, double v, void* buffer, SQLLEN* length)
+{
+    if (target < kToBit || target > kToULong)
+        return CONV_LOST;
+    // Written so that NaN fails every test.
+    if (target == kToBit) {
+        if (!(v >= 0 && v < 2))
+            return CONV_LOST;
+    } else if (!(v >= double(kRanges[target].low) && v <= double(kRanges[target].high))) {
+        return CONV_LOST;
+    }
+    double whole = std::trunc(v);
+    return StoreIntegerBits(target, int64_t(whole), buffer, length, whole == v ? CONV_OK : CONV_TRUNCATED);
+}
+
+int StoreSingle(double v, bool reportInexact, void* buffer, SQLLEN* length)
+{
+    if (!(v >= -double(FLT_MAX) && v <= double(FLT_MAX)))
+        return CONV_LOST;
+    float single = float(v);
+    return StoreValue(buffer, length, single, reportInexact && double(single) != v ? CONV_TRUNCATED : CONV_OK);
+}
+
+int StoreWholeText(const char* text, size_t size, void* buffer, SQLLEN bufferLength, SQLLEN* length,
+                   bool lengthOnRefusal)
+{
+    if (size >= Capacity(bufferLength, buffer)) {
+        if (lengthOnRefusal)
+            StoreLength(length, SQLLEN(size));
+        return CONV_LOST;
+    }
+    if (size > 0)
+        std::memcpy(buffer, text, size);
+    static_cast<char*>(buffer)[size] = '\0';
+    StoreLength(length, SQLLEN(size));
+    return CONV_OK;
+}
+
+int StoreNumberText(const char* text, size_t size, size_t point, void* buffer, SQLLEN bufferLength,
+                    SQLLEN* length)
+{
+    StoreLength(length, SQLLEN(size));
+    size_t capacity = Capacity(bufferLength, buffer);
+    if (size < capacity) {
+        std::memcpy(buffer, text, size + 1);
+        return CONV_OK;
+    }
+    if (point >= capacity)
+        return CONV_LOST;
+    std::memcpy(buffer, text, capacity - 1);
+    static_cast<char*>(buffer)[capacity - 1] = '\0';
+    return CONV_TRUNCATED;
+}
+
+int StoreHeldBytes(const void* bytes, size_t size, uint32_t valueLength, HeldBytesRule rule, void* buffer,
+                   SQLLEN bufferLength, SQLLEN* length)
+{
+    size_t capacity = Capacity(bufferLength, buffer);
+    if (size > capacity || (rule.needsValueLength && valueLength > capacity)) {
+        if (rule.refusal == HeldBytesRule::kSizeLength)
+            StoreLength(length, SQLLEN(size));
+        else if (rule.refusal == HeldBytesRule::kValueLength)
+            StoreLength(length, SQLLEN(valueLength));
+        return CONV_LOST;
+    }
+    return StoreFixed(buffer, length, bytes, size);
+}
+
+int StoreCutBytes(const void* bytes, size_t size, void* buffer, SQLLEN bufferLength, SQLLEN* length,
+                  bool terminate)
+{
+    StoreLength(length, SQLLEN(size));
+    size_t capacity = Capacity(bufferLength, buffer);
+    if (terminate && capacity == 0)
+        return CONV_TRUNCATED;
+    size_t room = terminate ? capacity - 1 : capacity;
+    if (size <= room) {
+        if (size > 0)
+            std::memcpy(buffer, bytes, size);
+        if (terminate)
+            static_cast<char*>(buffer)[size] = '\0';
+        return CONV_OK;
+    }
+    if (room > 0)
+        std::memcpy(buffer, bytes, room);
+    if (terminate && capacity > 0)
+        static_cast<char*>(buffer)[room] = '\0';
+    return CONV_TRUNCATED;
+}
+
+}  // namespace vordo
