@@ -1,0 +1,148 @@
+#include "connect/connection_options.h"
+
+#include <cstring>
+#include <memory>
+#include <sqlext.h>
+
+#include "connect/connection.h"
+#include "core/diagnostics.h"
+#include "core/trace.h"
+#include "protocol/messages.h"
+#include "protocol/option_requests.h"
+#include "protocol/outcome.h"
+
+namespace vordo {
+
+namespace {
+
+SQLRETURN Push(Connection& conn, const Diag& d) { return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, d)); }
+
+SQLRETURN Exchange(Connection& conn, CQMessage& request) {
+    int status = STATUS_INTERNAL;
+    int32_t rc = request.Exchange(status, conn.transport);
+    return static_cast<SQLRETURN>(MapOutcome(conn, rc, status));
+}
+
+// A connection option that the server applies: one request, one value.
+template <class Request>
+SQLRETURN SendConnectionOption(Connection& conn, Eid element, uint32_t value) {
+    Request request;
+    if (auto* e = static_cast<EnumeratedElement*>(request.Find(element)))
+        e->value = static_cast<int32_t>(value);
+    return Exchange(conn, request);
+}
+
+// The default of a statement option: recorded, then sent with statement id 0.
+SQLRETURN SetStatementDefault(Connection& conn, SQLUSMALLINT option, uint32_t value) {
+    switch (option) {
+    case SQL_MAX_ROWS: conn.maxRows = value; break;
+    case SQL_NOSCAN: conn.noscan = value; break;
+    case SQL_MAX_LENGTH: conn.maxLength = value; break;
+    case SQL_CURSOR_TYPE: conn.cursorType = value; break;
+    case SQL_CONCURRENCY: conn.concurrency = value; break;
+    case SQL_ROWSET_SIZE: conn.rowsetSize = value; break;
+    case SQL_RETRIEVE_DATA: conn.retrieveData = value; break;
+    case SQL_USE_BOOKMARKS: conn.useBookmarks = value; break;
+    }
+    std::unique_ptr<CQMessage> request(CreateOptionRequest(option, value));
+    if (!request)
+        return Push(conn, diag::kMemory);
+    request->SetStatementId(0);
+    return Exchange(conn, *request);
+}
+
+}  // namespace
+
+SQLRETURN SetConnectOption(Connection& conn, SQLUSMALLINT option, SQLULEN vParam) {
+    uint32_t value = static_cast<uint32_t>(vParam);
+    if (!conn.connected) {
+        if (option != SQL_LOGIN_TIMEOUT)
+            return Push(conn, diag::kConnectionNotOpen);
+        conn.loginTimeout = value;
+        return SQL_SUCCESS;
+    }
+    switch (option) {
+    case SQL_ACCESS_MODE:
+        conn.accessMode = value;
+        return SendConnectionOption<AccessModeRequest>(conn, Eid::accessMode, value);
+    case SQL_AUTOCOMMIT:
+        conn.autocommit = value;
+        return SendConnectionOption<AutocommitRequest>(conn, Eid::autocommitMode, value);
+    case SQL_TXN_ISOLATION:
+        conn.txnIsolation = value;
+        return SendConnectionOption<TxnIsolationRequest>(conn, Eid::transactionIsolationLevel, value);
+    case SQL_LOGIN_TIMEOUT:
+    case SQL_OPT_TRACE:
+    case SQL_OPT_TRACEFILE:
+    case SQL_ODBC_CURSORS:
+    case SQL_ASYNC_ENABLE:
+    case SQL_BIND_TYPE:
+        return SQL_SUCCESS;
+    case SQL_TRANSLATE_DLL:
+    case SQL_TRANSLATE_OPTION:
+        return Push(conn, diag::kTranslateDll);
+    case SQL_CURRENT_QUALIFIER:
+        // The value is a pointer to the text, carried in the integer.
+        if (!conn.currentQualifier.SetString(reinterpret_cast<const char*>(vParam)))
+            return Push(conn, diag::kMemory);
+        return SQL_SUCCESS;
+    case SQL_QUIET_MODE:
+        conn.quietMode = static_cast<uintptr_t>(vParam);
+        return SQL_SUCCESS;
+    case SQL_PACKET_SIZE:
+        return Push(conn, diag::kPacketSize);
+    case SQL_QUERY_TIMEOUT:
+        conn.queryTimeout = value;
+        return SQL_SUCCESS;
+    case SQL_KEYSET_SIZE:
+        return Push(conn, diag::kKeysetCursors);
+    case SQL_SIMULATE_CURSOR:
+        return Push(conn, diag::kSimulatedCursors);
+    default:
+        if (OptionHasRequest(option))
+            return SetStatementDefault(conn, option, value);
+        return Push(conn, diag::kDriverNotCapable);
+    }
+}
+
+SQLRETURN GetConnectOption(Connection& conn, SQLUSMALLINT option, SQLPOINTER pvParam) {
+    auto put32 = [&](uint32_t v) {
+        if (pvParam)
+            memcpy(pvParam, &v, sizeof v);
+        return SQL_SUCCESS;
+    };
+    switch (option) {
+    case SQL_ACCESS_MODE: return put32(conn.accessMode);
+    case SQL_AUTOCOMMIT: return put32(conn.autocommit);
+    case SQL_LOGIN_TIMEOUT: return put32(conn.loginTimeout);
+    case SQL_TXN_ISOLATION: return put32(conn.txnIsolation);
+    case SQL_QUIET_MODE: {
+        // A window handle: pointer-wide, or a 64-bit handle would be cut.
+        SQLULEN handle = conn.quietMode;
+        if (pvParam)
+            memcpy(pvParam, &handle, sizeof handle);
+        return SQL_SUCCESS;
+    }
+    case SQL_CURRENT_QUALIFIER:
+        if (pvParam)
+            memcpy(pvParam, conn.currentQualifier.Text(), conn.currentQualifier.Length() + 1);
+        return SQL_SUCCESS;
+    case SQL_TRANSLATE_DLL:
+    case SQL_TRANSLATE_OPTION:
+        return Push(conn, diag::kTranslateDll);
+    case SQL_PACKET_SIZE:
+        return Push(conn, diag::kPacketSize);
+    default:
+        return SQL_SUCCESS;
+    }
+}
+
+SQLRETURN Transact(Connection& conn, SQLUSMALLINT type) {
+    TraceLine('P', 2, "Connection::Transact: tType=%u", type);
+    TransactRequest request;
+    if (EnumeratedElement* e = request.transactionType())
+        e->value = type;
+    return Exchange(conn, request);
+}
+
+}  // namespace vordo
