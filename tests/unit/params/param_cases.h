@@ -54,7 +54,7 @@ struct Outcome {
 };
 
 // Converts one record and collects what it left.
-inline Outcome Run(vordo::BoundParameter& p, const uint16_t* native = kNativeLengths) {
+inline Outcome ConvertRecord(vordo::BoundParameter& p, const uint16_t* native = kNativeLengths) {
     vordo::HandleObject stmt;
     Outcome o;
     o.ok = vordo::ConvertParameter(p, stmt, native);
@@ -80,7 +80,7 @@ inline Outcome Convert(SQLSMALLINT cType, SQLSMALLINT sqlType, const Bytes& valu
     SQLLEN ind = indicator;
     vordo::BoundParameter p(cType, &ind, buffer.empty() ? nullptr : buffer.data(), 1, 0,
                             SQL_PARAM_INPUT, 0, sqlType, static_cast<SQLLEN>(buffer.size()));
-    return Run(p, native);
+    return ConvertRecord(p, native);
 }
 
 inline void ExpectBytes(const Outcome& o, const Bytes& expected) {
