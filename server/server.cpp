@@ -24,13 +24,13 @@ Server::~Server() {
     EndAll();
     if (listenFd_ >= 0)
         close(listenFd_);
-    for (int fd : stopPipe_)
+    for (int fd : {stopPipe_[0], stopPipe_[1], reapPipe_[0], reapPipe_[1]})
         if (fd >= 0)
             close(fd);
 }
 
 bool Server::Listen(std::string& error) {
-    if (pipe2(stopPipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (pipe2(stopPipe_, O_CLOEXEC | O_NONBLOCK) != 0 || pipe2(reapPipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
         error = std::string("pipe: ") + strerror(errno);
         return false;
     }
@@ -76,14 +76,19 @@ void Server::Stop() {
 
 void Server::Run() {
     while (true) {
-        struct pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-        int n = poll(fds, 2, -1);
+        struct pollfd fds[3] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}, {reapPipe_[0], POLLIN, 0}};
+        int n = poll(fds, 3, -1);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 || (fds[1].revents & POLLIN))
             break;
         if (fds[0].revents & POLLIN)
             Accept();
+        if (fds[2].revents & POLLIN) {
+            char drain[64];
+            while (read(reapPipe_[0], drain, sizeof drain) > 0) {
+            }
+        }
         ReapFinished();
     }
     log_.Line("stopping: ending %zu session(s)", slots_.size());
@@ -122,7 +127,13 @@ void Server::Accept() {
             } catch (...) {
                 log_.Line("session %llu: ended by a failure", static_cast<unsigned long long>(number));
             }
+            // The peer sees the end now; the descriptor is closed by the
+            // reaper, so that it is never reused while the server holds it.
+            shutdown(fd, SHUT_RDWR);
             raw->finished = true;
+            char c = 'r';
+            ssize_t ignored = write(reapPipe_[1], &c, 1);
+            (void)ignored;
         });
     } catch (const std::exception& e) {
         log_.Line("session %llu: no thread: %s", static_cast<unsigned long long>(number), e.what());

@@ -46,6 +46,8 @@ private:
     ServerLog& log_;
     int listenFd_ = -1;
     int stopPipe_[2] = {-1, -1};
+    // A finished session writes here so that Run reaps it at once.
+    int reapPipe_[2] = {-1, -1};
     int port_ = 0;
     uint64_t sessionCount_ = 0;
     std::mutex mutex_;

@@ -73,12 +73,13 @@ long ServerProcess::PeakMemoryKb() const {
 
 int ServerProcess::Stop() {
     if (pid_ <= 0)
-        return -1;
+        return exitStatus_;
     kill(pid_, SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exitStatus_;
 }
 
 }  // namespace vtest

@@ -29,12 +29,14 @@ public:
     // Peak resident memory of the server so far, from /proc, in KiB.
     long PeakMemoryKb() const;
     // SIGTERM and wait; the exit status (-1 when it did not exit normally).
+    // Later calls return the same status.
     int Stop();
 
 private:
     TempDir dir_;
     pid_t pid_ = -1;
     int port_ = 0;
+    int exitStatus_ = -1;
 };
 
 }  // namespace vtest
