@@ -1,8 +1,8 @@
 // Date, time and timestamp C types, and date and time texts.
-#include <cstdio>
 #include <cstring>
 
 #include "protocol/wire_cursor.h"
+#include "types/datetime_text.h"
 #include "types/parameter_context.h"
 
 namespace vordo {
@@ -48,22 +48,6 @@ bool SendTimestamp(ParameterContext& cx, const DateTimeFields& f) {
     return cx.Fixed(b, sizeof b);
 }
 
-// One run of 3, 6 or 9 fraction digits after a single '.', none for 0.
-void AppendFractionGroups(char* out, size_t size, uint32_t fraction) {
-    if (fraction == 0)
-        return;
-    size_t used = strlen(out);
-    unsigned millis = (fraction / 1000000) % 1000;
-    unsigned micros = (fraction / 1000) % 1000;
-    unsigned nanos = fraction % 1000;
-    if (nanos)
-        snprintf(out + used, size - used, ".%03u%03u%03u", millis, micros, nanos);
-    else if (micros)
-        snprintf(out + used, size - used, ".%03u%03u", millis, micros);
-    else
-        snprintf(out + used, size - used, ".%03u", millis);
-}
-
 // The decimal value of the leading digits of text[first..last]; characters
 // past the end of the text count as absent.
 uint32_t Field(const char* text, size_t n, size_t first, size_t last, size_t* digits = nullptr) {
@@ -76,20 +60,20 @@ uint32_t Field(const char* text, size_t n, size_t first, size_t last, size_t* di
     return v;
 }
 
-void ReadDateText(const char* text, size_t n, DateTimeFields* f) {
+void ReadDateFields(const char* text, size_t n, DateTimeFields* f) {
     f->year = static_cast<int16_t>(Field(text, n, 0, 3));
     f->month = static_cast<uint16_t>(Field(text, n, 5, 6));
     f->day = static_cast<uint16_t>(Field(text, n, 8, 9));
 }
 
-void ReadTimeText(const char* text, size_t n, size_t at, DateTimeFields* f) {
+void ReadTimeFields(const char* text, size_t n, size_t at, DateTimeFields* f) {
     f->hour = static_cast<uint16_t>(Field(text, n, at, at + 1));
     f->minute = static_cast<uint16_t>(Field(text, n, at + 3, at + 4));
     f->second = static_cast<uint16_t>(Field(text, n, at + 6, at + 7));
 }
 
 // Up to nine digits of a second from position 20, in nanoseconds.
-uint32_t ReadFractionText(const char* text, size_t n) {
+uint32_t ReadFractionField(const char* text, size_t n) {
     size_t digits = 0;
     uint32_t f = Field(text, n, 20, 28, &digits);
     for (size_t i = digits; i < 9; ++i)
@@ -131,24 +115,13 @@ DateTimeFields FromTimestamp(const uint8_t* source) {
     return f;
 }
 
-bool DateText(ParameterContext& cx, const DateTimeFields& f) {
-    char text[80];
-    snprintf(text, sizeof text, "%04d-%02u-%02u", f.year, f.month, f.day);
-    return cx.Text(text);
-}
-
-bool TimeText(ParameterContext& cx, const DateTimeFields& f) {
-    char text[80];
-    snprintf(text, sizeof text, "%02u:%02u:%02u", f.hour, f.minute, f.second);
-    return cx.Text(text);
-}
-
-bool TimestampText(ParameterContext& cx, const DateTimeFields& f) {
-    char text[80];
-    snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u", f.year, f.month, f.day, f.hour,
-             f.minute, f.second);
-    AppendFractionGroups(text, sizeof text, f.fraction);
-    return cx.Text(text);
+// The text forms of the date and time C types.
+template <class Struct>
+bool SendText(ParameterContext& cx, size_t (*format)(const Struct&, char*)) {
+    Struct value;
+    memcpy(&value, cx.source, sizeof value);
+    char text[kDateTimeTextSize];
+    return cx.Text(text, format(value, text));
 }
 
 }  // namespace
@@ -156,7 +129,7 @@ bool TimestampText(ParameterContext& cx, const DateTimeFields& f) {
 bool ConvertFromDate(ParameterContext& cx) {
     DateTimeFields f = FromDate(cx.source);
     switch (cx.target.form) {
-    case SqlForm::Char: return DateText(cx, f);
+    case SqlForm::Char: return SendText<DATE_STRUCT>(cx, FormatDate);
     case SqlForm::Date: return SendDate(cx, f);
     case SqlForm::Timestamp: return SendTimestamp(cx, f);
     default: return VORDO_PARAM_FAIL(cx, diag::kConversionNotSupported);
@@ -166,7 +139,7 @@ bool ConvertFromDate(ParameterContext& cx) {
 bool ConvertFromTime(ParameterContext& cx) {
     DateTimeFields f = FromTime(cx.source);
     switch (cx.target.form) {
-    case SqlForm::Char: return TimeText(cx, f);
+    case SqlForm::Char: return SendText<TIME_STRUCT>(cx, FormatTime);
     case SqlForm::Time: return SendTime(cx, f);
     case SqlForm::Timestamp: return SendTimestamp(cx, f);
     default: return VORDO_PARAM_FAIL(cx, diag::kConversionNotSupported);
@@ -176,7 +149,7 @@ bool ConvertFromTime(ParameterContext& cx) {
 bool ConvertFromTimestamp(ParameterContext& cx) {
     DateTimeFields f = FromTimestamp(cx.source);
     switch (cx.target.form) {
-    case SqlForm::Char: return TimestampText(cx, f);
+    case SqlForm::Char: return SendText<TIMESTAMP_STRUCT>(cx, FormatTimestamp);
     case SqlForm::Date:
         if (f.hour || f.minute || f.second || f.fraction)
             return VORDO_PARAM_FAIL(cx, diag::kTimeLost);
@@ -198,21 +171,21 @@ bool ConvertDateTimeText(ParameterContext& cx, const char* text, size_t n) {
             return VORDO_PARAM_FAIL(cx, diag::kCantConvertDateInfo);
         if (n < 10)
             return VORDO_PARAM_FAIL(cx, diag::kCantConvertDate);
-        ReadDateText(text, n, &f);
+        ReadDateFields(text, n, &f);
         return SendDate(cx, f);
     case SqlForm::Time:
         if (n > 9)
             return VORDO_PARAM_FAIL(cx, diag::kCantConvertTimeInfo);
         if (n < 8)
             return VORDO_PARAM_FAIL(cx, diag::kCantConvertTime);
-        ReadTimeText(text, n, 0, &f);
+        ReadTimeFields(text, n, 0, &f);
         return SendTime(cx, f);
     case SqlForm::Timestamp:
         if (n < 19)
             return VORDO_PARAM_FAIL(cx, diag::kCantConvertTime);
-        ReadDateText(text, n, &f);
-        ReadTimeText(text, n, 11, &f);
-        f.fraction = ReadFractionText(text, n);
+        ReadDateFields(text, n, &f);
+        ReadTimeFields(text, n, 11, &f);
+        f.fraction = ReadFractionField(text, n);
         return SendTimestamp(cx, f);
     default:
         return VORDO_PARAM_FAIL(cx, diag::kConversionNotSupported);
