@@ -19,7 +19,7 @@ VordadProcess::VordadProcess(const std::string& database, const std::vector<std:
         close(out[0]);
         close(out[1]);
         std::vector<std::string> args = {VORDO_VORDAD_PATH, "--listen", "127.0.0.1", "--port", "0",
-                                         "--database", database};
+                                         "--database", database, "--log", database + ".log"};
         args.insert(args.end(), extra.begin(), extra.end());
         std::vector<char*> argv;
         for (auto& a : args)
