@@ -25,6 +25,8 @@ void TestClient::Close() {
     fd_ = -1;
 }
 
+void TestClient::ShutdownWrite() { shutdown(fd_, SHUT_WR); }
+
 bool TestClient::Open(int port) {
     Close();
     fd_ = socket(AF_INET, SOCK_STREAM, 0);

@@ -43,6 +43,8 @@ public:
     // still open after the server should have ended it.
     bool ReadUntilClosed(std::string* rest = nullptr);
     void Close();
+    // Tells the server that nothing more will come.
+    void ShutdownWrite();
 
     // Sends the request and decodes the reply into the message; the
     // returnCode, or -1000 when the exchange itself failed.
