@@ -33,6 +33,7 @@ inline constexpr Diag kWholeDigitsLost{"22003", 1027, "whole digits lost"};
 inline constexpr Diag kNonNumeric{"22005", 1027, "character data is non-numeric"};
 inline constexpr Diag kCantConvertNumeric{"22005", 1027, "could not convert character to numeric"};
 inline constexpr Diag kInvalidConversion{"22005", 1027, "invalid conversion requested"};
+inline constexpr Diag kProgramTypeOutOfRange{"S1003", 1027, "program type out of range"};
 inline constexpr Diag kCantConvertDate{"22008", 1027, "could not convert character to date"};
 inline constexpr Diag kCantConvertTime{"22008", 1027, "could not convert character to time"};
 // 1041

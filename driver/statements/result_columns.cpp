@@ -10,6 +10,8 @@ namespace vordo {
 
 SQLRETURN BuildResultColumns(Statement& stmt, ResultSetDescriptionElement& description) {
     stmt.resultColumns.DeleteAll();
+    stmt.keptValues.DeleteAll();
+    stmt.pieces.Reset();
     ColumnDescriptionList& columns = description.List();
     uint32_t number = 1;
     for (ColumnDescription* column = columns.Head(); column; column = ColumnDescriptionList::NextOf(column), ++number) {

@@ -7,6 +7,7 @@
 
 #include "core/error_data.h"
 #include "core/list.h"
+#include "statements/get_data_pieces.h"
 
 namespace vordo {
 
@@ -14,10 +15,12 @@ class BoundColumn;
 class BoundParameter;
 class Connection;
 class CQMessage;
+class FetchDataElement;
 class ParameterDataSetElement;
 class TypedValue;
 
 using BoundColumnList = TypedList<BoundColumn>;
+using KeptValueList = TypedList<FetchDataElement>;
 using ParameterList = TypedList<BoundParameter>;
 using ResultColumnList = TypedList<TypedValue>;
 
@@ -49,6 +52,10 @@ public:
     uint32_t retrieveData = 1;            // SQL_RD_ON
     uint32_t rowsetSize = 1;
     uint32_t dataAtExecState = DAE_IDLE;
+    // Values of the unbound requested columns of the current row, until the
+    // next fetch.
+    KeptValueList keptValues;
+    GetDataPieces pieces;
     uint32_t serverId = 0;
 };
 

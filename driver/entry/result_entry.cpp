@@ -1,0 +1,85 @@
+// Exported entry points of result description and fetching.
+#include "entry/entry.h"
+
+#include "core/diagnostics.h"
+#include "statements/fetch.h"
+#include "statements/result_description.h"
+#include "statements/statement.h"
+
+using namespace vordo;
+
+namespace {
+
+// The entry lines of SQLBindCol and SQLGetData.
+auto ColumnEntry(const char* name, SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue,
+                 SQLLEN cbValueMax) {
+    return [=] {
+        TraceLine('A', 2, "%s: hstmt=0x%08lx, icol=%u", name, Hex(hstmt), icol);
+        TraceLine('A', 2, " fCType=%d, rgbValue=%p, cbValueMax=%ld", fCType, rgbValue, static_cast<long>(cbValueMax));
+    };
+}
+
+SQLRETURN NotImplemented(SQLHSTMT hstmt, const char* name, const Diag& d) {
+    return ApiCall<Statement>(hstmt, Entry("%s", name),
+                              [&](Statement& stmt) { return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, d)); });
+}
+
+}  // namespace
+
+extern "C" {
+
+SQLRETURN SQLNumResultCols(SQLHSTMT hstmt, SQLSMALLINT* pccol) {
+    return ApiCall<Statement>(hstmt, Entry("SQLNumResultCols"),
+                              [&](Statement& stmt) { return NumResultCols(stmt, pccol); });
+}
+
+SQLRETURN SQLDescribeCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* szColName, SQLSMALLINT cbColNameMax,
+                         SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef, SQLSMALLINT* pibScale,
+                         SQLSMALLINT* pfNullable) {
+    return ApiCall<Statement>(hstmt, Entry("SQLDescribeCol"), [&](Statement& stmt) {
+        return DescribeCol(stmt, icol, szColName, cbColNameMax, pcbColName, pfSqlType, pcbColDef, pibScale,
+                           pfNullable);
+    });
+}
+
+SQLRETURN SQLColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMALLINT fDescType, SQLPOINTER rgbDesc,
+                           SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc, SQLLEN* pfDesc) {
+    return ApiCall<Statement>(hstmt, Entry("SQLColAttributes"), [&](Statement& stmt) {
+        return ColAttributes(stmt, icol, fDescType, rgbDesc, cbDescMax, pcbDesc, pfDesc);
+    });
+}
+
+SQLRETURN SQLBindCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
+                     SQLLEN* pcbValue) {
+    return ApiCall<Statement>(hstmt, ColumnEntry("SQLBindCol", hstmt, icol, fCType, rgbValue, cbValueMax),
+                              [&](Statement& stmt) { return BindCol(stmt, icol, fCType, rgbValue, cbValueMax, pcbValue); });
+}
+
+SQLRETURN SQLFetch(SQLHSTMT hstmt) {
+    return ApiCall<Statement>(hstmt, Entry("SQLFetch: hstmt=0x%08lx", Hex(hstmt)),
+                              [](Statement& stmt) { return Fetch(stmt); });
+}
+
+SQLRETURN SQLGetData(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
+                     SQLLEN* pcbValue) {
+    return ApiCall<Statement>(hstmt, ColumnEntry("SQLGetData", hstmt, icol, fCType, rgbValue, cbValueMax),
+                              [&](Statement& stmt) { return GetData(stmt, icol, fCType, rgbValue, cbValueMax, pcbValue); });
+}
+
+SQLRETURN SQLRowCount(SQLHSTMT hstmt, SQLLEN* pcrow) {
+    return ApiCall<Statement>(hstmt, Entry("SQLRowCount"), [&](Statement& stmt) { return RowCount(stmt, pcrow); });
+}
+
+SQLRETURN SQLMoreResults(SQLHSTMT hstmt) {
+    return NotImplemented(hstmt, "SQLMoreResults", diag::kMoreResultsNotImplemented);
+}
+
+SQLRETURN SQLSetPos(SQLHSTMT hstmt, SQLSETPOSIROW, SQLUSMALLINT, SQLUSMALLINT) {
+    return NotImplemented(hstmt, "SQLSetPos", diag::kSetPosNotImplemented);
+}
+
+SQLRETURN SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT, SQLLEN, SQLULEN*, SQLUSMALLINT*) {
+    return NotImplemented(hstmt, "SQLExtendedFetch", diag::kExtendedFetchNotImplemented);
+}
+
+}  // extern "C"

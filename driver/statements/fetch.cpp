@@ -1,0 +1,213 @@
+#include "statements/fetch.h"
+
+#include <sqlext.h>
+
+#include "core/diagnostics.h"
+#include "protocol/data_elements.h"
+#include "protocol/messages.h"
+#include "statements/bound_column.h"
+#include "statements/lifecycle.h"
+#include "statements/result_columns.h"
+#include "statements/statement.h"
+#include "statements/value_delivery.h"
+#include "types/typed_value.h"
+
+namespace vordo {
+
+namespace {
+
+SQLRETURN Push(Statement& stmt, SQLRETURN rc, const Diag& d) { return static_cast<SQLRETURN>(VORDO_PUSH(stmt, rc, d)); }
+
+bool Requested(const TypedValue& column) {
+    return column.binding || (column.flags & TypedValue::kReadByGetData);
+}
+
+FetchDataElement* KeptValue(Statement& stmt, uint16_t number) {
+    for (FetchDataElement* kept = stmt.keptValues.Head(); kept; kept = KeptValueList::NextOf(kept))
+        if (kept->ColumnNumber() == number)
+            return kept;
+    return nullptr;
+}
+
+bool Keep(Statement& stmt, const FetchDataElement& value) {
+    FetchDataElement* copy = new FetchDataElement;
+    if (!copy || !copy->CopyFrom(&value)) {
+        delete copy;
+        return false;
+    }
+    stmt.keptValues.Append(copy);
+    return true;
+}
+
+// The conversions a column's SQL type refuses outright.
+bool Refused(int32_t sqlType, SQLSMALLINT cType) {
+    bool dateOrTime = cType == SQL_C_DATE || cType == SQL_C_TIME || cType == SQL_C_TIMESTAMP;
+    bool text = cType == SQL_C_BINARY || cType == SQL_C_CHAR || cType == SQL_C_DEFAULT;
+    switch (sqlType) {
+    case SQL_BIT:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+    case SQL_NUMERIC:
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_FLOAT:
+    case SQL_REAL:
+        return dateOrTime;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return !text;
+    case SQL_DATE:
+        return !(text || cType == SQL_C_DATE || cType == SQL_C_TIMESTAMP);
+    case SQL_TIME:
+        return !(text || cType == SQL_C_TIME || cType == SQL_C_TIMESTAMP);
+    case SQL_TIMESTAMP:
+        return !(text || dateOrTime);
+    default:
+        return false;
+    }
+}
+
+// After the first delivery of a value that is read in pieces: what the
+// next SQLGetData on the column continues from.
+void OpenPieces(Statement& stmt, uint16_t number, ConversionTarget target, SQLRETURN rc, SQLPOINTER buffer,
+                SQLLEN bufferLength, SQLLEN total) {
+    GetDataPieces& pieces = stmt.pieces;
+    if (rc == SQL_ERROR || total < 0 || total > SQLLEN(UINT32_MAX))
+        return;
+    pieces.column = number;
+    pieces.target = target;
+    pieces.total = static_cast<uint32_t>(total);
+    pieces.finished = rc == SQL_SUCCESS;
+    SQLLEN room = (!buffer || bufferLength <= 0) ? 0 : (target == kToChar ? bufferLength - 1 : bufferLength);
+    pieces.offset = static_cast<uint32_t>(room < total ? room : total);
+}
+
+}  // namespace
+
+SQLRETURN BindCol(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
+                  SQLLEN* pcbValue) {
+    if (icol == 0)
+        return Push(stmt, SQL_ERROR, diag::kBookmarks);
+    TypedValue* column = ResultColumn(stmt, icol);
+    if (BoundColumn* present = FindBinding(stmt, icol)) {
+        if (column)
+            column->binding = nullptr;
+        stmt.boundColumns.RemoveAndDelete(present);
+    }
+    if (!rgbValue)
+        return SQL_SUCCESS;
+    BoundColumn* binding = new BoundColumn(icol, fCType, rgbValue, cbValueMax, pcbValue);
+    if (!binding)
+        return Push(stmt, SQL_ERROR, diag::kMemory);
+    stmt.boundColumns.Append(binding);
+    if (column)
+        column->binding = binding;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN Fetch(Statement& stmt) {
+    stmt.keptValues.DeleteAll();
+    stmt.pieces.Reset();
+    uint32_t count = 0;
+    for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c))
+        count += Requested(*c) ? 1 : 0;
+
+    FetchRequest request;
+    UInt16VectorElement* vector = request.ConstructionFailed() ? nullptr : request.columnNumberVector();
+    if (!vector || count > UINT16_MAX || !vector->SetCount(static_cast<uint16_t>(count)))
+        return SQL_ERROR;
+    uint16_t slot = 0, number = 1;
+    for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c), ++number) {
+        if (Requested(*c))
+            vector->SetAt(number, slot++);
+        c->flags &= static_cast<uint8_t>(~TypedValue::kReadByGetData);
+    }
+
+    SQLRETURN rc = StatementExchange(stmt, request);
+    if (rc != SQL_SUCCESS)
+        return rc;
+    FetchDataSetElement* row = request.fetchDataSet();
+    if (!row)
+        return SQL_ERROR;
+    for (FetchDataElement* value = row->List().Head(); value; value = FetchDataList::NextOf(value)) {
+        TypedValue* column = ResultColumn(stmt, value->ColumnNumber());
+        if (!column)
+            return SQL_ERROR;
+        BoundColumn* b = column->binding;
+        if (!b) {
+            if (!Keep(stmt, *value))
+                return Push(stmt, SQL_ERROR, diag::kMemory);
+            continue;
+        }
+        ConversionTarget target;
+        if (!TargetOf(b->cType, column->description.sqlType, &target))
+            return Push(stmt, SQL_ERROR, diag::kProgramTypeOutOfRange);
+        SQLRETURN delivered = Deliver(stmt, *column, *value, target, b->buffer, b->bufferLength, b->length);
+        if (delivered == SQL_ERROR)
+            return SQL_ERROR;
+        if (delivered == SQL_SUCCESS_WITH_INFO)
+            rc = SQL_SUCCESS_WITH_INFO;
+    }
+    return rc;
+}
+
+SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
+                  SQLLEN* pcbValue) {
+    if (icol == 0)
+        return Push(stmt, SQL_ERROR, diag::kBookmarks);
+    TypedValue* column = ResultColumn(stmt, icol);
+    if (!column)
+        return Push(stmt, SQL_ERROR, diag::kColumnOutOfRange);
+    int32_t sqlType = column->description.sqlType;
+    if (Refused(sqlType, fCType))
+        return Push(stmt, SQL_ERROR, diag::kInvalidConversion);
+    ConversionTarget target;
+    if (!TargetOf(fCType, sqlType, &target))
+        return Push(stmt, SQL_ERROR, diag::kProgramTypeOutOfRange);
+
+    bool pieces = DeliversInPieces(*column, target);
+    if (pieces && stmt.pieces.Continues(icol, target)) {
+        if (stmt.pieces.finished)
+            return SQL_NO_DATA_FOUND;
+        return DeliverPiece(stmt, *column, rgbValue, cbValueMax, pcbValue);
+    }
+    stmt.pieces.Reset();
+
+    const FetchDataElement* value = KeptValue(stmt, icol);
+    GetDataRequest request;
+    if (!value) {
+        if (request.ConstructionFailed())
+            return Push(stmt, SQL_ERROR, diag::kMemory);
+        request.columnNumber()->value = static_cast<int16_t>(icol);
+        SQLRETURN rc = StatementExchange(stmt, request);
+        if (rc != SQL_SUCCESS)
+            return rc;
+        value = request.fetchData();
+        if (!value)
+            return SQL_ERROR;
+    }
+    column->flags |= TypedValue::kReadByGetData;
+
+    SQLLEN total = SQL_NO_TOTAL;
+    SQLRETURN rc = Deliver(stmt, *column, *value, target, rgbValue, cbValueMax, &total);
+    if (pcbValue)
+        *pcbValue = total;
+    if (pieces && !value->IsNull())
+        OpenPieces(stmt, icol, target, rc, rgbValue, cbValueMax, total);
+    return rc;
+}
+
+SQLRETURN RowCount(Statement& stmt, SQLLEN* pcrow) {
+    RowCountRequest request;
+    SQLRETURN rc = StatementExchange(stmt, request);
+    if (rc != SQL_SUCCESS)
+        return rc;
+    if (!pcrow)
+        return Push(stmt, SQL_ERROR, diag::kNullPcrow);
+    Int32Element* rows = request.numberOfRows();
+    *pcrow = rows ? rows->value : 0;
+    return SQL_SUCCESS;
+}
+
+}  // namespace vordo

@@ -1,0 +1,18 @@
+// Moving rows from the server into the application: column bindings, the
+// fetch of the next row, single column values and the row count.
+#pragma once
+
+#include <sql.h>
+
+namespace vordo {
+
+class Statement;
+
+SQLRETURN BindCol(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
+                  SQLLEN* pcbValue);
+SQLRETURN Fetch(Statement& stmt);
+SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
+                  SQLLEN* pcbValue);
+SQLRETURN RowCount(Statement& stmt, SQLLEN* pcrow);
+
+}  // namespace vordo

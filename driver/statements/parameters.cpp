@@ -1,0 +1,148 @@
+#include "statements/parameters.h"
+
+#include <sqlext.h>
+
+#include "connect/connection.h"
+#include "core/diagnostics.h"
+#include "protocol/data_elements.h"
+#include "statements/bound_parameter.h"
+#include "statements/execution.h"
+#include "statements/statement.h"
+#include "types/parameter_conversion.h"
+
+namespace vordo {
+
+namespace {
+
+// Character and binary values supplied in pieces are joined; any other
+// value is read whole from the last buffer given.
+bool Accumulates(const BoundParameter& p) {
+    switch (p.fCType) {
+    case SQL_C_CHAR:
+    case SQL_C_BINARY:
+        return true;
+    case SQL_C_DEFAULT:
+        switch (p.fSqlType) {
+        case SQL_CHAR:
+        case SQL_VARCHAR:
+        case SQL_LONGVARCHAR:
+        case SQL_BINARY:
+        case SQL_VARBINARY:
+        case SQL_LONGVARBINARY:
+            return true;
+        default:
+            return false;
+        }
+    default:
+        return false;
+    }
+}
+
+// The token of the parameter now wanted; its value starts as none (NULL).
+SQLRETURN RequestData(Statement& stmt, SQLPOINTER* prgbValue) {
+    BoundParameter& p = *stmt.currentParameter;
+    if (prgbValue)
+        *prgbValue = p.rgbValue;
+    p.SetCurrent(nullptr);
+    stmt.dataAtExecState = DAE_RECEIVING;
+    return SQL_NEED_DATA;
+}
+
+}  // namespace
+
+SQLRETURN BindParameter(Statement& stmt, SQLUSMALLINT ipar, SQLSMALLINT fParamType, SQLSMALLINT fCType,
+                        SQLSMALLINT fSqlType, SQLULEN cbColDef, SQLSMALLINT ibScale, SQLPOINTER rgbValue,
+                        SQLLEN cbValueMax, SQLLEN* pcbValue) {
+    BoundParameter* later = nullptr;
+    for (BoundParameter* p = stmt.parameters.Head(); p; p = ParameterList::NextOf(p)) {
+        if (p->ipar == ipar) {
+            p->Rebind(fCType, pcbValue, rgbValue, cbColDef, fParamType, ibScale, fSqlType, cbValueMax);
+            return SQL_SUCCESS;
+        }
+        if (p->ipar > ipar) {
+            later = p;
+            break;
+        }
+    }
+    BoundParameter* record =
+        new BoundParameter(fCType, pcbValue, rgbValue, ipar, cbColDef, fParamType, ibScale, fSqlType, cbValueMax);
+    if (!record)
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+    if (later)
+        stmt.parameters.InsertBefore(later, record);
+    else
+        stmt.parameters.Append(record);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN DescribeParam(Statement& stmt, SQLUSMALLINT ipar, SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef,
+                        SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable) {
+    for (BoundParameter* p = stmt.parameters.Head(); p; p = ParameterList::NextOf(p)) {
+        if (p->ipar != ipar)
+            continue;
+        if (pfSqlType)
+            *pfSqlType = p->fSqlType;
+        if (pcbColDef)
+            *pcbColDef = p->cbColDef;
+        if (pibScale)
+            *pibScale = p->ibScale;
+        if (pfNullable)
+            *pfNullable = SQL_NULLABLE_UNKNOWN;
+        return SQL_SUCCESS;
+    }
+    return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kDescribeParamNumber));
+}
+
+SQLRETURN ParamData(Statement& stmt, SQLPOINTER* prgbValue) {
+    switch (stmt.dataAtExecState) {
+    case DAE_REQUESTED:
+        return RequestData(stmt, prgbValue);
+    case DAE_RECEIVING:
+        break;
+    default:
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kSequenceError));
+    }
+    BoundParameter& p = *stmt.currentParameter;
+    if (!ConvertParameter(p, stmt, stmt.connection->nativeLengths))
+        return SQL_ERROR;
+    ParameterDataList& pending = stmt.pendingParameterSet->List();
+    uint32_t appended = pending.Count();
+    SQLRETURN rc = AppendConverted(stmt, p);
+    if (rc == SQL_SUCCESS)
+        rc = AppendParameters(stmt, ParameterList::NextOf(&p));
+    if (rc == SQL_NEED_DATA)
+        return RequestData(stmt, prgbValue);
+    if (rc != SQL_SUCCESS) {
+        // The sequence stays open on this parameter; what this call appended
+        // goes, so that the next SQLParamData does not send a value twice.
+        while (pending.Count() > appended)
+            pending.RemoveAndDelete(pending.Tail());
+        stmt.currentParameter = &p;
+        stmt.dataAtExecState = DAE_RECEIVING;
+        return rc;
+    }
+    return SendExecution(stmt);
+}
+
+SQLRETURN PutData(Statement& stmt, SQLPOINTER rgbValue, SQLLEN cbValue) {
+    if (stmt.dataAtExecState != DAE_RECEIVING)
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kPutDataContext));
+    BoundParameter& p = *stmt.currentParameter;
+    if (!rgbValue || cbValue == SQL_NULL_DATA) {
+        p.SetCurrent(nullptr);
+        return SQL_SUCCESS;
+    }
+    if (cbValue == SQL_DEFAULT_PARAM)
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kProcedures));
+    if (cbValue < 0 && cbValue != SQL_NTS)
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kInvalidArgument));
+    if (!Accumulates(p)) {
+        p.SetCurrent(rgbValue);
+        return SQL_SUCCESS;
+    }
+    if (!p.Append(rgbValue, cbValue))
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+    return SQL_SUCCESS;
+}
+
+}  // namespace vordo

@@ -1,0 +1,143 @@
+#include "statements/value_delivery.h"
+
+#include <cstring>
+
+#include <sqlext.h>
+
+#include "core/diagnostics.h"
+#include "core/memory.h"
+#include "core/trace.h"
+#include "protocol/data_elements.h"
+#include "statements/statement.h"
+#include "types/typed_value.h"
+
+namespace vordo {
+
+namespace {
+
+SQLRETURN Push(Statement& stmt, SQLRETURN rc, const Diag& d) { return static_cast<SQLRETURN>(VORDO_PUSH(stmt, rc, d)); }
+
+bool DefaultTarget(int32_t sqlType, ConversionTarget* target) {
+    switch (sqlType) {
+    case SQL_BIT: *target = kToBit; return true;
+    case SQL_TINYINT: *target = kToTinyInt; return true;
+    case SQL_SMALLINT: *target = kToShort; return true;
+    case SQL_INTEGER: *target = kToLong; return true;
+    case SQL_REAL: *target = kToFloat; return true;
+    case SQL_FLOAT:
+    case SQL_DOUBLE: *target = kToDouble; return true;
+    case SQL_DATE: *target = kToDate; return true;
+    case SQL_TIME: *target = kToTime; return true;
+    case SQL_TIMESTAMP: *target = kToTimestamp; return true;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY: *target = kToBinary; return true;
+    default: *target = kToChar; return true;  // text, BIGINT, NUMERIC, DECIMAL
+    }
+}
+
+// Bytes of buffer that a delivery of length bytes in target filled.
+long StoredBytes(ConversionTarget target, SQLLEN bufferLength, SQLLEN length) {
+    if (length < 0)
+        return 0;
+    long stored = TargetSize(target);
+    if (target == kToChar)
+        stored = static_cast<long>(length < bufferLength ? length + 1 : bufferLength);
+    else if (target == kToBinary)
+        stored = static_cast<long>(length < bufferLength ? length : bufferLength);
+    if (stored < 0)
+        stored = 0;
+    return stored < kTraceDumpLimit ? stored : kTraceDumpLimit;
+}
+
+void TraceDelivered(ConversionTarget target, const void* buffer, SQLLEN bufferLength, SQLLEN length) {
+    if (buffer && TraceOn('X', 3))
+        TraceDump("GetDataFinal", buffer, StoredBytes(target, bufferLength, length));
+}
+
+}  // namespace
+
+bool TargetOf(SQLSMALLINT cType, int32_t sqlType, ConversionTarget* target) {
+    if (cType == SQL_C_DEFAULT)
+        return DefaultTarget(sqlType, target);
+    return SelectConversion(cType, target);
+}
+
+SQLRETURN Deliver(Statement& stmt, TypedValue& column, const FetchDataElement& value, ConversionTarget target,
+                  SQLPOINTER buffer, SQLLEN bufferLength, SQLLEN* length) {
+    if (value.IsNull()) {
+        if (length)
+            *length = SQL_NULL_DATA;
+        return SQL_SUCCESS;
+    }
+    if (length)
+        *length = SQL_NO_TOTAL;
+    if (!column.Load(value.Data(), value.Length()))
+        return Push(stmt, SQL_ERROR, diag::kMemory);
+    int result = column.Convert(target, buffer, bufferLength, length);
+    if (length)
+        TraceDelivered(target, buffer, bufferLength, *length);
+    switch (result) {
+    case CONV_LOST: return Push(stmt, SQL_ERROR, diag::kLossOfSignificance);
+    case CONV_OK: return SQL_SUCCESS;
+    case CONV_TRUNCATED: return Push(stmt, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
+    default: return Push(stmt, SQL_ERROR, diag::kMemory);
+    }
+}
+
+bool DeliversInPieces(const TypedValue& column, ConversionTarget target) {
+    if (target != kToChar && target != kToBinary)
+        return false;
+    switch (column.description.sqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+SQLRETURN DeliverPiece(Statement& stmt, TypedValue& column, SQLPOINTER buffer, SQLLEN bufferLength,
+                       SQLLEN* length) {
+    GetDataPieces& pieces = stmt.pieces;
+    ConversionTarget target = static_cast<ConversionTarget>(pieces.target);
+    bool text = target == kToChar;
+    // The whole converted value again; the piece is the part not yet given.
+    uint8_t* whole = static_cast<uint8_t*>(AllocateMemory(size_t(pieces.total) + 1));
+    if (!whole)
+        return Push(stmt, SQL_ERROR, diag::kMemory);
+    SQLLEN wholeLength = 0;
+    if (column.Convert(target, whole, SQLLEN(pieces.total) + 1, &wholeLength) != CONV_OK ||
+        wholeLength != SQLLEN(pieces.total)) {
+        FreeMemory(whole);
+        return Push(stmt, SQL_ERROR, diag::kInternal);
+    }
+    uint32_t remaining = pieces.total - pieces.offset;
+    SQLLEN room = bufferLength <= 0 ? 0 : (text ? bufferLength - 1 : bufferLength);
+    uint32_t n = SQLLEN(remaining) <= room ? remaining : static_cast<uint32_t>(room);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    if (out) {
+        if (n > 0)
+            memcpy(out, whole + pieces.offset, n);
+        if (text && bufferLength > 0)
+            out[n] = '\0';
+    }
+    FreeMemory(whole);
+    if (length) {
+        *length = remaining;
+        TraceDelivered(target, buffer, bufferLength, remaining);
+    }
+    if (n < remaining) {
+        if (out)
+            pieces.offset += n;
+        return Push(stmt, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
+    }
+    pieces.finished = true;
+    return SQL_SUCCESS;
+}
+
+}  // namespace vordo
