@@ -1,0 +1,219 @@
+#include "connect/connection_string.h"
+
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+#include <odbcinst.h>
+
+#include "connect/connection.h"
+#include "core/trace.h"
+
+namespace vordo {
+
+namespace {
+
+bool AtKeywordStart(const char* text, const char* p) {
+    return p == text || !isalnum(static_cast<unsigned char>(p[-1]));
+}
+
+void CopyText(char* out, size_t size, const char* text) {
+    size_t n = strnlen(text, size - 1);
+    memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+void ReadDataSourceKey(const char* dsn, const char* key, const char* defaultValue, char* out, int size) {
+    SQLGetPrivateProfileString(dsn, key, defaultValue, out, size, "odbc.ini");
+    out[size - 1] = '\0';
+}
+
+}  // namespace
+
+int GetConnectionValue(const char* connStr, const char* keyword, char* buffer, size_t size) {
+    if (!connStr || !keyword || !*keyword || !buffer || size == 0)
+        return -1;
+    size_t keyLength = strlen(keyword);
+    for (const char* p = strstr(connStr, keyword); p; p = strstr(p + 1, keyword)) {
+        if (!AtKeywordStart(connStr, p) || p[keyLength] != '=')
+            continue;
+        const char* value = p + keyLength + 1;
+        const char* end = strchr(value, ';');
+        size_t n = end ? static_cast<size_t>(end - value) : strlen(value);
+        if (n > 1) {
+            if (value[0] == '{') {
+                ++value;
+                --n;
+            }
+            if (n > 0 && value[n - 1] == '}')
+                --n;
+        }
+        if (n > size - 1)
+            n = size - 1;
+        memcpy(buffer, value, n);
+        buffer[n] = '\0';
+        return static_cast<int>(n);
+    }
+    return -1;
+}
+
+SQLRETURN ApplyDataSource(Connection& conn, const char* connStr) {
+    if (!conn.dataSource.Empty())
+        return SQL_SUCCESS;
+    conn.driverName[0] = '\0';
+    conn.server[0] = '\0';
+    CopyText(conn.service, sizeof conn.service, "vordodbc");
+    CopyText(conn.user, sizeof conn.user, "public");
+    memset(conn.password, 0, sizeof conn.password);
+
+    char dsn[16];
+    if (GetConnectionValue(connStr, "DSN", dsn, sizeof dsn) < 0)
+        return SQL_SUCCESS;
+    if (!conn.dataSource.SetString(dsn) || !conn.serverDataSource.SetString(dsn))
+        return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
+    const char* name = conn.dataSource.Text();
+    if (!*name)
+        return SQL_SUCCESS;
+    ReadDataSourceKey(name, "Server", "", conn.server, sizeof conn.server);
+    ReadDataSourceKey(name, "Service", "vordodbc", conn.service, sizeof conn.service);
+    ReadDataSourceKey(name, "User", "public", conn.user, sizeof conn.user);
+    char ask[16];
+    ReadDataSourceKey(name, "Password", "no", ask, sizeof ask);
+    conn.askPassword = strcasecmp(ask, "yes") == 0;
+    return SQL_SUCCESS;
+}
+
+SQLRETURN ApplyKeywords(Connection& conn, const char* connStr) {
+    if (GetConnectionValue(connStr, "DRIVER", conn.driverName, sizeof conn.driverName) >= 0) {
+        char name[256];
+        if (GetConnectionValue(connStr, "ServerDSN", name, sizeof name) >= 0 &&
+            (!conn.dataSource.SetString(name) || !conn.serverDataSource.SetString(name)))
+            return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
+    }
+    GetConnectionValue(connStr, "Server", conn.server, sizeof conn.server);
+    GetConnectionValue(connStr, "Service", conn.service, sizeof conn.service);
+    if (GetConnectionValue(connStr, "UID", conn.user, sizeof conn.user) < 0)
+        GetConnectionValue(connStr, "User", conn.user, sizeof conn.user);
+    char ask[16];
+    if (GetConnectionValue(connStr, "Password", ask, sizeof ask) >= 0)
+        conn.askPassword = strcasecmp(ask, "yes") == 0;
+    GetConnectionValue(connStr, "PWD", conn.password, sizeof conn.password);
+    return SQL_SUCCESS;
+}
+
+AttributeCheck CheckConnectAttributes(const Connection& conn) {
+    if (conn.dataSource.Empty())
+        return {ATTRIBUTE_ADDRESS, &diag::kImMissingDataSource,
+                conn.driverName[0] ? "ServerDSN:Database=?" : "DSN=?"};
+    if (!conn.server[0])
+        return {ATTRIBUTE_ADDRESS, &diag::kImMissingServer, "Server=?"};
+    if (!conn.service[0])
+        return {ATTRIBUTE_ADDRESS, &diag::kImMissingService, "Service=?"};
+    if (!conn.user[0])
+        return {ATTRIBUTE_LOGIN, &diag::kImMissingUser, "UID:User=?"};
+    if (conn.askPassword && !conn.password[0])
+        return {ATTRIBUTE_LOGIN, &diag::kImMissingPassword, "PWD:Password=?"};
+    return {ATTRIBUTES_COMPLETE, nullptr, nullptr};
+}
+
+bool BuildOutputString(const Connection& conn, String& out) {
+    const char* parts[16];
+    int n = 0;
+    if (conn.driverName[0]) {
+        parts[n++] = "DRIVER=";
+        parts[n++] = conn.driverName;
+        parts[n++] = ";ServerDSN=";
+    } else {
+        parts[n++] = "DSN=";
+    }
+    parts[n++] = conn.dataSource.Text();
+    parts[n++] = ";Server=";
+    parts[n++] = conn.server;
+    parts[n++] = ";Service=";
+    parts[n++] = conn.service;
+    parts[n++] = ";UID=";
+    parts[n++] = conn.user;
+    parts[n++] = conn.askPassword ? ";Password=Yes" : ";Password=No";
+    if (conn.askPassword) {
+        parts[n++] = conn.password[0] ? ";PWD=" : ";PWD=;";
+        parts[n++] = conn.password;
+    }
+    if (!out.SetString(""))
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (!out.Concatenate(parts[i]))
+            return false;
+    return true;
+}
+
+void WipeText(String& text) {
+    if (text.IsSet())
+        memset(const_cast<char*>(text.Text()), 0, text.Length());
+}
+
+void MaskConnectionString(const char* text, long length, char* out, size_t size) {
+    if (!out || size == 0)
+        return;
+    size_t o = 0;
+    auto put = [&](char c) {
+        if (o + 1 < size)
+            out[o++] = c;
+    };
+    if (text) {
+        size_t n = length == SQL_NTS ? strlen(text) : length > 0 ? strnlen(text, static_cast<size_t>(length)) : 0;
+        for (size_t i = 0; i < n;) {
+            if (n - i >= 4 && strncasecmp(text + i, "PWD=", 4) == 0 && AtKeywordStart(text, text + i)) {
+                for (int k = 0; k < 4; ++k)
+                    put(text[i++]);
+                for (const char* m = kPasswordMask; *m; ++m)
+                    put(*m);
+                // A braced value may hold separators: it ends at "}" before ";" or the end.
+                size_t end = i;
+                if (text[i] == '{') {
+                    while (end < n && !(text[end] == '}' && (end + 1 == n || text[end + 1] == ';')))
+                        ++end;
+                    if (end < n)
+                        ++end;
+                } else {
+                    while (end < n && text[end] != ';')
+                        ++end;
+                }
+                i = end;
+                continue;
+            }
+            put(text[i++]);
+        }
+    }
+    out[o] = '\0';
+}
+
+SQLRETURN ReturnConnectionString(Connection& conn, const String& result, SQLCHAR* szConnStrOut,
+                                 SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut,
+                                 SQLRETURN work) {
+    // A browse step that still needs data must not read as connected.
+    const SQLRETURN truncated = work == SQL_NEED_DATA ? SQL_NEED_DATA : SQL_SUCCESS_WITH_INFO;
+    uint32_t length = result.Length();
+    if (pcbConnStrOut)
+        *pcbConnStrOut = static_cast<SQLSMALLINT>(length > 32767 ? 32767 : length);
+    if (!szConnStrOut || cbConnStrOutMax <= 0) {
+        TraceLine('A', 2, "szConnStrOut=<NULL>");
+        VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
+        return truncated;
+    }
+    char* out = reinterpret_cast<char*>(szConnStrOut);
+    const bool fits = length < static_cast<uint32_t>(cbConnStrOutMax);
+    size_t n = fits ? length : static_cast<size_t>(cbConnStrOutMax - 1);
+    memcpy(out, result.Text(), n);
+    out[n] = '\0';
+    if (TraceOn('A', 2)) {
+        char masked[1024];
+        MaskConnectionString(out, SQL_NTS, masked, sizeof masked);
+        TraceLine('A', 2, fits ? "szConnStrOut=[%s]" : "szConnStrOut=TRUNC [%s]", masked);
+    }
+    if (fits)
+        return work;
+    VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
+    return truncated;
+}
+
+}  // namespace vordo
