@@ -1,0 +1,92 @@
+#include "query_wire.h"
+
+#include "protocol/data_elements.h"
+#include "protocol/messages.h"
+
+namespace vpeer {
+
+namespace {
+
+void Str(vordo::String& out, const std::string& s) { out.SetString(s.c_str(), static_cast<int32_t>(s.size())); }
+
+vordo::FetchDataElement* Element(const Value& v) {
+    auto* e = new vordo::FetchDataElement;
+    e->Set(v.column, v.bytes.data(), static_cast<uint32_t>(v.bytes.size()), v.isNull);
+    return e;
+}
+
+bool Decode(vordo::CQMessage& message, const Frame& frame) {
+    std::string elements = frame.Elements();
+    int status = 0;
+    return message.DecodeRequest(reinterpret_cast<const uint8_t*>(elements.data()),
+                                 static_cast<uint32_t>(elements.size()), status);
+}
+
+}  // namespace
+
+std::string DescriptionReply(int16_t rc, const std::vector<ColumnSpec>& columns) {
+    vordo::PrepareRequest message;
+    message.returnCode()->value = rc;
+    for (const ColumnSpec& c : columns) {
+        auto* d = new vordo::ColumnDescription;
+        vordo::String name, owner, table;
+        Str(name, c.name);
+        Str(owner, c.owner);
+        Str(table, c.table);
+        d->Set(name, c.length, c.nullable, owner, c.precision, c.scale, table, c.sqlType, c.updatable);
+        message.resultSetDescription()->List().Append(d);
+    }
+    return EncodedReply(message);
+}
+
+std::string RowReply(const std::vector<Value>& values) {
+    vordo::FetchRequest message;
+    message.returnCode()->value = 0;
+    for (const Value& v : values)
+        message.fetchDataSet()->List().Append(Element(v));
+    return EncodedReply(message);
+}
+
+std::string ColumnReply(const Value& value) {
+    vordo::GetDataRequest message;
+    message.returnCode()->value = 0;
+    vordo::FetchDataElement* element = Element(value);
+    message.fetchData()->CopyFrom(element);
+    delete element;
+    return EncodedReply(message);
+}
+
+std::vector<SentParameter> SentParameters(const Frame& frame) {
+    std::vector<SentParameter> out;
+    vordo::CQMessage* message = vordo::CreateMessage(frame.code);
+    if (!message)
+        return out;
+    if (Decode(*message, frame) && message->parameterDataSetElement()) {
+        auto& list = message->parameterDataSetElement()->List();
+        for (auto* p = list.Head(); p; p = vordo::ParameterDataList::NextOf(p))
+            out.push_back({p->ParameterNumber(), p->SqlType(), p->IsNull(),
+                           std::string(reinterpret_cast<const char*>(p->Data()), p->Length())});
+    }
+    delete message;
+    return out;
+}
+
+std::vector<uint16_t> RequestedColumns(const Frame& frame) {
+    std::vector<uint16_t> out;
+    vordo::FetchRequest message;
+    if (frame.code != message.MessageCode() || !Decode(message, frame))
+        return {0xFFFF};
+    for (uint16_t i = 0; i < message.columnNumberVector()->Count(); ++i)
+        out.push_back(message.columnNumberVector()->At(i));
+    return out;
+}
+
+std::string Int32Bytes(int32_t v) {
+    uint32_t u = static_cast<uint32_t>(v);
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+    return s;
+}
+
+}  // namespace vpeer
