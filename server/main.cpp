@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     log.Line("database %s, %s", options.database.c_str(), backend.Version().c_str());
-    printf("vordad listening on %s:%d\n", options.listen.c_str(), server.Port());
+    printf("vordad listening on %s:%d\n", server.Address().c_str(), server.Port());
     fflush(stdout);
 
     std::thread signals([&]() {

@@ -64,6 +64,9 @@ bool Server::Listen(std::string& error) {
     socklen_t size = sizeof address;
     getsockname(listenFd_, reinterpret_cast<struct sockaddr*>(&address), &size);
     port_ = ntohs(address.sin_port);
+    char dotted[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &address.sin_addr, dotted, sizeof dotted);
+    address_ = dotted;
     return true;
 }
 

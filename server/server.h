@@ -27,6 +27,8 @@ public:
     // Binds and listens; the port actually bound is Port() afterwards.
     bool Listen(std::string& error);
     int Port() const { return port_; }
+    // The bound IPv4 address, dotted.
+    const std::string& Address() const { return address_; }
     void Run();
     void Stop();
 
@@ -49,6 +51,7 @@ private:
     // A finished session writes here so that Run reaps it at once.
     int reapPipe_[2] = {-1, -1};
     int port_ = 0;
+    std::string address_;
     uint64_t sessionCount_ = 0;
     std::mutex mutex_;
     std::list<std::unique_ptr<Slot>> slots_;

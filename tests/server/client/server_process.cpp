@@ -71,10 +71,10 @@ long ServerProcess::PeakMemoryKb() const {
     return -1;
 }
 
-int ServerProcess::Stop() {
+int ServerProcess::Stop(int signal) {
     if (pid_ <= 0)
         return exitStatus_;
-    kill(pid_, SIGTERM);
+    kill(pid_, signal);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = -1;

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -30,7 +32,7 @@ public:
     long PeakMemoryKb() const;
     // SIGTERM and wait; the exit status (-1 when it did not exit normally).
     // Later calls return the same status.
-    int Stop();
+    int Stop(int signal = SIGTERM);
 
 private:
     TempDir dir_;
