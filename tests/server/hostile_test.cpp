@@ -123,5 +123,16 @@ TEST_F(FullServer, SessionsOverTheLimitAreRefusedAtLogin) {
     EXPECT_TRUE(server_->WaitForLog("too many sessions"));
 }
 
+class IdleLimit : public ServerFixture {
+protected:
+    std::vector<std::string> ExtraArgs() override { return {"--idle-timeout", "1"}; }
+};
+
+TEST_F(IdleLimit, ASilentSessionIsEnded) {
+    // The fixture's client stays silent after its connect request.
+    EXPECT_TRUE(client_.ReadUntilClosed());
+    EXPECT_TRUE(server_->WaitForLog("idle for too long"));
+}
+
 }  // namespace
 }  // namespace vtest

@@ -52,10 +52,14 @@ void SqliteStatement::DescribeColumn(unsigned i, ColumnType& type) {
     type.updatable = false;
     type.nullability = 2;
     if (table && origin) {
+        const char* declared = nullptr;
         int notNull = 0, primaryKey = 0, autoIncrement = 0;
-        if (sqlite3_table_column_metadata(db_, database, table, origin, nullptr, nullptr, &notNull, &primaryKey,
-                                          &autoIncrement) == SQLITE_OK)
-            type.nullability = notNull ? 0 : 1;
+        if (sqlite3_table_column_metadata(db_, database, table, origin, &declared, nullptr, &notNull, &primaryKey,
+                                          &autoIncrement) == SQLITE_OK) {
+            // An INTEGER PRIMARY KEY is the row id, which is never NULL.
+            bool rowId = primaryKey && declared && sqlite3_stricmp(declared, "INTEGER") == 0;
+            type.nullability = notNull || rowId ? 0 : 1;
+        }
     }
 }
 

@@ -125,3 +125,60 @@ TEST_F(Load, SixtyFourSessionsOfAThousandQueries) {
 
 }  // namespace
 }  // namespace vtest
+
+namespace vtest {
+namespace {
+
+// Sessions writing at the same time all succeed: each has its own
+// connection and waits for the others' locks.
+TEST_F(Load, ConcurrentWritersAllSucceed) {
+    constexpr int kWriters = 16;
+    constexpr int kInserts = 100;
+    Exec("CREATE TABLE log (writer INTEGER, n INTEGER)");
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w) {
+        threads.emplace_back([&, w]() {
+            TestClient client;
+            if (!client.Start(server_->Port())) {
+                ++failures;
+                return;
+            }
+            uint32_t id = client.AllocStatement();
+            vordo::PrepareRequest prepare;
+            prepare.statementId()->value = id;
+            SetText(prepare.statement()->value, "INSERT INTO log VALUES (?, ?)");
+            if (client.Exchange(prepare) != 0) {
+                ++failures;
+                return;
+            }
+            for (int n = 0; n < kInserts; ++n) {
+                vordo::ExecuteRequest execute;
+                execute.statementId()->value = id;
+                AddParameter(execute, 1, 4, LE32(static_cast<uint32_t>(w)));
+                AddParameter(execute, 2, 4, LE32(static_cast<uint32_t>(n)));
+                if (client.Exchange(execute) != 0)
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    uint32_t id = client_.AllocStatement();
+    ASSERT_EQ(client_.ExecDirect(id, "SELECT count(*), count(DISTINCT writer) FROM log"), 0);
+    vordo::FetchRequest fetch;
+    fetch.statementId()->value = id;
+    fetch.columnNumberVector()->SetCount(2);
+    fetch.columnNumberVector()->SetAt(1, 0);
+    fetch.columnNumberVector()->SetAt(2, 1);
+    ASSERT_EQ(client_.Exchange(fetch), 0);
+    // count(*) has no declared type: a BIGINT, 10 bytes, magnitude in word 3.
+    vordo::FetchDataElement* total = fetch.fetchDataSet()->List().Head();
+    ASSERT_EQ(total->Length(), 10u);
+    EXPECT_EQ(vordo::LoadU16(total->Data() + 6), kWriters * kInserts);
+    EXPECT_EQ(vordo::LoadU16(vordo::FetchDataList::NextOf(total)->Data() + 6), kWriters);
+}
+
+}  // namespace
+}  // namespace vtest
