@@ -1,0 +1,432 @@
+// Describing results, fetching rows and reading column values against the
+// scripted peer: which columns each request names, what reaches the buffers.
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "driver_fixture.h"
+#include "query_wire.h"
+
+using namespace vpeer;
+
+namespace {
+
+SQLCHAR* Sql(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
+
+const std::vector<ColumnSpec> kThreeColumns = {
+    {"ID", SQL_INTEGER, 4, 10}, {"NAME", SQL_VARCHAR, 40, 40}, {"PHOTO", SQL_LONGVARBINARY, 1000, 1000}};
+
+class Fetching : public ConnectedDriverTest {
+protected:
+    void SetUp() override {
+        ConnectedDriverTest::SetUp();
+        stmt = Allocate(4);
+    }
+    void PrepareThree() {
+        peer.Then(Send(DescriptionReply(0, kThreeColumns)));
+        ASSERT_EQ(SQLPrepare(stmt, Sql("SELECT ID, NAME, PHOTO FROM T"), SQL_NTS), SQL_SUCCESS);
+        peer.Then(Send(Reply(0)));
+        ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS);
+    }
+    void ExpectRecord(const char* state, SQLINTEGER native, const std::string& text) {
+        auto records = Records(env, dbc, stmt);
+        ASSERT_EQ(records.size(), 1u) << Describe(records);
+        EXPECT_EQ(records[0].state, state);
+        EXPECT_EQ(records[0].native, native);
+        EXPECT_EQ(records[0].message, "[QTX][Vorda ODBC Client]" + text);
+    }
+    SQLLEN Attribute(SQLUSMALLINT icol, SQLUSMALLINT type) {
+        SQLLEN n = -99;
+        EXPECT_EQ(SQLColAttributes(stmt, icol, type, nullptr, 0, nullptr, &n), SQL_SUCCESS);
+        return n;
+    }
+
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+};
+
+TEST_F(Fetching, NoResultSetBeforeAnyPrepare) {
+    SQLSMALLINT n = -1;
+    EXPECT_EQ(SQLNumResultCols(stmt, &n), SQL_SUCCESS);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(SQLNumResultCols(stmt, nullptr), SQL_ERROR);
+    ExpectRecord("S1000", 1072, "NULL pointer in argument pccol");
+    SQLCHAR name[8];
+    EXPECT_EQ(SQLDescribeCol(stmt, 1, name, sizeof name, nullptr, nullptr, nullptr, nullptr, nullptr), SQL_ERROR);
+    ExpectRecord("24000", 1006, "result set does not exist");
+    SQLLEN value = 0;
+    EXPECT_EQ(SQLColAttributes(stmt, 0, SQL_COLUMN_COUNT, nullptr, 0, nullptr, &value), SQL_ERROR);
+    ExpectRecord("24000", 1006, "result set does not exist");
+}
+
+TEST_F(Fetching, DescribeColumnsAndTheNameRule) {
+    PrepareThree();
+    struct Case {
+        SQLSMALLINT max;
+        SQLRETURN rc;
+        const char* name;
+    } cases[] = {{5, SQL_SUCCESS, "NAME"}, {4, SQL_SUCCESS_WITH_INFO, "NAM"}, {1, SQL_SUCCESS_WITH_INFO, ""}};
+    for (const Case& c : cases) {
+        char name[16] = "untouched";
+        SQLSMALLINT length = 0, type = 0, scale = -1, nullable = -1;
+        SQLULEN precision = ~SQLULEN(0);
+        EXPECT_EQ(SQLDescribeCol(stmt, 2, reinterpret_cast<SQLCHAR*>(name), c.max, &length, &type, &precision,
+                                 &scale, &nullable),
+                  c.rc);
+        EXPECT_STREQ(name, c.name);
+        EXPECT_EQ(length, 4);
+        EXPECT_EQ(type, SQL_VARCHAR);
+        EXPECT_EQ(precision, 40u) << "the length for text, all eight bytes";
+        EXPECT_EQ(scale, 0);
+        EXPECT_EQ(nullable, SQL_NULLABLE);
+    }
+    for (SQLUSMALLINT icol : {0, 4})
+        EXPECT_EQ(SQLDescribeCol(stmt, icol, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr), SQL_ERROR);
+    ExpectRecord("S1002", 1044, "column number out of range");
+}
+
+TEST_F(Fetching, ColumnAttributes) {
+    PrepareThree();
+    struct Number {
+        SQLUSMALLINT icol, type;
+        SQLLEN value;
+    } numbers[] = {
+        {7, SQL_COLUMN_COUNT, 3},
+        {1, SQL_COLUMN_TYPE, SQL_INTEGER},
+        {1, SQL_COLUMN_LENGTH, 4},
+        {2, SQL_COLUMN_PRECISION, 40},
+        {1, SQL_COLUMN_NULLABLE, SQL_NULLABLE},
+        {1, SQL_COLUMN_UNSIGNED, 0},
+        {2, SQL_COLUMN_UNSIGNED, 1},
+        {1, SQL_COLUMN_MONEY, 0},
+        {1, SQL_COLUMN_UPDATABLE, SQL_ATTR_READONLY},
+        {1, SQL_COLUMN_AUTO_INCREMENT, 0},
+        {2, SQL_COLUMN_CASE_SENSITIVE, 1},
+        {3, SQL_COLUMN_CASE_SENSITIVE, 0},
+        {1, SQL_COLUMN_SEARCHABLE, SQL_SEARCHABLE},
+    };
+    for (const Number& n : numbers)
+        EXPECT_EQ(Attribute(n.icol, n.type), n.value) << "attribute " << n.type;
+
+    struct Text {
+        SQLUSMALLINT icol, type;
+        const char* value;
+    } texts[] = {
+        {2, SQL_COLUMN_NAME, "NAME"},          {1, SQL_COLUMN_TYPE_NAME, "INTEGER"},
+        {3, SQL_COLUMN_TYPE_NAME, "LONGVARBINARY"}, {1, SQL_COLUMN_QUALIFIER_NAME, ""},
+        {2, SQL_COLUMN_LABEL, "NAME"},
+    };
+    for (const Text& t : texts) {
+        char text[32] = "untouched";
+        SQLSMALLINT length = -1;
+        EXPECT_EQ(SQLColAttributes(stmt, t.icol, t.type, text, sizeof text, &length, nullptr), SQL_SUCCESS);
+        EXPECT_STREQ(text, t.value) << "attribute " << t.type;
+        EXPECT_EQ(length, static_cast<SQLSMALLINT>(strlen(t.value)));
+    }
+
+    SQLSMALLINT length = -1;
+    EXPECT_EQ(SQLColAttributes(stmt, 2, SQL_COLUMN_NAME, nullptr, 0, &length, nullptr), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(length, 4);
+    ExpectRecord("01004", 1041, "data truncated");
+
+    char untouched[8] = "same";
+    SQLLEN number = 77;
+    length = 77;
+    EXPECT_EQ(SQLColAttributes(stmt, 1, 19, untouched, sizeof untouched, &length, &number), SQL_SUCCESS);
+    EXPECT_STREQ(untouched, "same");
+    EXPECT_EQ(number, 77);
+    EXPECT_EQ(length, 77);
+
+    EXPECT_EQ(SQLColAttributes(stmt, 0, SQL_COLUMN_COUNT, nullptr, 0, nullptr, &number), SQL_ERROR);
+    ExpectRecord("S1C00", 1061, "bookmarks not supported yet");
+    EXPECT_EQ(SQLColAttributes(stmt, 4, SQL_COLUMN_TYPE, nullptr, 0, nullptr, &number), SQL_ERROR);
+    ExpectRecord("S1002", 1044, "column number out of range");
+}
+
+TEST_F(Fetching, VarcharLengthFollowsTheDeliveredValue) {
+    PrepareThree();
+    EXPECT_EQ(Attribute(2, SQL_COLUMN_LENGTH), 0) << "before a value";
+    char name[41];
+    SQLLEN length = 0;
+    ASSERT_EQ(SQLBindCol(stmt, 2, SQL_C_CHAR, name, sizeof name, &length), SQL_SUCCESS);
+    peer.Then(Send(RowReply({{2, "Ada Lovelace"}})));
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    EXPECT_STREQ(name, "Ada Lovelace");
+    EXPECT_EQ(length, 12);
+    EXPECT_EQ(Attribute(2, SQL_COLUMN_LENGTH), 12);
+    EXPECT_EQ(Attribute(1, SQL_COLUMN_LENGTH), 4);
+}
+
+TEST_F(Fetching, ColumnVectorAcrossRowsWithGetData) {
+    PrepareThree();
+    SQLINTEGER id = 0;
+    SQLLEN idLength = 0;
+    ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_LONG, &id, 0, &idLength), SQL_SUCCESS);
+    char name[16];
+    SQLLEN nameLength = 0;
+
+    struct Row {
+        std::vector<uint16_t> requested;
+        bool readName;
+        bool nameRequestSent;
+    } rows[] = {
+        {{1}, true, true},      // first row: SQLGetData fetches column 2 itself
+        {{1, 2}, true, false},  // the fetch brought column 2 along
+        {{1, 2}, false, false}, // read on the row before: requested, then not read
+        {{1}, true, true},      // not read on the row before: fetched by itself again
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE("row " + std::to_string(++n));
+        std::vector<Value> values = {{1, Int32Bytes(n)}};
+        if (r.requested.size() > 1)
+            values.push_back({2, "name " + std::to_string(n)});
+        peer.Then(Send(RowReply(values)));
+        ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+        EXPECT_EQ(RequestedColumns(LastFrame()), r.requested);
+        EXPECT_EQ(id, n);
+        if (!r.readName)
+            continue;
+        size_t before = FrameCount();
+        if (r.nameRequestSent)
+            peer.Then(Send(ColumnReply({2, "name " + std::to_string(n)})));
+        ASSERT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, name, sizeof name, &nameLength), SQL_SUCCESS);
+        EXPECT_EQ(std::string(name), "name " + std::to_string(n));
+        EXPECT_EQ(FrameCount(), before + (r.nameRequestSent ? 1 : 0));
+        if (r.nameRequestSent) {
+            EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("06 00 00 00 11 00 04 00 00 00 02 00")));
+        }
+    }
+
+    peer.Then(Send(Reply(100, U16(0))));
+    peer.Then(Send(ErrorReply("", 0, "")));
+    EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA_FOUND);
+}
+
+TEST_F(Fetching, NothingBoundSendsAnEmptyVector) {
+    PrepareThree();
+    peer.Then(Send(RowReply({})));
+    EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("06 00 00 00 0D 00 04 00 00 00 00 00")));
+}
+
+TEST_F(Fetching, BoundValuesTruncationAndNull) {
+    PrepareThree();
+    char name[6] = "?????";
+    SQLLEN nameLength = 0;
+    SQLINTEGER id = 5;
+    SQLLEN idLength = 0;
+    ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_LONG, &id, 0, &idLength), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(stmt, 2, SQL_C_CHAR, name, sizeof name, &nameLength), SQL_SUCCESS);
+    peer.Then(Send(RowReply({{1, "", true}, {2, "Grace Hopper"}})));
+    EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS_WITH_INFO);
+    ExpectRecord("01004", 1041, "data truncated");
+    EXPECT_EQ(idLength, SQL_NULL_DATA);
+    EXPECT_EQ(id, 5) << "a NULL leaves the buffer alone";
+    EXPECT_STREQ(name, "Grace");
+    EXPECT_EQ(nameLength, 12);
+
+    // Unbinding column 2 stops its delivery; a never bound column unbinds quietly.
+    ASSERT_EQ(SQLBindCol(stmt, 2, SQL_C_CHAR, nullptr, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(stmt, 3, SQL_C_BINARY, nullptr, 0, nullptr), SQL_SUCCESS);
+    peer.Then(Send(RowReply({{1, Int32Bytes(9)}})));
+    EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    EXPECT_EQ(RequestedColumns(LastFrame()), std::vector<uint16_t>{1});
+    EXPECT_EQ(id, 9);
+}
+
+TEST_F(Fetching, BindingBeforePrepareTakesEffectWithTheResult) {
+    float photoSize = 0;
+    SQLLEN length = 0;
+    ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_FLOAT, &photoSize, sizeof photoSize, &length), SQL_SUCCESS);
+    PrepareThree();
+    peer.Then(Send(RowReply({{1, Int32Bytes(250)}})));
+    EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    EXPECT_EQ(RequestedColumns(LastFrame()), std::vector<uint16_t>{1});
+    EXPECT_EQ(photoSize, 250.0f);
+    EXPECT_EQ(length, 4);
+}
+
+TEST_F(Fetching, GetDataRefusalsSendNothing) {
+    PrepareThree();
+    peer.Then(Send(RowReply({})));
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    size_t before = FrameCount();
+    char buffer[32];
+    SQLLEN length = 0;
+    struct Case {
+        SQLUSMALLINT icol;
+        SQLSMALLINT cType;
+        const char* state;
+        SQLINTEGER native;
+        const char* text;
+    } cases[] = {
+        {0, SQL_C_CHAR, "S1C00", 1061, "bookmarks not supported yet"},
+        {4, SQL_C_CHAR, "S1002", 1044, "column number out of range"},
+        {1, SQL_C_DATE, "22005", 1027, "invalid conversion requested"},
+        {3, SQL_C_LONG, "22005", 1027, "invalid conversion requested"},
+        {2, 2, "S1003", 1027, "program type out of range"},
+        {1, SQL_C_SBIGINT, "S1003", 1027, "program type out of range"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SQLGetData(stmt, c.icol, c.cType, buffer, sizeof buffer, &length), SQL_ERROR);
+        ExpectRecord(c.state, c.native, c.text);
+    }
+    EXPECT_EQ(FrameCount(), before);
+}
+
+TEST_F(Fetching, AFetchIntoAnUndeliverableTypeFails) {
+    PrepareThree();
+    char buffer[8];
+    ASSERT_EQ(SQLBindCol(stmt, 1, 3, buffer, sizeof buffer, nullptr), SQL_SUCCESS);
+    peer.Then(Send(RowReply({{1, Int32Bytes(1)}})));
+    EXPECT_EQ(SQLFetch(stmt), SQL_ERROR);
+    ExpectRecord("S1003", 1027, "program type out of range");
+}
+
+// A long value read in pieces: each SQLGetData continues where the last one
+// stopped and reports what remained; after the last piece, no data.
+TEST_F(Fetching, LongValuesInPieces) {
+    PrepareThree();
+    const std::string text = "The quick brown fox jumps";  // 25 bytes
+    const std::string bytes = std::string("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a", 11);
+    peer.Then(Send(RowReply({})));
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+
+    struct Piece {
+        SQLRETURN rc;
+        SQLLEN length;
+        std::string data;
+    };
+    struct Case {
+        SQLUSMALLINT icol;
+        SQLSMALLINT cType;
+        SQLLEN bufferLength;
+        std::string value;
+        std::vector<Piece> pieces;
+    } cases[] = {
+        {2, SQL_C_CHAR, 10, text,
+         {{SQL_SUCCESS_WITH_INFO, 25, "The quick"},
+          {SQL_SUCCESS_WITH_INFO, 16, " brown fo"},
+          {SQL_SUCCESS, 7, "x jumps"},
+          {SQL_NO_DATA_FOUND, -99, ""}}},
+        {3, SQL_C_BINARY, 4, U32(11) + bytes,
+         {{SQL_SUCCESS_WITH_INFO, 11, bytes.substr(0, 4)},
+          {SQL_SUCCESS_WITH_INFO, 7, bytes.substr(4, 4)},
+          {SQL_SUCCESS, 3, bytes.substr(8)},
+          {SQL_NO_DATA_FOUND, -99, ""}}},
+        {2, SQL_C_CHAR, 100, "short",
+         {{SQL_SUCCESS, 5, "short"}, {SQL_NO_DATA_FOUND, -99, ""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("column " + std::to_string(c.icol));
+        peer.Then(Send(ColumnReply({c.icol, c.value})));
+        size_t before = FrameCount();
+        for (const Piece& p : c.pieces) {
+            char buffer[128];
+            memset(buffer, '#', sizeof buffer);
+            SQLLEN length = -99;
+            EXPECT_EQ(SQLGetData(stmt, c.icol, c.cType, buffer, c.bufferLength, &length), p.rc);
+            EXPECT_EQ(length, p.length);
+            if (p.rc == SQL_NO_DATA_FOUND)
+                continue;
+            EXPECT_EQ(std::string(buffer, p.data.size()), p.data);
+            if (c.cType == SQL_C_CHAR) {
+                EXPECT_EQ(buffer[p.data.size()], '\0');
+            }
+        }
+        EXPECT_EQ(FrameCount(), before + 1) << "one request for all the pieces";
+    }
+}
+
+TEST_F(Fetching, PiecesStartOverOnAnotherColumnAndAfterAFetch) {
+    PrepareThree();
+    char buffer[6];
+    SQLLEN length = 0;
+    peer.Then(Send(RowReply({})));
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    peer.Then(Send(ColumnReply({2, "abcdefghij"})));
+    EXPECT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_SUCCESS_WITH_INFO);
+    EXPECT_STREQ(buffer, "abcde");
+    peer.Then(Send(ColumnReply({1, Int32Bytes(3)})));
+    EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_SUCCESS);
+    EXPECT_STREQ(buffer, "3");
+    peer.Then(Send(ColumnReply({2, "abcdefghij"})));
+    EXPECT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_SUCCESS_WITH_INFO);
+    EXPECT_STREQ(buffer, "abcde") << "from the beginning again";
+    EXPECT_EQ(length, 10);
+
+    // The next row's fetch requests column 2 and starts it over.
+    peer.Then(Send(RowReply({{2, "ABCDEFGHIJ"}})));
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    EXPECT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_SUCCESS_WITH_INFO);
+    EXPECT_STREQ(buffer, "ABCDE");
+    EXPECT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_SUCCESS);
+    EXPECT_STREQ(buffer, "FGHIJ");
+    EXPECT_EQ(length, 5);
+    EXPECT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_NO_DATA_FOUND);
+}
+
+TEST_F(Fetching, GetDataOfNullAndNumbers) {
+    PrepareThree();
+    peer.Then(Send(RowReply({})));
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    char buffer[8] = "keep";
+    SQLLEN length = 0;
+    peer.Then(Send(ColumnReply({2, "", true})));
+    EXPECT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_SUCCESS);
+    EXPECT_EQ(length, SQL_NULL_DATA);
+    EXPECT_STREQ(buffer, "keep");
+
+    SQLDOUBLE d = 0;
+    peer.Then(Send(ColumnReply({1, Int32Bytes(-17)})));
+    EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_DEFAULT, &d, 0, &length), SQL_SUCCESS);
+    SQLINTEGER asLong = 0;
+    memcpy(&asLong, &d, sizeof asLong);
+    EXPECT_EQ(asLong, -17) << "SQL_C_DEFAULT of INTEGER is a long";
+    EXPECT_EQ(length, 4);
+}
+
+TEST_F(Fetching, RowCountAndServerErrors) {
+    PrepareThree();
+    peer.Then(Send(Reply(0, U32(5))));
+    SQLLEN rows = -99;
+    EXPECT_EQ(SQLRowCount(stmt, &rows), SQL_SUCCESS);
+    EXPECT_EQ(rows, 5);
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("04 00 00 00 19 00 04 00 00 00")));
+    peer.Then(Send(Reply(0, U32(0xFFFFFFFF))));
+    EXPECT_EQ(SQLRowCount(stmt, &rows), SQL_SUCCESS);
+    EXPECT_EQ(rows, -1) << "sign-extended into all eight bytes";
+    peer.Then(Send(Reply(0, U32(5))));
+    EXPECT_EQ(SQLRowCount(stmt, nullptr), SQL_ERROR);
+    ExpectRecord("S1000", 1072, "NULL pointer in argument pcrow");
+
+    peer.Then(Send(Reply(-1, U16(0))));
+    peer.Then(Send(ErrorReply("24000", 1006, "invalid cursor state")));
+    EXPECT_EQ(SQLFetch(stmt), SQL_ERROR);
+    auto records = Records(env, dbc, stmt);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "[QTX][Vorda ODBC Server]invalid cursor state");
+}
+
+TEST_F(Fetching, CallsTheDriverDoesNotProvide) {
+    struct Case {
+        const char* name;
+        SQLRETURN (*call)(SQLHSTMT);
+    } cases[] = {
+        {"SQLMoreResults", [](SQLHSTMT s) { return SQLMoreResults(s); }},
+        {"SQLSetPos", [](SQLHSTMT s) { return SQLSetPos(s, 1, SQL_POSITION, SQL_LOCK_NO_CHANGE); }},
+        {"SQLExtendedFetch", [](SQLHSTMT s) {
+             SQLULEN rows = 77;
+             SQLRETURN rc = SQLExtendedFetch(s, SQL_FETCH_NEXT, 0, &rows, nullptr);
+             return rows == 77 ? rc : SQLRETURN(12345);
+         }},
+    };
+    size_t before = FrameCount();
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.call(stmt), SQL_ERROR) << c.name;
+        ExpectRecord("S1C00", 3028, std::string(c.name) + " not implemented");
+    }
+    EXPECT_EQ(FrameCount(), before);
+}
+
+}  // namespace
