@@ -100,7 +100,9 @@ void Server::Run() {
 }
 
 void Server::Accept() {
-    int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    struct sockaddr_in peer = {};
+    socklen_t peerSize = sizeof peer;
+    int fd = accept4(listenFd_, reinterpret_cast<struct sockaddr*>(&peer), &peerSize, SOCK_CLOEXEC);
     if (fd < 0) {
         if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)
             log_.Line("accept failed: %s", strerror(errno));
@@ -118,8 +120,10 @@ void Server::Accept() {
     auto slot = std::make_unique<Slot>();
     Slot* raw = slot.get();
     raw->fd = fd;
-    log_.Line("session %llu: accepted%s", static_cast<unsigned long long>(number),
-              refused ? " over the session limit" : "");
+    char from[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &peer.sin_addr, from, sizeof from);
+    log_.Line("session %llu: accepted from %s:%u%s", static_cast<unsigned long long>(number), from,
+              ntohs(peer.sin_port), refused ? " over the session limit" : "");
     try {
         raw->thread = std::thread([this, raw, fd, number, refused]() {
             try {
