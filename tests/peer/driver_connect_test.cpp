@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory.h"
 #include "core/trace.h"
 #include "driver_fixture.h"
 #include "platform/dialog_model.h"
@@ -157,6 +158,45 @@ TEST_F(DriverConnect, AMissingServerOpensTheConnectDialog) {
     EXPECT_EQ(focus, vordo::CONTROL_SERVER);
     EXPECT_EQ(Out(), "DRIVER=Vorda ODBC;ServerDSN=sales;Server=127.0.0.1;Service=" + service +
                          ";UID=public;Password=No");
+}
+
+TEST_F(DriverConnect, PromptAlwaysShowsTheConnectDialog) {
+    std::string dsn = DataSource();
+    peer.Then(Send(ConnectReply()));
+    std::string shown;
+    int focus = 0;
+    g_user = [&](vordo::DialogModel& d) {
+        char text[256];
+        for (int control : {vordo::CONTROL_DATA_SOURCE, vordo::CONTROL_SERVER, vordo::CONTROL_SERVICE,
+                            vordo::CONTROL_USER, vordo::CONTROL_PASSWORD}) {
+            d.GetText(control, text, sizeof text);
+            shown += std::string(text) + "|";
+        }
+        focus = d.Focus();
+        return d.Press(vordo::CONTROL_OK);
+    };
+    ASSERT_EQ(Call("DSN=" + dsn + ";UID=ann;PWD=given", SQL_DRIVER_PROMPT), SQL_SUCCESS) << Errors();
+    EXPECT_EQ(g_shown, std::vector<int>{vordo::DIALOG_CONNECT});
+    EXPECT_EQ(shown, dsn + "|127.0.0.1|" + peer.Service() + "|ann||") << "the password field starts empty";
+    EXPECT_EQ(focus, vordo::CONTROL_PASSWORD) << "all four filled: the password has the focus";
+    // No password typed: none is asked for, and the typed (empty) one is sent.
+    EXPECT_EQ(LoginTexts(), Text(dsn) + Text("ann") + Text(""));
+    EXPECT_EQ(Out().substr(Out().find(";UID=")), ";UID=ann;Password=No");
+}
+
+TEST_F(DriverConnect, OutOfMemoryIsReported) {
+    for (unsigned long n = 1; n <= 3; ++n) {
+        vordo::ArmAllocationFailure(n);
+        SQLRETURN rc = Call("DSN=" + DataSource() + ";Password=yes", SQL_DRIVER_NOPROMPT);
+        vordo::ArmAllocationFailure(0);
+        EXPECT_EQ(rc, SQL_ERROR) << n;
+        auto records = Records(env, dbc, nullptr);
+        ASSERT_EQ(records.size(), 1u) << n;
+        EXPECT_EQ(records[0].state, "S1001") << n;
+        EXPECT_EQ(records[0].native, 3008);
+        SQLFreeConnect(dbc);
+        ASSERT_EQ(SQLAllocConnect(env, &dbc), SQL_SUCCESS);
+    }
 }
 
 TEST_F(DriverConnect, BrowseAsksForOneAttributeAtATime) {

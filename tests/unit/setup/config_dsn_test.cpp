@@ -204,6 +204,20 @@ TEST_F(ConfigDsnTest, DefaultKeepsItsNameAndOkNeedsAName) {
     EXPECT_FALSE(okWithoutName) << "OK is disabled while the name is empty";
 }
 
+TEST_F(ConfigDsnTest, TheDialogOnTheTerminal) {
+    vtest::PtyProcess child([] { return Config(kWindow, ODBC_ADD_DSN, "DSN=ttySetup") ? 0 : 1; });
+    ASSERT_TRUE(child.WaitFor("Name: ttySetup"));
+    // Name kept, a description, a user, the box marked, server and service; Enter on the last is OK.
+    child.Send("\rabout\rann\r \rdb.example\r5480\r");
+    EXPECT_EQ(child.Finish(), 0) << child.Output();
+    for (const char* text : {"Vorda ODBC 32 Bit Driver Setup", "Data Source", "Network Connection",
+                             "[x] Ask for Password", "Service: 5480"})
+        EXPECT_NE(child.Output().find(text), std::string::npos) << text;
+    EXPECT_EQ(ReadIni()["ttySetup"],
+              (Section{{"Driver", "Vorda ODBC"}, {"Description", "about"}, {"User", "ann"}, {"Password", "Yes"},
+                       {"Server", "db.example"}, {"Service", "5480"}, {"Debug", ""}}));
+}
+
 TEST_F(ConfigDsnTest, WithoutATerminalTheDialogEndsAsCancelled) {
     std::string before = vtest::ReadFile(vtest::PrivateOdbcIni());
     int code = vtest::RunWithoutTerminal(
