@@ -1,0 +1,345 @@
+// Each rule of the conversion grid through the typed values, with guard
+// bytes around the application's buffer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "unit/types/value_fixture.h"
+
+using namespace vtypes;
+using namespace vordo;
+
+namespace {
+
+constexpr SQLLEN kUntouched = SQL_NO_TOTAL;
+constexpr uint8_t kGuard = 0xAB;
+
+struct Case {
+    const char* name;
+    Column column;
+    Bytes data;
+    ConversionTarget target;
+    SQLLEN bufferLength;  // for CHAR and BINARY; the fixed-size targets get room
+    int result;
+    SQLLEN length;        // kUntouched: the length output is not written
+    Bytes written;        // the bytes at the start of the buffer; the rest untouched
+};
+
+const Column kInteger{SQL_INTEGER, 4, 10};
+const Column kSmallInt{SQL_SMALLINT, 2, 5};
+const Column kTinyInt{SQL_TINYINT, 1, 3};
+const Column kBit{SQL_BIT, 1, 1};
+const Column kBigInt{SQL_BIGINT, 8, 19};
+const Column kReal{SQL_REAL, 4, 7};
+const Column kFloat{SQL_FLOAT, 8, 15};
+const Column kDouble{SQL_DOUBLE, 8, 15};
+const Column kNumeric{SQL_NUMERIC, 12, 15};
+const Column kDecimal{SQL_DECIMAL, 12, 15};
+const Column kVarChar{SQL_VARCHAR, 30, 30};
+const Column kLongVarChar{SQL_LONGVARCHAR, 1000, 1000};
+const Column kChar10{SQL_CHAR, 10, 10};
+const Column kChar30{SQL_CHAR, 30, 30};
+const Column kBinary4{SQL_BINARY, 4, 4};
+const Column kVarBinary{SQL_VARBINARY, 20, 20};
+const Column kLongVarBinary{SQL_LONGVARBINARY, 1000, 1000};
+const Column kDate{SQL_DATE, 6, 10};
+const Column kTime{SQL_TIME, 6, 8};
+const Column kTimestamp{SQL_TIMESTAMP, 16, 19};
+
+DATE_STRUCT D(int y, int m, int d) { return {SQLSMALLINT(y), SQLUSMALLINT(m), SQLUSMALLINT(d)}; }
+TIME_STRUCT T(int h, int m, int s) { return {SQLUSMALLINT(h), SQLUSMALLINT(m), SQLUSMALLINT(s)}; }
+TIMESTAMP_STRUCT TS(int y, int mo, int d, int h, int mi, int s, uint32_t f)
+{
+    return {SQLSMALLINT(y), SQLUSMALLINT(mo), SQLUSMALLINT(d), SQLUSMALLINT(h), SQLUSMALLINT(mi), SQLUSMALLINT(s), f};
+}
+
+const Case kCases[] = {
+    // text: integers whole or refused, with the length also on refusal
+    {"integer 42, 3 bytes", kInteger, I32(42), kToChar, 3, CONV_OK, 2, Txt("42")},
+    {"integer 42, 2 bytes", kInteger, I32(42), kToChar, 2, CONV_LOST, 2, {}},
+    {"integer min", kInteger, I32(INT32_MIN), kToChar, 12, CONV_OK, 11, Txt("-2147483648")},
+    {"smallint -5", kSmallInt, I16(-5), kToChar, 3, CONV_OK, 2, Txt("-5")},
+    {"tinyint -128", kTinyInt, I8(-128), kToChar, 4, CONV_LOST, 4, {}},
+    {"bit 5 reads 1", kBit, {5}, kToChar, 2, CONV_OK, 1, Txt("1")},
+    {"bit 0", kBit, {0}, kToChar, 2, CONV_OK, 1, Txt("0")},
+    {"bit, 1 byte", kBit, {1}, kToChar, 1, CONV_LOST, kUntouched, {}},
+    // text: floating values cut when the digits before the point fit
+    {"float 123.456, 8 bytes", kFloat, F64(123.456), kToChar, 8, CONV_OK, 7, Txt("123.456")},
+    {"float 123.456, 5 bytes", kFloat, F64(123.456), kToChar, 5, CONV_TRUNCATED, 7, Txt("123.")},
+    {"float 123.456, 4 bytes", kFloat, F64(123.456), kToChar, 4, CONV_TRUNCATED, 7, Txt("123")},
+    {"float 123.456, 3 bytes", kFloat, F64(123.456), kToChar, 3, CONV_LOST, 7, {}},
+    {"double column", kDouble, F64(-2.5), kToChar, 10, CONV_OK, 4, Txt("-2.5")},
+    {"real 0.1", kReal, F32(0.1f), kToChar, 20, CONV_OK, 13, Txt("0.10000000149")},
+    {"float 1e20", kFloat, F64(1e20), kToChar, 30, CONV_OK, 21, Txt("100000000000000000000")},
+    {"float 1e20, 3 bytes", kFloat, F64(1e20), kToChar, 3, CONV_LOST, 21, {}},
+    // text: exact for BIGINT and NUMERIC
+    {"bigint 16 digits", kBigInt, Big(1234567890123456), kToChar, 30, CONV_OK, 16, Txt("1234567890123456")},
+    {"bigint min", kBigInt, Big(INT64_MIN), kToChar, 30, CONV_OK, 20, Txt("-9223372036854775808")},
+    {"bigint -42, 3 bytes", kBigInt, Big(-42), kToChar, 3, CONV_LOST, 3, {}},
+    {"numeric -12.5", kNumeric, Num("-12.5"), kToChar, 10, CONV_OK, 5, Txt("-12.5")},
+    {"numeric wire 123.45", kNumeric, {0x00, 0xFE, 0x45, 0x23, 0x01, 0, 0, 0, 0, 0}, kToChar, 10, CONV_OK, 6,
+     Txt("123.45")},
+    {"numeric 15 digits", kNumeric, Num("1234567890123.45"), kToChar, 20, CONV_OK, 16, Txt("1234567890123.45")},
+    {"numeric cut after point", kNumeric, Num("1234567890123.45"), kToChar, 15, CONV_TRUNCATED, 16,
+     Txt("1234567890123.")},
+    {"numeric before point", kNumeric, Num("1234567890123.45"), kToChar, 13, CONV_LOST, 16, {}},
+    {"decimal column", kDecimal, Num("0.001"), kToChar, 10, CONV_OK, 5, Txt("0.001")},
+    // text: characters cut with a NUL, the full length always
+    {"char padding", kChar10, Str("ab"), kToChar, 20, CONV_OK, 10, Bytes{'a', 'b'} + Bytes(9, 0)},
+    {"char cut", kChar10, Str("abcdefghij"), kToChar, 4, CONV_TRUNCATED, 10, Txt("abc")},
+    {"varchar 0 bytes", kVarChar, Str("abc"), kToChar, 0, CONV_TRUNCATED, 3, {}},
+    {"varchar exact fit", kVarChar, Str("abc"), kToChar, 3, CONV_TRUNCATED, 3, Txt("ab")},
+    {"longvarchar", kLongVarChar, Str("hello"), kToChar, 6, CONV_OK, 5, Txt("hello")},
+    // text: binary bytes raw, whole for BINARY and VARBINARY
+    {"binary 5 bytes", kBinary4, {1, 2, 3, 4}, kToChar, 5, CONV_OK, 4, Bytes{1, 2, 3, 4, 0}},
+    {"binary 4 bytes", kBinary4, {1, 2, 3, 4}, kToChar, 4, CONV_LOST, 4, {}},
+    {"varbinary 4 bytes", kVarBinary, {3, 'A', 'B', 'C'}, kToChar, 3, CONV_LOST, 3, {}},
+    {"longvarbinary cut", kLongVarBinary, Bytes{4, 0, 0, 0, 1, 2, 3, 4}, kToChar, 4, CONV_TRUNCATED, 4,
+     Bytes{1, 2, 3, 0}},
+    // text: dates and times, length on success only
+    {"date", kDate, Date(2001, 2, 3), kToChar, 11, CONV_OK, 10, Txt("2001-02-03")},
+    {"date, 10 bytes", kDate, Date(2001, 2, 3), kToChar, 10, CONV_LOST, kUntouched, {}},
+    {"date, negative year", kDate, Date(-1, 2, 3), kToChar, 20, CONV_OK, 10, Txt("-001-02-03")},
+    {"time", kTime, Time(8, 30, 0), kToChar, 9, CONV_OK, 8, Txt("08:30:00")},
+    {"timestamp 9 digits", kTimestamp, Stamp(2001, 2, 3, 4, 5, 6, 123456789), kToChar, 40, CONV_OK, 29,
+     Txt("2001-02-03 04:05:06.123456789")},
+    {"timestamp .500", kTimestamp, Stamp(2001, 2, 3, 4, 5, 6, 500000000), kToChar, 40, CONV_OK, 23,
+     Txt("2001-02-03 04:05:06.500")},
+    {"timestamp .000001", kTimestamp, Stamp(2001, 2, 3, 4, 5, 6, 1000), kToChar, 40, CONV_OK, 26,
+     Txt("2001-02-03 04:05:06.000001")},
+    {"timestamp no fraction", kTimestamp, Stamp(2001, 2, 3, 4, 5, 6, 0), kToChar, 20, CONV_OK, 19,
+     Txt("2001-02-03 04:05:06")},
+    {"timestamp too small", kTimestamp, Stamp(2001, 2, 3, 4, 5, 6, 0), kToChar, 19, CONV_LOST, kUntouched, {}},
+
+    // bytes
+    {"bigint bytes", kBigInt, Big(-42), kToBinary, 8, CONV_OK, 8, LE(0x800000000000002Aull, 8)},
+    {"bigint bytes, short", kBigInt, Big(-42), kToBinary, 7, CONV_LOST, kUntouched, {}},
+    {"bit bytes", kBit, {1}, kToBinary, 1, CONV_OK, 1, {1}},
+    {"bit bytes, none", kBit, {1}, kToBinary, 0, CONV_LOST, kUntouched, {}},
+    {"tinyint bytes", kTinyInt, I8(-3), kToBinary, 1, CONV_OK, 1, I8(-3)},
+    {"smallint bytes, short", kSmallInt, I16(7), kToBinary, 1, CONV_LOST, 2, {}},
+    {"integer bytes", kInteger, I32(-2), kToBinary, 4, CONV_OK, 4, I32(-2)},
+    {"integer bytes, short", kInteger, I32(-2), kToBinary, 3, CONV_LOST, 4, {}},
+    {"real bytes", kReal, F32(1.5f), kToBinary, 4, CONV_OK, 4, F32(1.5f)},
+    {"float bytes, short", kFloat, F64(1.5), kToBinary, 7, CONV_LOST, 8, {}},
+    {"numeric bytes", kNumeric, Num("-12.5"), kToBinary, 12, CONV_OK, 12,
+     Bytes{1, 0xF2, 0, 0, 0, 0, 0, 0, 0, 0, 0x50, 0x12}},
+    {"numeric bytes, short", kNumeric, Num("-12.5"), kToBinary, 11, CONV_LOST, 12, {}},
+    {"date bytes, short", kDate, Date(2001, 2, 3), kToBinary, 5, CONV_LOST, 6, {}},
+    {"timestamp bytes", kTimestamp, Stamp(2001, 2, 3, 4, 5, 6, 7), kToBinary, 16, CONV_OK, 16,
+     Raw(TS(2001, 2, 3, 4, 5, 6, 7))},
+    {"char bytes cut", kChar10, Str("abc"), kToBinary, 2, CONV_TRUNCATED, 10, {'a', 'b'}},
+    {"varbinary bytes", kVarBinary, {3, 'A', 'B', 'C'}, kToBinary, 3, CONV_OK, 3, {'A', 'B', 'C'}},
+    {"binary bytes cut", kBinary4, {1, 2, 3, 4}, kToBinary, 2, CONV_TRUNCATED, 4, {1, 2}},
+
+    // as is
+    {"bit byte to tinyint", kBit, {200}, kToTinyInt, 0, CONV_OK, 1, {200}},
+    {"bit byte to short", kBit, {200}, kToShort, 0, CONV_OK, 2, Raw<int16_t>(200)},
+    {"bit byte to bit", kBit, {200}, kToBit, 0, CONV_OK, 1, {200}},
+    {"bit to double", kBit, {1}, kToDouble, 0, CONV_OK, 8, Raw(1.0)},
+    {"tinyint to long", kTinyInt, I8(-7), kToLong, 0, CONV_OK, 4, Raw<int32_t>(-7)},
+    {"integer to float", kInteger, I32(16777217), kToFloat, 0, CONV_OK, 4, Raw(16777216.0f)},
+    {"real to double", kReal, F32(0.1f), kToDouble, 0, CONV_OK, 8, Raw(double(0.1f))},
+    {"real to float", kReal, F32(0.1f), kToFloat, 0, CONV_OK, 4, Raw(0.1f)},
+    {"float to double", kFloat, F64(0.1), kToDouble, 0, CONV_OK, 8, Raw(0.1)},
+    {"numeric to double", kNumeric, Num("-12.5"), kToDouble, 0, CONV_OK, 8, Raw(-12.5)},
+    {"bigint to double", kBigInt, Big(-5000000000), kToDouble, 0, CONV_OK, 8, Raw(-5e9)},
+    {"date to date", kDate, Date(2001, 2, 3), kToDate, 0, CONV_OK, 6, Raw(D(2001, 2, 3))},
+    {"timestamp to timestamp", kTimestamp, Stamp(2001, 2, 3, 4, 5, 6, 7), kToTimestamp, 0, CONV_OK, 16,
+     Raw(TS(2001, 2, 3, 4, 5, 6, 7))},
+
+    // range
+    {"smallint -5 to ushort", kSmallInt, I16(-5), kToUShort, 0, CONV_LOST, kUntouched, {}},
+    {"smallint -5 to ulong", kSmallInt, I16(-5), kToULong, 0, CONV_LOST, kUntouched, {}},
+    {"smallint -5 to utinyint", kSmallInt, I16(-5), kToUTinyInt, 0, CONV_LOST, kUntouched, {}},
+    {"smallint 7 to ushort", kSmallInt, I16(7), kToUShort, 0, CONV_OK, 2, Raw<uint16_t>(7)},
+    {"smallint 7 to ulong", kSmallInt, I16(7), kToULong, 0, CONV_OK, 4, Raw<uint32_t>(7)},
+    {"smallint 7 to utinyint", kSmallInt, I16(7), kToUTinyInt, 0, CONV_OK, 1, {7}},
+    {"smallint 2 to bit", kSmallInt, I16(2), kToBit, 0, CONV_LOST, kUntouched, {}},
+    {"smallint 1 to bit", kSmallInt, I16(1), kToBit, 0, CONV_OK, 1, {1}},
+    {"integer -128 to tinyint", kInteger, I32(-128), kToTinyInt, 0, CONV_OK, 1, I8(-128)},
+    {"integer 128 to tinyint", kInteger, I32(128), kToTinyInt, 0, CONV_LOST, kUntouched, {}},
+    {"integer 70000 to short", kInteger, I32(70000), kToShort, 0, CONV_LOST, kUntouched, {}},
+    {"integer -32768 to short", kInteger, I32(-32768), kToShort, 0, CONV_OK, 2, Raw<int16_t>(-32768)},
+    {"integer 65535 to ushort", kInteger, I32(65535), kToUShort, 0, CONV_OK, 2, Raw<uint16_t>(65535)},
+    {"tinyint -1 to utinyint", kTinyInt, I8(-1), kToUTinyInt, 0, CONV_LOST, kUntouched, {}},
+
+    // word
+    {"bigint -128 to tinyint", kBigInt, Big(-128), kToTinyInt, 0, CONV_LOST, kUntouched, {}},
+    {"bigint -127 to tinyint", kBigInt, Big(-127), kToTinyInt, 0, CONV_OK, 1, I8(-127)},
+    {"bigint 128 to tinyint", kBigInt, Big(128), kToTinyInt, 0, CONV_LOST, kUntouched, {}},
+    {"bigint 255 to utinyint", kBigInt, Big(255), kToUTinyInt, 0, CONV_OK, 1, {255}},
+    {"bigint -32768 to short", kBigInt, Big(-32768), kToShort, 0, CONV_LOST, kUntouched, {}},
+    {"bigint -32767 to short", kBigInt, Big(-32767), kToShort, 0, CONV_OK, 2, Raw<int16_t>(-32767)},
+    {"bigint 65535 to ushort", kBigInt, Big(65535), kToUShort, 0, CONV_OK, 2, Raw<uint16_t>(65535)},
+    {"bigint 65536 to ushort", kBigInt, Big(65536), kToUShort, 0, CONV_LOST, kUntouched, {}},
+    {"bigint min long", kBigInt, Big(-2147483648LL), kToLong, 0, CONV_LOST, kUntouched, {}},
+    {"bigint -2147483647 to long", kBigInt, Big(-2147483647), kToLong, 0, CONV_OK, 4, Raw<int32_t>(-2147483647)},
+    {"bigint 2^32 to long", kBigInt, Big(4294967296LL), kToLong, 0, CONV_LOST, kUntouched, {}},
+    {"bigint -1 to ulong", kBigInt, Big(-1), kToULong, 0, CONV_LOST, kUntouched, {}},
+    {"bigint max ulong", kBigInt, Big(4294967295LL), kToULong, 0, CONV_OK, 4, Raw<uint32_t>(4294967295u)},
+    {"bigint 1 to bit", kBigInt, Big(1), kToBit, 0, CONV_OK, 1, {1}},
+    {"bigint 2 to bit", kBigInt, Big(2), kToBit, 0, CONV_LOST, kUntouched, {}},
+    {"bigint -1 to bit", kBigInt, Big(-1), kToBit, 0, CONV_LOST, kUntouched, {}},
+
+    // real
+    {"float 2.5 to long", kFloat, F64(2.5), kToLong, 0, CONV_TRUNCATED, 4, Raw<int32_t>(2)},
+    {"float -2.5 to long", kFloat, F64(-2.5), kToLong, 0, CONV_TRUNCATED, 4, Raw<int32_t>(-2)},
+    {"float -3e9 to long", kFloat, F64(-3e9), kToLong, 0, CONV_LOST, kUntouched, {}},
+    {"float 3e9 to ulong", kFloat, F64(3e9), kToULong, 0, CONV_OK, 4, Raw<uint32_t>(3000000000u)},
+    {"float -0.5 to ushort", kFloat, F64(-0.5), kToUShort, 0, CONV_LOST, kUntouched, {}},
+    {"float 1.5 to bit", kFloat, F64(1.5), kToBit, 0, CONV_TRUNCATED, 1, {1}},
+    {"float 1 to bit", kFloat, F64(1), kToBit, 0, CONV_OK, 1, {1}},
+    {"float 2 to bit", kFloat, F64(2), kToBit, 0, CONV_LOST, kUntouched, {}},
+    {"float nan to long", kFloat, F64(std::nan("")), kToLong, 0, CONV_LOST, kUntouched, {}},
+    {"real 1.5 to short", kReal, F32(1.5f), kToShort, 0, CONV_TRUNCATED, 2, Raw<int16_t>(1)},
+    {"numeric 123.45 to long", kNumeric, Num("123.45"), kToLong, 0, CONV_TRUNCATED, 4, Raw<int32_t>(123)},
+    {"numeric -128 to tinyint", kNumeric, Num("-128"), kToTinyInt, 0, CONV_OK, 1, I8(-128)},
+    {"numeric 255 to utinyint", kNumeric, Num("255"), kToUTinyInt, 0, CONV_OK, 1, {255}},
+    {"double column to short", kDouble, F64(7), kToShort, 0, CONV_OK, 2, Raw<int16_t>(7)},
+
+    // float
+    {"float 0 to float", kFloat, F64(0), kToFloat, 0, CONV_OK, 4, Raw(0.0f)},
+    {"float -1.5 to float", kFloat, F64(-1.5), kToFloat, 0, CONV_OK, 4, Raw(-1.5f)},
+    {"float 0.1 to float", kFloat, F64(0.1), kToFloat, 0, CONV_TRUNCATED, 4, Raw(0.1f)},
+    {"float 1e39 to float", kFloat, F64(1e39), kToFloat, 0, CONV_LOST, kUntouched, {}},
+    {"numeric 0.1 to float", kNumeric, Num("0.1"), kToFloat, 0, CONV_TRUNCATED, 4, Raw(0.1f)},
+    {"bigint to float, inexact", kBigInt, Big(16777217), kToFloat, 0, CONV_OK, 4, Raw(16777216.0f)},
+
+    // parsed: numbers
+    {"varchar 12.75 to short", kVarChar, Str("12.75"), kToShort, 0, CONV_TRUNCATED, 2, Raw<int16_t>(12)},
+    {"varchar -5 to long", kVarChar, Str("-5"), kToLong, 0, CONV_LOST, kUntouched, {}},
+    {"varchar -5 to double", kVarChar, Str("-5"), kToDouble, 0, CONV_LOST, kUntouched, {}},
+    {"varchar -5 to bit", kVarChar, Str("-5"), kToBit, 0, CONV_LOST, kUntouched, {}},
+    {"varchar 2 to bit", kVarChar, Str("2"), kToBit, 0, CONV_LOST, kUntouched, {}},
+    {"varchar 1 to bit", kVarChar, Str("1"), kToBit, 0, CONV_OK, 1, {1}},
+    {"varchar 0 to long", kVarChar, Str("0"), kToLong, 0, CONV_OK, 4, Raw<int32_t>(0)},
+    {"varchar 0.0 to short", kVarChar, Str("0.0"), kToShort, 0, CONV_OK, 2, Raw<int16_t>(0)},
+    {"varchar 0. to bit", kVarChar, Str("0."), kToBit, 0, CONV_OK, 1, {0}},
+    {"varchar .0 to double", kVarChar, Str(".0"), kToDouble, 0, CONV_OK, 8, Raw(0.0)},
+    {"varchar lone point", kVarChar, Str("."), kToLong, 0, CONV_LOST, kUntouched, {}},
+    {"varchar empty", kVarChar, Str(""), kToLong, 0, CONV_LOST, kUntouched, {}},
+    {"varchar letters", kVarChar, Str("abc"), kToDouble, 0, CONV_LOST, kUntouched, {}},
+    {"varchar leading blank", kVarChar, Str(" 1"), kToLong, 0, CONV_LOST, kUntouched, {}},
+    {"varchar leading plus", kVarChar, Str("+1"), kToLong, 0, CONV_LOST, kUntouched, {}},
+    {"varchar number then text", kVarChar, Str("12abc"), kToLong, 0, CONV_OK, 4, Raw<int32_t>(12)},
+    {"varchar exponent", kVarChar, Str("1.5e3"), kToLong, 0, CONV_OK, 4, Raw<int32_t>(1500)},
+    {"varchar no hex", kVarChar, Str("0x10"), kToLong, 0, CONV_OK, 4, Raw<int32_t>(0)},
+    {"varchar 256 to utinyint", kVarChar, Str("256"), kToUTinyInt, 0, CONV_LOST, kUntouched, {}},
+    {"varchar 127.5 to tinyint", kVarChar, Str("127.5"), kToTinyInt, 0, CONV_LOST, kUntouched, {}},
+    {"varchar 3e9 to ulong", kVarChar, Str("3e9"), kToULong, 0, CONV_OK, 4, Raw<uint32_t>(3000000000u)},
+    {"varchar 0.1 to float", kVarChar, Str("0.1"), kToFloat, 0, CONV_OK, 4, Raw(0.1f)},
+    {"varchar 3.5e38 to float", kVarChar, Str("3.5e38"), kToFloat, 0, CONV_LOST, kUntouched, {}},
+    {"varchar 1e999 to double", kVarChar, Str("1e999"), kToDouble, 0, CONV_LOST, kUntouched, {}},
+    {"varchar 1e-999 to double", kVarChar, Str("1e-999"), kToDouble, 0, CONV_OK, 8, Raw(0.0)},
+    {"char padded number", kChar10, Str("42"), kToLong, 0, CONV_OK, 4, Raw<int32_t>(42)},
+    {"longvarchar number", kLongVarChar, Str("2.5"), kToDouble, 0, CONV_OK, 8, Raw(2.5)},
+
+    // parsed: dates and times at fixed positions
+    {"char timestamp .5", kChar30, Str("2001-02-03 04:05:06.5"), kToTimestamp, 0, CONV_OK, 16,
+     Raw(TS(2001, 2, 3, 4, 5, 6, 500000000))},
+    {"char timestamp 6 digits", kChar30, Str("2001-02-03 04:05:06.123456"), kToTimestamp, 0, CONV_OK, 16,
+     Raw(TS(2001, 2, 3, 4, 5, 6, 123456000))},
+    {"char timestamp no fraction", kChar30, Str("2001-02-03 04:05:06"), kToTimestamp, 0, CONV_OK, 16,
+     Raw(TS(2001, 2, 3, 4, 5, 6, 0))},
+    {"char timestamp bad fraction", kChar30, Str("2001-02-03 04:05:06.5x"), kToTimestamp, 0, CONV_LOST,
+     kUntouched, {}},
+    {"varchar timestamp date only", kVarChar, Str("2001-02-03"), kToTimestamp, 0, CONV_OK, 16,
+     Raw(TS(2001, 2, 3, 0, 0, 0, 0))},
+    {"varchar timestamp hour 24", kVarChar, Str("2001-02-03 24:00:00"), kToTimestamp, 0, CONV_LOST,
+     kUntouched, {}},
+    {"char month 13", kChar30, Str("2001-13-01"), kToDate, 0, CONV_LOST, kUntouched, {}},
+    {"char day 32", kChar30, Str("2001-01-32"), kToDate, 0, CONV_LOST, kUntouched, {}},
+    {"char year alone", kChar30, Str("2001"), kToDate, 0, CONV_OK, 6, Raw(D(2001, 0, 0))},
+    {"separators not read", kVarChar, Str("2001x02y03"), kToDate, 0, CONV_OK, 6, Raw(D(2001, 2, 3))},
+    {"letter in a field", kVarChar, Str("2001-0a-03"), kToDate, 0, CONV_LOST, kUntouched, {}},
+    {"varchar time", kVarChar, Str("12:30:45"), kToTime, 0, CONV_OK, 6, Raw(T(12, 30, 45))},
+    {"varchar minute 60", kVarChar, Str("12:60:00"), kToTime, 0, CONV_LOST, kUntouched, {}},
+    {"empty text to date", kVarChar, Str(""), kToDate, 0, CONV_OK, 6, Raw(D(0, 0, 0))},
+
+    // date-time
+    {"date to timestamp", kDate, Date(2001, 2, 3), kToTimestamp, 0, CONV_OK, 16, Raw(TS(2001, 2, 3, 0, 0, 0, 0))},
+    {"time to timestamp", kTime, Time(8, 30, 0), kToTimestamp, 0, CONV_OK, 16, Raw(TS(0, 0, 0, 8, 30, 0, 0))},
+    {"timestamp to date, time lost", kTimestamp, Stamp(2001, 2, 3, 4, 5, 6, 0), kToDate, 0, CONV_TRUNCATED, 6,
+     Raw(D(2001, 2, 3))},
+    {"timestamp to date, fraction only", kTimestamp, Stamp(2001, 2, 3, 0, 0, 0, 5), kToDate, 0, CONV_OK, 6,
+     Raw(D(2001, 2, 3))},
+    {"timestamp to time, fraction lost", kTimestamp, Stamp(2001, 2, 3, 0, 0, 0, 5), kToTime, 0, CONV_TRUNCATED, 6,
+     Raw(T(0, 0, 0))},
+    {"timestamp to time", kTimestamp, Stamp(2001, 2, 3, 4, 5, 6, 0), kToTime, 0, CONV_OK, 6, Raw(T(4, 5, 6))},
+
+    // no operation
+    {"integer to date", kInteger, I32(1), kToDate, 0, CONV_LOST, kUntouched, {}},
+    {"binary to long", kBinary4, {1, 2, 3, 4}, kToLong, 0, CONV_LOST, kUntouched, {}},
+    {"date to long", kDate, Date(2001, 2, 3), kToLong, 0, CONV_LOST, kUntouched, {}},
+    {"date to time", kDate, Date(2001, 2, 3), kToTime, 0, CONV_LOST, kUntouched, {}},
+    {"time to date", kTime, Time(1, 2, 3), kToDate, 0, CONV_LOST, kUntouched, {}},
+    {"float to timestamp", kFloat, F64(1), kToTimestamp, 0, CONV_LOST, kUntouched, {}},
+};
+
+TEST(Conversion, Grid)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto value = Loaded(c.column, c.data);
+        ASSERT_TRUE(value);
+        SQLLEN room = c.bufferLength > 0 ? c.bufferLength : 0;
+        bool fixed = TargetSize(c.target) != 0;
+        if (fixed)
+            room = TargetSize(c.target);
+        Bytes area(size_t(room) + 32, kGuard);
+        uint8_t* buffer = area.data() + 16;
+        SQLLEN length = kUntouched;
+        int result = value->Convert(c.target, buffer, fixed ? room : c.bufferLength, &length);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(length, c.length);
+        ASSERT_LE(c.written.size(), size_t(room));
+        EXPECT_EQ(Bytes(buffer, buffer + c.written.size()), c.written);
+        for (size_t i = 0; i < area.size(); ++i) {
+            if (area.data() + i < buffer || area.data() + i >= buffer + c.written.size()) {
+                ASSERT_EQ(area[i], kGuard) << "byte " << long(area.data() + i - buffer);
+            }
+        }
+        // Converting does not change the value.
+        SQLLEN again = kUntouched;
+        Bytes second(area.size(), kGuard);
+        EXPECT_EQ(value->Convert(c.target, second.data() + 16, fixed ? room : c.bufferLength, &again), c.result);
+        EXPECT_EQ(again, c.length);
+    }
+}
+
+TEST(Conversion, AbsentLengthOutput)
+{
+    auto value = Loaded(kInteger, I32(42));
+    char text[8];
+    EXPECT_EQ(value->ToChar(text, sizeof text, nullptr), CONV_OK);
+    EXPECT_STREQ(text, "42");
+    int32_t v = 0;
+    EXPECT_EQ(value->ToLong(&v, nullptr), CONV_OK);
+    EXPECT_EQ(v, 42);
+}
+
+TEST(Conversion, SelectConversion)
+{
+    struct Case {
+        SQLSMALLINT cType;
+        bool known;
+        ConversionTarget target;
+    };
+    const Case cases[] = {
+        {SQL_C_CHAR, true, kToChar},       {SQL_C_STINYINT, true, kToTinyInt}, {SQL_C_SSHORT, true, kToShort},
+        {SQL_C_SLONG, true, kToLong},      {SQL_C_ULONG, true, kToULong},      {SQL_C_TIMESTAMP, true, kToTimestamp},
+        {SQL_C_DEFAULT, false, kToChar},   {SQL_C_WCHAR, false, kToChar},      {SQL_C_SBIGINT, false, kToChar},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cType);
+        ConversionTarget target = kTargetCount;
+        EXPECT_EQ(SelectConversion(c.cType, &target), c.known);
+        if (c.known) {
+            EXPECT_EQ(target, c.target);
+        }
+    }
+}
+
+}  // namespace
