@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <odbcinst.h>
+#include <sstream>
 #include <string>
 
 #include "support/files.h"
@@ -27,12 +28,27 @@ std::string PythonWithPyodbc() {
     return "";
 }
 
+// A sanitizer build of the driver loads into Python only after the runtime
+// (the one this test links) is preloaded; Python's own leaks are not ours.
+std::string SanitizerPrefix() {
+#if defined(__SANITIZE_ADDRESS__)
+    std::istringstream maps(vtest::ReadFile("/proc/self/maps"));
+    std::string line;
+    while (std::getline(maps, line)) {
+        size_t at = line.find('/');
+        if (at != std::string::npos && line.find("libasan.so") != std::string::npos)
+            return "LD_PRELOAD=" + line.substr(at) + " ASAN_OPTIONS=detect_leaks=0 ";
+    }
+#endif
+    return "";
+}
+
 // Runs a Python script with the process's ODBC configuration; its exit code and output.
 std::pair<int, std::string> RunPython(const std::string& python, const std::string& dir, const std::string& script,
                                       const std::string& argument) {
     std::string path = dir + "/client.py";
     vtest::WriteFile(path, script);
-    std::string command = python + " '" + path + "' '" + argument + "' 2>&1";
+    std::string command = SanitizerPrefix() + python + " '" + path + "' '" + argument + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return {-1, "popen failed"};
