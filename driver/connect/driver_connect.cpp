@@ -24,8 +24,8 @@ private:
     String text_;
 };
 
-// The steps both functions begin with.
-// The input and the output may carry the password: neither stays on the heap.
+// The steps both functions begin with. The caller holds the input in a
+// SecretText: it may carry the password.
 SQLRETURN TakeConnectionString(Connection& conn, SQLCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn, String& in) {
     if (conn.connected)
         return VORDO_PUSH(conn, SQL_ERROR, diag::kAlreadyConnected);

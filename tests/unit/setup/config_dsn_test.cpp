@@ -9,6 +9,7 @@
 
 #include "platform/dialog_model.h"
 #include "setup/config_dsn.h"
+#include "setup/setup_dialog.h"
 #include "support/files.h"
 #include "support/odbc_ini.h"
 #include "support/pty.h"
@@ -216,6 +217,11 @@ TEST_F(ConfigDsnTest, TheDialogOnTheTerminal) {
     EXPECT_EQ(ReadIni()["ttySetup"],
               (Section{{"Driver", "Vorda ODBC"}, {"Description", "about"}, {"User", "ann"}, {"Password", "Yes"},
                        {"Server", "db.example"}, {"Service", "5480"}, {"Debug", ""}}));
+}
+
+TEST(SetupDialogProc, RefusesAHandleThatIsNoOpenDialog) {
+    char notADialog[64] = {};
+    EXPECT_EQ(SetupDialogProc(notADialog, DIALOG_MSG_COMMAND, CONTROL_OK, 0), 0);
 }
 
 TEST_F(ConfigDsnTest, WithoutATerminalTheDialogEndsAsCancelled) {
