@@ -39,7 +39,7 @@ struct KeptKeys {
         for (const char* key = list; *key && key < list + n && count < kMax; key += strlen(key) + 1) {
             if (strcasecmp(key, "Driver") == 0 || strlen(key) >= sizeof keys[0])
                 continue;
-            snprintf(keys[count], sizeof keys[0], "%s", key);
+            memcpy(keys[count], key, strlen(key) + 1);  // shorter than the slot, checked above
             SQLGetPrivateProfileString(section, key, "", values[count], kAttributeValueSize, kOdbcIni);
             values[count][kAttributeValueSize - 1] = '\0';
             ++count;
