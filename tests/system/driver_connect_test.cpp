@@ -43,12 +43,8 @@ std::string SanitizerPrefix() {
     return "";
 }
 
-// Runs a Python script with the process's ODBC configuration; its exit code and output.
-std::pair<int, std::string> RunPython(const std::string& python, const std::string& dir, const std::string& script,
-                                      const std::string& argument) {
-    std::string path = dir + "/client.py";
-    vtest::WriteFile(path, script);
-    std::string command = SanitizerPrefix() + python + " '" + path + "' '" + argument + "' 2>&1";
+// Runs a command with the process's ODBC configuration; its exit code and output.
+std::pair<int, std::string> RunCommand(const std::string& command) {
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return {-1, "popen failed"};
@@ -59,6 +55,13 @@ std::pair<int, std::string> RunPython(const std::string& python, const std::stri
         output.append(buffer.data(), n);
     int status = pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+std::pair<int, std::string> RunPython(const std::string& python, const std::string& dir, const std::string& script,
+                                      const std::string& argument) {
+    std::string path = dir + "/client.py";
+    vtest::WriteFile(path, script);
+    return RunCommand(SanitizerPrefix() + python + " '" + path + "' '" + argument + "' 2>&1");
 }
 
 const char* const kClient = R"py(import sys
@@ -74,16 +77,28 @@ cnxn.close()
 print("done")
 )py";
 
-class PyodbcConnect : public testing::Test {
+// A vordad and a data source naming it.
+class VordadDataSource : public testing::Test {
+protected:
+    void SetUp() override {
+        server = std::make_unique<vtest::VordadProcess>(dir.File("test.db"));
+        ASSERT_TRUE(server->running()) << "vordad did not start";
+        dsn = "dc" + std::to_string(server->port());
+        vtest::OdbcConfig::Get().AddDataSource(dsn, {{"Server", "127.0.0.1"}, {"Service", server->service()}});
+    }
+
+    vtest::TempDir dir;
+    std::unique_ptr<vtest::VordadProcess> server;
+    std::string dsn;
+};
+
+class PyodbcConnect : public VordadDataSource {
 protected:
     void SetUp() override {
         python = PythonWithPyodbc();
         if (python.empty())
             GTEST_SKIP() << "no python3 with the pyodbc module (python3-pyodbc)";
-        server = std::make_unique<vtest::VordadProcess>(dir.File("test.db"));
-        ASSERT_TRUE(server->running()) << "vordad did not start";
-        dsn = "dc" + std::to_string(server->port());
-        vtest::OdbcConfig::Get().AddDataSource(dsn, {{"Server", "127.0.0.1"}, {"Service", server->service()}});
+        VordadDataSource::SetUp();
     }
 
     void ExpectRows(const std::string& connectionString) {
@@ -95,9 +110,6 @@ protected:
         EXPECT_EQ(trace.find("secret"), std::string::npos) << "the password reached the trace log";
     }
 
-    vtest::TempDir dir;
-    std::unique_ptr<vtest::VordadProcess> server;
-    std::string dsn;
     std::string python;
 };
 
@@ -106,6 +118,14 @@ TEST_F(PyodbcConnect, WithADataSource) { ExpectRows("DSN=" + dsn + ";UID=demo;PW
 TEST_F(PyodbcConnect, WithADriverString) {
     ExpectRows("DRIVER={" + vtest::OdbcConfig::Get().DriverName() + "};ServerDSN=main;Server=127.0.0.1;Service=" +
                server->service() + ";UID=demo;PWD=secret");
+}
+
+TEST_F(VordadDataSource, IsqlConnectsWithAConnectionString) {
+    // isql -k calls SQLDriverConnect with SQL_DRIVER_NOPROMPT.
+    auto [code, output] = RunCommand("echo 'SELECT 40 + 2' | " + SanitizerPrefix() + "isql -k -b 'DSN=" + dsn +
+                              ";UID=demo;PWD=secret' 2>&1");
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("42"), std::string::npos) << output;
 }
 
 TEST(ConfigDataSource, AddsAndRemovesADataSourceThroughTheInstaller) {
