@@ -28,6 +28,21 @@ void ReadDataSourceKey(const char* dsn, const char* key, const char* defaultValu
     out[size - 1] = '\0';
 }
 
+// A value runs to the next ";"; one in braces may hold ";" and runs to the
+// "}" before a ";" or the end, so that a password can contain any character.
+size_t ValueLength(const char* value) {
+    if (value[0] == '{') {
+        for (const char* q = strchr(value + 1, '}'); q; q = strchr(q + 1, '}'))
+            if (q[1] == ';' || q[1] == '\0')
+                return static_cast<size_t>(q + 1 - value);
+    }
+    const char* end = strchr(value, ';');
+    return end ? static_cast<size_t>(end - value) : strlen(value);
+}
+
+// A value the string parser would not read back whole goes in braces.
+bool NeedsBraces(const char* value) { return strchr(value, ';') || value[0] == '{'; }
+
 }  // namespace
 
 int GetConnectionValue(const char* connStr, const char* keyword, char* buffer, size_t size) {
@@ -38,8 +53,7 @@ int GetConnectionValue(const char* connStr, const char* keyword, char* buffer, s
         if (!AtKeywordStart(connStr, p) || p[keyLength] != '=')
             continue;
         const char* value = p + keyLength + 1;
-        const char* end = strchr(value, ';');
-        size_t n = end ? static_cast<size_t>(end - value) : strlen(value);
+        size_t n = ValueLength(value);
         if (n > 1) {
             if (value[0] == '{') {
                 ++value;
@@ -117,32 +131,39 @@ AttributeCheck CheckConnectAttributes(const Connection& conn) {
 }
 
 bool BuildOutputString(const Connection& conn, String& out) {
-    const char* parts[16];
+    struct Part {
+        const char* text;
+        bool value;  // a value, braced when it holds a separator
+    };
+    Part parts[16];
     int n = 0;
     if (conn.driverName[0]) {
-        parts[n++] = "DRIVER=";
-        parts[n++] = conn.driverName;
-        parts[n++] = ";ServerDSN=";
+        parts[n++] = {"DRIVER=", false};
+        parts[n++] = {conn.driverName, true};
+        parts[n++] = {";ServerDSN=", false};
     } else {
-        parts[n++] = "DSN=";
+        parts[n++] = {"DSN=", false};
     }
-    parts[n++] = conn.dataSource.Text();
-    parts[n++] = ";Server=";
-    parts[n++] = conn.server;
-    parts[n++] = ";Service=";
-    parts[n++] = conn.service;
-    parts[n++] = ";UID=";
-    parts[n++] = conn.user;
-    parts[n++] = conn.askPassword ? ";Password=Yes" : ";Password=No";
+    parts[n++] = {conn.dataSource.Text(), true};
+    parts[n++] = {";Server=", false};
+    parts[n++] = {conn.server, true};
+    parts[n++] = {";Service=", false};
+    parts[n++] = {conn.service, true};
+    parts[n++] = {";UID=", false};
+    parts[n++] = {conn.user, true};
+    parts[n++] = {conn.askPassword ? ";Password=Yes" : ";Password=No", false};
     if (conn.askPassword) {
-        parts[n++] = conn.password[0] ? ";PWD=" : ";PWD=;";
-        parts[n++] = conn.password;
+        parts[n++] = {conn.password[0] ? ";PWD=" : ";PWD=;", false};
+        parts[n++] = {conn.password, true};
     }
     if (!out.SetString(""))
         return false;
-    for (int i = 0; i < n; ++i)
-        if (!out.Concatenate(parts[i]))
+    for (int i = 0; i < n; ++i) {
+        bool braced = parts[i].value && NeedsBraces(parts[i].text);
+        if ((braced && !out.Concatenate("{")) || !out.Concatenate(parts[i].text) ||
+            (braced && !out.Concatenate("}")))
             return false;
+    }
     return true;
 }
 

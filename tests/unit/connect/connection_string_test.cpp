@@ -56,7 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
                     ValueCase{"DSN=;UID=a", "DSN", 16, ""},
                     ValueCase{"ServerDSN=db;Server=host", "Server", 64, "host"},
                     ValueCase{"DRIVER={Vorda ODBC};ServerDSN=db", "DRIVER", 64, "Vorda ODBC"},
-                    ValueCase{"PWD=secret", "PWD", 4, "sec"}));
+                    ValueCase{"PWD=secret", "PWD", 4, "sec"},
+                    ValueCase{"PWD={a;b};UID=u", "PWD", 32, "a;b"},
+                    ValueCase{"PWD={a;b}", "PWD", 32, "a;b"},
+                    ValueCase{"PWD={a;b};UID=u", "UID", 32, "u"},
+                    ValueCase{"PWD={a;b}};UID=u", "PWD", 32, "a;b}"},
+                    ValueCase{"PWD={a}b;UID=u", "PWD", 32, "a}b"},
+                    ValueCase{"PWD={a;b", "PWD", 32, "a"}));
 
 // A connection with a private ODBC.INI holding the data sources of these tests.
 class ConnectionStringTest : public testing::Test {
@@ -124,6 +130,16 @@ TEST_F(ConnectionStringTest, DriverAndServerDsnNameTheServersDataSource) {
     EXPECT_TRUE(conn.askPassword);
     EXPECT_STREQ(conn.password, "pw");
     EXPECT_EQ(Output(), "DRIVER=Vorda ODBC;ServerDSN=sales;Server=h;Service=99;UID=u;Password=Yes;PWD=pw");
+}
+
+TEST_F(ConnectionStringTest, ValuesWithSeparatorsAreBracedInTheOutputAndReadBack) {
+    ASSERT_EQ(Apply("DSN=csFull;Password=yes;PWD={p;w}"), SQL_SUCCESS);
+    EXPECT_STREQ(conn.password, "p;w");
+    std::string out = Output();
+    EXPECT_EQ(out.substr(out.find(";PWD=")), ";PWD={p;w}");
+    char again[32];
+    ASSERT_EQ(vordo::GetConnectionValue(out.c_str(), "PWD", again, sizeof again), 3);
+    EXPECT_STREQ(again, "p;w");
 }
 
 TEST_F(ConnectionStringTest, AskingWithoutPasswordEndsTheOutputWithAnEmptyPwd) {
