@@ -8,6 +8,7 @@
 #include <odbcinst.h>
 
 #include "platform/dialog_model.h"
+#include "platform/message_box.h"
 #include "setup/config_dsn.h"
 #include "setup/setup_dialog.h"
 #include "support/files.h"
@@ -217,6 +218,23 @@ TEST_F(ConfigDsnTest, TheDialogOnTheTerminal) {
     EXPECT_EQ(ReadIni()["ttySetup"],
               (Section{{"Driver", "Vorda ODBC"}, {"Description", "about"}, {"User", "ann"}, {"Password", "Yes"},
                        {"Server", "db.example"}, {"Service", "5480"}, {"Debug", ""}}));
+}
+
+void CaptureBox(void* context, const char* caption, const char* text) {
+    *static_cast<std::string*>(context) = std::string(caption) + ": " + text;
+}
+
+TEST_F(ConfigDsnTest, ARefusedRegistrationWarnsInTheDialogPath) {
+    std::string before = vtest::ReadFile(vtest::PrivateOdbcIni());
+    EXPECT_FALSE(Config(nullptr, ODBC_ADD_DSN, "DSN=bad[name|Server=h")) << "the installer refuses the name";
+    std::string box;
+    SetMessageBoxHook(CaptureBox, &box);
+    g_user = [](DialogModel& d) { return d.Press(CONTROL_OK); };
+    SetDialogRenderer(ScriptedUser);
+    EXPECT_TRUE(Config(kWindow, ODBC_ADD_DSN, "DSN=bad[name|Server=h")) << "the dialog still ended with OK";
+    SetMessageBoxHook(nullptr, nullptr);
+    EXPECT_NE(box.find("bad[name"), std::string::npos) << box;
+    EXPECT_EQ(vtest::ReadFile(vtest::PrivateOdbcIni()), before);
 }
 
 TEST(SetupDialogProc, RefusesAHandleThatIsNoOpenDialog) {
