@@ -111,13 +111,15 @@ SQLRETURN DriverConnect(Connection& conn, SQLHWND hwnd, SQLCHAR* szConnStrIn, SQ
         }
     }
 
-    rc = Connect(conn);
-    if (rc != SQL_SUCCESS)
-        return rc;
+    // Built first: running out of memory afterwards would report an open
+    // connection as a failure.
     SecretText output;
     String& out = output.Get();
     if (!BuildOutputString(conn, out))
         return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
+    rc = Connect(conn);
+    if (rc != SQL_SUCCESS)
+        return rc;
     return ReturnConnectionString(conn, out, szConnStrOut, cbConnStrOutMax, pcbConnStrOut, SQL_SUCCESS);
 }
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "connect/connection.h"
 #include "core/memory.h"
+#include "core/registry.h"
 #include "core/trace.h"
 #include "driver_fixture.h"
 #include "platform/dialog_model.h"
@@ -194,6 +196,25 @@ TEST_F(DriverConnect, OutOfMemoryIsReported) {
         ASSERT_EQ(records.size(), 1u) << n;
         EXPECT_EQ(records[0].state, "S1001") << n;
         EXPECT_EQ(records[0].native, 3008);
+        SQLFreeConnect(dbc);
+        ASSERT_EQ(SQLAllocConnect(env, &dbc), SQL_SUCCESS);
+    }
+}
+
+TEST_F(DriverConnect, NoFailureLeavesAnOpenConnectionBehind) {
+    peer.OnRequest([](const Frame&) { return Send(ConnectReply()); });
+    std::string in = "DSN=" + DataSource() + ";UID=u;PWD=p";
+    for (unsigned long n = 1;; ++n) {
+        ASSERT_LT(n, 200u);
+        vordo::ArmAllocationFailure(n);
+        SQLRETURN rc = Call(in, SQL_DRIVER_NOPROMPT);
+        vordo::ArmAllocationFailure(0);
+        if (rc == SQL_SUCCESS)
+            break;
+        EXPECT_EQ(rc, SQL_ERROR) << n;
+        vordo::Connection* conn = vordo::TheDriver().FindConnection(dbc);
+        ASSERT_NE(conn, nullptr);
+        EXPECT_FALSE(conn->transport.IsOpen()) << "allocation " << n << " failed after the connect";
         SQLFreeConnect(dbc);
         ASSERT_EQ(SQLAllocConnect(env, &dbc), SQL_SUCCESS);
     }
