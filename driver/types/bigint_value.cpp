@@ -1,6 +1,6 @@
 #include "types/bigint_value.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "types/load_bytes.h"
 #include "types/value_store.h"
@@ -71,9 +71,11 @@ int BigIntValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
     // change the value of larger BIGINTs.
     uint64_t magnitude = value.Magnitude();
     char text[24];
-    int n = std::snprintf(text, sizeof text, "%s%llu", value.sign != 0 && magnitude != 0 ? "-" : "",
-                          static_cast<unsigned long long>(magnitude));
-    return StoreWholeText(text, size_t(n), buffer, bufferLength, length, true);
+    char* end = text;
+    if (value.sign != 0 && magnitude != 0)
+        *end++ = '-';
+    end = std::to_chars(end, text + sizeof text, magnitude).ptr;
+    return StoreWholeText(text, size_t(end - text), buffer, bufferLength, length, true);
 }
 
 int BigIntValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const

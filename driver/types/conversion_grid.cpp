@@ -1,5 +1,7 @@
 #include "types/conversion.h"
 
+#include <cstddef>
+
 namespace vordo {
 
 namespace {
@@ -52,6 +54,23 @@ constexpr CTypeTarget kCTypes[] = {
     {SQL_C_TIME, kToTime},         {SQL_C_TIMESTAMP, kToTimestamp},
 };
 
+// Row of each SQL type from SQL_BIT (-7) to SQL_VARCHAR (12), -1 for none.
+constexpr int32_t kFirstType = SQL_BIT;
+constexpr int32_t kLastType = SQL_VARCHAR;
+
+struct RowIndex {
+    constexpr RowIndex() : rows()
+    {
+        for (auto& row : rows)
+            row = -1;
+        for (size_t i = 0; i < sizeof kGrid / sizeof kGrid[0]; ++i)
+            rows[kGrid[i].sqlType - kFirstType] = int8_t(i);
+    }
+    int8_t rows[kLastType - kFirstType + 1];
+};
+
+constexpr RowIndex kRowIndex;
+
 constexpr unsigned kTargetSizes[kTargetCount] = {0, 0, 1, 1, 1, 2, 2, 4, 4, 4, 8, 6, 6, 16};
 
 }  // namespace
@@ -69,13 +88,10 @@ bool SelectConversion(SQLSMALLINT cType, ConversionTarget* target)
 
 ConversionRule RuleFor(int32_t sqlType, ConversionTarget target)
 {
-    if (target >= kTargetCount)
+    if (target >= kTargetCount || sqlType < kFirstType || sqlType > kLastType)
         return R::kNone;
-    for (const GridRow& row : kGrid) {
-        if (row.sqlType == sqlType)
-            return row.cells[target];
-    }
-    return R::kNone;
+    int row = kRowIndex.rows[sqlType - kFirstType];
+    return row < 0 ? R::kNone : kGrid[row].cells[target];
 }
 
 unsigned TargetSize(ConversionTarget target) { return target < kTargetCount ? kTargetSizes[target] : 0; }

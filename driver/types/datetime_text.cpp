@@ -1,7 +1,5 @@
 #include "types/datetime_text.h"
 
-#include <cstdio>
-
 namespace vordo {
 
 namespace {
@@ -18,40 +16,88 @@ bool ReadField(const char* text, size_t size, size_t first, size_t last, unsigne
     return true;
 }
 
+
+// value in decimal with at least width digits, zeros first ("%0*u").
+char* PutUnsigned(char* out, unsigned long value, int width)
+{
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int i = n; i < width; ++i)
+        *out++ = '0';
+    while (n > 0)
+        *out++ = digits[--n];
+    return out;
+}
+
+// "%04d": the sign counts in the width.
+char* PutYear(char* out, int year)
+{
+    if (year < 0) {
+        *out++ = '-';
+        return PutUnsigned(out, unsigned(-year), 3);
+    }
+    return PutUnsigned(out, unsigned(year), 4);
+}
+
+char* PutDate(char* out, const DATE_STRUCT& d)
+{
+    out = PutYear(out, d.year);
+    *out++ = '-';
+    out = PutUnsigned(out, d.month, 2);
+    *out++ = '-';
+    return PutUnsigned(out, d.day, 2);
+}
+
+char* PutTime(char* out, unsigned hour, unsigned minute, unsigned second)
+{
+    out = PutUnsigned(out, hour, 2);
+    *out++ = ':';
+    out = PutUnsigned(out, minute, 2);
+    *out++ = ':';
+    return PutUnsigned(out, second, 2);
+}
+
+size_t Terminate(char* start, char* end)
+{
+    *end = '\0';
+    return size_t(end - start);
+}
+
 }  // namespace
 
-size_t FormatDate(const DATE_STRUCT& date, char* out)
-{
-    return size_t(std::snprintf(out, kDateTimeTextSize, "%04d-%02u-%02u", int(date.year), unsigned(date.month),
-                                unsigned(date.day)));
-}
+size_t FormatDate(const DATE_STRUCT& date, char* out) { return Terminate(out, PutDate(out, date)); }
 
 size_t FormatTime(const TIME_STRUCT& time, char* out)
 {
-    return size_t(std::snprintf(out, kDateTimeTextSize, "%02u:%02u:%02u", unsigned(time.hour),
-                                unsigned(time.minute), unsigned(time.second)));
+    return Terminate(out, PutTime(out, time.hour, time.minute, time.second));
 }
 
 size_t FormatTimestampFraction(uint32_t nanoseconds, char* out)
 {
     unsigned long f = nanoseconds;
-    if (f == 0) {
-        out[0] = '\0';
-        return 0;
+    char* end = out;
+    if (f != 0) {
+        *end++ = '.';
+        end = PutUnsigned(end, (f / 1000000) % 1000, 3);
+        if ((f / 1000) % 1000 != 0 || f % 1000 != 0)
+            end = PutUnsigned(end, (f / 1000) % 1000, 3);
+        if (f % 1000 != 0)
+            end = PutUnsigned(end, f % 1000, 3);
     }
-    int n = std::snprintf(out, kDateTimeTextSize, ".%03lu", (f / 1000000) % 1000);
-    if ((f / 1000) % 1000 != 0 || f % 1000 != 0)
-        n += std::snprintf(out + n, kDateTimeTextSize - size_t(n), "%03lu", (f / 1000) % 1000);
-    if (f % 1000 != 0)
-        n += std::snprintf(out + n, kDateTimeTextSize - size_t(n), "%03lu", f % 1000);
-    return size_t(n);
+    return Terminate(out, end);
 }
 
 size_t FormatTimestamp(const TIMESTAMP_STRUCT& t, char* out)
 {
-    int n = std::snprintf(out, kDateTimeTextSize, "%04d-%02u-%02u %02u:%02u:%02u", int(t.year), unsigned(t.month),
-                          unsigned(t.day), unsigned(t.hour), unsigned(t.minute), unsigned(t.second));
-    return size_t(n) + FormatTimestampFraction(uint32_t(t.fraction), out + n);
+    DATE_STRUCT date = {t.year, t.month, t.day};
+    char* end = PutDate(out, date);
+    *end++ = ' ';
+    end = PutTime(end, t.hour, t.minute, t.second);
+    return size_t(end - out) + FormatTimestampFraction(uint32_t(t.fraction), end);
 }
 
 bool ReadDateText(const char* text, size_t size, DATE_STRUCT* date)

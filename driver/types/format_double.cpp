@@ -1,7 +1,7 @@
 #include "types/format_double.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,6 +23,41 @@ size_t Finish(const char* text, size_t size, size_t pointAt, char* output, size_
     return size;
 }
 
+// The 12 leading digits of v > 0, rounded half up at the thirteenth, and
+// the power of ten of the first. From a text of precision + 1 significant
+// digits: false when its digits 13 and on cannot tell the rounding of the
+// value itself (49999..., 50000...), so that more digits are needed.
+bool TwelveDigits(double v, int precision, char* digits, int* power)
+{
+    char text[64];
+    auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, precision).ptr;
+    *end = '\0';
+    char all[48];
+    int n = 0;
+    const char* p = text;
+    for (; *p != 'e'; ++p) {
+        if (*p != '.')
+            all[n++] = *p;
+    }
+    *power = std::atoi(p + 1);
+    const char* tail = all + kSignificant;
+    if (precision <= 16 && (std::strncmp(tail, "49999", 5) == 0 || std::strncmp(tail, "50000", 5) == 0))
+        return false;
+    std::memcpy(digits, all, kSignificant);
+    if (all[kSignificant] >= '5') {
+        int i = kSignificant - 1;
+        while (i >= 0 && digits[i] == '9')
+            digits[i--] = '0';
+        if (i >= 0) {
+            ++digits[i];
+        } else {
+            digits[0] = '1';  // 999... rounds up to 1000...
+            ++*power;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 size_t FormatDouble(double value, char* output, size_t outputSize, size_t* point)
@@ -32,35 +67,10 @@ size_t FormatDouble(double value, char* output, size_t outputSize, size_t* point
         size_t n = std::strlen(text);
         return Finish(text, n, n, output, outputSize, point);
     }
-    // Enough digits that rounding half up at the thirteenth is decided by the
-    // value itself rather than by an earlier rounding.
-    char scientific[64];
-    std::snprintf(scientific, sizeof scientific, "%.40e", std::fabs(value));
     char digits[kSignificant + 1];
-    int taken = 0;
-    const char* p = scientific;
-    for (; *p && *p != 'e'; ++p) {
-        if (*p >= '0' && *p <= '9') {
-            if (taken < kSignificant)
-                digits[taken] = *p;
-            else if (taken == kSignificant)
-                break;
-            ++taken;
-        }
-    }
-    char roundingDigit = *p >= '0' && *p <= '9' ? *p : '0';
-    int power = std::atoi(std::strchr(scientific, 'e') + 1);
-    if (roundingDigit >= '5') {
-        int i = kSignificant - 1;
-        while (i >= 0 && digits[i] == '9')
-            digits[i--] = '0';
-        if (i >= 0) {
-            ++digits[i];
-        } else {
-            digits[0] = '1';  // 999... rounds up to 1000...
-            ++power;
-        }
-    }
+    int power = 0;
+    if (!TwelveDigits(std::fabs(value), 16, digits, &power))
+        TwelveDigits(std::fabs(value), 40, digits, &power);
     int count = kSignificant;
     while (count > 0 && digits[count - 1] == '0')
         --count;

@@ -1,6 +1,6 @@
 #include "types/integer_values.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "types/load_bytes.h"
 
@@ -15,8 +15,8 @@ int IntegerSourceValue::Store(ConversionTarget target, void* buffer, SQLLEN* len
 int IntegerSourceValue::StoreDecimalText(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
 {
     char text[24];
-    int n = std::snprintf(text, sizeof text, "%lld", static_cast<long long>(Held()));
-    return StoreWholeText(text, size_t(n), buffer, bufferLength, length, true);
+    size_t n = size_t(std::to_chars(text, text + sizeof text, Held()).ptr - text);
+    return StoreWholeText(text, n, buffer, bufferLength, length, true);
 }
 
 int BitValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
