@@ -35,6 +35,7 @@ void ReadServerAndService(Connection& conn) {
 
 SQLRETURN Refuse(Connection& conn, const Diag& d, int line) {
     conn.transport.ReleaseConnection();
+    conn.connected = false;
     return static_cast<SQLRETURN>(conn.PushError(SQL_ERROR, d, __FILE_NAME__, line));
 }
 
