@@ -1,10 +1,14 @@
-// vordad: serves the vordodbc protocol on TCP with an SQLite database.
+// vordad: serves the vordodbc protocol on TCP with an SQLite database or
+// on PostgreSQL.
 #include <pthread.h>
 #include <signal.h>
 
 #include <cstdio>
+#include <memory>
 #include <thread>
 
+#include "backends/postgres/pg_backend.h"
+#include "backends/postgres/pg_conninfo.h"
 #include "backends/sqlite/sqlite_backend.h"
 #include "options.h"
 #include "server.h"
@@ -40,14 +44,23 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    SqliteSettings settings;
-    settings.path = options.database;
-    settings.busyTimeoutMs = options.busyTimeoutMs;
-    settings.initScript = options.initScript;
-    SqliteBackend backend(settings);
+    std::unique_ptr<Backend> engine;
+    std::string database;
+    if (!options.postgres.empty()) {
+        engine = std::make_unique<PostgresBackend>(PostgresSettings{options.postgres, options.initScript});
+        database = "PostgreSQL " + MaskConninfo(options.postgres);
+    } else {
+        SqliteSettings settings;
+        settings.path = options.database;
+        settings.busyTimeoutMs = options.busyTimeoutMs;
+        settings.initScript = options.initScript;
+        engine = std::make_unique<SqliteBackend>(settings);
+        database = options.database;
+    }
+    Backend& backend = *engine;
     ServerError error;
     if (!backend.Initialise(error)) {
-        log.Line("cannot open the database %s: %s", options.database.c_str(), error.text.c_str());
+        log.Line("cannot open the database %s: %s", database.c_str(), error.text.c_str());
         return 1;
     }
 
@@ -56,7 +69,7 @@ int main(int argc, char** argv) {
         log.Line("%s", message.c_str());
         return 1;
     }
-    log.Line("database %s, %s", options.database.c_str(), backend.Version().c_str());
+    log.Line("database %s, %s", database.c_str(), backend.Version().c_str());
     printf("vordad listening on %s:%d\n", server.Address().c_str(), server.Port());
     fflush(stdout);
 

@@ -27,12 +27,15 @@ bool ParseNumber(const char* text, long long low, long long high, long long& out
 
 const char* UsageText() {
     return "Usage: vordad [options]\n"
-           "Serves the vordodbc protocol on TCP, running the SQL on an SQLite database.\n"
+           "Serves the vordodbc protocol on TCP, running the SQL on SQLite or PostgreSQL.\n"
            "\n"
            "  --listen ADDR         IPv4 address or host name to listen on (default 127.0.0.1)\n"
            "  --port N              TCP port (default 5480, the vordodbc service); 0 picks a free one\n"
            "  --service NAME        TCP port by service name, as in /etc/services (vordodbc 5480/tcp)\n"
            "  --database FILE       SQLite database, created when missing (default vordad.db)\n"
+           "  --postgres CONNINFO   run the SQL on PostgreSQL instead, one connection per session;\n"
+           "                        CONNINFO is a libpq connection string or URI (keep passwords\n"
+           "                        in a password file, not on the command line)\n"
            "  --init FILE           SQL script run at start-up when the database has no tables\n"
            "  --log FILE            append the log to FILE (default standard error)\n"
            "  --max-frame BYTES     largest request frame accepted (default 67108864)\n"
@@ -85,6 +88,10 @@ ParseResult ParseOptions(int argc, char** argv, ServerOptions& options, std::str
             if (!need())
                 return ParseResult::Error;
             options.database = value;
+        } else if (strcmp(arg, "--postgres") == 0) {
+            if (!need())
+                return ParseResult::Error;
+            options.postgres = value;
         } else if (strcmp(arg, "--init") == 0) {
             if (!need())
                 return ParseResult::Error;

@@ -12,6 +12,8 @@ struct ServerOptions {
     std::string listen = "127.0.0.1";
     int port = kDefaultPort;
     std::string database = "vordad.db";
+    // A libpq connection string: PostgreSQL instead of the SQLite database.
+    std::string postgres;
     std::string log;  // empty: stderr
     std::string initScript;
     uint32_t maxFrame = 64u * 1024 * 1024;

@@ -1,5 +1,6 @@
 // A vordad started for a test: on 127.0.0.1, on a port the kernel picks,
-// stopped (SIGTERM, then waited for) when the object goes.
+// stopped (SIGTERM, then waited for) when the object goes. With
+// VORDO_TEST_POSTGRES set it runs on PostgreSQL instead of the SQLite file.
 #pragma once
 
 #include <string>
@@ -16,6 +17,9 @@ public:
     ~VordadProcess();
     VordadProcess(const VordadProcess&) = delete;
     VordadProcess& operator=(const VordadProcess&) = delete;
+
+    // Whether the servers of this run use PostgreSQL (VORDO_TEST_POSTGRES).
+    static bool OnPostgres();
 
     bool running() const { return port_ > 0; }
     int port() const { return port_; }

@@ -196,6 +196,20 @@ protected:
     SQLHSTMT stmt = SQL_NULL_HSTMT;
 };
 
+// The declaration of a type case on the server's engine: PostgreSQL spells
+// some types its own way and has no one-byte integer (empty: no case).
+std::string DeclaredHere(const TypeCase& t) {
+    if (!vtest::VordadProcess::OnPostgres())
+        return t.declared;
+    static const std::pair<std::string, std::string> kSpellings[] = {
+        {"TINYINT", ""}, {"DOUBLE", "DOUBLE PRECISION"}, {"BINARY(4)", "BYTEA"}, {"VARBINARY(16)", "BYTEA"},
+        {"BLOB", "BYTEA"}, {"DATETIME", "TIMESTAMP"}, {"BIT", "BOOLEAN"}};
+    for (const auto& [sqlite, postgres] : kSpellings)
+        if (sqlite == t.declared)
+            return postgres;
+    return t.declared;
+}
+
 // What a read delivered: the bytes of the buffer the length output covers.
 std::string Delivered(const CValue& expected, const char* buffer, SQLLEN length) {
     if (length == SQL_NULL_DATA)
@@ -210,7 +224,10 @@ TEST_F(SystemQuery, EveryTypeInAndOutInEveryCType) {
     for (const TypeCase& t : kTypes) {
         SCOPED_TRACE(t.declared);
         std::string name = "t" + std::to_string(++table);
-        Exec("CREATE TABLE " + name + " (k INTEGER, v " + t.declared + ")");
+        std::string declared = DeclaredHere(t);
+        if (declared.empty())
+            continue;
+        Exec("CREATE TABLE " + name + " (k INTEGER, v " + declared + ")");
         ASSERT_EQ(SQLPrepare(stmt, Sql("INSERT INTO " + name + " (k, v) VALUES (?, ?)"), SQL_NTS), SQL_SUCCESS)
             << Error(stmt);
         SQLINTEGER key = 0;
@@ -270,7 +287,8 @@ TEST_F(SystemQuery, EveryTypeInAndOutInEveryCType) {
 
 // A value supplied at execution in pieces and read back in pieces.
 TEST_F(SystemQuery, MebibyteTextAndBlobAtExecution) {
-    Exec("CREATE TABLE big (k INTEGER, t TEXT, b BLOB)");
+    Exec(std::string("CREATE TABLE big (k INTEGER, t TEXT, b ") + (vtest::VordadProcess::OnPostgres() ? "BYTEA" : "BLOB") +
+         ")");
     std::string text(1 << 20, '\0'), blob(1 << 20, '\0');
     for (size_t i = 0; i < text.size(); ++i) {
         text[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);

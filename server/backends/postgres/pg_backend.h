@@ -1,0 +1,29 @@
+// The PostgreSQL engine through libpq: one PostgreSQL connection per
+// session, made from a libpq connection string.
+#pragma once
+
+#include <string>
+
+#include "backend.h"
+
+namespace vordad {
+
+struct PostgresSettings {
+    std::string conninfo;
+    // SQL script run at start-up when the current schema holds no tables.
+    std::string initScript;
+};
+
+class PostgresBackend : public Backend {
+public:
+    explicit PostgresBackend(PostgresSettings settings) : settings_(std::move(settings)) {}
+    bool Initialise(ServerError& error) override;
+    std::unique_ptr<BackendConnection> Connect(ServerError& error) override;
+    std::string Version() const override { return version_; }
+
+private:
+    PostgresSettings settings_;
+    std::string version_ = "vordad 0.1 (PostgreSQL)";
+};
+
+}  // namespace vordad

@@ -1,0 +1,50 @@
+// One session's PostgreSQL connection. A connection runs one command at a
+// time; a statement streaming its rows holds it until the rows are read or
+// another command needs it, which moves the rest of the rows into that
+// statement's own memory (Quiesce).
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+
+namespace vordad {
+
+class PgStatement;
+
+class PgConnection : public BackendConnection {
+public:
+    explicit PgConnection(PGconn* conn) : conn_(conn) {}
+    ~PgConnection() override;
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    std::unique_ptr<BackendStatement> Prepare(const std::string& sql, ServerError& error) override;
+
+    PGconn* Handle() const { return conn_; }
+    // Frees the connection for a new command.
+    void Quiesce();
+    void SetStreaming(PgStatement* statement) { streaming_ = statement; }
+    PgStatement* Streaming() const { return streaming_; }
+    // Drops a prepared statement now, or once the transaction allows it.
+    void Deallocate(const std::string& name);
+    // Runs a command without parameters or results; false with error.
+    bool Command(const char* sql, ServerError& error);
+    // Runs a query with text parameters (NULL for a null value); the result
+    // when it succeeded, nullptr with error otherwise.
+    PGresult* Query(const char* sql, const std::vector<const char*>& parameters, ServerError& error);
+
+private:
+    void DeallocatePending();
+
+    PGconn* conn_;
+    PgStatement* streaming_ = nullptr;
+    unsigned long long statementCounter_ = 0;
+    std::vector<std::string> pendingDeallocate_;
+};
+
+}  // namespace vordad

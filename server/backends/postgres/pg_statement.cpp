@@ -1,0 +1,283 @@
+#include "backends/postgres/pg_statement.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "backends/postgres/pg_connection.h"
+#include "backends/postgres/pg_errors.h"
+#include "backends/postgres/pg_types.h"
+
+namespace vordad {
+
+namespace {
+
+// The shortest text that reads back as the same double.
+std::string RealParameter(double v) {
+    char buf[40];
+    for (int digits = 15; digits <= 17; ++digits) {
+        snprintf(buf, sizeof buf, "%.*g", digits, v);
+        if (strtod(buf, nullptr) == v)
+            break;
+    }
+    return buf;
+}
+
+void PutLength(std::string& out, int32_t n) {
+    uint32_t u = static_cast<uint32_t>(n);
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((u >> (8 * i)) & 0xff);
+}
+
+int32_t GetLength(const std::string& s, size_t at) {
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i)
+        u |= static_cast<uint32_t>(static_cast<unsigned char>(s[at + static_cast<size_t>(i)])) << (8 * i);
+    return static_cast<int32_t>(u);
+}
+
+// Parameters in the form PQexecParams takes; texts are held here.
+struct ParameterArrays {
+    std::vector<std::string> texts;
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+};
+
+bool BuildParameters(const std::vector<BoundValue>& bound, unsigned count, ParameterArrays& out, ServerError& error) {
+    out.texts.assign(count, std::string());
+    out.values.assign(count, nullptr);
+    out.lengths.assign(count, 0);
+    out.formats.assign(count, 0);
+    for (const BoundValue& p : bound) {
+        if (p.number == 0 || p.number > count) {
+            error = VORDAD_ERRORF("07001", 0, "parameter %u given, the statement has %u", p.number, count);
+            return false;
+        }
+        size_t i = p.number - 1;
+        const Value& v = p.value;
+        switch (v.kind) {
+        case Value::Kind::Null:
+            out.values[i] = nullptr;
+            continue;
+        case Value::Kind::Integer:
+            out.texts[i] = std::to_string(v.integer);
+            break;
+        case Value::Kind::Real:
+            out.texts[i] = RealParameter(v.real);
+            break;
+        case Value::Kind::Text:
+            if (v.bytes.find('\0') != std::string::npos) {
+                error = VORDAD_ERRORF("22005", 0, "text parameter %u holds a zero byte", p.number);
+                return false;
+            }
+            out.texts[i] = v.bytes;
+            break;
+        case Value::Kind::Blob:
+            // Binary form: PostgreSQL takes the bytes as they are.
+            out.texts[i] = v.bytes;
+            out.formats[i] = 1;
+            break;
+        }
+        out.lengths[i] = static_cast<int>(out.texts[i].size());
+        out.values[i] = out.texts[i].c_str();
+    }
+    return true;
+}
+
+}  // namespace
+
+PgStatement::~PgStatement() {
+    Close();
+    connection_.Deallocate(name_);
+}
+
+std::string PgStatement::PackRow(const PGresult* result) {
+    std::string packed;
+    int n = PQnfields(result);
+    for (int i = 0; i < n; ++i) {
+        if (PQgetisnull(result, 0, i)) {
+            PutLength(packed, -1);
+            continue;
+        }
+        int length = PQgetlength(result, 0, i);
+        PutLength(packed, length);
+        packed.append(PQgetvalue(result, 0, i), static_cast<size_t>(length));
+    }
+    return packed;
+}
+
+void PgStatement::SetRow(std::string packed) {
+    row_ = std::move(packed);
+    cells_.clear();
+    size_t at = 0;
+    for (size_t i = 0; i < columns_.size() && at + 4 <= row_.size(); ++i) {
+        cells_.push_back(at);
+        int32_t n = GetLength(row_, at);
+        at += 4 + (n > 0 ? static_cast<size_t>(n) : 0);
+    }
+}
+
+void PgStatement::FinishCommand(ServerError* error) {
+    PGconn* conn = connection_.Handle();
+    while (PGresult* r = PQgetResult(conn)) {
+        ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_FATAL_ERROR && error && error->Empty())
+            *error = VORDAD_PG_ERROR(conn, r);
+        else if (status == PGRES_COPY_IN)
+            PQputCopyEnd(conn, "COPY is not served by vordad");
+        else if (status == PGRES_COPY_OUT) {
+            char* buffer = nullptr;
+            while (PQgetCopyData(conn, &buffer, 0) > 0)
+                PQfreemem(buffer);
+        }
+        PQclear(r);
+        if (PQstatus(conn) == CONNECTION_BAD)
+            break;
+    }
+}
+
+void PgStatement::EndStream(ServerError* error) {
+    FinishCommand(error);
+    if (connection_.Streaming() == this)
+        connection_.SetStreaming(nullptr);
+}
+
+bool PgStatement::Execute(const std::vector<BoundValue>& parameters, ServerError& error) {
+    Close();
+    connection_.Quiesce();
+    ParameterArrays p;
+    if (!BuildParameters(parameters, parameters_, p, error))
+        return false;
+    PGconn* conn = connection_.Handle();
+    int n = static_cast<int>(parameters_);
+    if (!PQsendQueryPrepared(conn, name_.c_str(), n, n ? p.values.data() : nullptr, n ? p.lengths.data() : nullptr,
+                             n ? p.formats.data() : nullptr, 0)) {
+        error = VORDAD_PG_ERROR(conn, nullptr);
+        return false;
+    }
+    PQsetSingleRowMode(conn);
+    rowCount_ = -1;
+    PGresult* r = PQgetResult(conn);
+    ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    switch (status) {
+    case PGRES_SINGLE_TUPLE:
+        SetRow(PackRow(r));
+        PQclear(r);
+        pending_ = true;
+        state_ = State::Streaming;
+        connection_.SetStreaming(this);
+        return true;
+    case PGRES_TUPLES_OK:
+        PQclear(r);
+        FinishCommand(nullptr);
+        state_ = State::Buffered;  // with no rows
+        return true;
+    case PGRES_COMMAND_OK: {
+        const char* tuples = PQcmdTuples(r);
+        rowCount_ = ColumnCount() ? -1 : (*tuples ? strtoll(tuples, nullptr, 10) : 0);
+        PQclear(r);
+        FinishCommand(nullptr);
+        return true;
+    }
+    case PGRES_COPY_IN:
+    case PGRES_COPY_OUT:
+        PQclear(r);
+        FinishCommand(nullptr);
+        error = VORDAD_ERROR("S1C00", 0, "COPY is not served by vordad");
+        return false;
+    default:
+        error = VORDAD_PG_ERROR(conn, r);
+        PQclear(r);
+        FinishCommand(nullptr);
+        return false;
+    }
+}
+
+BackendStatement::Step PgStatement::Next(ServerError& error) {
+    if (pending_) {
+        pending_ = false;
+        return Step::Row;
+    }
+    row_.clear();
+    cells_.clear();
+    if (state_ == State::Buffered) {
+        if (!buffered_.empty()) {
+            SetRow(std::move(buffered_.front()));
+            buffered_.pop_front();
+            return Step::Row;
+        }
+        state_ = State::Closed;
+        if (!bufferedError_.Empty()) {
+            error = std::move(bufferedError_);
+            bufferedError_ = ServerError();
+            return Step::Failed;
+        }
+        return Step::End;
+    }
+    if (state_ != State::Streaming)
+        return Step::End;
+    PGconn* conn = connection_.Handle();
+    PGresult* r = PQgetResult(conn);
+    ExecStatusType status = r ? PQresultStatus(r) : PGRES_TUPLES_OK;
+    if (status == PGRES_SINGLE_TUPLE) {
+        SetRow(PackRow(r));
+        PQclear(r);
+        return Step::Row;
+    }
+    state_ = State::Closed;
+    if (status == PGRES_TUPLES_OK) {
+        PQclear(r);
+        EndStream(nullptr);
+        return Step::End;
+    }
+    error = VORDAD_PG_ERROR(conn, r);
+    PQclear(r);
+    EndStream(nullptr);
+    return Step::Failed;
+}
+
+Value PgStatement::ColumnValue(unsigned index) {
+    if (index >= cells_.size())
+        return Value::Null();
+    size_t at = cells_[index];
+    int32_t n = GetLength(row_, at);
+    if (n < 0)
+        return Value::Null();
+    // The text is followed by the next cell or the end: copy it so that
+    // the parsers see a terminated string.
+    std::string text = row_.substr(at + 4, static_cast<size_t>(n));
+    return PgValue(types_[index], text.c_str(), text.size());
+}
+
+void PgStatement::Detach() {
+    if (state_ != State::Streaming)
+        return;
+    PGconn* conn = connection_.Handle();
+    while (PGresult* r = PQgetResult(conn)) {
+        ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_SINGLE_TUPLE)
+            buffered_.push_back(PackRow(r));
+        else if (status != PGRES_TUPLES_OK && bufferedError_.Empty())
+            bufferedError_ = VORDAD_PG_ERROR(conn, r);
+        PQclear(r);
+        if (PQstatus(conn) == CONNECTION_BAD)
+            break;
+    }
+    state_ = State::Buffered;
+    connection_.SetStreaming(nullptr);
+}
+
+void PgStatement::Close() {
+    if (state_ == State::Streaming)
+        EndStream(nullptr);  // the rest of the rows are read and dropped
+    state_ = State::Closed;
+    pending_ = false;
+    row_.clear();
+    cells_.clear();
+    buffered_.clear();
+    bufferedError_ = ServerError();
+}
+
+}  // namespace vordad

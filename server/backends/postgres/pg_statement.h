@@ -1,0 +1,69 @@
+// A prepared PostgreSQL statement and its cursor. Rows come one at a time
+// in libpq's single-row mode, so that a result of any size passes through
+// in constant memory.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+
+namespace vordad {
+
+class PgConnection;
+
+class PgStatement : public BackendStatement {
+public:
+    PgStatement(PgConnection& connection, std::string name, unsigned parameters, std::vector<ColumnType> columns,
+                std::vector<Oid> types)
+        : connection_(connection),
+          name_(std::move(name)),
+          parameters_(parameters),
+          columns_(std::move(columns)),
+          types_(std::move(types)) {}
+    ~PgStatement() override;
+
+    unsigned ParameterCount() const override { return parameters_; }
+    unsigned ColumnCount() const override { return static_cast<unsigned>(columns_.size()); }
+    std::vector<ColumnType> Describe() override { return columns_; }
+    bool Execute(const std::vector<BoundValue>& parameters, ServerError& error) override;
+    Step Next(ServerError& error) override;
+    Value ColumnValue(unsigned index) override;
+    int64_t RowCount() const override { return rowCount_; }
+    void Close() override;
+
+    // Reads the rest of the streamed rows into memory and lets go of the
+    // connection; the cursor goes on from there.
+    void Detach();
+
+private:
+    enum class State { Closed, Streaming, Buffered };
+
+    // The row of a single-row result as the current row's cells.
+    static std::string PackRow(const PGresult* result);
+    void SetRow(std::string packed);
+    // Reads results until libpq has no more; the first failure among them
+    // into error (when given).
+    void FinishCommand(ServerError* error);
+    void EndStream(ServerError* error);
+
+    PgConnection& connection_;
+    std::string name_;
+    unsigned parameters_;
+    std::vector<ColumnType> columns_;
+    std::vector<Oid> types_;
+
+    State state_ = State::Closed;
+    bool pending_ = false;  // Execute read a row not yet handed out
+    // The current row: per column a 4-byte length (-1 for NULL) and bytes.
+    std::string row_;
+    std::vector<size_t> cells_;  // offset of each column's length in row_
+    std::deque<std::string> buffered_;
+    ServerError bufferedError_;  // a failure met while detaching, after buffered_
+    int64_t rowCount_ = -1;
+};
+
+}  // namespace vordad

@@ -1,0 +1,45 @@
+// PostgreSQL's types as the ODBC SQL types of result columns, and the text
+// form of PostgreSQL's values as the values the wire encoder takes.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <string>
+
+#include "column_type.h"
+#include "value.h"
+
+namespace vordad {
+
+// The built-in type numbers (pg_type.oid) this backend knows by name.
+enum PgOid : Oid {
+    kPgBool = 16,
+    kPgBytea = 17,
+    kPgChar = 18,
+    kPgName = 19,
+    kPgInt8 = 20,
+    kPgInt2 = 21,
+    kPgInt4 = 23,
+    kPgText = 25,
+    kPgOid = 26,
+    kPgFloat4 = 700,
+    kPgFloat8 = 701,
+    kPgUnknown = 705,
+    kPgBpChar = 1042,
+    kPgVarChar = 1043,
+    kPgDate = 1082,
+    kPgTime = 1083,
+    kPgTimestamp = 1114,
+    kPgTimestampTz = 1184,
+    kPgNumeric = 1700,
+};
+
+// Fills the SQL type, length, precision and scale of a column of type oid
+// with type modifier typmod (-1: none). Types without an SQL type of their
+// own are described as long text.
+void DescribePgType(Oid oid, int typmod, ColumnType& type);
+
+// A value in PostgreSQL's text output form (DateStyle ISO) as a Value.
+Value PgValue(Oid oid, const char* text, size_t length);
+
+}  // namespace vordad
