@@ -343,3 +343,32 @@ TEST(Conversion, SelectConversion)
 }
 
 }  // namespace
+
+namespace {
+
+// A pair the grid leaves empty is refused whatever the value, and nothing
+// is written.
+TEST(Conversion, EmptyCellsRefuseAndWriteNothing)
+{
+    const Column columns[] = {kBigInt, kBit, kTinyInt, kSmallInt, kInteger, kReal, kFloat, kDouble, kNumeric,
+                              kDecimal, kBinary4, kVarBinary, kLongVarBinary, kDate, kTime, kTimestamp};
+    for (const Column& column : columns) {
+        auto value = Make(column);
+        ASSERT_TRUE(value);
+        Bytes data(32, 0x01);
+        ASSERT_TRUE(value->Load(data.data(), uint32_t(data.size())));
+        for (int t = 0; t < kTargetCount; ++t) {
+            ConversionTarget target = ConversionTarget(t);
+            if (RuleFor(column.sqlType, target) != ConversionRule::kNone)
+                continue;
+            SCOPED_TRACE(testing::Message() << column.sqlType << " to target " << t);
+            Bytes area(32, kGuard);
+            SQLLEN length = kUntouched;
+            EXPECT_EQ(value->Convert(target, area.data(), SQLLEN(area.size()), &length), CONV_LOST);
+            EXPECT_EQ(length, kUntouched);
+            EXPECT_EQ(area, Bytes(32, kGuard));
+        }
+    }
+}
+
+}  // namespace
