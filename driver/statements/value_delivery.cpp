@@ -106,15 +106,17 @@ SQLRETURN DeliverPiece(Statement& stmt, TypedValue& column, SQLPOINTER buffer, S
     GetDataPieces& pieces = stmt.pieces;
     ConversionTarget target = static_cast<ConversionTarget>(pieces.target);
     bool text = target == kToChar;
-    // The whole converted value again; the piece is the part not yet given.
-    uint8_t* whole = static_cast<uint8_t*>(AllocateMemory(size_t(pieces.total) + 1));
-    if (!whole)
-        return Push(stmt, SQL_ERROR, diag::kMemory);
-    SQLLEN wholeLength = 0;
-    if (column.Convert(target, whole, SQLLEN(pieces.total) + 1, &wholeLength) != CONV_OK ||
-        wholeLength != SQLLEN(pieces.total)) {
-        FreeMemory(whole);
-        return Push(stmt, SQL_ERROR, diag::kInternal);
+    // The whole converted value, once; each piece is the part not yet given.
+    if (!pieces.whole) {
+        pieces.whole = static_cast<uint8_t*>(AllocateMemory(size_t(pieces.total) + 1));
+        if (!pieces.whole)
+            return Push(stmt, SQL_ERROR, diag::kMemory);
+        SQLLEN wholeLength = 0;
+        if (column.Convert(target, pieces.whole, SQLLEN(pieces.total) + 1, &wholeLength) != CONV_OK ||
+            wholeLength != SQLLEN(pieces.total)) {
+            pieces.Reset();
+            return Push(stmt, SQL_ERROR, diag::kInternal);
+        }
     }
     uint32_t remaining = pieces.total - pieces.offset;
     SQLLEN room = bufferLength <= 0 ? 0 : (text ? bufferLength - 1 : bufferLength);
@@ -122,11 +124,10 @@ SQLRETURN DeliverPiece(Statement& stmt, TypedValue& column, SQLPOINTER buffer, S
     uint8_t* out = static_cast<uint8_t*>(buffer);
     if (out) {
         if (n > 0)
-            memcpy(out, whole + pieces.offset, n);
+            memcpy(out, pieces.whole + pieces.offset, n);
         if (text && bufferLength > 0)
             out[n] = '\0';
     }
-    FreeMemory(whole);
     if (length) {
         *length = remaining;
         TraceDelivered(target, buffer, bufferLength, remaining);
@@ -137,6 +138,8 @@ SQLRETURN DeliverPiece(Statement& stmt, TypedValue& column, SQLPOINTER buffer, S
         return Push(stmt, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
     }
     pieces.finished = true;
+    FreeMemory(pieces.whole);
+    pieces.whole = nullptr;
     return SQL_SUCCESS;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/memory.h"
 #include "driver_fixture.h"
 #include "query_wire.h"
 
@@ -427,6 +428,66 @@ TEST_F(Fetching, CallsTheDriverDoesNotProvide) {
         ExpectRecord("S1C00", 3028, std::string(c.name) + " not implemented");
     }
     EXPECT_EQ(FrameCount(), before);
+}
+
+// Allocations of the driver's own steps fail: keeping an unbound column's
+// value, loading and converting values read in pieces. Each failure is an
+// "S1001" error, never a crash or a success with missing data. (Failures
+// inside the exchange are the exchange's own tests.)
+TEST_F(Fetching, MemoryFailuresWhileFetchingAndReading) {
+    PrepareThree();
+    const std::string name(300, 'n');
+    // Built before any failure is armed: the peer's thread allocates too.
+    const std::string row = RowReply({{1, Int32Bytes(8)}, {2, name}}), column = ColumnReply({2, name}),
+                      error = ErrorReply("S1000", 1, "unexpected");
+    peer.OnRequest([&](const Frame& f) { return Send(f.code == 13 ? row : f.code == 17 ? column : error); });
+    SQLINTEGER id = 0;
+    ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_LONG, &id, 0, nullptr), SQL_SUCCESS);
+    char buffer[100];
+    SQLLEN length = 0;
+    // The first row reads column 2 so that every later fetch keeps its value.
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    ASSERT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_SUCCESS_WITH_INFO);
+
+    vordo::ArmAllocationFailure(~0ul);  // counts, never fails
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    unsigned long fetchAllocations = vordo::AllocationCount();
+    vordo::ArmAllocationFailure(0);
+    // The copy of the kept value is made last: the element, then its data.
+    for (unsigned long n : {fetchAllocations - 1, fetchAllocations}) {
+        vordo::ArmAllocationFailure(n);
+        EXPECT_EQ(SQLFetch(stmt), SQL_ERROR) << n;
+        vordo::ArmAllocationFailure(0);
+        auto records = Records(env, dbc, stmt);
+        ASSERT_EQ(records.size(), 1u) << Describe(records);
+        EXPECT_EQ(records[0].state, "S1001");
+    }
+
+    bool completed = false;
+    for (unsigned long n = 1; n < 100 && !completed; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+        size_t frames = FrameCount();
+        vordo::ArmAllocationFailure(n);
+        std::string got;
+        SQLRETURN rc;
+        int calls = 0;
+        while ((rc = SQLGetData(stmt, 2, SQL_C_CHAR, buffer, sizeof buffer, &length)) == SQL_SUCCESS_WITH_INFO &&
+               ++calls < 10)
+            got += buffer;
+        vordo::ArmAllocationFailure(0);
+        if (rc == SQL_SUCCESS) {
+            completed = true;
+            EXPECT_EQ(got + buffer, name);
+            EXPECT_EQ(FrameCount(), frames) << "the kept value needs no request";
+        } else {
+            EXPECT_EQ(rc, SQL_ERROR);
+            auto records = Records(env, dbc, stmt);
+            ASSERT_EQ(records.size(), 1u) << Describe(records);
+            EXPECT_EQ(records[0].state, "S1001");
+        }
+    }
+    EXPECT_TRUE(completed);
 }
 
 }  // namespace

@@ -197,6 +197,36 @@ TEST_F(Query, ParamDataWithoutPutDataSendsNullAndLastNumberWins) {
     EXPECT_EQ(sent[1], (SentParameter{2, SQL_INTEGER, false, Int32Bytes(22)}));
 }
 
+// A bound parameter after the one supplied at execution fails to convert:
+// the sequence stays open, and once the application mends the value the
+// next SQLParamData sends every parameter once.
+TEST_F(Query, AFailedConversionInParamDataCanBeRetried) {
+    char text[4] = "t";
+    char number[8] = "abc";
+    SQLLEN atExec = SQL_DATA_AT_EXEC, numberLength = SQL_NTS;
+    ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, text, 0, &atExec),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_INTEGER, 10, 0, number, 0, &numberLength),
+              SQL_SUCCESS);
+    SQLPOINTER token = nullptr;
+    ASSERT_EQ(SQLExecute(stmt), SQL_NEED_DATA);
+    ASSERT_EQ(SQLParamData(stmt, &token), SQL_NEED_DATA);
+    ASSERT_EQ(SQLPutData(stmt, const_cast<char*>("xyz"), 3), SQL_SUCCESS);
+    size_t before = FrameCount();
+    EXPECT_EQ(SQLParamData(stmt, &token), SQL_ERROR);
+    ExpectRecord("22005", 1027, "[QTX][Vorda ODBC Client]character data is non-numeric");
+    EXPECT_EQ(FrameCount(), before);
+
+    strcpy(number, "12");
+    peer.Then(Send(Reply(0)));
+    EXPECT_EQ(SQLParamData(stmt, &token), SQL_SUCCESS) << Describe(StatementRecords());
+    auto sent = SentParameters(LastFrame());
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].number, 1);
+    EXPECT_NE(sent[0].bytes.find("xyz"), std::string::npos);
+    EXPECT_EQ(sent[1], (SentParameter{2, SQL_INTEGER, false, Int32Bytes(12)}));
+}
+
 TEST_F(Query, PutDataRefusals) {
     char text[4] = "t";
     SQLLEN atExec = SQL_DATA_AT_EXEC;

@@ -1,0 +1,17 @@
+#include "statements/get_data_pieces.h"
+
+#include "core/memory.h"
+
+namespace vordo {
+
+void GetDataPieces::Reset() {
+    FreeMemory(whole);
+    whole = nullptr;
+    column = 0;
+    target = 0;
+    finished = false;
+    offset = 0;
+    total = 0;
+}
+
+}  // namespace vordo
