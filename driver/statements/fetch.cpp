@@ -18,6 +18,10 @@ namespace {
 
 SQLRETURN Push(Statement& stmt, SQLRETURN rc, const Diag& d) { return static_cast<SQLRETURN>(VORDO_PUSH(stmt, rc, d)); }
 
+// A server warning comes with a complete reply: its row, value or count is
+// delivered as with success, and the warning stays the call's result.
+bool Answered(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
 bool Requested(const TypedValue& column) {
     return column.binding || (column.flags & TypedValue::kReadByGetData);
 }
@@ -125,7 +129,7 @@ SQLRETURN Fetch(Statement& stmt) {
     }
 
     SQLRETURN rc = StatementExchange(stmt, request);
-    if (rc != SQL_SUCCESS)
+    if (!Answered(rc))
         return rc;
     FetchDataSetElement* row = request.fetchDataSet();
     if (!row)
@@ -176,13 +180,14 @@ SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
 
     const FetchDataElement* value = KeptValue(stmt, icol);
     GetDataRequest request;
+    SQLRETURN requestRc = SQL_SUCCESS;
     if (!value) {
         if (request.ConstructionFailed())
             return Push(stmt, SQL_ERROR, diag::kMemory);
         request.columnNumber()->value = static_cast<int16_t>(icol);
-        SQLRETURN rc = StatementExchange(stmt, request);
-        if (rc != SQL_SUCCESS)
-            return rc;
+        requestRc = StatementExchange(stmt, request);
+        if (!Answered(requestRc))
+            return requestRc;
         value = request.fetchData();
         if (!value)
             return SQL_ERROR;
@@ -195,19 +200,19 @@ SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
         *pcbValue = total;
     if (pieces && !value->IsNull())
         OpenPieces(stmt, icol, target, rc, rgbValue, cbValueMax, total);
-    return rc;
+    return rc == SQL_SUCCESS ? requestRc : rc;
 }
 
 SQLRETURN RowCount(Statement& stmt, SQLLEN* pcrow) {
     RowCountRequest request;
     SQLRETURN rc = StatementExchange(stmt, request);
-    if (rc != SQL_SUCCESS)
+    if (!Answered(rc))
         return rc;
     if (!pcrow)
         return Push(stmt, SQL_ERROR, diag::kNullPcrow);
     Int32Element* rows = request.numberOfRows();
     *pcrow = rows ? rows->value : 0;
-    return SQL_SUCCESS;
+    return rc;
 }
 
 }  // namespace vordo

@@ -409,6 +409,39 @@ TEST_F(Fetching, RowCountAndServerErrors) {
     EXPECT_EQ(records[0].message, "[QTX][Vorda ODBC Server]invalid cursor state");
 }
 
+// A warning from the server comes with a complete reply: the row, the value
+// and the count still reach the application, with the server's record.
+TEST_F(Fetching, ServerWarningsStillDeliver) {
+    PrepareThree();
+    SQLINTEGER id = 0;
+    ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_LONG, &id, 0, nullptr), SQL_SUCCESS);
+    auto expectWarning = [&](const char* text) {
+        auto records = Records(env, dbc, stmt);
+        ASSERT_EQ(records.size(), 1u) << Describe(records);
+        EXPECT_EQ(records[0].message, std::string("[QTX][Vorda ODBC Server]") + text);
+    };
+    peer.Then(Send(RowReply({{1, Int32Bytes(31)}}, 1)));
+    peer.Then(Send(ErrorReply("01000", 5, "row warning")));
+    EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(id, 31);
+    expectWarning("row warning");
+
+    char name[16] = "";
+    SQLLEN length = 0;
+    peer.Then(Send(ColumnReply({2, "Linus"}, 1)));
+    peer.Then(Send(ErrorReply("01000", 5, "value warning")));
+    EXPECT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, name, sizeof name, &length), SQL_SUCCESS_WITH_INFO);
+    EXPECT_STREQ(name, "Linus");
+    expectWarning("value warning");
+
+    SQLLEN rows = 0;
+    peer.Then(Send(Reply(1, U32(3))));
+    peer.Then(Send(ErrorReply("01000", 5, "count warning")));
+    EXPECT_EQ(SQLRowCount(stmt, &rows), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(rows, 3);
+    expectWarning("count warning");
+}
+
 TEST_F(Fetching, CallsTheDriverDoesNotProvide) {
     struct Case {
         const char* name;

@@ -39,17 +39,17 @@ std::string DescriptionReply(int16_t rc, const std::vector<ColumnSpec>& columns)
     return EncodedReply(message);
 }
 
-std::string RowReply(const std::vector<Value>& values) {
+std::string RowReply(const std::vector<Value>& values, int16_t rc) {
     vordo::FetchRequest message;
-    message.returnCode()->value = 0;
+    message.returnCode()->value = rc;
     for (const Value& v : values)
         message.fetchDataSet()->List().Append(Element(v));
     return EncodedReply(message);
 }
 
-std::string ColumnReply(const Value& value) {
+std::string ColumnReply(const Value& value, int16_t rc) {
     vordo::GetDataRequest message;
-    message.returnCode()->value = 0;
+    message.returnCode()->value = rc;
     vordo::FetchDataElement* element = Element(value);
     message.fetchData()->CopyFrom(element);
     delete element;

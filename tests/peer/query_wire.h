@@ -49,9 +49,9 @@ struct SentParameter {
 // The reply of a prepare or direct execution.
 std::string DescriptionReply(int16_t rc, const std::vector<ColumnSpec>& columns);
 // The reply of a fetch with the values of one row.
-std::string RowReply(const std::vector<Value>& values);
+std::string RowReply(const std::vector<Value>& values, int16_t rc = 0);
 // The reply of a get-data request.
-std::string ColumnReply(const Value& value);
+std::string ColumnReply(const Value& value, int16_t rc = 0);
 
 // The parameter set of an execute or direct execution request frame.
 std::vector<SentParameter> SentParameters(const Frame& frame);
