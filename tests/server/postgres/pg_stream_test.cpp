@@ -1,0 +1,95 @@
+// Rows stream through the backend one at a time; statements that need the
+// connection meanwhile take it without losing the streamed rows.
+#include <string>
+#include <vector>
+
+#include "postgres/pg_fixture.h"
+
+namespace vtest {
+namespace {
+
+using Step = vordad::BackendStatement::Step;
+using vordad::Value;
+
+class PgStream : public PgBackendTest {
+protected:
+    // Reads rows of (g) until the end; checks they continue from next.
+    void ReadOn(vordad::BackendStatement& s, int64_t next, int64_t last) {
+        vordad::ServerError error;
+        for (; next <= last; ++next) {
+            ASSERT_EQ(s.Next(error), Step::Row) << "row " << next << ": " << error.text;
+            ASSERT_EQ(s.ColumnValue(0).integer, next);
+        }
+        EXPECT_EQ(s.Next(error), Step::End);
+    }
+};
+
+TEST_F(PgStream, AnotherStatementMidStreamLeavesTheRowsIntact) {
+    Exec("CREATE TABLE side (k int4)");
+    auto big = Prepare("SELECT g FROM generate_series(1, 5000) AS g");
+    auto insert = Prepare("INSERT INTO side VALUES (?)");
+    auto count = Prepare("SELECT count(*) FROM side");
+    ASSERT_TRUE(big && insert && count);
+    ASSERT_EQ(Run(*big), "");
+    vordad::ServerError error;
+    for (int64_t g = 1; g <= 10; ++g) {
+        ASSERT_EQ(big->Next(error), Step::Row);
+        ASSERT_EQ(big->ColumnValue(0).integer, g);
+    }
+    ASSERT_EQ(Run(*insert, {{1, Value::Int(42)}}), "");
+    ASSERT_EQ(Run(*count), "");
+    ASSERT_EQ(count->Next(error), Step::Row);
+    EXPECT_EQ(count->ColumnValue(0).integer, 1);
+    // The current row stays readable and the cursor goes on where it was.
+    EXPECT_EQ(big->ColumnValue(0).integer, 10);
+    ReadOn(*big, 11, 5000);
+}
+
+TEST_F(PgStream, ClosingMidStreamFreesTheConnection) {
+    auto big = Prepare("SELECT g FROM generate_series(1, 20000) AS g");
+    ASSERT_TRUE(big);
+    vordad::ServerError error;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(Run(*big), "");
+        ASSERT_EQ(big->Next(error), Step::Row);
+        big->Close();
+        EXPECT_EQ(big->Next(error), Step::End);
+    }
+    // Run again after a close, and a statement dropped mid-stream.
+    ASSERT_EQ(Run(*big), "");
+    ReadOn(*big, 1, 20000);
+    auto dropped = Prepare("SELECT g FROM generate_series(1, 1000) AS g");
+    ASSERT_EQ(Run(*dropped), "");
+    ASSERT_EQ(dropped->Next(error), Step::Row);
+    dropped.reset();
+    auto after = Prepare("SELECT g FROM generate_series(1, 3) AS g");
+    ASSERT_EQ(Run(*after), "");
+    ReadOn(*after, 1, 3);
+}
+
+TEST_F(PgStream, AFailureMidStreamEndsTheCursorWithItsState) {
+    auto failing = Prepare("SELECT 10 / (500 - g) FROM generate_series(1, 1000) AS g");
+    ASSERT_TRUE(failing);
+    ASSERT_EQ(Run(*failing), "");
+    vordad::ServerError error;
+    int rows = 0;
+    Step step;
+    while ((step = failing->Next(error)) == Step::Row)
+        ++rows;
+    EXPECT_EQ(step, Step::Failed);
+    EXPECT_EQ(error.sqlstate, "22012") << error.text;
+    EXPECT_LT(rows, 500);
+    // The same failure while another statement had taken the rows over.
+    ASSERT_EQ(Run(*failing), "");
+    ASSERT_EQ(failing->Next(error), Step::Row);
+    auto other = Prepare("SELECT 1");
+    ASSERT_EQ(Run(*other), "");
+    error = vordad::ServerError();
+    while ((step = failing->Next(error)) == Step::Row) {
+    }
+    EXPECT_EQ(step, Step::Failed);
+    EXPECT_EQ(error.sqlstate, "22012") << error.text;
+}
+
+}  // namespace
+}  // namespace vtest

@@ -1,0 +1,75 @@
+// The texts the PostgreSQL backend rewrites or masks: '?' markers into $n,
+// and passwords out of connection strings, in process and in vordad's log.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "backends/postgres/pg_conninfo.h"
+#include "backends/postgres/pg_placeholders.h"
+#include "client/server_process.h"
+#include "postgres/pg_fixture.h"
+
+namespace vtest {
+namespace {
+
+TEST(PgPlaceholders, MarkersOutsideLiteralsIdentifiersAndComments) {
+    struct Case {
+        const char* in;
+        const char* out;
+        unsigned markers;
+    };
+    const Case cases[] = {
+        {"SELECT ?", "SELECT $1", 1},
+        {"INSERT INTO t VALUES (?,?, ?)", "INSERT INTO t VALUES ($1,$2, $3)", 3},
+        {"SELECT '?', 'it''s ?', ?", "SELECT '?', 'it''s ?', $1", 1},
+        {"SELECT E'\\' ?', ?", "SELECT E'\\' ?', $1", 1},
+        {"SELECT '\\' , ?", "SELECT '\\' , $1", 1},  // no escapes outside E'...'
+        {"SELECT \"a?\"\"b\" FROM t WHERE x = ?", "SELECT \"a?\"\"b\" FROM t WHERE x = $1", 1},
+        {"SELECT ? -- why?\n, ?", "SELECT $1 -- why?\n, $2", 2},
+        {"SELECT /* ? /* nested ? */ still ? */ ?", "SELECT /* ? /* nested ? */ still ? */ $1", 1},
+        {"SELECT $$ ? $$, $tag$ ?$$ ? $tag$, ?", "SELECT $$ ? $$, $tag$ ?$$ ? $tag$, $1", 1},
+        {"SELECT $1, ?", "SELECT $1, $1", 1},
+        {"SELECT 'open ?", "SELECT 'open ?", 0},
+    };
+    for (const Case& c : cases) {
+        vordad::PlaceholderText t = vordad::TranslatePlaceholders(c.in);
+        EXPECT_EQ(t.sql, c.out) << c.in;
+        EXPECT_EQ(t.markers, c.markers) << c.in;
+        EXPECT_TRUE(t.hasStatement) << c.in;
+    }
+    for (const char* empty : {"", "  ;\n", "-- only a comment", "/* only */ ; ;"})
+        EXPECT_FALSE(vordad::TranslatePlaceholders(empty).hasStatement) << empty;
+}
+
+TEST(PgConninfo, PasswordsAreMasked) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"host=db password=s3cret user=u", "host=db password=***** user=u"},
+        {"password = 's3 cr\\'et' dbname=x", "password = ***** dbname=x"},
+        {"PASSWORD=s3cret", "PASSWORD=*****"},
+        {"host=db passfile=/p", "host=db passfile=/p"},
+        {"postgresql://u:s3cret@db:5432/x", "postgresql://u:*****@db:5432/x"},
+        {"postgres://db/x?user=u&password=s3cret&sslmode=off", "postgres://db/x?user=u&password=*****&sslmode=off"},
+        {"postgresql://u@db/x", "postgresql://u@db/x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vordad::MaskConninfo(c.in), c.out) << c.in;
+}
+
+TEST(PgConninfo, VordadLogsTheConnectionStringWithoutItsPassword) {
+    ASSERT_FALSE(ClusterConninfo().empty()) << "run through tests/pg/with_cluster.sh";
+    // The cluster trusts loopback, so the password is given and unused.
+    ServerProcess server({"--postgres", ClusterConninfo() + " password=s3cretword"});
+    ASSERT_TRUE(server.Started()) << server.LogText();
+    std::string log = server.LogText();
+    EXPECT_NE(log.find("password=*****"), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cretword"), std::string::npos) << log;
+    EXPECT_NE(log.find("PostgreSQL 15"), std::string::npos) << log;
+    EXPECT_EQ(server.Stop(), 0);
+}
+
+}  // namespace
+}  // namespace vtest
