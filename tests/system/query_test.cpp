@@ -285,6 +285,75 @@ TEST_F(SystemQuery, EveryTypeInAndOutInEveryCType) {
     }
 }
 
+// One table with a column of every type: a row of values and a row of NULLs
+// go in as one parameter set each and come back as whole rows, bound and
+// read column by column.
+TEST_F(SystemQuery, EveryTypeInOneRow) {
+    std::string columns, markers;
+    size_t n = 0;
+    for (const TypeCase& t : kTypes) {
+        columns += ", v" + std::to_string(++n) + " " + t.declared;
+        markers += ", ?";
+    }
+    Exec("CREATE TABLE everything (k INTEGER" + columns + ")");
+    ASSERT_EQ(SQLPrepare(stmt, Sql("INSERT INTO everything VALUES (?" + markers + ")"), SQL_NTS), SQL_SUCCESS)
+        << Error(stmt);
+    std::vector<std::string> values(n);
+    std::vector<SQLLEN> lengths(n);
+    SQLINTEGER key = 0;
+    ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &key, 0, nullptr),
+              SQL_SUCCESS);
+    for (size_t i = 0; i < n; ++i) {
+        const TypeCase& t = kTypes[i];
+        values[i] = t.inputs[0].bytes;
+        ASSERT_EQ(SQLBindParameter(stmt, SQLUSMALLINT(i + 2), SQL_PARAM_INPUT, t.inputs[0].cType, t.sqlType,
+                                   t.precision, t.scale, values[i].data(), SQLLEN(values[i].size()), &lengths[i]),
+                  SQL_SUCCESS);
+    }
+    for (key = 0; key < 2; ++key) {
+        for (size_t i = 0; i < n; ++i)
+            lengths[i] = key == 1 ? SQL_NULL_DATA : Variable(kTypes[i].inputs[0].cType) ? SQLLEN(values[i].size()) : 0;
+        ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << Error(stmt);
+    }
+    ASSERT_EQ(SQLFreeStmt(stmt, SQL_RESET_PARAMS), SQL_SUCCESS);
+
+    for (bool bound : {true, false}) {
+        SCOPED_TRACE(bound ? "SQLBindCol" : "SQLGetData");
+        ASSERT_EQ(SQLExecDirect(stmt, Sql("SELECT * FROM everything ORDER BY k"), SQL_NTS), SQL_SUCCESS)
+            << Error(stmt);
+        SQLSMALLINT count = 0;
+        ASSERT_EQ(SQLNumResultCols(stmt, &count), SQL_SUCCESS);
+        ASSERT_EQ(size_t(count), n + 1);
+        std::vector<std::vector<char>> buffers(n);
+        std::vector<SQLLEN> got(n);
+        for (size_t i = 0; i < n; ++i) {
+            buffers[i].resize(kTypes[i].reads[0].bytes.size() + 64);
+            if (bound) {
+                ASSERT_EQ(SQLBindCol(stmt, SQLUSMALLINT(i + 2), kTypes[i].reads[0].cType, buffers[i].data(),
+                                     SQLLEN(buffers[i].size()), &got[i]),
+                          SQL_SUCCESS);
+            }
+        }
+        for (int row = 0; row < 2; ++row) {
+            ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS) << Error(stmt);
+            for (size_t i = 0; i < n; ++i) {
+                const CValue& read = kTypes[i].reads[0];
+                if (!bound) {
+                    ASSERT_EQ(SQLGetData(stmt, SQLUSMALLINT(i + 2), read.cType, buffers[i].data(),
+                                         SQLLEN(buffers[i].size()), &got[i]),
+                              SQL_SUCCESS)
+                        << kTypes[i].declared << ": " << Error(stmt);
+                }
+                EXPECT_EQ(Hex(Delivered(read, buffers[i].data(), got[i])), Hex(row == 1 ? "<NULL>" : read.bytes))
+                    << kTypes[i].declared << " row " << row;
+            }
+        }
+        EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA_FOUND);
+        ASSERT_EQ(SQLFreeStmt(stmt, SQL_UNBIND), SQL_SUCCESS);
+        ASSERT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+    }
+}
+
 // A value supplied at execution in pieces and read back in pieces.
 TEST_F(SystemQuery, MebibyteTextAndBlobAtExecution) {
     Exec(std::string("CREATE TABLE big (k INTEGER, t TEXT, b ") + (vtest::VordadProcess::OnPostgres() ? "BYTEA" : "BLOB") +
