@@ -44,8 +44,37 @@ public:
 
     // Rows changed by the last execution; -1 for a query.
     virtual int64_t RowCount() const = 0;
+    // True when running the statement changes nothing in the database;
+    // an engine that cannot tell says false, and a read-only session then
+    // runs nothing.
+    virtual bool ReadsOnly() const { return false; }
     // Ends the cursor; the statement stays prepared.
     virtual void Close() = 0;
+};
+
+// What the catalog requests read of the schema. Patterns are ODBC search
+// patterns (% any text, _ any character, \ escapes the next character),
+// compared without regard to case as the engine compares names.
+struct SchemaTable {
+    std::string name;
+    std::string type;  // "TABLE", "VIEW" or "SYSTEM TABLE"
+    bool hasRowId = false;
+};
+
+struct SchemaColumn {
+    std::string table;
+    std::string name;
+    std::string declared;  // the declared type text, maybe empty
+    bool notNull = false;
+    unsigned keyPosition = 0;  // position in the primary key from 1; 0: not a key column
+};
+
+struct SchemaIndex {
+    std::string name;
+    bool unique = false;
+    bool partial = false;
+    std::vector<std::string> columns;  // in key order; empty text for an expression
+    std::vector<bool> descending;
 };
 
 // One session's connection to the database.
@@ -53,6 +82,28 @@ class BackendConnection {
 public:
     virtual ~BackendConnection() = default;
     virtual std::unique_ptr<BackendStatement> Prepare(const std::string& sql, ServerError& error) = 0;
+
+    // The schema and transaction operations below are refused with
+    // "S1C00" by an engine that does not provide them.
+
+    // Tables and views whose names match the pattern, by name.
+    virtual bool Tables(const std::string& pattern, std::vector<SchemaTable>& out, ServerError& error);
+    // Columns of the matching tables, by table and then position.
+    virtual bool Columns(const std::string& tablePattern, const std::string& columnPattern,
+                         std::vector<SchemaColumn>& out, ServerError& error);
+    // Indexes of the table of exactly this name.
+    virtual bool Indexes(const std::string& table, std::vector<SchemaIndex>& out, ServerError& error);
+
+    // Transactions: outside one, every statement commits on its own.
+    virtual bool Begin(ServerError& error);
+    virtual bool Commit(ServerError& error);
+    virtual bool Rollback(ServerError& error);
+    virtual bool InTransaction() { return false; }
+    // Refuses every change to the database while on.
+    virtual bool SetReadOnly(bool on, ServerError& error);
+    // An ODBC isolation level (1, 2, 4, 8, 16); false with the record when
+    // the engine cannot serve it.
+    virtual bool SetIsolation(int32_t level, ServerError& error);
 };
 
 // The engine: opens connections, one per session.

@@ -4,18 +4,38 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
 
 #include "backends/postgres/pg_backend.h"
 #include "backends/postgres/pg_conninfo.h"
 #include "backends/sqlite/sqlite_backend.h"
+#include "databases.h"
+#include "login_policy.h"
 #include "options.h"
 #include "server.h"
 #include "server_log.h"
+#include "user_command.h"
+
+namespace {
+
+std::unique_ptr<vordad::Backend> MakeSqlite(const vordad::ServerOptions& options, const std::string& path, bool create) {
+    vordad::SqliteSettings settings;
+    settings.path = path;
+    settings.busyTimeoutMs = options.busyTimeoutMs;
+    settings.create = create;
+    if (create)
+        settings.initScript = options.initScript;
+    return std::make_unique<vordad::SqliteBackend>(settings);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace vordad;
+    if (argc > 1 && strcmp(argv[1], "user") == 0)
+        return RunUserCommand(argc, argv);
     ServerOptions options;
     std::string message;
     switch (ParseOptions(argc, argv, options, message)) {
@@ -44,32 +64,44 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    std::unique_ptr<Backend> engine;
+    std::unique_ptr<Databases> databases;
     std::string database;
     if (!options.postgres.empty()) {
-        engine = std::make_unique<PostgresBackend>(PostgresSettings{options.postgres, options.initScript});
+        databases = Databases::Single(
+            std::make_unique<PostgresBackend>(PostgresSettings{options.postgres, options.initScript}));
         database = "PostgreSQL " + MaskConninfo(options.postgres);
-    } else {
-        SqliteSettings settings;
-        settings.path = options.database;
-        settings.busyTimeoutMs = options.busyTimeoutMs;
-        settings.initScript = options.initScript;
-        engine = std::make_unique<SqliteBackend>(settings);
+    } else if (options.databases.empty()) {
+        databases = Databases::Single(MakeSqlite(options, options.database, true));
         database = options.database;
+    } else {
+        databases = Databases::Directory(options.databases, [&options](const std::string& path, bool create) {
+            return MakeSqlite(options, path, create);
+        });
+        database = "DIR/NAME.db for the data source NAME in " + options.databases;
     }
-    Backend& backend = *engine;
     ServerError error;
-    if (!backend.Initialise(error)) {
+    if (!databases->Initialise(error)) {
         log.Line("cannot open the database %s: %s", database.c_str(), error.text.c_str());
         return 1;
     }
 
-    Server server(options, backend, log);
+    LoginPolicy policy("", false);
+    if (!LoginPolicy::FromOptions(options, policy, message)) {
+        log.Line("%s", message.c_str());
+        fprintf(stderr, "vordad: %s\n", message.c_str());
+        return 1;
+    }
+    Server server(options, *databases, policy, log);
     if (!server.Listen(message)) {
         log.Line("%s", message.c_str());
         return 1;
     }
-    log.Line("database %s, %s", database.c_str(), backend.Version().c_str());
+    log.Line("database %s", database.c_str());
+    if (!policy.UsersFile().empty())
+        log.Line("logins checked against the users file %s%s", policy.UsersFile().c_str(),
+                 policy.TrustsLoopback() ? "; loopback clients trusted" : "");
+    else
+        log.Line("trust mode: any login from a loopback client is accepted, other clients are refused");
     printf("vordad listening on %s:%d\n", server.Address().c_str(), server.Port());
     fflush(stdout);
 

@@ -32,7 +32,13 @@ const char* UsageText() {
            "  --listen ADDR         IPv4 address or host name to listen on (default 127.0.0.1)\n"
            "  --port N              TCP port (default 5480, the vordodbc service); 0 picks a free one\n"
            "  --service NAME        TCP port by service name, as in /etc/services (vordodbc 5480/tcp)\n"
-           "  --database FILE       SQLite database, created when missing (default vordad.db)\n"
+           "  --database FILE       SQLite database for every data source name, created when\n"
+           "                        missing (default vordad.db)\n"
+           "  --databases DIR       the data source name NAME selects DIR/NAME.db (an existing\n"
+           "                        file; NAME of letters, digits, '_', '-', '.')\n"
+           "  --users FILE          check logins against FILE (NAME:HASH lines, see vordad user)\n"
+           "  --trust-loopback      accept any login from a loopback client; the default when\n"
+           "                        there is no --users and the listen address is loopback\n"
            "  --postgres CONNINFO   run the SQL on PostgreSQL instead, one connection per session;\n"
            "                        CONNINFO is a libpq connection string or URI (keep passwords\n"
            "                        in a password file, not on the command line)\n"
@@ -44,11 +50,15 @@ const char* UsageText() {
            "  --busy-timeout MS     how long a statement waits for a locked database (default 5000)\n"
            "  --help                show this text\n"
            "\n"
+           "  vordad user add NAME --users FILE      add a user or change its password\n"
+           "  vordad user remove NAME --users FILE   remove a user\n"
+           "\n"
            "vordad runs in the foreground, prints \"vordad listening on ADDR:PORT\" once it\n"
            "accepts connections, and stops cleanly on SIGTERM or SIGINT.\n";
 }
 
 ParseResult ParseOptions(int argc, char** argv, ServerOptions& options, std::string& message) {
+    bool databaseGiven = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0)
@@ -88,10 +98,21 @@ ParseResult ParseOptions(int argc, char** argv, ServerOptions& options, std::str
             if (!need())
                 return ParseResult::Error;
             options.database = value;
+            databaseGiven = true;
         } else if (strcmp(arg, "--postgres") == 0) {
             if (!need())
                 return ParseResult::Error;
             options.postgres = value;
+        } else if (strcmp(arg, "--databases") == 0) {
+            if (!need())
+                return ParseResult::Error;
+            options.databases = value;
+        } else if (strcmp(arg, "--users") == 0) {
+            if (!need())
+                return ParseResult::Error;
+            options.users = value;
+        } else if (strcmp(arg, "--trust-loopback") == 0) {
+            options.trustLoopback = true;
         } else if (strcmp(arg, "--init") == 0) {
             if (!need())
                 return ParseResult::Error;
@@ -136,6 +157,14 @@ ParseResult ParseOptions(int argc, char** argv, ServerOptions& options, std::str
             message = std::string("unknown option: ") + arg;
             return ParseResult::Error;
         }
+    }
+    if (databaseGiven && !options.databases.empty()) {
+        message = "--database and --databases exclude each other";
+        return ParseResult::Error;
+    }
+    if (!options.databases.empty() && !options.initScript.empty()) {
+        message = "--init goes with --database only";
+        return ParseResult::Error;
     }
     return ParseResult::Run;
 }

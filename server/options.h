@@ -12,6 +12,14 @@ struct ServerOptions {
     std::string listen = "127.0.0.1";
     int port = kDefaultPort;
     std::string database = "vordad.db";
+    // Set: the data source name selects DIR/NAME.db instead.
+    std::string databases;
+    // Logins are checked against this file; empty: none.
+    std::string users;
+    // Accept any login from a loopback peer. Without a users file this is
+    // the only way in, and it is on by itself when the server listens on
+    // a loopback address.
+    bool trustLoopback = false;
     // A libpq connection string: PostgreSQL instead of the SQLite database.
     std::string postgres;
     std::string log;  // empty: stderr

@@ -17,8 +17,8 @@
 
 namespace vordad {
 
-Server::Server(const ServerOptions& options, Backend& backend, ServerLog& log)
-    : options_(options), backend_(backend), log_(log) {}
+Server::Server(const ServerOptions& options, Databases& databases, const LoginPolicy& policy, ServerLog& log)
+    : options_(options), databases_(databases), policy_(policy), log_(log) {}
 
 Server::~Server() {
     EndAll();
@@ -124,10 +124,11 @@ void Server::Accept() {
     inet_ntop(AF_INET, &peer.sin_addr, from, sizeof from);
     log_.Line("session %llu: accepted from %s:%u%s", static_cast<unsigned long long>(number), from,
               ntohs(peer.sin_port), refused ? " over the session limit" : "");
+    bool fromLoopback = (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
     try {
-        raw->thread = std::thread([this, raw, fd, number, refused]() {
+        raw->thread = std::thread([this, raw, fd, number, refused, fromLoopback]() {
             try {
-                Session session(number, fd, backend_, options_, log_);
+                Session session(number, fd, fromLoopback, databases_, policy_, options_, log_);
                 session.Run(refused);
             } catch (const std::exception& e) {
                 log_.Line("session %llu: ended by a failure: %s", static_cast<unsigned long long>(number), e.what());

@@ -11,7 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "backend.h"
+#include "databases.h"
+#include "login_policy.h"
 #include "options.h"
 #include "server_log.h"
 
@@ -19,7 +20,7 @@ namespace vordad {
 
 class Server {
 public:
-    Server(const ServerOptions& options, Backend& backend, ServerLog& log);
+    Server(const ServerOptions& options, Databases& databases, const LoginPolicy& policy, ServerLog& log);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -44,7 +45,8 @@ private:
     void EndAll();
 
     const ServerOptions& options_;
-    Backend& backend_;
+    Databases& databases_;
+    const LoginPolicy& policy_;
     ServerLog& log_;
     int listenFd_ = -1;
     int stopPipe_[2] = {-1, -1};

@@ -55,4 +55,16 @@ void ServerLog::Line(const char* format, ...) {
     fflush(out);
 }
 
+std::string Printable(const std::string& text) {
+    constexpr size_t kMost = 200;
+    std::string out;
+    for (size_t i = 0; i < text.size() && i < kMost; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        out += c < 0x20 || c == 0x7f ? '?' : static_cast<char>(c);
+    }
+    if (text.size() > kMost)
+        out += "...";
+    return out;
+}
+
 }  // namespace vordad

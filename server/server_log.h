@@ -21,4 +21,8 @@ private:
     FILE* file_ = nullptr;
 };
 
+// Text from a client as it may stand in a log line: control characters
+// become '?', and long texts are cut.
+std::string Printable(const std::string& text);
+
 }  // namespace vordad

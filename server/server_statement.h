@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "backend.h"
 #include "column_type.h"
+#include "statement_options.h"
 
 namespace vordad {
 
@@ -19,6 +21,8 @@ struct ServerStatement {
     bool onRow = false;     // the cursor stands on a row
     uint32_t rowNumber = 0;
     int64_t rowCount = -1;
+    StatementOptions options;
+    std::string cursorName;
 
     void Reset() {
         if (prepared)

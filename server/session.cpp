@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -102,15 +103,22 @@ int16_t Session::Handle(vordo::CQMessage& m) {
         Handler handler;
     };
     static const Entry kHandlers[] = {
-        {0, &Session::AllocStmt},  {5, &Session::Connect},   {8, &Session::Disconnect},  {9, &Session::Error},
-        {10, &Session::ExecDirect}, {11, &Session::Execute}, {13, &Session::Fetch},      {15, &Session::FreeStmt},
-        {17, &Session::GetData},   {18, &Session::RowNumber}, {23, &Session::Prepare},   {25, &Session::RowCount},
+        {0, &Session::AllocStmt},       {4, &Session::Columns},         {5, &Session::Connect},
+        {8, &Session::Disconnect},      {9, &Session::Error},           {10, &Session::ExecDirect},
+        {11, &Session::Execute},        {13, &Session::Fetch},          {15, &Session::FreeStmt},
+        {16, &Session::GetCursorName},  {17, &Session::GetData},        {18, &Session::RowNumber},
+        {19, &Session::TypeInfo},       {23, &Session::Prepare},        {25, &Session::RowCount},
+        {26, &Session::AccessMode},     {27, &Session::Autocommit},     {29, &Session::SetCursorName},
+        {38, &Session::TxnIsolation},   {40, &Session::SpecialColumns}, {41, &Session::Statistics},
+        {42, &Session::TablePrivileges}, {43, &Session::Tables},        {44, &Session::Transact},
     };
     uint16_t code = m.MessageCode();
     if (!connection_ && !AllowedBeforeConnect(code)) {
         vordo::UInt32Element* id = m.statementId();
         return Fail(id ? id->value : 0, VORDAD_ERROR("08003", 0, "the connect request has not been made"));
     }
+    if (IsStatementOptionRequest(code))
+        return StatementOption(m);
     for (const Entry& e : kHandlers)
         if (e.code == code)
             return (this->*e.handler)(m);
@@ -149,18 +157,36 @@ int16_t Session::Error(vordo::CQMessage& m) {
 }
 
 int16_t Session::Connect(vordo::CQMessage& m) {
+    unsigned long long n = number_;
     if (connection_)
         return Fail(0, VORDAD_ERROR("08002", 0, "the session is already connected"));
+    std::string dataSource = Text(m.dataSource()->value);
+    std::string user = Text(m.userName()->value);
+    std::string password = Text(m.password()->value);
+    std::string detail;
+    LoginPolicy::Outcome outcome = policy_.Check(user, password, fromLoopback_, detail);
+    std::fill(password.begin(), password.end(), '\0');
+    if (outcome != LoginPolicy::Outcome::Accepted && outcome != LoginPolicy::Outcome::Trusted) {
+        log_.Line("session %llu: login of user \"%s\" refused: %s%s%s", n, Printable(user).c_str(),
+                  OutcomeText(outcome), detail.empty() ? "" : ": ", detail.c_str());
+        // One attempt per connection: guessing costs a new connection each time.
+        ended_ = true;
+        return Fail(0, VORDAD_ERROR("28000", 0, "invalid authorization specification: the user name or the "
+                                                "password is not right"));
+    }
     ServerError error;
-    connection_ = backend_.Connect(error);
+    backend_ = databases_.Find(dataSource, error);
+    if (backend_)
+        connection_ = backend_->Connect(error);
     if (!connection_) {
-        log_.Line("session %llu: cannot open the database: %s", static_cast<unsigned long long>(number_),
-                  error.text.c_str());
+        log_.Line("session %llu: cannot open the database of data source \"%s\": %s", n,
+                  Printable(dataSource).c_str(), error.text.c_str());
         return Fail(0, std::move(error));
     }
-    log_.Line("session %llu: connected to data source \"%s\" as user \"%s\"", static_cast<unsigned long long>(number_),
-              Text(m.dataSource()->value).c_str(), Text(m.userName()->value).c_str());
-    std::string version = backend_.Version();
+    user_ = user;
+    log_.Line("session %llu: connected to data source \"%s\" as user \"%s\" (%s)", n, Printable(dataSource).c_str(),
+              Printable(user).c_str(), OutcomeText(outcome));
+    std::string version = backend_->Version();
     m.versionElement()->value.SetString(version.c_str(), static_cast<int32_t>(version.size()));
     vordo::NativeLengthValuesElement* lengths = m.nativeLengthValues();
     for (int i = 0; i < vordo::NativeLengthValuesElement::kCount; ++i)
@@ -182,7 +208,10 @@ int16_t Session::AllocStmt(vordo::CQMessage& m) {
     while (nextStatementId_ == 0 || statements_.count(nextStatementId_))
         ++nextStatementId_;
     uint32_t id = nextStatementId_++;
-    statements_[id] = std::make_unique<ServerStatement>();
+    auto statement = std::make_unique<ServerStatement>();
+    statement->options = defaults_;
+    statement->cursorName = DefaultCursorName(id);
+    statements_[id] = std::move(statement);
     m.statementId()->value = id;
     return 0;
 }

@@ -11,7 +11,10 @@
 #include <string>
 
 #include "backend.h"
+#include "catalog.h"
+#include "databases.h"
 #include "error_record.h"
+#include "login_policy.h"
 #include "options.h"
 #include "server_log.h"
 #include "server_statement.h"
@@ -25,8 +28,16 @@ namespace vordad {
 
 class Session {
 public:
-    Session(uint64_t number, int fd, Backend& backend, const ServerOptions& options, ServerLog& log)
-        : number_(number), socket_(fd, options.idleTimeoutSeconds), backend_(backend), options_(options), log_(log) {}
+    // fromLoopback: the peer's address is a loopback address.
+    Session(uint64_t number, int fd, bool fromLoopback, Databases& databases, const LoginPolicy& policy,
+            const ServerOptions& options, ServerLog& log)
+        : number_(number),
+          socket_(fd, options.idleTimeoutSeconds),
+          fromLoopback_(fromLoopback),
+          databases_(databases),
+          policy_(policy),
+          options_(options),
+          log_(log) {}
 
     // Serves the connection until it ends; refused: answer the login block
     // with "server busy" and end.
@@ -63,6 +74,30 @@ private:
     int16_t RowCount(vordo::CQMessage& m);
     int16_t NotImplemented(vordo::CQMessage& m);
 
+    // Catalog requests and the type catalogue.
+    int16_t Tables(vordo::CQMessage& m);
+    int16_t Columns(vordo::CQMessage& m);
+    int16_t Statistics(vordo::CQMessage& m);
+    int16_t SpecialColumns(vordo::CQMessage& m);
+    int16_t TablePrivileges(vordo::CQMessage& m);
+    int16_t TypeInfo(vordo::CQMessage& m);
+    // Makes the result the statement's open result set and describes it.
+    int16_t ServeResult(vordo::CQMessage& m, CatalogResult result, ServerError error);
+
+    // Statement options and cursor names.
+    int16_t StatementOption(vordo::CQMessage& m);
+    int16_t GetCursorName(vordo::CQMessage& m);
+    int16_t SetCursorName(vordo::CQMessage& m);
+
+    // Connection options and transactions.
+    int16_t AccessMode(vordo::CQMessage& m);
+    int16_t Autocommit(vordo::CQMessage& m);
+    int16_t TxnIsolation(vordo::CQMessage& m);
+    int16_t Transact(vordo::CQMessage& m);
+    // Before a statement runs: refuses a change on a read-only session and
+    // opens the transaction when autocommit is off.
+    bool ReadyToRun(ServerStatement& s, uint32_t id);
+
     // Shared steps of prepare, execute and direct execution.
     bool PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id);
     bool Run(ServerStatement& s, vordo::CQMessage& m, uint32_t id);
@@ -70,13 +105,20 @@ private:
 
     uint64_t number_;
     SessionSocket socket_;
-    Backend& backend_;
+    bool fromLoopback_;
+    Databases& databases_;
+    const LoginPolicy& policy_;
+    Backend* backend_ = nullptr;
     const ServerOptions& options_;
     ServerLog& log_;
 
     std::unique_ptr<BackendConnection> connection_;
     std::map<uint32_t, std::unique_ptr<ServerStatement>> statements_;
     uint32_t nextStatementId_ = 1;
+    std::string user_;
+    StatementOptions defaults_;  // for statements allocated later
+    bool autocommit_ = true;
+    bool readOnly_ = false;
     ServerError lastError_;
     uint32_t lastErrorId_ = 0;
     bool ended_ = false;

@@ -7,6 +7,7 @@
 #include "protocol/message.h"
 #include "result_values.h"
 #include "session.h"
+#include "sql_type_codes.h"
 
 namespace vordad {
 
@@ -16,11 +17,25 @@ bool SetText(vordo::String& target, const std::string& text) {
     return target.SetString(text.c_str(), static_cast<int32_t>(text.size()));
 }
 
-// The value of column (from 1) of the current row into a fetchData.
+bool CharacterOrBinary(int16_t sqlType) {
+    switch (sqlType) {
+    case kSqlChar: case kSqlVarChar: case kSqlLongVarChar: case kSqlBinary: case kSqlVarBinary:
+    case kSqlLongVarBinary:
+        return true;
+    }
+    return false;
+}
+
+// The value of column (from 1) of the current row into a fetchData, cut
+// to the statement's maximum length.
 bool PutColumn(ServerStatement& s, unsigned column, vordo::FetchDataElement& out, ServerError& error) {
     std::string bytes;
     bool isNull = false;
     Value value = s.prepared->ColumnValue(column - 1);
+    uint32_t most = s.options.maxLength;
+    if (most && CharacterOrBinary(s.columns[column - 1].sqlType) &&
+        (value.kind == Value::Kind::Text || value.kind == Value::Kind::Blob) && value.bytes.size() > most)
+        value.bytes.resize(most);
     if (!EncodeResultValue(s.columns[column - 1], value, column, bytes, isNull, error))
         return false;
     if (!out.Set(static_cast<uint16_t>(column), bytes.data(), static_cast<uint32_t>(bytes.size()), isNull)) {
@@ -65,6 +80,8 @@ bool Session::Run(ServerStatement& s, vordo::CQMessage& m, uint32_t id) {
         parameters.push_back(std::move(bound));
     }
     s.Reset();
+    if (!ReadyToRun(s, id))
+        return false;
     ServerError error;
     if (!s.prepared->Execute(parameters, error)) {
         Fail(id, std::move(error));
@@ -143,6 +160,12 @@ int16_t Session::Fetch(vordo::CQMessage& m) {
     std::sort(columns.begin(), columns.end());
     columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
 
+    // The cursor ends after the statement's maximum number of rows.
+    if (s->options.maxRows && s->rowNumber >= s->options.maxRows) {
+        s->prepared->Close();
+        s->onRow = false;
+        return Fail(id, VORDAD_ERROR("02000", 0, "no more rows"), 100);
+    }
     ServerError error;
     switch (s->prepared->Next(error)) {
     case BackendStatement::Step::End:

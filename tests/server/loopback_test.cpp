@@ -382,29 +382,34 @@ TEST_F(Loopback, EngineErrorsLeaveOneRecordWithFileAndLine) {
     }
 }
 
-TEST_F(Loopback, UnimplementedRequestsAnswerWellFormedReplies) {
+TEST_F(Loopback, RefusedRequestsAnswerWellFormedReplies) {
     uint32_t id = client_.AllocStatement();
+    uint32_t missing = id + 1000;
     // Each decodes whole: the reply carries every element of its code.
     vordo::TypeInfoRequest typeInfo;
     typeInfo.statementId()->value = id;
+    typeInfo.sqlDataType()->value = 999;
     vordo::TablesRequest tables;
-    tables.statementId()->value = id;
+    tables.statementId()->value = missing;
     vordo::GetCursorNameRequest cursorName;
-    cursorName.statementId()->value = id;
+    cursorName.statementId()->value = missing;
     vordo::TransactRequest transact;
+    transact.transactionType()->value = 7;
     vordo::MaxRowsRequest maxRows;
-    maxRows.statementId()->value = id;
+    maxRows.statementId()->value = missing;
     struct Case {
         CQMessage* message;
         uint32_t errorId;
         uint32_t replyLength;
+        const char* sqlstate;
     };
-    for (const Case& c : {Case{&typeInfo, id, 4}, Case{&tables, id, 4}, Case{&cursorName, id, 4},
-                          Case{&transact, 0, 2}, Case{&maxRows, id, 2}}) {
+    for (const Case& c : {Case{&typeInfo, id, 4, "S1004"}, Case{&tables, missing, 4, "S1000"},
+                          Case{&cursorName, missing, 4, "S1000"}, Case{&transact, 0, 2, "S1012"},
+                          Case{&maxRows, missing, 2, "S1000"}}) {
         EXPECT_EQ(client_.Exchange(*c.message), -1) << c.message->MessageCode();
         EXPECT_EQ(client_.ReplyElements().size(), c.replyLength) << c.message->MessageCode();
         ServerRecord record = client_.Error(c.errorId);
-        EXPECT_EQ(record.sqlstate, "S1C00") << c.message->MessageCode();
+        EXPECT_EQ(record.sqlstate, c.sqlstate) << c.message->MessageCode() << ": " << record.text;
     }
 }
 

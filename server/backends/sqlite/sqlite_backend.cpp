@@ -3,56 +3,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "backends/sqlite/sqlite_connection.h"
 #include "backends/sqlite/sqlite_errors.h"
-#include "backends/sqlite/sqlite_statement.h"
 
 namespace vordad {
 
 namespace {
 
-class SqliteConnection : public BackendConnection {
-public:
-    explicit SqliteConnection(sqlite3* db) : db_(db) {}
-    ~SqliteConnection() override { sqlite3_close_v2(db_); }
-
-    std::unique_ptr<BackendStatement> Prepare(const std::string& sql, ServerError& error) override {
-        sqlite3_stmt* stmt = nullptr;
-        const char* tail = nullptr;
-        int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
-        if (rc != SQLITE_OK) {
-            error = VORDAD_SQLITE_ERROR(db_, rc);
-            return nullptr;
-        }
-        if (!stmt) {
-            error = VORDAD_ERROR("37000", 0, "the statement text holds no SQL statement");
-            return nullptr;
-        }
-        if (HoldsAnotherStatement(tail, sql.data() + sql.size())) {
-            sqlite3_finalize(stmt);
-            error = VORDAD_ERROR("37000", 0, "the statement text holds more than one SQL statement");
-            return nullptr;
-        }
-        return std::make_unique<SqliteStatement>(db_, stmt, sql);
-    }
-
-private:
-    // Anything but blanks, comments and semicolons after the first statement.
-    bool HoldsAnotherStatement(const char* tail, const char* end) {
-        if (!tail || tail >= end)
-            return false;
-        sqlite3_stmt* next = nullptr;
-        int rc = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &next, nullptr);
-        sqlite3_finalize(next);
-        return rc != SQLITE_OK || next != nullptr;
-    }
-
-    sqlite3* db_;
-};
-
 bool Open(const SqliteSettings& settings, sqlite3*& db, ServerError& error) {
     db = nullptr;
     int rc = sqlite3_open_v2(settings.path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                             SQLITE_OPEN_READWRITE | (settings.create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         error = VORDAD_SQLITE_ERROR(db, rc);
         error.sqlstate = "08001";

@@ -13,6 +13,8 @@ struct SqliteSettings {
     int busyTimeoutMs = 5000;
     // SQL script run at start-up when the database holds no tables yet.
     std::string initScript;
+    // Whether a missing file is created.
+    bool create = true;
 };
 
 class SqliteBackend : public Backend {

@@ -21,6 +21,7 @@ public:
     Step Next(ServerError& error) override;
     Value ColumnValue(unsigned index) override;
     int64_t RowCount() const override { return rowCount_; }
+    bool ReadsOnly() const override { return sqlite3_stmt_readonly(stmt_) != 0; }
     void Close() override;
 
 private:

@@ -12,9 +12,13 @@
 
 namespace vtest {
 
-ServerProcess::ServerProcess(std::vector<std::string> extraArgs) {
+ServerProcess::ServerProcess(std::vector<std::string> extraArgs, bool withDatabase) {
     std::vector<std::string> args = {VORDO_VORDAD_PATH, "--listen", "127.0.0.1", "--port", "0",
-                                     "--database", dir_.File("test.db"), "--log", dir_.File("vordad.log")};
+                                     "--log", dir_.File("vordad.log")};
+    if (withDatabase) {
+        args.push_back("--database");
+        args.push_back(dir_.File("test.db"));
+    }
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int out[2];
     if (pipe(out) != 0)

@@ -15,7 +15,9 @@ namespace vtest {
 
 class ServerProcess {
 public:
-    explicit ServerProcess(std::vector<std::string> extraArgs = {});
+    // withDatabase: pass --database DIR/test.db (leave it out to name the
+    // databases in extraArgs).
+    explicit ServerProcess(std::vector<std::string> extraArgs = {}, bool withDatabase = true);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;

@@ -1,0 +1,43 @@
+// One session's SQLite connection: statements, the schema as the catalog
+// requests read it, transactions and the read-only switch.
+#pragma once
+
+#include <sqlite3.h>
+
+#include "backend.h"
+
+namespace vordad {
+
+class SqliteConnection : public BackendConnection {
+public:
+    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    ~SqliteConnection() override { sqlite3_close_v2(db_); }
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+    std::unique_ptr<BackendStatement> Prepare(const std::string& sql, ServerError& error) override;
+
+    bool Tables(const std::string& pattern, std::vector<SchemaTable>& out, ServerError& error) override;
+    bool Columns(const std::string& tablePattern, const std::string& columnPattern, std::vector<SchemaColumn>& out,
+                 ServerError& error) override;
+    bool Indexes(const std::string& table, std::vector<SchemaIndex>& out, ServerError& error) override;
+
+    bool Begin(ServerError& error) override { return Run("BEGIN", error); }
+    bool Commit(ServerError& error) override { return Run("COMMIT", error); }
+    bool Rollback(ServerError& error) override { return Run("ROLLBACK", error); }
+    bool InTransaction() override { return sqlite3_get_autocommit(db_) == 0; }
+    bool SetReadOnly(bool on, ServerError& error) override {
+        return Run(on ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0", error);
+    }
+    bool SetIsolation(int32_t level, ServerError& error) override;
+
+private:
+    // Anything but blanks, comments and semicolons after the first statement.
+    bool HoldsAnotherStatement(const char* tail, const char* end);
+    // A fixed statement of this file, without rows.
+    bool Run(const char* sql, ServerError& error);
+
+    sqlite3* db_;
+};
+
+}  // namespace vordad

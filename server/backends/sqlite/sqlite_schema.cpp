@@ -1,0 +1,97 @@
+// The schema queries of the catalog requests. Every name and pattern the
+// client sends is a bound value of a fixed query, never part of its text.
+#include <functional>
+
+#include "backends/sqlite/sqlite_connection.h"
+#include "backends/sqlite/sqlite_errors.h"
+
+namespace vordad {
+
+namespace {
+
+std::string TextAt(sqlite3_stmt* stmt, int i) {
+    const unsigned char* t = sqlite3_column_text(stmt, i);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt, i)))
+             : std::string();
+}
+
+// Runs sql with the texts bound as ?1, ?2, ... and hands each row over.
+bool Query(sqlite3* db, const char* sql, const std::vector<std::string>& texts,
+           const std::function<void(sqlite3_stmt*)>& row, ServerError& error) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    for (size_t i = 0; rc == SQLITE_OK && i < texts.size(); ++i)
+        rc = sqlite3_bind_text64(stmt, static_cast<int>(i + 1), texts[i].data(), texts[i].size(), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            row(stmt);
+    }
+    if (rc != SQLITE_DONE)
+        error = VORDAD_SQLITE_ERROR(db, rc);
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
+}
+
+// The tables of the main database; SQLite's own are system tables.
+constexpr const char* kTables =
+    "SELECT name, CASE WHEN name LIKE 'sqlite\\_%' ESCAPE '\\' OR type = 'shadow' THEN 'SYSTEM TABLE'"
+    " WHEN type = 'view' THEN 'VIEW' ELSE 'TABLE' END, type = 'table' AND NOT wr"
+    " FROM pragma_table_list WHERE schema = 'main' AND type IN ('table', 'view', 'virtual', 'shadow')"
+    " AND name LIKE ?1 ESCAPE '\\' ORDER BY name";
+
+constexpr const char* kColumns =
+    "SELECT t.name, c.name, c.type, c.\"notnull\", c.pk"
+    " FROM pragma_table_list AS t, pragma_table_info(t.name, 'main') AS c"
+    " WHERE t.schema = 'main' AND t.type IN ('table', 'view', 'virtual', 'shadow')"
+    " AND t.name LIKE ?1 ESCAPE '\\' AND c.name LIKE ?2 ESCAPE '\\' ORDER BY t.name, c.cid";
+
+constexpr const char* kIndexes =
+    "SELECT l.name, l.\"unique\", l.partial, x.name, x.\"desc\""
+    " FROM pragma_index_list(?1, 'main') AS l, pragma_index_xinfo(l.name, 'main') AS x"
+    " WHERE x.key ORDER BY l.name, x.seqno";
+
+}  // namespace
+
+bool SqliteConnection::Tables(const std::string& pattern, std::vector<SchemaTable>& out, ServerError& error) {
+    return Query(
+        db_, kTables, {pattern},
+        [&](sqlite3_stmt* s) { out.push_back({TextAt(s, 0), TextAt(s, 1), sqlite3_column_int(s, 2) != 0}); }, error);
+}
+
+bool SqliteConnection::Columns(const std::string& tablePattern, const std::string& columnPattern,
+                               std::vector<SchemaColumn>& out, ServerError& error) {
+    return Query(
+        db_, kColumns, {tablePattern, columnPattern},
+        [&](sqlite3_stmt* s) {
+            SchemaColumn c;
+            c.table = TextAt(s, 0);
+            c.name = TextAt(s, 1);
+            c.declared = TextAt(s, 2);
+            c.notNull = sqlite3_column_int(s, 3) != 0;
+            c.keyPosition = static_cast<unsigned>(sqlite3_column_int(s, 4));
+            out.push_back(std::move(c));
+        },
+        error);
+}
+
+bool SqliteConnection::Indexes(const std::string& table, std::vector<SchemaIndex>& out, ServerError& error) {
+    return Query(
+        db_, kIndexes, {table},
+        [&](sqlite3_stmt* s) {
+            std::string name = TextAt(s, 0);
+            if (out.empty() || out.back().name != name) {
+                SchemaIndex index;
+                index.name = name;
+                index.unique = sqlite3_column_int(s, 1) != 0;
+                index.partial = sqlite3_column_int(s, 2) != 0;
+                out.push_back(std::move(index));
+            }
+            out.back().columns.push_back(TextAt(s, 3));
+            out.back().descending.push_back(sqlite3_column_int(s, 4) != 0);
+        },
+        error);
+}
+
+}  // namespace vordad

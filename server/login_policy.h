@@ -1,0 +1,41 @@
+// Who may log in: users of the users file with their password, and, in
+// trust mode, anyone connecting from a loopback address (for the demo and
+// the tests). Trust mode never admits a peer from elsewhere.
+#pragma once
+
+#include <string>
+
+namespace vordad {
+
+struct ServerOptions;
+
+class LoginPolicy {
+public:
+    LoginPolicy(std::string usersFile, bool trustLoopback)
+        : usersFile_(std::move(usersFile)), trustLoopback_(trustLoopback) {}
+
+    // Settles trust mode for the listen address, before anything is
+    // bound; false (and why) when the server must not start: a non-loopback
+    // address without a users file and without --trust-loopback, or a
+    // users file that cannot be read.
+    static bool FromOptions(const ServerOptions& options, LoginPolicy& policy, std::string& message);
+
+    enum class Outcome { Accepted, Trusted, UnknownUser, WrongPassword, NotAllowed, Unreadable };
+    Outcome Check(const std::string& user, const std::string& password, bool fromLoopback,
+                  std::string& detail) const;
+
+    bool TrustsLoopback() const { return trustLoopback_; }
+    const std::string& UsersFile() const { return usersFile_; }
+
+private:
+    std::string usersFile_;
+    bool trustLoopback_;
+};
+
+bool IsLoopbackAddress(const std::string& dotted);
+// The IPv4 address a host name or dotted address stands for; false when
+// it resolves to none.
+bool ResolveIPv4(const std::string& host, std::string& dotted);
+const char* OutcomeText(LoginPolicy::Outcome outcome);
+
+}  // namespace vordad
