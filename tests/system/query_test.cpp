@@ -290,11 +290,16 @@ TEST_F(SystemQuery, EveryTypeInAndOutInEveryCType) {
 // read column by column.
 TEST_F(SystemQuery, EveryTypeInOneRow) {
     std::string columns, markers;
-    size_t n = 0;
+    std::vector<const TypeCase*> types;
     for (const TypeCase& t : kTypes) {
-        columns += ", v" + std::to_string(++n) + " " + t.declared;
+        std::string declared = DeclaredHere(t);
+        if (declared.empty())
+            continue;
+        types.push_back(&t);
+        columns += ", v" + std::to_string(types.size()) + " " + declared;
         markers += ", ?";
     }
+    const size_t n = types.size();
     Exec("CREATE TABLE everything (k INTEGER" + columns + ")");
     ASSERT_EQ(SQLPrepare(stmt, Sql("INSERT INTO everything VALUES (?" + markers + ")"), SQL_NTS), SQL_SUCCESS)
         << Error(stmt);
@@ -304,7 +309,7 @@ TEST_F(SystemQuery, EveryTypeInOneRow) {
     ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &key, 0, nullptr),
               SQL_SUCCESS);
     for (size_t i = 0; i < n; ++i) {
-        const TypeCase& t = kTypes[i];
+        const TypeCase& t = *types[i];
         values[i] = t.inputs[0].bytes;
         ASSERT_EQ(SQLBindParameter(stmt, SQLUSMALLINT(i + 2), SQL_PARAM_INPUT, t.inputs[0].cType, t.sqlType,
                                    t.precision, t.scale, values[i].data(), SQLLEN(values[i].size()), &lengths[i]),
@@ -312,7 +317,7 @@ TEST_F(SystemQuery, EveryTypeInOneRow) {
     }
     for (key = 0; key < 2; ++key) {
         for (size_t i = 0; i < n; ++i)
-            lengths[i] = key == 1 ? SQL_NULL_DATA : Variable(kTypes[i].inputs[0].cType) ? SQLLEN(values[i].size()) : 0;
+            lengths[i] = key == 1 ? SQL_NULL_DATA : Variable(types[i]->inputs[0].cType) ? SQLLEN(values[i].size()) : 0;
         ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << Error(stmt);
     }
     ASSERT_EQ(SQLFreeStmt(stmt, SQL_RESET_PARAMS), SQL_SUCCESS);
@@ -327,9 +332,9 @@ TEST_F(SystemQuery, EveryTypeInOneRow) {
         std::vector<std::vector<char>> buffers(n);
         std::vector<SQLLEN> got(n);
         for (size_t i = 0; i < n; ++i) {
-            buffers[i].resize(kTypes[i].reads[0].bytes.size() + 64);
+            buffers[i].resize(types[i]->reads[0].bytes.size() + 64);
             if (bound) {
-                ASSERT_EQ(SQLBindCol(stmt, SQLUSMALLINT(i + 2), kTypes[i].reads[0].cType, buffers[i].data(),
+                ASSERT_EQ(SQLBindCol(stmt, SQLUSMALLINT(i + 2), types[i]->reads[0].cType, buffers[i].data(),
                                      SQLLEN(buffers[i].size()), &got[i]),
                           SQL_SUCCESS);
             }
@@ -337,15 +342,15 @@ TEST_F(SystemQuery, EveryTypeInOneRow) {
         for (int row = 0; row < 2; ++row) {
             ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS) << Error(stmt);
             for (size_t i = 0; i < n; ++i) {
-                const CValue& read = kTypes[i].reads[0];
+                const CValue& read = types[i]->reads[0];
                 if (!bound) {
                     ASSERT_EQ(SQLGetData(stmt, SQLUSMALLINT(i + 2), read.cType, buffers[i].data(),
                                          SQLLEN(buffers[i].size()), &got[i]),
                               SQL_SUCCESS)
-                        << kTypes[i].declared << ": " << Error(stmt);
+                        << types[i]->declared << ": " << Error(stmt);
                 }
                 EXPECT_EQ(Hex(Delivered(read, buffers[i].data(), got[i])), Hex(row == 1 ? "<NULL>" : read.bytes))
-                    << kTypes[i].declared << " row " << row;
+                    << types[i]->declared << " row " << row;
             }
         }
         EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA_FOUND);
