@@ -134,9 +134,21 @@ SQLRETURN Fetch(Statement& stmt) {
     FetchDataSetElement* row = request.fetchDataSet();
     if (!row)
         return SQL_ERROR;
+    // The values come in the order of the vector: the column walk goes on
+    // from the previous value's column and restarts only for a lower number.
+    TypedValue* column = stmt.resultColumns.Head();
+    uint32_t at = 1;
     for (FetchDataElement* value = row->List().Head(); value; value = FetchDataList::NextOf(value)) {
-        TypedValue* column = ResultColumn(stmt, value->ColumnNumber());
-        if (!column)
+        uint32_t wanted = value->ColumnNumber();
+        if (wanted < at) {
+            column = stmt.resultColumns.Head();
+            at = 1;
+        }
+        while (column && at < wanted) {
+            column = ResultColumnList::NextOf(column);
+            ++at;
+        }
+        if (!column || at != wanted)
             return SQL_ERROR;
         BoundColumn* b = column->binding;
         if (!b) {

@@ -235,6 +235,22 @@ TEST_F(Fetching, BoundValuesTruncationAndNull) {
     EXPECT_EQ(id, 9);
 }
 
+TEST_F(Fetching, RepliesInAnyOrderAndUnknownColumns) {
+    PrepareThree();
+    SQLINTEGER id = 0;
+    char name[16] = "";
+    ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_LONG, &id, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(stmt, 2, SQL_C_CHAR, name, sizeof name, nullptr), SQL_SUCCESS);
+    peer.Then(Send(RowReply({{2, "second"}, {1, Int32Bytes(1)}})));
+    EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    EXPECT_EQ(id, 1);
+    EXPECT_STREQ(name, "second");
+    for (uint16_t unknown : {0, 4}) {
+        peer.Then(Send(RowReply({{1, Int32Bytes(2)}, {unknown, "x"}})));
+        EXPECT_EQ(SQLFetch(stmt), SQL_ERROR) << unknown;
+    }
+}
+
 TEST_F(Fetching, BindingBeforePrepareTakesEffectWithTheResult) {
     float photoSize = 0;
     SQLLEN length = 0;
