@@ -25,6 +25,24 @@ public:
 
     std::unique_ptr<BackendStatement> Prepare(const std::string& sql, ServerError& error) override;
 
+    // The schema from PostgreSQL's system catalogs: the tables and views
+    // the search path shows, names matched without regard to case; every
+    // argument is a bound parameter.
+    bool Tables(const std::string& pattern, std::vector<SchemaTable>& out, ServerError& error) override;
+    bool Columns(const std::string& tablePattern, const std::string& columnPattern, std::vector<SchemaColumn>& out,
+                 ServerError& error) override;
+    bool Indexes(const std::string& table, std::vector<SchemaIndex>& out, ServerError& error) override;
+
+    // PostgreSQL's own transactions, isolation levels and read-only mode.
+    bool Begin(ServerError& error) override;
+    bool Commit(ServerError& error) override;
+    bool Rollback(ServerError& error) override;
+    bool InTransaction() override;
+    bool SetReadOnly(bool on, ServerError& error) override;
+    bool SetIsolation(int32_t level, ServerError& error) override;
+    // In read-only mode PostgreSQL refuses every change itself.
+    bool ReadOnly() const { return readOnly_; }
+
     PGconn* Handle() const { return conn_; }
     // Frees the connection for a new command.
     void Quiesce();
@@ -45,6 +63,8 @@ private:
     PgStatement* streaming_ = nullptr;
     unsigned long long statementCounter_ = 0;
     std::vector<std::string> pendingDeallocate_;
+    bool inTransaction_ = false;  // a BEGIN of ours not yet ended
+    bool readOnly_ = false;
 };
 
 }  // namespace vordad

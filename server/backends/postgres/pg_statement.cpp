@@ -88,6 +88,8 @@ bool BuildParameters(const std::vector<BoundValue>& bound, unsigned count, Param
 
 }  // namespace
 
+bool PgStatement::ReadsOnly() const { return connection_.ReadOnly(); }
+
 PgStatement::~PgStatement() {
     Close();
     connection_.Deallocate(name_);

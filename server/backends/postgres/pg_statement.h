@@ -33,6 +33,9 @@ public:
     Step Next(ServerError& error) override;
     Value ColumnValue(unsigned index) override;
     int64_t RowCount() const override { return rowCount_; }
+    // PostgreSQL tells no statement's effect before it runs; in read-only
+    // mode it refuses every change itself, so the statement may run.
+    bool ReadsOnly() const override;
     void Close() override;
 
     // Reads the rest of the streamed rows into memory and lets go of the

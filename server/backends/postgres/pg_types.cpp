@@ -71,7 +71,7 @@ std::string WithoutZone(const char* text, size_t length) {
 
 }  // namespace
 
-void DescribePgType(Oid oid, int typmod, ColumnType& type) {
+std::string PgDeclaredType(Oid oid, int typmod) {
     std::string declared;
     switch (oid) {
     case kPgBool: declared = "BIT"; break;
@@ -93,7 +93,11 @@ void DescribePgType(Oid oid, int typmod, ColumnType& type) {
     case kPgTimestampTz: declared = "TIMESTAMP"; break;
     default: declared = "TEXT";
     }
-    DescribeDeclaredType(declared, type);
+    return declared;
+}
+
+void DescribePgType(Oid oid, int typmod, ColumnType& type) {
+    DescribeDeclaredType(PgDeclaredType(oid, typmod), type);
     if (oid == kPgTimestamp || oid == kPgTimestampTz) {
         int fraction = typmod >= 0 && typmod <= kDefaultFraction ? typmod : kDefaultFraction;
         type.scale = static_cast<int16_t>(fraction);

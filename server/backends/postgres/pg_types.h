@@ -34,6 +34,11 @@ enum PgOid : Oid {
     kPgNumeric = 1700,
 };
 
+// The declaration in the server's own type names ("VARCHAR(30)",
+// "NUMERIC(10,2)", "TIMESTAMP") that describes a column of type oid with
+// type modifier typmod (-1: none) as result descriptions do.
+std::string PgDeclaredType(Oid oid, int typmod);
+
 // Fills the SQL type, length, precision and scale of a column of type oid
 // with type modifier typmod (-1: none). Types without an SQL type of their
 // own are described as long text.

@@ -67,7 +67,7 @@ TEST(PgConninfo, VordadLogsTheConnectionStringWithoutItsPassword) {
     std::string log = server.LogText();
     EXPECT_NE(log.find("password=*****"), std::string::npos) << log;
     EXPECT_EQ(log.find("s3cretword"), std::string::npos) << log;
-    EXPECT_NE(log.find("PostgreSQL 15"), std::string::npos) << log;
+    EXPECT_NE(log.find("database PostgreSQL host="), std::string::npos) << log;
     EXPECT_EQ(server.Stop(), 0);
 }
 

@@ -1,0 +1,78 @@
+// Transactions, isolation levels and read-only mode on PostgreSQL: every
+// text here is fixed, nothing of the client's reaches it.
+#include "backends/postgres/pg_connection.h"
+#include "backends/postgres/pg_errors.h"
+
+namespace vordad {
+
+bool PgConnection::Begin(ServerError& error) {
+    if (!Command("BEGIN", error))
+        return false;
+    inTransaction_ = true;
+    return true;
+}
+
+bool PgConnection::Commit(ServerError& error) {
+    Quiesce();
+    bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
+    bool ok = Command("COMMIT", error);
+    inTransaction_ = false;
+    if (ok && failed) {
+        // PostgreSQL ends a failed transaction with a rollback and calls
+        // that a success; the client asked for its changes to stay.
+        error = VORDAD_ERROR("S1000", 0, "the transaction had failed and was rolled back, nothing was committed");
+        return false;
+    }
+    return ok;
+}
+
+bool PgConnection::Rollback(ServerError& error) {
+    bool ok = Command("ROLLBACK", error);
+    inTransaction_ = false;
+    return ok;
+}
+
+bool PgConnection::InTransaction() {
+    switch (PQtransactionStatus(conn_)) {
+    case PQTRANS_INTRANS:
+    case PQTRANS_INERROR:
+        return true;
+    case PQTRANS_ACTIVE:  // a result is streaming
+        return inTransaction_;
+    default:
+        inTransaction_ = false;
+        return false;
+    }
+}
+
+bool PgConnection::SetReadOnly(bool on, ServerError& error) {
+    if (!Command(on ? "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"
+                    : "SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE",
+                 error))
+        return false;
+    // An open transaction keeps its mode; going read-only takes it along.
+    if (on && InTransaction() && PQtransactionStatus(conn_) == PQTRANS_INTRANS &&
+        !Command("SET TRANSACTION READ ONLY", error))
+        return false;
+    readOnly_ = on;
+    return true;
+}
+
+bool PgConnection::SetIsolation(int32_t level, ServerError& error) {
+    const char* sql = nullptr;
+    switch (level) {
+    case 1: sql = "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"; break;
+    case 2: sql = "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"; break;
+    case 4: sql = "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ"; break;
+    case 8: sql = "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL SERIALIZABLE"; break;
+    case 16:
+        error = VORDAD_ERROR("S1C00", 0, "the versioning isolation level is not served by PostgreSQL");
+        return false;
+    default:
+        error = VORDAD_ERRORF("S1009", 0, "%d is not an isolation level", static_cast<int>(level));
+        return false;
+    }
+    return Command(sql, error);
+}
+
+}  // namespace vordad
