@@ -117,6 +117,11 @@ int16_t Session::Handle(vordo::CQMessage& m) {
         vordo::UInt32Element* id = m.statementId();
         return Fail(id ? id->value : 0, VORDAD_ERROR("08003", 0, "the connect request has not been made"));
     }
+    if (refusedLogin_) {
+        ended_ = true;
+        if (code != 9)
+            return Fail(0, VORDAD_ERROR("28000", 0, "the login was refused"));
+    }
     if (IsStatementOptionRequest(code))
         return StatementOption(m);
     for (const Entry& e : kHandlers)
@@ -169,8 +174,9 @@ int16_t Session::Connect(vordo::CQMessage& m) {
     if (outcome != LoginPolicy::Outcome::Accepted && outcome != LoginPolicy::Outcome::Trusted) {
         log_.Line("session %llu: login of user \"%s\" refused: %s%s%s", n, Printable(user).c_str(),
                   OutcomeText(outcome), detail.empty() ? "" : ": ", detail.c_str());
-        // One attempt per connection: guessing costs a new connection each time.
-        ended_ = true;
+        // One attempt per connection: guessing costs a new connection each
+        // time. The error request may still read the record.
+        refusedLogin_ = true;
         return Fail(0, VORDAD_ERROR("28000", 0, "invalid authorization specification: the user name or the "
                                                 "password is not right"));
     }

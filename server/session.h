@@ -122,6 +122,7 @@ private:
     ServerError lastError_;
     uint32_t lastErrorId_ = 0;
     bool ended_ = false;
+    bool refusedLogin_ = false;  // only the error request is answered, then the end
 };
 
 }  // namespace vordad

@@ -127,13 +127,19 @@ TEST(CommandLine, DefaultsAndValues) {
     EXPECT_EQ(o.database, "x.db");
     EXPECT_EQ(o.log, "l");
     EXPECT_EQ(o.maxFrame, 1024u);
+    EXPECT_FALSE(o.trustLoopback);
+    ASSERT_EQ(Parse({"--databases", "dir", "--users", "u", "--trust-loopback"}, o, message), ParseResult::Run);
+    EXPECT_EQ(o.databases, "dir");
+    EXPECT_EQ(o.users, "u");
+    EXPECT_TRUE(o.trustLoopback);
     EXPECT_EQ(Parse({"--help"}, o, message), ParseResult::Help);
 }
 
 TEST(CommandLine, BadArgumentsAreErrors) {
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
              {"--port"}, {"--port", "65536"}, {"--port", "-1"}, {"--port", "12x"}, {"--bogus"},
-             {"--max-sessions", "0"}, {"--service", "no-such-service-here"}, {"--max-frame", "1"}}) {
+             {"--max-sessions", "0"}, {"--service", "no-such-service-here"}, {"--max-frame", "1"},
+             {"--database", "a.db", "--databases", "dir"}, {"--databases", "dir", "--init", "x.sql"}, {"--users"}}) {
         ServerOptions o;
         std::string message;
         EXPECT_EQ(Parse(args, o, message), ParseResult::Error) << args[0];
