@@ -156,8 +156,20 @@ bool CQMessage::ReceiveReply(int& status, ClibConnection& transport) {
         status = STATUS_COMMUNICATION;
         return false;
     }
-    if (!AllocateFrame(length, status))
+    if (!AllocateFrame(length, status)) {
+        // Read the reply past all the same, or the next request would take
+        // its rest for its own reply.
+        uint8_t scrap[4096];
+        for (uint32_t left = length; left > 0;) {
+            uint32_t n = left < sizeof scrap ? left : static_cast<uint32_t>(sizeof scrap);
+            if (!transport.Read(scrap, n)) {
+                status = STATUS_COMMUNICATION;
+                return false;
+            }
+            left -= n;
+        }
         return false;
+    }
     frameLength_ = length;
     if (length > 0 && !transport.Read(frame_, length)) {
         status = STATUS_COMMUNICATION;

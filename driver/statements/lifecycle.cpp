@@ -92,6 +92,9 @@ SQLRETURN CloseStatement(Statement& stmt, SQLUSMALLINT option) {
     default:
         break;
     }
+    // The cursor goes: nothing of its current row may be handed out later.
+    stmt.keptValues.DeleteAll();
+    stmt.pieces.Reset();
     FreeStmtRequest request;
     if (EnumeratedElement* free = request.freeOption())
         free->value = option;

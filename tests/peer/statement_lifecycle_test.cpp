@@ -1,6 +1,7 @@
 // Allocating, closing, freeing and naming statements against the scripted peer.
 #include <gtest/gtest.h>
 
+#include "core/memory.h"
 #include "driver_fixture.h"
 
 using namespace vpeer;
@@ -123,6 +124,24 @@ TEST_F(Lifecycle, StatementCallsTheDriverDoesNotProvide) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].message, "[QTX][Vorda ODBC Client]SQLSetScrollOptions not implemented");
     EXPECT_EQ(FrameCount(), before);
+}
+
+TEST_F(Lifecycle, AReplyThatCannotBeHeldIsReadPastSoTheNextReplyIsRight) {
+    SQLHSTMT stmt = Allocate(2);
+    const std::string name(3000, 'n');
+    peer.OnRequest([&](const Frame&) { return Send(Reply(0, Text(name))); });
+    for (unsigned long n = 1; n <= 12; ++n) {
+        char out[4096];
+        SQLSMALLINT length = 0;
+        vordo::ArmAllocationFailure(n);
+        SQLRETURN failed = SQLGetCursorName(stmt, reinterpret_cast<SQLCHAR*>(out), sizeof out, &length);
+        vordo::ArmAllocationFailure(0);
+        if (failed == SQL_ERROR) {
+            EXPECT_EQ(Records(env, dbc, stmt).at(0).state, "S1001") << n;
+        }
+        ASSERT_EQ(SQLGetCursorName(stmt, reinterpret_cast<SQLCHAR*>(out), sizeof out, &length), SQL_SUCCESS) << n;
+        EXPECT_EQ(std::string(out), name) << "allocation " << n << " left the stream out of step";
+    }
 }
 
 }  // namespace
