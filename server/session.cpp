@@ -113,14 +113,14 @@ int16_t Session::Handle(vordo::CQMessage& m) {
         {42, &Session::TablePrivileges}, {43, &Session::Tables},        {44, &Session::Transact},
     };
     uint16_t code = m.MessageCode();
-    if (!connection_ && !AllowedBeforeConnect(code)) {
-        vordo::UInt32Element* id = m.statementId();
-        return Fail(id ? id->value : 0, VORDAD_ERROR("08003", 0, "the connect request has not been made"));
-    }
     if (refusedLogin_) {
         ended_ = true;
         if (code != 9)
             return Fail(0, VORDAD_ERROR("28000", 0, "the login was refused"));
+    }
+    if (!connection_ && !AllowedBeforeConnect(code)) {
+        vordo::UInt32Element* id = m.statementId();
+        return Fail(id ? id->value : 0, VORDAD_ERROR("08003", 0, "the connect request has not been made"));
     }
     if (IsStatementOptionRequest(code))
         return StatementOption(m);

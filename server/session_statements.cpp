@@ -32,11 +32,16 @@ bool PutColumn(ServerStatement& s, unsigned column, vordo::FetchDataElement& out
     std::string bytes;
     bool isNull = false;
     Value value = s.prepared->ColumnValue(column - 1);
+    ColumnType type = s.columns[column - 1];
     uint32_t most = s.options.maxLength;
-    if (most && CharacterOrBinary(s.columns[column - 1].sqlType) &&
-        (value.kind == Value::Kind::Text || value.kind == Value::Kind::Blob) && value.bytes.size() > most)
-        value.bytes.resize(most);
-    if (!EncodeResultValue(s.columns[column - 1], value, column, bytes, isNull, error))
+    if (most && CharacterOrBinary(type.sqlType)) {
+        if ((value.kind == Value::Kind::Text || value.kind == Value::Kind::Blob) && value.bytes.size() > most)
+            value.bytes.resize(most);
+        // A fixed-length form would pad the value out again.
+        if (type.length > most)
+            type.length = most;
+    }
+    if (!EncodeResultValue(type, value, column, bytes, isNull, error))
         return false;
     if (!out.Set(static_cast<uint16_t>(column), bytes.data(), static_cast<uint32_t>(bytes.size()), isNull)) {
         error = VORDAD_ERROR("S1001", 0, "out of memory for a column value");

@@ -21,8 +21,9 @@ protected:
         ServerFixture::SetUp();
         if (HasFatalFailure())
             return;
-        Exec("CREATE TABLE t (n INTEGER, s VARCHAR(20), b BLOB)");
-        Exec("INSERT INTO t VALUES (1, 'abcdef', x'0102030405'), (2, 'gh', x'06'), (3, NULL, NULL)");
+        Exec("CREATE TABLE t (n INTEGER, s VARCHAR(20), b BLOB, f BINARY(6))");
+        Exec("INSERT INTO t VALUES (1, 'abcdef', x'0102030405', x'0a0b0c0d'), (2, 'gh', x'06', NULL),"
+             " (3, NULL, NULL, NULL)");
     }
 
     // Sets an option with the request of its code; the return code.
@@ -77,6 +78,9 @@ TEST_F(Options, MaxRowsAndMaxLengthChangeWhatFetchesReturn) {
     EXPECT_EQ(cut[0], (Strings{"1", "abc", Bytes({1, 2, 3})}));
     EXPECT_EQ(cut[1], (Strings{"2", "gh", Bytes({6})}));
     EXPECT_EQ(cut[2], (Strings{"3", "NULL", "NULL"}));
+    // A fixed-length binary value is cut, not padded out again.
+    ASSERT_EQ(client_.ExecDirect(id, "SELECT f FROM t ORDER BY n"), 0);
+    EXPECT_EQ(FetchRows(client_, id, {-2})[0], (Strings{"hex:" + Hex(Bytes({10, 11, 12}))}));
     // Get data cuts the same way.
     ASSERT_EQ(client_.ExecDirect(id, "SELECT s FROM t ORDER BY n"), 0);
     vordo::FetchRequest fetch;

@@ -126,6 +126,25 @@ TEST_F(Transactions, ReadOnlyRefusesChangesAndStillReads) {
     EXPECT_EQ(Amounts(other_), (Strings{"6"}));
 }
 
+TEST_F(Transactions, OpenCursorsOutliveCommitAndRollback) {
+    Exec("INSERT INTO account VALUES (2, 200), (3, 300)");
+    ASSERT_EQ(Option(client_, 27, 0), 0);
+    for (int type : {0, 1}) {
+        uint32_t id = client_.AllocStatement();
+        ASSERT_EQ(client_.ExecDirect(id, "SELECT CAST(amount AS TEXT) FROM account ORDER BY id"), 0);
+        vordo::FetchRequest first;
+        first.statementId()->value = id;
+        first.columnNumberVector()->SetCount(1);
+        first.columnNumberVector()->SetAt(1, 0);
+        ASSERT_EQ(client_.Exchange(first), 0);
+        ASSERT_EQ(Run(client_, "UPDATE account SET amount = amount + 1 WHERE id = 1"), 0);
+        ASSERT_EQ(Option(client_, 44, type), 0) << client_.Error(0).text;
+        EXPECT_EQ(FetchRows(client_, id, {12}).size(), 2u) << "transaction type " << type;
+        client_.FreeStatement(id, 1);
+    }
+    EXPECT_EQ(Amounts(other_), (Strings{"101", "200", "300"}));
+}
+
 TEST_F(Transactions, IsolationLevelsAndBadValues) {
     struct Case {
         uint16_t code;
