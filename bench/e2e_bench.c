@@ -1,0 +1,606 @@
+/* End-to-end figures of the driver through unixODBC's driver manager against
+ * a vordad this program starts on 127.0.0.1 (a port the kernel picks), and
+ * the loopback ping-pong they are compared with. One line per figure:
+ * "name value unit", then the ratio to the floor. Every loop is bounded and
+ * the server is stopped before the program ends. */
+#define _GNU_SOURCE
+#include <errno.h>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <sql.h>
+#include <sqlext.h>
+
+/* The frames of one fetch of a row of the four-column table (INTEGER,
+ * VARCHAR(40), NUMERIC(12,2), TIMESTAMP), as they pass on the socket. */
+enum { kFetchRequestBytes = 20, kFetchReplyBytes = 102 };
+
+static struct {
+    const char* vordad;
+    const char* driver;
+    const char* wrap; /* a command the server runs under (valgrind), or NULL */
+    const char* only; /* comma-separated figure names, or NULL for all */
+    long rows;
+    long inserts;
+    int threads;
+    char dir[256];
+    char conn[512];
+    pid_t server;
+    int port;
+    double floorRate; /* round trips per second */
+    double floorUs;
+} g = {NULL, NULL, NULL, NULL, 100000, 10000, 16, "", "", -1, 0, 0, 0};
+
+static double Now(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
+}
+
+static void Fail(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    fprintf(stderr, "e2e_bench: ");
+    vfprintf(stderr, format, args);
+    fprintf(stderr, "\n");
+    va_end(args);
+    if (g.server > 0) {
+        kill(g.server, SIGTERM);
+        waitpid(g.server, NULL, 0);
+    }
+    exit(1);
+}
+
+static int Wanted(const char* name) {
+    if (!g.only)
+        return 1;
+    size_t n = strlen(name);
+    for (const char* p = g.only; (p = strstr(p, name)) != NULL; p += n)
+        if ((p == g.only || p[-1] == ',') && (p[n] == ',' || p[n] == 0))
+            return 1;
+    return 0;
+}
+
+static void Figure(const char* name, double value, const char* unit, const char* against, double ratio) {
+    if (against)
+        printf("%-28s %12.1f %-8s  %6.3f %s\n", name, value, unit, ratio, against);
+    else
+        printf("%-28s %12.1f %s\n", name, value, unit);
+    fflush(stdout);
+}
+
+/* ---- the floor: blocking ping-pong of fetch-sized frames on loopback ---- */
+
+static int ReadAll(int fd, char* p, size_t n) {
+    while (n > 0) {
+        ssize_t r = recv(fd, p, n, 0);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return 0;
+        p += r;
+        n -= (size_t)r;
+    }
+    return 1;
+}
+
+static void NoDelay(int fd) {
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+static void* Echo(void* arg) {
+    int listener = *(int*)arg;
+    int fd = accept(listener, NULL, NULL);
+    if (fd < 0)
+        return NULL;
+    NoDelay(fd);
+    char request[kFetchRequestBytes], reply[kFetchReplyBytes];
+    memset(reply, 7, sizeof reply);
+    while (ReadAll(fd, request, sizeof request))
+        if (send(fd, reply, sizeof reply, MSG_NOSIGNAL) != (ssize_t)sizeof reply)
+            break;
+    close(fd);
+    return NULL;
+}
+
+static void PingPong(long count) {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in a = {0};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (listener < 0 || bind(listener, (struct sockaddr*)&a, sizeof a) != 0 || listen(listener, 1) != 0 ||
+        getsockname(listener, (struct sockaddr*)&a, &size) != 0)
+        Fail("ping-pong listener: %s", strerror(errno));
+    pthread_t thread;
+    pthread_create(&thread, NULL, Echo, &listener);
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (connect(fd, (struct sockaddr*)&a, sizeof a) != 0)
+        Fail("ping-pong connect: %s", strerror(errno));
+    NoDelay(fd);
+    char request[kFetchRequestBytes], reply[kFetchReplyBytes];
+    memset(request, 3, sizeof request);
+    double start = 0;
+    for (long i = -count / 10; i < count; ++i) { /* a tenth to warm up */
+        if (i == 0)
+            start = Now();
+        if (send(fd, request, sizeof request, MSG_NOSIGNAL) != (ssize_t)sizeof request ||
+            !ReadAll(fd, reply, sizeof reply))
+            Fail("ping-pong broke off");
+    }
+    double seconds = Now() - start;
+    close(fd);
+    pthread_join(thread, NULL);
+    close(listener);
+    g.floorRate = (double)count / seconds;
+    g.floorUs = seconds * 1e6 / (double)count;
+    Figure("pingpong_round_trip", g.floorUs, "us", NULL, 0);
+    Figure("pingpong_rate", g.floorRate, "rt/s", NULL, 0);
+}
+
+/* ---- the server ---- */
+
+static void StartServer(void) {
+    char database[300], log[300];
+    snprintf(database, sizeof database, "%s/bench.db", g.dir);
+    snprintf(log, sizeof log, "%s/vordad.log", g.dir);
+    int out[2];
+    if (pipe(out) != 0)
+        Fail("pipe: %s", strerror(errno));
+    g.server = fork();
+    if (g.server == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        char* args[40];
+        int n = 0;
+        char wrap[512] = "";
+        if (g.wrap) {
+            snprintf(wrap, sizeof wrap, "%s", g.wrap);
+            for (char* w = strtok(wrap, " "); w && n < 30; w = strtok(NULL, " "))
+                args[n++] = w;
+        }
+        const char* rest[] = {g.vordad, "--listen", "127.0.0.1", "--port", "0", "--database", database, "--log", log};
+        for (size_t i = 0; i < sizeof rest / sizeof rest[0]; ++i)
+            args[n++] = (char*)rest[i];
+        args[n] = NULL;
+        execvp(args[0], args);
+        _exit(127);
+    }
+    close(out[1]);
+    FILE* f = fdopen(out[0], "r");
+    char line[256];
+    while (f && fgets(line, sizeof line, f)) {
+        const char* at = strstr(line, "listening on ");
+        const char* colon = at ? strrchr(at, ':') : NULL;
+        if (colon) {
+            g.port = atoi(colon + 1);
+            break;
+        }
+    }
+    if (g.port <= 0)
+        Fail("vordad did not start");
+    snprintf(g.conn, sizeof g.conn, "DRIVER={VORDOBENCH};ServerDSN=bench;Server=127.0.0.1;Service=%d;UID=bench;PWD=bench",
+             g.port);
+}
+
+static void StopServer(void) {
+    if (g.server <= 0)
+        return;
+    kill(g.server, SIGTERM);
+    waitpid(g.server, NULL, 0);
+    g.server = -1;
+}
+
+static long ServerMemory(const char* field) {
+    char path[64], line[256];
+    snprintf(path, sizeof path, "/proc/%d/status", (int)g.server);
+    FILE* f = fopen(path, "r");
+    long kib = -1;
+    while (f && fgets(line, sizeof line, f))
+        if (strncmp(line, field, strlen(field)) == 0)
+            kib = atol(line + strlen(field) + 1);
+    if (f)
+        fclose(f);
+    return kib;
+}
+
+/* ---- ODBC helpers ---- */
+
+static SQLHENV env;
+
+static void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
+    if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO)
+        return;
+    SQLCHAR state[6] = "", text[512] = "";
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    SQLError(type == SQL_HANDLE_ENV ? h : SQL_NULL_HENV, type == SQL_HANDLE_DBC ? h : SQL_NULL_HDBC,
+             type == SQL_HANDLE_STMT ? h : SQL_NULL_HSTMT, state, &native, text, sizeof text, &length);
+    Fail("%s failed (%d): %s %s", what, (int)rc, state, text);
+}
+
+static SQLHDBC Connect(void) {
+    SQLHDBC dbc;
+    Check(SQLAllocConnect(env, &dbc), SQL_HANDLE_ENV, env, "SQLAllocConnect");
+    SQLCHAR out[512];
+    SQLSMALLINT outLength;
+    Check(SQLDriverConnect(dbc, NULL, (SQLCHAR*)g.conn, SQL_NTS, out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT),
+          SQL_HANDLE_DBC, dbc, "SQLDriverConnect");
+    return dbc;
+}
+
+static void Disconnect(SQLHDBC dbc) {
+    Check(SQLDisconnect(dbc), SQL_HANDLE_DBC, dbc, "SQLDisconnect");
+    SQLFreeConnect(dbc);
+}
+
+static void Exec(SQLHDBC dbc, const char* sql) {
+    SQLHSTMT stmt;
+    Check(SQLAllocStmt(dbc, &stmt), SQL_HANDLE_DBC, dbc, "SQLAllocStmt");
+    Check(SQLExecDirect(stmt, (SQLCHAR*)sql, SQL_NTS), SQL_HANDLE_STMT, stmt, sql);
+    SQLFreeStmt(stmt, SQL_DROP);
+}
+
+/* A table of the four-column rows, filled on the server in one statement. */
+static void MakeTable(SQLHDBC dbc, const char* name, long rows) {
+    char sql[600];
+    snprintf(sql, sizeof sql, "DROP TABLE IF EXISTS %s", name);
+    Exec(dbc, sql);
+    snprintf(sql, sizeof sql, "CREATE TABLE %s (i INTEGER, v VARCHAR(40), n NUMERIC(12,2), t TIMESTAMP)", name);
+    Exec(dbc, sql);
+    snprintf(sql, sizeof sql,
+             "INSERT INTO %s WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %ld) "
+             "SELECT x, printf('row %%08d of the benchmark table', x), x * 1.25 + 0.01, "
+             "'2024-05-06 07:08:09' FROM c",
+             name, rows);
+    Exec(dbc, sql);
+}
+
+struct Row {
+    SQLINTEGER i;
+    SQLCHAR v[41];
+    SQLCHAR n[20];
+    TIMESTAMP_STRUCT t;
+    SQLLEN li, lv, ln, lt;
+};
+
+/* Fetches every row of the table; returns the row count. */
+static long FetchAll(SQLHDBC dbc, const char* table, int bound) {
+    SQLHSTMT stmt;
+    char sql[128];
+    snprintf(sql, sizeof sql, "SELECT i, v, n, t FROM %s", table);
+    Check(SQLAllocStmt(dbc, &stmt), SQL_HANDLE_DBC, dbc, "SQLAllocStmt");
+    Check(SQLExecDirect(stmt, (SQLCHAR*)sql, SQL_NTS), SQL_HANDLE_STMT, stmt, "SELECT");
+    struct Row r;
+    if (bound) {
+        SQLBindCol(stmt, 1, SQL_C_LONG, &r.i, 0, &r.li);
+        SQLBindCol(stmt, 2, SQL_C_CHAR, r.v, sizeof r.v, &r.lv);
+        SQLBindCol(stmt, 3, SQL_C_CHAR, r.n, sizeof r.n, &r.ln);
+        SQLBindCol(stmt, 4, SQL_C_TIMESTAMP, &r.t, sizeof r.t, &r.lt);
+    }
+    long count = 0;
+    SQLRETURN rc;
+    while ((rc = SQLFetch(stmt)) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+        if (!bound) {
+            SQLGetData(stmt, 1, SQL_C_LONG, &r.i, 0, &r.li);
+            SQLGetData(stmt, 2, SQL_C_CHAR, r.v, sizeof r.v, &r.lv);
+            SQLGetData(stmt, 3, SQL_C_CHAR, r.n, sizeof r.n, &r.ln);
+            SQLGetData(stmt, 4, SQL_C_TIMESTAMP, &r.t, sizeof r.t, &r.lt);
+        }
+        if (r.i != count + 1)
+            Fail("row %ld came back as %d", count + 1, (int)r.i);
+        ++count;
+    }
+    if (rc != SQL_NO_DATA_FOUND)
+        Check(rc, SQL_HANDLE_STMT, stmt, "SQLFetch");
+    SQLFreeStmt(stmt, SQL_DROP);
+    return count;
+}
+
+/* ---- the figures ---- */
+
+static void ConnectFigure(void) {
+    const int n = 200;
+    SQLHDBC dbc = Connect(); /* the first loads the driver */
+    Disconnect(dbc);
+    double start = Now();
+    for (int k = 0; k < n; ++k)
+        Disconnect(Connect());
+    double us = (Now() - start) * 1e6 / n;
+    Figure("connect_disconnect", us, "us", "of 4 rt + 300us", us / (4 * g.floorUs + 300));
+}
+
+static void OneRowFigure(SQLHDBC dbc) {
+    const int n = 2000;
+    SQLHSTMT stmt;
+    Check(SQLAllocStmt(dbc, &stmt), SQL_HANDLE_DBC, dbc, "SQLAllocStmt");
+    double start = 0;
+    for (int k = -n / 10; k < n; ++k) {
+        if (k == 0)
+            start = Now();
+        SQLINTEGER value = 0;
+        SQLLEN length;
+        Check(SQLExecDirect(stmt, (SQLCHAR*)"SELECT i FROM one", SQL_NTS), SQL_HANDLE_STMT, stmt, "one-row SELECT");
+        SQLBindCol(stmt, 1, SQL_C_LONG, &value, 0, &length);
+        if (SQLFetch(stmt) != SQL_SUCCESS || value != 42 || SQLFetch(stmt) != SQL_NO_DATA_FOUND)
+            Fail("the one-row query did not give its row");
+        SQLFreeStmt(stmt, SQL_CLOSE);
+    }
+    double us = (Now() - start) * 1e6 / n;
+    SQLFreeStmt(stmt, SQL_DROP);
+    Figure("one_row_query", us, "us", "of 5 rt", us / (5 * g.floorUs));
+}
+
+static void FetchFigure(SQLHDBC dbc, const char* name, int bound) {
+    double start = Now();
+    long rows = FetchAll(dbc, "bench4", bound);
+    double rate = (double)rows / (Now() - start);
+    if (rows != g.rows)
+        Fail("%s fetched %ld of %ld rows", name, rows, g.rows);
+    Figure(name, rate, "rows/s", "of floor", rate / g.floorRate);
+}
+
+/* Returns 0 when the server does not serve transactions. */
+static int InsertFigure(SQLHDBC dbc, const char* name, int inTransaction) {
+    Exec(dbc, "DROP TABLE IF EXISTS target4");
+    Exec(dbc, "CREATE TABLE target4 (i INTEGER, v VARCHAR(40), n NUMERIC(12,2), t TIMESTAMP)");
+    if (inTransaction &&
+        SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF) != SQL_SUCCESS) {
+        Figure(name, 0, "pending (SQL_AUTOCOMMIT off refused)", NULL, 0);
+        return 0;
+    }
+    SQLHSTMT stmt;
+    Check(SQLAllocStmt(dbc, &stmt), SQL_HANDLE_DBC, dbc, "SQLAllocStmt");
+    Check(SQLPrepare(stmt, (SQLCHAR*)"INSERT INTO target4 VALUES (?, ?, ?, ?)", SQL_NTS), SQL_HANDLE_STMT, stmt,
+          "SQLPrepare");
+    struct Row r;
+    SQLLEN textLength = SQL_NTS;
+    r.li = r.lt = 0;
+    r.ln = SQL_NTS;
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, &r.i, 0, NULL);
+    SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 40, 0, r.v, sizeof r.v, &textLength);
+    SQLBindParameter(stmt, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_NUMERIC, 12, 2, r.n, sizeof r.n, &r.ln);
+    SQLBindParameter(stmt, 4, SQL_PARAM_INPUT, SQL_C_TIMESTAMP, SQL_TIMESTAMP, 19, 0, &r.t, 0, NULL);
+    memset(&r.t, 0, sizeof r.t);
+    r.t.year = 2024;
+    r.t.month = 5;
+    r.t.day = 6;
+    double start = Now();
+    for (long k = 0; k < g.inserts; ++k) {
+        r.i = (SQLINTEGER)k;
+        snprintf((char*)r.v, sizeof r.v, "row %08d of the benchmark table", (int)(k % 100000000));
+        snprintf((char*)r.n, sizeof r.n, "%d.25", (int)(k % 100000000));
+        Check(SQLExecute(stmt), SQL_HANDLE_STMT, stmt, "SQLExecute");
+    }
+    if (inTransaction)
+        Check(SQLTransact(SQL_NULL_HENV, dbc, SQL_COMMIT), SQL_HANDLE_DBC, dbc, "SQLTransact");
+    double rate = (double)g.inserts / (Now() - start);
+    SQLFreeStmt(stmt, SQL_DROP);
+    if (inTransaction)
+        SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
+    Figure(name, rate, "rows/s", "of floor", rate / g.floorRate);
+    return 1;
+}
+
+struct Worker {
+    pthread_t thread;
+    long rows;
+};
+
+static void* FetchWorker(void* arg) {
+    struct Worker* w = arg;
+    SQLHDBC dbc = Connect();
+    w->rows = FetchAll(dbc, "bench4c", 1);
+    Disconnect(dbc);
+    return NULL;
+}
+
+static void ConcurrentFigure(SQLHDBC dbc) {
+    long perThread = g.rows / 4; /* each connection reads its own cursor */
+    MakeTable(dbc, "bench4c", perThread);
+    struct Worker single;
+    double start = Now();
+    FetchWorker(&single);
+    double one = (double)single.rows / (Now() - start);
+    struct Worker* workers = calloc((size_t)g.threads, sizeof *workers);
+    start = Now();
+    for (int k = 0; k < g.threads; ++k)
+        pthread_create(&workers[k].thread, NULL, FetchWorker, &workers[k]);
+    long total = 0;
+    for (int k = 0; k < g.threads; ++k) {
+        pthread_join(workers[k].thread, NULL);
+        total += workers[k].rows;
+    }
+    double rate = (double)total / (Now() - start);
+    free(workers);
+    if (total != perThread * g.threads)
+        Fail("the concurrent fetch read %ld rows", total);
+    char name[64];
+    snprintf(name, sizeof name, "fetch_concurrent_%d", g.threads);
+    Figure("fetch_one_connection", one, "rows/s", "of floor", one / g.floorRate);
+    Figure(name, rate, "rows/s", "of floor", rate / g.floorRate);
+    printf("%-28s %12.2f x (on %ld cores)\n", "concurrent_speedup", rate / one, sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+/* Heap of the whole process (driver manager included) per connection and
+ * per statement that holds a ten-column result. */
+static void HeapFigures(SQLHDBC dbc) {
+    enum { kCount = 50 };
+    Exec(dbc, "DROP TABLE IF EXISTS ten");
+    Exec(dbc, "CREATE TABLE ten (c1 INTEGER, c2 VARCHAR(20), c3 NUMERIC(10,2), c4 TIMESTAMP, c5 DOUBLE PRECISION, "
+              "c6 SMALLINT, c7 VARCHAR(20), c8 DATE, c9 INTEGER, c10 VARCHAR(20))");
+    Exec(dbc, "INSERT INTO ten VALUES (1, 'a', 1.5, '2024-01-01 00:00:00', 2.5, 3, 'b', '2024-01-01', 4, 'c')");
+    SQLHDBC conns[kCount];
+    size_t before = mallinfo2().uordblks;
+    for (int k = 0; k < kCount; ++k)
+        conns[k] = Connect();
+    size_t after = mallinfo2().uordblks;
+    Figure("heap_per_connection", (double)(after - before) / kCount, "bytes", NULL, 0);
+    SQLHSTMT stmts[kCount];
+    SQLCHAR text[10][24];
+    SQLLEN lengths[10];
+    before = mallinfo2().uordblks;
+    for (int k = 0; k < kCount; ++k) {
+        Check(SQLAllocStmt(conns[0], &stmts[k]), SQL_HANDLE_DBC, conns[0], "SQLAllocStmt");
+        Check(SQLExecDirect(stmts[k], (SQLCHAR*)"SELECT * FROM ten", SQL_NTS), SQL_HANDLE_STMT, stmts[k], "ten");
+        for (int c = 0; c < 10; ++c)
+            SQLBindCol(stmts[k], (SQLUSMALLINT)(c + 1), SQL_C_CHAR, text[c], sizeof text[c], &lengths[c]);
+        Check(SQLFetch(stmts[k]), SQL_HANDLE_STMT, stmts[k], "SQLFetch ten");
+    }
+    after = mallinfo2().uordblks;
+    Figure("heap_per_statement_10_cols", (double)(after - before) / kCount, "bytes", NULL, 0);
+    for (int k = 0; k < kCount; ++k)
+        SQLFreeStmt(stmts[k], SQL_DROP);
+    for (int k = 0; k < kCount; ++k)
+        Disconnect(conns[k]);
+}
+
+static void ServerSessionFigure(void) {
+    enum { kCount = 32 };
+    SQLHDBC conns[kCount];
+    SQLHDBC first = Connect();
+    long before = ServerMemory("VmRSS:");
+    for (int k = 0; k < kCount; ++k)
+        conns[k] = Connect();
+    usleep(200000); /* let every session thread settle; only a figure depends on it */
+    long after = ServerMemory("VmRSS:");
+    Figure("vordad_rss_per_idle_session", (double)(after - before) / kCount, "KiB", NULL, 0);
+    for (int k = 0; k < kCount; ++k)
+        Disconnect(conns[k]);
+    Disconnect(first);
+}
+
+/* The server's peak resident memory after one session read the table. */
+static void ServerPeakFigure(const char* table, const char* name) {
+    StartServer();
+    SQLHDBC dbc = Connect();
+    FetchAll(dbc, table, 1);
+    Figure(name, (double)ServerMemory("VmHWM:"), "KiB", NULL, 0);
+    Disconnect(dbc);
+    StopServer();
+}
+
+static void Usage(void) {
+    fprintf(stderr,
+            "usage: e2e_bench --vordad PATH --driver PATH [--rows N] [--inserts N] [--threads N]\n"
+            "                 [--only NAME,...] [--server-wrap 'COMMAND ARGS'] [--memory]\n");
+    exit(2);
+}
+
+static void WriteConfig(void) {
+    char path[300];
+    snprintf(path, sizeof path, "%s/odbcinst.ini", g.dir);
+    FILE* f = fopen(path, "w");
+    if (!f)
+        Fail("cannot write %s", path);
+    fprintf(f, "[VORDOBENCH]\nDriver = %s\nThreading = 3\n", g.driver);
+    fclose(f);
+    snprintf(path, sizeof path, "%s/odbc.ini", g.dir);
+    f = fopen(path, "w");
+    fclose(f);
+    snprintf(path, sizeof path, "%s/vordodbc.ini", g.dir);
+    f = fopen(path, "w"); /* no trace */
+    fclose(f);
+    setenv("ODBCSYSINI", g.dir, 1);
+    setenv("ODBCINSTINI", "odbcinst.ini", 1);
+    snprintf(path, sizeof path, "%s/odbc.ini", g.dir);
+    setenv("ODBCINI", path, 1);
+    snprintf(path, sizeof path, "%s/vordodbc.ini", g.dir);
+    setenv("VORDODBC_INI", path, 1);
+}
+
+int main(int argc, char** argv) {
+    int memory = 0;
+    for (int k = 1; k < argc; ++k) {
+        const char* a = argv[k];
+        const char* v = k + 1 < argc ? argv[k + 1] : NULL;
+        if (!strcmp(a, "--memory")) {
+            memory = 1;
+            continue;
+        }
+        if (!v)
+            Usage();
+        ++k;
+        if (!strcmp(a, "--vordad"))
+            g.vordad = v;
+        else if (!strcmp(a, "--driver"))
+            g.driver = v;
+        else if (!strcmp(a, "--rows"))
+            g.rows = atol(v);
+        else if (!strcmp(a, "--inserts"))
+            g.inserts = atol(v);
+        else if (!strcmp(a, "--threads"))
+            g.threads = atoi(v);
+        else if (!strcmp(a, "--only"))
+            g.only = v;
+        else if (!strcmp(a, "--server-wrap"))
+            g.wrap = v;
+        else
+            Usage();
+    }
+    if (!g.vordad || !g.driver || g.rows <= 0 || g.inserts <= 0 || g.threads <= 0 || g.threads > 256)
+        Usage();
+    snprintf(g.dir, sizeof g.dir, "/tmp/vordo-bench-XXXXXX");
+    if (!mkdtemp(g.dir))
+        Fail("mkdtemp: %s", strerror(errno));
+    WriteConfig();
+    signal(SIGPIPE, SIG_IGN);
+
+    if (Wanted("pingpong") || !g.only)
+        PingPong(50000);
+    StartServer();
+    Check(SQLAllocEnv(&env), SQL_HANDLE_ENV, NULL, "SQLAllocEnv");
+    SQLHDBC dbc = Connect();
+    if (Wanted("fetch_bind") || Wanted("fetch_getdata"))
+        MakeTable(dbc, "bench4", g.rows);
+    if (Wanted("one_row_query")) {
+        Exec(dbc, "DROP TABLE IF EXISTS one");
+        Exec(dbc, "CREATE TABLE one (i INTEGER)");
+        Exec(dbc, "INSERT INTO one VALUES (42)");
+    }
+    if (Wanted("connect_disconnect"))
+        ConnectFigure();
+    if (Wanted("one_row_query"))
+        OneRowFigure(dbc);
+    if (Wanted("fetch_bind"))
+        FetchFigure(dbc, "fetch_bind", 1);
+    if (Wanted("fetch_getdata"))
+        FetchFigure(dbc, "fetch_getdata", 0);
+    if (Wanted("insert_autocommit"))
+        InsertFigure(dbc, "insert_autocommit", 0);
+    if (Wanted("insert_transaction"))
+        InsertFigure(dbc, "insert_transaction", 1);
+    if (Wanted("fetch_concurrent"))
+        ConcurrentFigure(dbc);
+    if (memory) {
+        HeapFigures(dbc);
+        ServerSessionFigure();
+        MakeTable(dbc, "small", 10000);
+        MakeTable(dbc, "large", 1000000);
+    }
+    Disconnect(dbc);
+    StopServer();
+    if (memory) {
+        ServerPeakFigure("small", "vordad_peak_10000_rows");
+        ServerPeakFigure("large", "vordad_peak_1000000_rows");
+    }
+    SQLFreeEnv(env);
+    char command[400];
+    snprintf(command, sizeof command, "rm -rf '%s'", g.dir);
+    if (system(command) != 0)
+        fprintf(stderr, "e2e_bench: %s left behind\n", g.dir);
+    return 0;
+}
