@@ -564,7 +564,7 @@ int main(int argc, char** argv) {
     StartServer();
     Check(SQLAllocEnv(&env), SQL_HANDLE_ENV, NULL, "SQLAllocEnv");
     SQLHDBC dbc = Connect();
-    if (Wanted("fetch_bind") || Wanted("fetch_getdata"))
+    if (Wanted("fetch_bind") || Wanted("fetch_getdata") || Wanted("make_table"))
         MakeTable(dbc, "bench4", g.rows);
     if (Wanted("one_row_query")) {
         Exec(dbc, "DROP TABLE IF EXISTS one");
