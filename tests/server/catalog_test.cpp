@@ -189,6 +189,15 @@ TEST_F(Catalog, ColumnsDescribeTheDeclaredTypes) {
     EXPECT_EQ(Columns("rich", "").Column("COLUMN_NAME"), (Strings{"name"}));
     EXPECT_EQ(Columns("it's\" ; DROP TABLE customer; --", "").Column("COLUMN_NAME"), (Strings{"x"}));
     EXPECT_TRUE(Columns("customer'; --", "").rows.empty());
+    // A view whose table is gone cannot be described; the others still are.
+    Exec("CREATE TABLE doomed (d)");
+    Exec("CREATE VIEW orphan AS SELECT d FROM doomed");
+    Exec("DROP TABLE doomed");
+    ResultRows every = Columns("", "");
+    ASSERT_EQ(every.returnCode, 0) << client_.Error(id_).text;
+    // 13 of the tables and views made here, 5 of sqlite_schema.
+    EXPECT_EQ(every.rows.size(), 18u);
+    EXPECT_TRUE(Columns("orphan", "").rows.empty());
 }
 
 TEST_F(Catalog, StatisticsListTheTableRowThenTheIndexes) {

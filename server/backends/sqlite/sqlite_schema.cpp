@@ -1,5 +1,6 @@
 // The schema queries of the catalog requests. Every name and pattern the
 // client sends is a bound value of a fixed query, never part of its text.
+#include <algorithm>
 #include <functional>
 
 #include "backends/sqlite/sqlite_connection.h"
@@ -41,11 +42,11 @@ constexpr const char* kTables =
     " FROM pragma_table_list WHERE schema = 'main' AND type IN ('table', 'view', 'virtual', 'shadow')"
     " AND name LIKE ?1 ESCAPE '\\' ORDER BY name";
 
+// One table at a time: a view whose tables are gone cannot be described,
+// and must not hide the columns of every other table.
 constexpr const char* kColumns =
-    "SELECT t.name, c.name, c.type, c.\"notnull\", c.pk"
-    " FROM pragma_table_list AS t, pragma_table_info(t.name, 'main') AS c"
-    " WHERE t.schema = 'main' AND t.type IN ('table', 'view', 'virtual', 'shadow')"
-    " AND t.name LIKE ?1 ESCAPE '\\' AND c.name LIKE ?2 ESCAPE '\\' ORDER BY t.name, c.cid";
+    "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1, 'main')"
+    " WHERE name LIKE ?2 ESCAPE '\\' ORDER BY cid";
 
 constexpr const char* kIndexes =
     "SELECT l.name, l.\"unique\", l.partial, x.name, x.\"desc\""
@@ -62,18 +63,31 @@ bool SqliteConnection::Tables(const std::string& pattern, std::vector<SchemaTabl
 
 bool SqliteConnection::Columns(const std::string& tablePattern, const std::string& columnPattern,
                                std::vector<SchemaColumn>& out, ServerError& error) {
-    return Query(
-        db_, kColumns, {tablePattern, columnPattern},
-        [&](sqlite3_stmt* s) {
-            SchemaColumn c;
-            c.table = TextAt(s, 0);
-            c.name = TextAt(s, 1);
-            c.declared = TextAt(s, 2);
-            c.notNull = sqlite3_column_int(s, 3) != 0;
-            c.keyPosition = static_cast<unsigned>(sqlite3_column_int(s, 4));
-            out.push_back(std::move(c));
-        },
-        error);
+    std::vector<SchemaTable> tables;
+    if (!Tables(tablePattern, tables, error))
+        return false;
+    std::sort(tables.begin(), tables.end(),
+              [](const SchemaTable& a, const SchemaTable& b) { return a.name < b.name; });
+    for (const SchemaTable& table : tables) {
+        ServerError broken;
+        bool described = Query(
+            db_, kColumns, {table.name, columnPattern},
+            [&](sqlite3_stmt* s) {
+                SchemaColumn c;
+                c.table = table.name;
+                c.name = TextAt(s, 0);
+                c.declared = TextAt(s, 1);
+                c.notNull = sqlite3_column_int(s, 2) != 0;
+                c.keyPosition = static_cast<unsigned>(sqlite3_column_int(s, 3));
+                out.push_back(std::move(c));
+            },
+            broken);
+        if (!described && table.type != "VIEW") {
+            error = broken;
+            return false;
+        }
+    }
+    return true;
 }
 
 bool SqliteConnection::Indexes(const std::string& table, std::vector<SchemaIndex>& out, ServerError& error) {
