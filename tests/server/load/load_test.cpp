@@ -22,7 +22,12 @@ constexpr int kQueries = 1000;
 constexpr int kRows = 100;
 constexpr int kRowsPerQuery = 5;
 
-class Load : public ServerFixture {};
+// On a loaded machine sixteen writers can queue for the write lock longer
+// than the default wait; the test is about every insert succeeding.
+class Load : public ServerFixture {
+protected:
+    std::vector<std::string> ExtraArgs() override { return {"--busy-timeout", "120000"}; }
+};
 
 // The price column holds id * 1.25; it comes back in cents (scale 2).
 bool PriceIs(const vordo::PackedDecimal& price, int id) {
