@@ -18,9 +18,13 @@ using Handler = int16_t (Session::*)(vordo::CQMessage&);
 // Requests that need no connect request before them.
 bool AllowedBeforeConnect(uint16_t code) { return code == 5 || code == 9; }
 
-std::string Text(const vordo::String& s) { return std::string(s.Text(), s.Length()); }
-
 }  // namespace
+
+std::string TextOf(const vordo::String& s) { return std::string(s.Text(), s.Length()); }
+
+ServerError UnknownStatement(uint32_t id) {
+    return VORDAD_ERRORF("S1000", 0, "statement %u does not exist in this session", id);
+}
 
 void Session::Run(bool refused) {
     if (!Login(refused))
@@ -165,9 +169,9 @@ int16_t Session::Connect(vordo::CQMessage& m) {
     unsigned long long n = number_;
     if (connection_)
         return Fail(0, VORDAD_ERROR("08002", 0, "the session is already connected"));
-    std::string dataSource = Text(m.dataSource()->value);
-    std::string user = Text(m.userName()->value);
-    std::string password = Text(m.password()->value);
+    std::string dataSource = TextOf(m.dataSource()->value);
+    std::string user = TextOf(m.userName()->value);
+    std::string password = TextOf(m.password()->value);
     std::string detail;
     LoginPolicy::Outcome outcome = policy_.Check(user, password, fromLoopback_, detail);
     std::fill(password.begin(), password.end(), '\0');

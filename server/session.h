@@ -22,9 +22,14 @@
 
 namespace vordo {
 class CQMessage;
+class String;
 }
 
 namespace vordad {
+
+// Shared by the request handlers.
+std::string TextOf(const vordo::String& s);
+ServerError UnknownStatement(uint32_t id);
 
 class Session {
 public:

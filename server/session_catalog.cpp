@@ -8,10 +8,8 @@ namespace vordad {
 
 namespace {
 
-std::string Text(const vordo::String& s) { return std::string(s.Text(), s.Length()); }
-
 CatalogNames NamesOf(vordo::CQMessage& m) {
-    return {Text(m.tableQualifier()->value), Text(m.tableOwner()->value), Text(m.tableName()->value)};
+    return {TextOf(m.tableQualifier()->value), TextOf(m.tableOwner()->value), TextOf(m.tableName()->value)};
 }
 
 }  // namespace
@@ -20,7 +18,7 @@ int16_t Session::ServeResult(vordo::CQMessage& m, CatalogResult result, ServerEr
     uint32_t id = m.statementId()->value;
     ServerStatement* s = FindStatement(id);
     if (!s)
-        return Fail(id, VORDAD_ERRORF("S1000", 0, "statement %u does not exist in this session", id));
+        return Fail(id, UnknownStatement(id));
     // The earlier result set is gone whatever happens.
     s->Reset();
     s->prepared.reset();
@@ -38,13 +36,13 @@ int16_t Session::ServeResult(vordo::CQMessage& m, CatalogResult result, ServerEr
 
 int16_t Session::Tables(vordo::CQMessage& m) {
     ServerError error;
-    CatalogResult r = TablesResult(*connection_, NamesOf(m), Text(m.tableType()->value), error);
+    CatalogResult r = TablesResult(*connection_, NamesOf(m), TextOf(m.tableType()->value), error);
     return ServeResult(m, std::move(r), std::move(error));
 }
 
 int16_t Session::Columns(vordo::CQMessage& m) {
     ServerError error;
-    CatalogResult r = ColumnsResult(*connection_, NamesOf(m), Text(m.columnName()->value), error);
+    CatalogResult r = ColumnsResult(*connection_, NamesOf(m), TextOf(m.columnName()->value), error);
     return ServeResult(m, std::move(r), std::move(error));
 }
 

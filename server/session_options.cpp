@@ -11,7 +11,7 @@ int16_t Session::StatementOption(vordo::CQMessage& m) {
     if (id != 0) {
         ServerStatement* s = FindStatement(id);
         if (!s)
-            return Fail(id, VORDAD_ERRORF("S1000", 0, "statement %u does not exist in this session", id));
+            return Fail(id, UnknownStatement(id));
         options = &s->options;
     }
     ServerError error;
@@ -23,7 +23,7 @@ int16_t Session::GetCursorName(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     ServerStatement* s = FindStatement(id);
     if (!s)
-        return Fail(id, VORDAD_ERRORF("S1000", 0, "statement %u does not exist in this session", id));
+        return Fail(id, UnknownStatement(id));
     const std::string& name = s->cursorName;
     if (!m.cursorName()->value.SetString(name.c_str(), static_cast<int32_t>(name.size())))
         return Fail(id, VORDAD_ERROR("S1001", 0, "out of memory for the cursor name"));
@@ -34,7 +34,7 @@ int16_t Session::SetCursorName(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     ServerStatement* s = FindStatement(id);
     if (!s)
-        return Fail(id, VORDAD_ERRORF("S1000", 0, "statement %u does not exist in this session", id));
+        return Fail(id, UnknownStatement(id));
     const vordo::String& text = m.cursorName()->value;
     std::string name(text.Text(), text.Length());
     ServerError error;

@@ -50,10 +50,6 @@ bool PutColumn(ServerStatement& s, unsigned column, vordo::FetchDataElement& out
     return true;
 }
 
-ServerError UnknownStatement(uint32_t id) {
-    return VORDAD_ERRORF("S1000", 0, "statement %u does not exist in this session", id);
-}
-
 }  // namespace
 
 bool Session::PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id) {
