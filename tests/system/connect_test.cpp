@@ -6,6 +6,7 @@
 #include <sqlext.h>
 #include <string>
 
+#include "support/commands.h"
 #include "support/files.h"
 #include "support/odbc_config.h"
 #include "support/vordad_process.h"
@@ -80,14 +81,8 @@ TEST_F(SystemConnect, AServerThatIsGoneIsAConnectionFailure) {
 }
 
 TEST_F(SystemConnect, IsqlConnectsAndQuits) {
-    std::string command = "echo quit | isql -v " + dsn + " demo secret 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string output;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, p))
-        output += buffer;
-    int status = pclose(p);
+    auto [status, output] =
+        vtest::RunCommand("echo quit | " + vtest::SanitizerPrefix() + "isql -v " + dsn + " demo secret 2>&1");
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("Connected!"), std::string::npos) << output;
 }

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/commands.h"
 #include "support/files.h"
 #include "support/odbc_config.h"
 #include "support/vordad_process.h"
@@ -28,40 +29,11 @@ std::string PythonWithPyodbc() {
     return "";
 }
 
-// A sanitizer build of the driver loads into Python only after the runtime
-// (the one this test links) is preloaded; Python's own leaks are not ours.
-std::string SanitizerPrefix() {
-#if defined(__SANITIZE_ADDRESS__)
-    std::istringstream maps(vtest::ReadFile("/proc/self/maps"));
-    std::string line;
-    while (std::getline(maps, line)) {
-        size_t at = line.find('/');
-        if (at != std::string::npos && line.find("libasan.so") != std::string::npos)
-            return "LD_PRELOAD=" + line.substr(at) + " ASAN_OPTIONS=detect_leaks=0 ";
-    }
-#endif
-    return "";
-}
-
-// Runs a command with the process's ODBC configuration; its exit code and output.
-std::pair<int, std::string> RunCommand(const std::string& command) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return {-1, "popen failed"};
-    std::string output;
-    std::array<char, 512> buffer;
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        output.append(buffer.data(), n);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
 std::pair<int, std::string> RunPython(const std::string& python, const std::string& dir, const std::string& script,
                                       const std::string& argument) {
     std::string path = dir + "/client.py";
     vtest::WriteFile(path, script);
-    return RunCommand(SanitizerPrefix() + python + " '" + path + "' '" + argument + "' 2>&1");
+    return vtest::RunCommand(vtest::SanitizerPrefix() + python + " '" + path + "' '" + argument + "' 2>&1");
 }
 
 const char* const kClient = R"py(import sys
@@ -122,7 +94,7 @@ TEST_F(PyodbcConnect, WithADriverString) {
 
 TEST_F(VordadDataSource, IsqlConnectsWithAConnectionString) {
     // isql -k calls SQLDriverConnect with SQL_DRIVER_NOPROMPT.
-    auto [code, output] = RunCommand("echo 'SELECT 40 + 2' | " + SanitizerPrefix() + "isql -k -b 'DSN=" + dsn +
+    auto [code, output] = vtest::RunCommand("echo 'SELECT 40 + 2' | " + vtest::SanitizerPrefix() + "isql -k -b 'DSN=" + dsn +
                               ";UID=demo;PWD=secret' 2>&1");
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("42"), std::string::npos) << output;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/commands.h"
 #include "support/files.h"
 #include "support/odbc_config.h"
 #include "support/vordad_process.h"
@@ -480,7 +481,7 @@ TEST_F(SystemQuery, IsqlRunsAScript) {
         "UPDATE fruit SET price = 0.75 WHERE id = 1\n"
         "SELECT id, name, price FROM fruit ORDER BY id\n";
     vtest::WriteFile(dir.File("script.sql"), script);
-    std::string command = "isql -b -d'|' -c " + dsn + " demo secret < " + dir.File("script.sql") + " 2>&1";
+    std::string command = vtest::SanitizerPrefix() + "isql -b -d'|' -c " + dsn + " demo secret < " + dir.File("script.sql") + " 2>&1";
     FILE* p = popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string output;
