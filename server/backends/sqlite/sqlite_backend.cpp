@@ -24,7 +24,9 @@ bool Open(const SqliteSettings& settings, sqlite3*& db, ServerError& error) {
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, settings.busyTimeoutMs);
     char* message = nullptr;
-    rc = sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, &message);
+    // In WAL mode NORMAL syncs at checkpoints only: a commit cannot be torn,
+    // though the last ones may be lost if the machine (not vordad) fails.
+    rc = sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL", nullptr, nullptr, &message);
     sqlite3_free(message);
     if (rc != SQLITE_OK) {
         error = VORDAD_SQLITE_ERROR(db, rc);
