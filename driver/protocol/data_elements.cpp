@@ -87,9 +87,21 @@ uint32_t CappedLength(const String& s) { return s.Length() > kMaxStringElementLe
 FetchDataElement::~FetchDataElement() { Release(); }
 
 void FetchDataElement::Release() {
-    FreeMemory(data_);
+    if (data_ != inline_)
+        FreeMemory(data_);
     data_ = nullptr;
     length_ = 0;
+}
+
+bool FetchDataElement::Store(const void* source, uint32_t n) {
+    Release();
+    if (n == 0 || n > kInlineBytes)
+        return TakeBytes(data_, length_, source, n);
+    data_ = inline_;
+    if (source)
+        memcpy(data_, source, n);
+    length_ = n;
+    return true;
 }
 
 bool FetchDataElement::Set(uint16_t column, const void* data, uint32_t length, bool isNull) {
@@ -98,7 +110,7 @@ bool FetchDataElement::Set(uint16_t column, const void* data, uint32_t length, b
     isNull_ = true;
     if (isNull)
         return true;
-    if (!TakeBytes(data_, length_, data, length))
+    if (!Store(data, length))
         return false;
     isNull_ = false;
     return true;
@@ -119,7 +131,7 @@ bool FetchDataElement::GetElement(ReadCursor& cursor, int& status) {
         return ShortFrame(status);
     column_ = column;
     isNull_ = flag != 0;
-    if (!TakeBytes(data_, length_, bytes, length))
+    if (!Store(bytes, length))
         return OutOfMemory(status);
     TraceElementDump(Eid::fetchData, start, 7 + static_cast<size_t>(length),
                      ".GetElement() column=%u, nullFlag=%d, length=%lu", column_, isNull_ ? 1 : 0,

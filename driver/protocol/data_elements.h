@@ -34,11 +34,18 @@ public:
 
 private:
     void Release();
+    // length_, data_ := n bytes (copied from source when given); false when
+    // memory runs out.
+    bool Store(const void* source, uint32_t n);
 
     uint16_t column_ = 0;
     bool isNull_ = true;
     uint32_t length_ = 0;
-    uint8_t* data_ = nullptr;
+    uint8_t* data_ = nullptr;  // inline_ or an allocation
+    // The short values of a row (numbers, dates, short texts) stay here:
+    // no allocation per fetched value.
+    static constexpr uint32_t kInlineBytes = 40;
+    uint8_t inline_[kInlineBytes];
 };
 
 using FetchDataList = TypedList<FetchDataElement>;

@@ -143,7 +143,9 @@ bool EnumeratedElement::GetElement(ReadCursor& cursor, int& status) {
     if (!GetEnumeratedElement(v, cursor, status))
         return false;
     value = v;
-    if (Id() == Eid::errorCode)
+    if (!TracingElements())
+        ;  // the value's name is looked up for the trace only
+    else if (Id() == Eid::errorCode)
         TraceElementLine(Id(), ".GetElement()=%d", value);
     else
         TraceElementLine(Id(), ".GetElement()=%s", EnumeratedValueName(Id(), value));
@@ -151,7 +153,9 @@ bool EnumeratedElement::GetElement(ReadCursor& cursor, int& status) {
 }
 
 bool EnumeratedElement::PutElement(WriteCursor& cursor, int& status) {
-    if (Id() == Eid::errorCode)
+    if (!TracingElements())
+        ;  // the value's name is looked up for the trace only
+    else if (Id() == Eid::errorCode)
         TraceElementLine(Id(), ".PutElement()=%d", value);
     else
         TraceElementLine(Id(), ".PutElement()=%s", EnumeratedValueName(Id(), value));

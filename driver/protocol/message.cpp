@@ -46,7 +46,8 @@ bool CQMessage::SetStatementId(uint32_t id) {
 }
 
 void CQMessage::ReleaseFrame() {
-    FreeMemory(frame_);
+    if (frame_ != inlineFrame_)
+        FreeMemory(frame_);
     frame_ = nullptr;
     frameSize_ = 0;
     frameLength_ = 0;
@@ -58,7 +59,7 @@ bool CQMessage::AllocateFrame(uint64_t size, int& status) {
         status = STATUS_INTERNAL;
         return false;
     }
-    frame_ = static_cast<uint8_t*>(AllocateMemory(static_cast<size_t>(size)));
+    frame_ = size <= kInlineFrameSize ? inlineFrame_ : static_cast<uint8_t*>(AllocateMemory(static_cast<size_t>(size)));
     if (!frame_) {
         status = STATUS_MEMORY;
         return false;

@@ -84,12 +84,16 @@ private:
     uint16_t code_;
     const MessageLayout* layout_;
     bool failed_ = false;
-    uint8_t* frame_ = nullptr;
+    uint8_t* frame_ = nullptr;  // inlineFrame_ or an allocation
     uint32_t frameSize_ = 0;
     uint32_t frameLength_ = 0;
     // Where the password's bytes sit in the request frame, for the dump.
     uint32_t maskOffset_ = 0;
     uint32_t maskLength_ = 0;
+    // Most frames (a fetch and its row, an execute) fit here, which spares
+    // two allocations per round trip.
+    static constexpr uint32_t kInlineFrameSize = 256;
+    uint8_t inlineFrame_[kInlineFrameSize];
 };
 
 // A new message of the code (for a server that dispatches on the code), or

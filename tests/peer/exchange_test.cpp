@@ -216,7 +216,7 @@ TEST_F(Exchange, MemoryFailureWhileDecodingIsS1001) {
     GetCursorNameRequest request;
     int status = -1;
     ASSERT_TRUE(request.SendRequest(status, connection->transport));
-    ArmAllocationFailure(2);  // the frame, then the name
+    ArmAllocationFailure(1);  // the name: a short frame needs no allocation
     EXPECT_FALSE(request.ReceiveReply(status, connection->transport));
     ArmAllocationFailure(0);
     EXPECT_EQ(status, STATUS_MEMORY);
