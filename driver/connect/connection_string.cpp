@@ -83,8 +83,10 @@ SQLRETURN ApplyDataSource(Connection& conn, const char* connStr) {
     char dsn[16];
     if (GetConnectionValue(connStr, "DSN", dsn, sizeof dsn) < 0)
         return SQL_SUCCESS;
-    if (!conn.dataSource.SetString(dsn) || !conn.serverDataSource.SetString(dsn))
+    if (!conn.dataSource.SetString(dsn) || !conn.serverDataSource.SetString(dsn)) {
+        conn.dataSource.Clear();  // else a retry would take the data source as read
         return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
+    }
     const char* name = conn.dataSource.Text();
     if (!*name)
         return SQL_SUCCESS;

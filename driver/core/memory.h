@@ -13,6 +13,9 @@ void FreeMemory(void* p);
 // Fails allocation number n (counting from 1 after arming); 0 disarms.
 void ArmAllocationFailure(unsigned long n);
 unsigned long AllocationCount();
+// Driver allocations not yet freed: a test compares it before and after a
+// scenario to find what a failure path left behind.
+long LiveAllocations();
 
 // new (vordo::nofail) T(...) returns null when the hook fails the allocation
 // or memory runs out; objects derive from Allocated to use it.

@@ -1,0 +1,56 @@
+// The connection breaks inside every reply of every scenario: the server
+// closes it after each byte offset of the reply (0 to its whole length)
+// and, once per reply, resets it. Each failing call reports the
+// communication failure or the record its request makes of a reply that
+// never came, and freeing the handles gives back everything.
+#include <cstdio>
+
+#include "reliability_fixture.h"
+
+namespace vrel {
+namespace {
+
+const Expectation kCut = {
+    // "" : the record of an error request whose reply was cut.
+    {"08S01", "08001", ""},
+    {"08S01", "08001", "", "08002", "S1010", "24000", "S1002", "01004"},
+};
+
+using ConnectionCut = ReliabilityTest;
+
+TEST_P(ConnectionCut, EveryOffsetOfEveryReply) {
+    RunResult clean = RunOnce(kCut, 0);
+    ASSERT_TRUE(clean.problems.empty()) << clean.problems[0];
+    std::vector<std::string> replies;
+    for (size_t k = 0; k < clean.replies; ++k)
+        replies.push_back(server->ReplyBytes(k));
+
+    size_t runs = 0, bytes = 0;
+    for (size_t k = 0; k < replies.size() && !HasFailure(); ++k) {
+        bytes += replies[k].size();
+        for (size_t offset = 0; offset <= replies[k].size() + 1 && !HasFailure(); ++offset) {
+            Cut cut;
+            cut.reply = k;
+            // One past the whole reply stands for the reset.
+            cut.kind = offset > replies[k].size() ? Cut::kReset : Cut::kPartial;
+            cut.offset = offset;
+            RunResult run = RunOnce(kCut, 0, cut);
+            ++runs;
+            for (const std::string& problem : run.problems)
+                ADD_FAILURE() << "reply " << k << (cut.kind == Cut::kReset ? " reset" : " cut at ") << offset
+                              << ": " << problem;
+            EXPECT_EQ(run.leaked, 0) << "reply " << k << " offset " << offset;
+            // Only the whole reply followed by the close may go unnoticed
+            // (when nothing is sent after it).
+            if (offset < replies[k].size() || cut.kind == Cut::kReset) {
+                EXPECT_TRUE(run.failed) << "no call failed when reply " << k << " was cut at " << offset;
+            }
+        }
+    }
+    printf("%s: %zu replies, %zu bytes, %zu runs\n", GetParam().name, replies.size(), bytes, runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ConnectionCut, ::testing::ValuesIn(Scenarios()), ScenarioName);
+
+}  // namespace
+}  // namespace vrel
