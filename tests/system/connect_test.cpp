@@ -7,51 +7,12 @@
 #include <string>
 
 #include "support/commands.h"
-#include "support/files.h"
-#include "support/odbc_config.h"
-#include "support/vordad_process.h"
+#include "support/system_fixture.h"
 
 namespace {
 
-std::string Diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
-    SQLCHAR state[6] = "", message[512] = "";
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    if (SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length) != SQL_SUCCESS)
-        return "";
-    return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(message);
-}
-
-class SystemConnect : public testing::Test {
-protected:
-    void SetUp() override {
-        server = std::make_unique<vtest::VordadProcess>(dir.File("test.db"));
-        ASSERT_TRUE(server->running()) << "vordad did not start";
-        dsn = "vordad" + std::to_string(server->port());
-        vtest::OdbcConfig::Get().AddDataSource(dsn, {{"Server", "127.0.0.1"}, {"Service", server->service()}});
-        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_SUCCESS);
-        ASSERT_EQ(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-                  SQL_SUCCESS);
-        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_SUCCESS);
-    }
-    void TearDown() override {
-        if (dbc)
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        if (env)
-            SQLFreeHandle(SQL_HANDLE_ENV, env);
-    }
-    SQLRETURN Connect() {
-        return SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(dsn.data()), SQL_NTS,
-                          reinterpret_cast<SQLCHAR*>(const_cast<char*>("demo")), SQL_NTS,
-                          reinterpret_cast<SQLCHAR*>(const_cast<char*>("secret")), SQL_NTS);
-    }
-
-    vtest::TempDir dir;
-    std::unique_ptr<vtest::VordadProcess> server;
-    std::string dsn;
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-};
+using vtest::Diagnostic;
+using SystemConnect = vtest::SystemFixture;
 
 TEST_F(SystemConnect, ConnectAllocateFreeDisconnectReconnect) {
     for (int round = 0; round < 2; ++round) {

@@ -8,17 +8,11 @@
 
 #include "support/files.h"
 #include "support/odbc_config.h"
+#include "support/system_fixture.h"
 
 namespace {
 
-std::string Diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
-    SQLCHAR state[6] = "", message[512] = "";
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    if (SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length) != SQL_SUCCESS)
-        return "";
-    return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(message);
-}
+using vtest::Diagnostic;
 
 TEST(DriverManager, LoadsTheDriverAndAllocatesAndFreesItsHandles) {
     vtest::OdbcConfig& config = vtest::OdbcConfig::Get();
