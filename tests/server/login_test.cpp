@@ -162,6 +162,9 @@ TEST_F(Logins, TrustModeAcceptsAnyLoginFromLoopback) {
     }
     ServerProcess plain;
     EXPECT_NE(plain.LogText().find("trust mode"), std::string::npos);
+    EXPECT_EQ(Connect(plain.Port(), "someone", "not in the log").returnCode, 0);
+    ASSERT_TRUE(plain.WaitForLog("as user \"someone\""));
+    EXPECT_EQ(plain.LogText().find("not in the log"), std::string::npos);
 }
 
 TEST_F(Logins, TrustModeNeverAdmitsOtherPeers) {
@@ -227,6 +230,23 @@ TEST(DataSources, TheDataSourceNameSelectsTheDatabase) {
     }
     // No database was made for a name the server does not have.
     EXPECT_FALSE(FileExists(databases + "/missing.db"));
+    EXPECT_EQ(server.Stop(), 0) << server.LogText();
+}
+
+TEST(DataSources, ClientsReachNoOtherFile) {
+    ServerProcess server;
+    ASSERT_TRUE(server.Started());
+    TestClient client;
+    ASSERT_TRUE(client.Start(server.Port()));
+    uint32_t id = client.AllocStatement();
+    std::string other = server.Dir().File("other.db");
+    for (const std::string& sql : {"ATTACH '" + other + "' AS x", "VACUUM INTO '" + other + "'"}) {
+        EXPECT_EQ(client.ExecDirect(id, sql), -1) << sql;
+        EXPECT_NE(client.Error(id).text.find("attached"), std::string::npos);
+    }
+    EXPECT_FALSE(FileExists(other));
+    // Temporary tables stay the session's own business.
+    EXPECT_EQ(client.ExecDirect(id, "CREATE TEMP TABLE scratch (a)"), 0);
 }
 
 }  // namespace

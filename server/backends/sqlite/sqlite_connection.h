@@ -10,7 +10,10 @@ namespace vordad {
 
 class SqliteConnection : public BackendConnection {
 public:
-    explicit SqliteConnection(sqlite3* db) : db_(db) {}
+    // A client reaches its own database only: ATTACH and VACUUM INTO would
+    // open or create any file the server may write, past the data source
+    // mapping, so no database may be attached.
+    explicit SqliteConnection(sqlite3* db) : db_(db) { sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0); }
     ~SqliteConnection() override { sqlite3_close_v2(db_); }
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
