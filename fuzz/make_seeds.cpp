@@ -1,0 +1,92 @@
+// Writes a seed of every message, in both directions, into the seed folders:
+// the frames the protocol's own encoders make from typical values (a text,
+// a description of three columns, a row of three values, two parameters).
+// Run after a change to the catalogue: make_seeds fuzz/seeds
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "protocol/message.h"
+
+namespace {
+
+using namespace vordo;
+
+void Fill(ElementList& list) {
+    for (CQElement* e = list.First(); e; e = list.Next()) {
+        if (auto* s = dynamic_cast<StringElement*>(e)) {
+            s->value.SetString("abc");
+        } else if (auto* n = dynamic_cast<UInt32Element*>(e)) {
+            n->value = 7;
+        } else if (auto* v = dynamic_cast<UInt16VectorElement*>(e)) {
+            v->SetCount(2);
+            v->SetAt(1, 0);
+            v->SetAt(3, 1);
+        } else if (auto* d = dynamic_cast<ResultSetDescriptionElement*>(e)) {
+            static const int32_t types[] = {4, 12, 2};
+            for (int32_t type : types) {
+                auto* column = new ColumnDescription;
+                String name, empty;
+                name.SetString("c");
+                column->Set(name, 10, 1, empty, 10, 2, empty, type, false);
+                d->List().Append(column);
+            }
+        } else if (auto* row = dynamic_cast<FetchDataSetElement*>(e)) {
+            for (uint16_t c = 1; c <= 3; ++c) {
+                auto* value = new FetchDataElement;
+                value->Set(c, "\x05\x00\x00\x00", 4, c == 3);
+                row->List().Append(value);
+            }
+        } else if (auto* one = dynamic_cast<FetchDataElement*>(e)) {
+            one->Set(2, "abc", 4, false);
+        } else if (auto* set = dynamic_cast<ParameterDataSetElement*>(e)) {
+            auto* a = new ParameterDataElement;
+            a->Set(1, 4, "\x05\x00\x00\x00", 4, false);
+            auto* b = new ParameterDataElement;
+            b->Set(3, 12, nullptr, 0, true);
+            set->List().Append(a);
+            set->List().Append(b);
+        }
+    }
+}
+
+bool Write(const std::string& path, const uint8_t selector, const uint8_t* elements, uint32_t length) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    fputc(selector, f);
+    fwrite(elements, 1, length, f);
+    return fclose(f) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: make_seeds SEED_DIR\n");
+        return 2;
+    }
+    std::string root = argv[1];
+    size_t count = 0;
+    const MessageLayout* layouts = MessageLayouts(count);
+    for (size_t i = 0; i < count; ++i) {
+        std::unique_ptr<CQMessage> m(CreateMessage(layouts[i].code));
+        if (!m)
+            return 1;
+        Fill(m->requestHeader);
+        Fill(m->requestBody);
+        Fill(m->replyBody);
+        std::string name = std::to_string(layouts[i].code) + "_" + layouts[i].className;
+        int status = 0;
+        if (!m->EncodeReply(status) ||
+            !Write(root + "/reply_fuzzer/" + name, static_cast<uint8_t>(i), m->Frame() + kReplyPrefixSize,
+                   m->FrameLength()))
+            return 1;
+        if (!m->EncodeRequest(status) ||
+            !Write(root + "/request_fuzzer/" + name, static_cast<uint8_t>(i), m->Frame() + kRequestPrefixSize,
+                   m->FrameLength()))
+            return 1;
+    }
+    printf("%zu messages, both directions\n", count);
+    return 0;
+}
