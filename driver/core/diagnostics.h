@@ -31,6 +31,7 @@ inline constexpr Diag kBitOutOfRange{"22003", 1027, "out of range for BIT column
 inline constexpr Diag kValueOutOfRange{"22003", 1027, "value out of range"};
 inline constexpr Diag kWholeDigitsLost{"22003", 1027, "whole digits lost"};
 inline constexpr Diag kNonNumeric{"22005", 1027, "character data is non-numeric"};
+inline constexpr Diag kInvalidWideText{"22018", 1027, "invalid character value: the wide text is not UTF-16"};
 inline constexpr Diag kCantConvertNumeric{"22005", 1027, "could not convert character to numeric"};
 inline constexpr Diag kInvalidConversion{"22005", 1027, "invalid conversion requested"};
 inline constexpr Diag kProgramTypeOutOfRange{"S1003", 1027, "program type out of range"};

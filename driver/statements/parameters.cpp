@@ -19,6 +19,7 @@ namespace {
 bool Accumulates(const BoundParameter& p) {
     switch (p.fCType) {
     case SQL_C_CHAR:
+    case SQL_C_WCHAR:
     case SQL_C_BINARY:
         return true;
     case SQL_C_DEFAULT:
@@ -53,6 +54,7 @@ SQLRETURN RequestData(Statement& stmt, SQLPOINTER* prgbValue) {
 SQLRETURN BindParameter(Statement& stmt, SQLUSMALLINT ipar, SQLSMALLINT fParamType, SQLSMALLINT fCType,
                         SQLSMALLINT fSqlType, SQLULEN cbColDef, SQLSMALLINT ibScale, SQLPOINTER rgbValue,
                         SQLLEN cbValueMax, SQLLEN* pcbValue) {
+    fSqlType = NarrowSqlType(fSqlType);
     BoundParameter* later = nullptr;
     for (BoundParameter* p = stmt.parameters.Head(); p; p = ParameterList::NextOf(p)) {
         if (p->ipar == ipar) {
@@ -140,6 +142,9 @@ SQLRETURN PutData(Statement& stmt, SQLPOINTER rgbValue, SQLLEN cbValue) {
         p.SetCurrent(rgbValue);
         return SQL_SUCCESS;
     }
+    // A wide piece ends at its NUL unit, not at its first zero byte.
+    if (cbValue == SQL_NTS && p.fCType == SQL_C_WCHAR)
+        cbValue = static_cast<SQLLEN>(WideTextBytes(rgbValue, SIZE_MAX));
     if (!p.Append(rgbValue, cbValue))
         return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
     return SQL_SUCCESS;

@@ -8,6 +8,7 @@
 #include "statements/result_columns.h"
 #include "statements/statement.h"
 #include "statements/text_output.h"
+#include "statements/value_delivery.h"
 #include "types/type_names.h"
 #include "types/typed_value.h"
 
@@ -38,6 +39,22 @@ bool IsUnsigned(int32_t sqlType) {
     default:
         return false;
     }
+}
+
+bool IsBinary(int32_t sqlType) {
+    return sqlType == SQL_BINARY || sqlType == SQL_VARBINARY || sqlType == SQL_LONGVARBINARY;
+}
+
+// Bytes of the column's value in its default C type, without a NUL: what
+// ODBC 3 applications size their buffers by (PHP asks it of every column).
+SQLLEN OctetLength(const TypedValue& column) {
+    const ColumnDescription& d = column.description;
+    if (IsCharacter(d.sqlType) || IsBinary(d.sqlType))
+        return d.length;
+    ConversionTarget target = kToChar;
+    TargetOf(SQL_C_DEFAULT, d.sqlType, &target);
+    unsigned size = TargetSize(target);
+    return size ? SQLLEN(size) : SQLLEN(column.DisplaySize());
 }
 
 // An attribute as a number or as a text.
@@ -75,6 +92,7 @@ bool Describe(const TypedValue& column, SQLUSMALLINT fDescType, Attribute& a) {
     // Unlabelled columns are labelled by their names; applications print
     // the label as the column header.
     case SQL_COLUMN_LABEL: a.isText = true; a.text = d.name.Text(); return true;
+    case SQL_DESC_OCTET_LENGTH: a.number = OctetLength(column); return true;
     default: return false;
     }
 }

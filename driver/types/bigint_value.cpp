@@ -65,6 +65,22 @@ int BigIntValue::ToDouble(void* buffer, SQLLEN* length) const
     return StoreValue(buffer, length, value.ToDouble());
 }
 
+int BigIntValue::ToSBigInt(void* buffer, SQLLEN* length) const
+{
+    int64_t v;
+    return value.ToInt64(&v) ? StoreValue(buffer, length, v) : CONV_LOST;
+}
+
+int BigIntValue::ToUBigInt(void* buffer, SQLLEN* length) const
+{
+    if (value.IsNegative()) {
+        // Only a negative zero has an unsigned value.
+        int64_t v;
+        return value.ToInt64(&v) && v == 0 ? StoreValue(buffer, length, uint64_t(0)) : CONV_LOST;
+    }
+    return StoreValue(buffer, length, value.Magnitude());
+}
+
 int BigIntValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
 {
     // The exact decimal value: a text of twelve significant digits would

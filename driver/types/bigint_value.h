@@ -18,6 +18,8 @@ public:
     int ToULong(void* buffer, SQLLEN* length) const override;
     int ToFloat(void* buffer, SQLLEN* length) const override;
     int ToDouble(void* buffer, SQLLEN* length) const override;
+    int ToSBigInt(void* buffer, SQLLEN* length) const override;
+    int ToUBigInt(void* buffer, SQLLEN* length) const override;
     int ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const override;
     uint32_t DisplaySize() const override { return 20; }
     bool Load(const uint8_t* data, uint32_t count) override;

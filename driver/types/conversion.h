@@ -30,6 +30,10 @@ enum ConversionTarget : uint8_t {
     kToDate,
     kToTime,
     kToTimestamp,
+    // The 64-bit integers ODBC 3 applications bind (pyodbc reads every
+    // BIGINT column as SQL_C_SBIGINT).
+    kToSBigInt,
+    kToUBigInt,
     kTargetCount
 };
 

@@ -16,28 +16,28 @@ struct GridRow {
 };
 
 // Columns: CHAR BINARY BIT TINYINT UTINYINT SHORT USHORT LONG ULONG FLOAT
-// DOUBLE DATE TIME TIMESTAMP. DECIMAL and DOUBLE columns are held as NUMERIC
-// and FLOAT values and convert as those.
+// DOUBLE DATE TIME TIMESTAMP SBIGINT UBIGINT. DECIMAL and DOUBLE columns are
+// held as NUMERIC and FLOAT values and convert as those.
 constexpr GridRow kGrid[] = {
-    {SQL_BIGINT,        {T, B, W, W, W, W, W, W, W, F, A, _, _, _}},
-    {SQL_BIT,           {T, B, A, A, A, A, A, A, A, A, A, _, _, _}},
-    {SQL_TINYINT,       {T, B, G, A, G, A, G, A, G, A, A, _, _, _}},
-    {SQL_SMALLINT,      {T, B, G, G, G, A, G, A, G, A, A, _, _, _}},
-    {SQL_INTEGER,       {T, B, G, G, G, G, G, A, G, A, A, _, _, _}},
-    {SQL_REAL,          {T, B, L, L, L, L, L, L, L, A, A, _, _, _}},
-    {SQL_FLOAT,         {T, B, L, L, L, L, L, L, L, F, A, _, _, _}},
-    {SQL_DOUBLE,        {T, B, L, L, L, L, L, L, L, F, A, _, _, _}},
-    {SQL_NUMERIC,       {T, B, L, L, L, L, L, L, L, F, A, _, _, _}},
-    {SQL_DECIMAL,       {T, B, L, L, L, L, L, L, L, F, A, _, _, _}},
-    {SQL_CHAR,          {T, B, P, P, P, P, P, P, P, P, P, P, P, P}},
-    {SQL_VARCHAR,       {T, B, P, P, P, P, P, P, P, P, P, P, P, P}},
-    {SQL_LONGVARCHAR,   {T, B, P, P, P, P, P, P, P, P, P, P, P, P}},
-    {SQL_BINARY,        {T, B, _, _, _, _, _, _, _, _, _, _, _, _}},
-    {SQL_VARBINARY,     {T, B, _, _, _, _, _, _, _, _, _, _, _, _}},
-    {SQL_LONGVARBINARY, {T, B, _, _, _, _, _, _, _, _, _, _, _, _}},
-    {SQL_DATE,          {T, B, _, _, _, _, _, _, _, _, _, A, _, D}},
-    {SQL_TIME,          {T, B, _, _, _, _, _, _, _, _, _, _, A, D}},
-    {SQL_TIMESTAMP,     {T, B, _, _, _, _, _, _, _, _, _, D, D, A}},
+    {SQL_BIGINT,        {T, B, W, W, W, W, W, W, W, F, A, _, _, _, W, W}},
+    {SQL_BIT,           {T, B, A, A, A, A, A, A, A, A, A, _, _, _, A, A}},
+    {SQL_TINYINT,       {T, B, G, A, G, A, G, A, G, A, A, _, _, _, A, G}},
+    {SQL_SMALLINT,      {T, B, G, G, G, A, G, A, G, A, A, _, _, _, A, G}},
+    {SQL_INTEGER,       {T, B, G, G, G, G, G, A, G, A, A, _, _, _, A, G}},
+    {SQL_REAL,          {T, B, L, L, L, L, L, L, L, A, A, _, _, _, L, L}},
+    {SQL_FLOAT,         {T, B, L, L, L, L, L, L, L, F, A, _, _, _, L, L}},
+    {SQL_DOUBLE,        {T, B, L, L, L, L, L, L, L, F, A, _, _, _, L, L}},
+    {SQL_NUMERIC,       {T, B, L, L, L, L, L, L, L, F, A, _, _, _, L, L}},
+    {SQL_DECIMAL,       {T, B, L, L, L, L, L, L, L, F, A, _, _, _, L, L}},
+    {SQL_CHAR,          {T, B, P, P, P, P, P, P, P, P, P, P, P, P, P, P}},
+    {SQL_VARCHAR,       {T, B, P, P, P, P, P, P, P, P, P, P, P, P, P, P}},
+    {SQL_LONGVARCHAR,   {T, B, P, P, P, P, P, P, P, P, P, P, P, P, P, P}},
+    {SQL_BINARY,        {T, B, _, _, _, _, _, _, _, _, _, _, _, _, _, _}},
+    {SQL_VARBINARY,     {T, B, _, _, _, _, _, _, _, _, _, _, _, _, _, _}},
+    {SQL_LONGVARBINARY, {T, B, _, _, _, _, _, _, _, _, _, _, _, _, _, _}},
+    {SQL_DATE,          {T, B, _, _, _, _, _, _, _, _, _, A, _, D, _, _}},
+    {SQL_TIME,          {T, B, _, _, _, _, _, _, _, _, _, _, A, D, _, _}},
+    {SQL_TIMESTAMP,     {T, B, _, _, _, _, _, _, _, _, _, D, D, A, _, _}},
 };
 
 struct CTypeTarget {
@@ -51,7 +51,8 @@ constexpr CTypeTarget kCTypes[] = {
     {SQL_C_SHORT, kToShort},       {SQL_C_SSHORT, kToShort},      {SQL_C_USHORT, kToUShort},
     {SQL_C_LONG, kToLong},         {SQL_C_SLONG, kToLong},        {SQL_C_ULONG, kToULong},
     {SQL_C_FLOAT, kToFloat},       {SQL_C_DOUBLE, kToDouble},     {SQL_C_DATE, kToDate},
-    {SQL_C_TIME, kToTime},         {SQL_C_TIMESTAMP, kToTimestamp},
+    {SQL_C_TIME, kToTime},         {SQL_C_TIMESTAMP, kToTimestamp},  {SQL_C_SBIGINT, kToSBigInt},
+    {SQL_C_UBIGINT, kToUBigInt},
 };
 
 // Row of each SQL type from SQL_BIT (-7) to SQL_VARCHAR (12), -1 for none.
@@ -71,7 +72,7 @@ struct RowIndex {
 
 constexpr RowIndex kRowIndex;
 
-constexpr unsigned kTargetSizes[kTargetCount] = {0, 0, 1, 1, 1, 2, 2, 4, 4, 4, 8, 6, 6, 16};
+constexpr unsigned kTargetSizes[kTargetCount] = {0, 0, 1, 1, 1, 2, 2, 4, 4, 4, 8, 6, 6, 16, 8, 8};
 
 }  // namespace
 

@@ -44,6 +44,16 @@ int FloatingSourceValue::ToULong(void* buffer, SQLLEN* length) const
     return StoreTruncated(kToULong, Value(), buffer, length);
 }
 
+int FloatingSourceValue::ToSBigInt(void* buffer, SQLLEN* length) const
+{
+    return StoreTruncated(kToSBigInt, Value(), buffer, length);
+}
+
+int FloatingSourceValue::ToUBigInt(void* buffer, SQLLEN* length) const
+{
+    return StoreTruncated(kToUBigInt, Value(), buffer, length);
+}
+
 int FloatingSourceValue::ToFloat(void* buffer, SQLLEN* length) const
 {
     return StoreSingle(Value(), true, buffer, length);

@@ -16,6 +16,8 @@ public:
     int ToUShort(void* buffer, SQLLEN* length) const override;
     int ToLong(void* buffer, SQLLEN* length) const override;
     int ToULong(void* buffer, SQLLEN* length) const override;
+    int ToSBigInt(void* buffer, SQLLEN* length) const override;
+    int ToUBigInt(void* buffer, SQLLEN* length) const override;
     // The nearest single, CONV_TRUNCATED when it differs from the value.
     int ToFloat(void* buffer, SQLLEN* length) const override;
     int ToDouble(void* buffer, SQLLEN* length) const override;

@@ -20,6 +20,8 @@ public:
     int ToULong(void* buffer, SQLLEN* length) const override { return Store(kToULong, buffer, length); }
     int ToFloat(void* buffer, SQLLEN* length) const override { return Store(kToFloat, buffer, length); }
     int ToDouble(void* buffer, SQLLEN* length) const override { return Store(kToDouble, buffer, length); }
+    int ToSBigInt(void* buffer, SQLLEN* length) const override { return Store(kToSBigInt, buffer, length); }
+    int ToUBigInt(void* buffer, SQLLEN* length) const override { return Store(kToUBigInt, buffer, length); }
 
 protected:
     virtual int64_t Held() const = 0;

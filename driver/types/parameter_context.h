@@ -31,7 +31,8 @@ struct SqlTarget {
 bool FindSqlTarget(int sqlType, SqlTarget* target);
 
 // How an application C type is read.
-enum class CFamily : uint8_t { Integer, Float, Double, Char, Binary, Date, Time, Timestamp, Default };
+// WChar: UTF-16LE text, sent as the UTF-8 text the server stores.
+enum class CFamily : uint8_t { Integer, Float, Double, Char, WChar, Binary, Date, Time, Timestamp, Default };
 
 struct CTypeRow {
     SQLSMALLINT cType;
@@ -80,6 +81,7 @@ bool ConvertFromFloating(ParameterContext& cx, bool single);
 // bigIntFailure: the diagnostic for a text BIGINT cannot take (null: the
 // character C type's own pair).
 bool ConvertFromChar(ParameterContext& cx, const Diag* bigIntFailure);
+bool ConvertFromWChar(ParameterContext& cx);
 bool ConvertFromBinary(ParameterContext& cx);
 bool ConvertFromDate(ParameterContext& cx);
 bool ConvertFromTime(ParameterContext& cx);

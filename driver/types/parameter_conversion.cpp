@@ -48,9 +48,12 @@ constexpr CTypeRow kCTypes[] = {
     {SQL_C_LONG, CFamily::Integer, 4, true, false},
     {SQL_C_SLONG, CFamily::Integer, 4, true, false},
     {SQL_C_ULONG, CFamily::Integer, 4, false, false},
+    {SQL_C_SBIGINT, CFamily::Integer, 8, true, false},
+    {SQL_C_UBIGINT, CFamily::Integer, 8, false, false},
     {SQL_C_FLOAT, CFamily::Float, 4, true, false},
     {SQL_C_DOUBLE, CFamily::Double, 8, true, false},
     {SQL_C_CHAR, CFamily::Char, 0, false, false},
+    {SQL_C_WCHAR, CFamily::WChar, 0, false, false},
     {SQL_C_BINARY, CFamily::Binary, 0, false, false},
     {SQL_C_DATE, CFamily::Date, 0, false, false},
     {SQL_C_TIME, CFamily::Time, 0, false, false},
@@ -80,6 +83,7 @@ uint32_t RefusedForms(CFamily family) {
     case CFamily::Timestamp:
         return kNumericForms | kBinaryForms;
     case CFamily::Char:
+    case CFamily::WChar:
     case CFamily::Binary:
     case CFamily::Default:
         return 0;
@@ -88,23 +92,25 @@ uint32_t RefusedForms(CFamily family) {
 }
 
 bool UsesLength(CFamily family) {
-    return family == CFamily::Char || family == CFamily::Binary || family == CFamily::Default;
+    return family == CFamily::Char || family == CFamily::WChar || family == CFamily::Binary ||
+           family == CFamily::Default;
 }
 
-// Text length of the current value; never past data the record owns, which
+// Text length of the current value in bytes, up to its NUL (two zero bytes
+// on a unit boundary for wide text); never past data the record owns, which
 // carries no NUL of its own.
-size_t TextLength(const BoundParameter& p, const uint8_t* source) {
+size_t TextLength(const BoundParameter& p, const uint8_t* source, bool wide) {
     const char* text = reinterpret_cast<const char*>(source);
-    if (p.ownsCurrent)
-        return strnlen(text, static_cast<size_t>(p.accumulatedLength));
-    return strlen(text);
+    if (!wide)
+        return p.ownsCurrent ? strnlen(text, static_cast<size_t>(p.accumulatedLength)) : strlen(text);
+    return WideTextBytes(source, p.ownsCurrent ? static_cast<size_t>(p.accumulatedLength) : SIZE_MAX);
 }
 
 enum class LengthOutcome { Value, Null, Failed };
 
 // The value's length from the length pointer (only computed for the C types
 // read by length) and whether the parameter is NULL.
-LengthOutcome FindLength(ParameterContext& cx, bool readByLength) {
+LengthOutcome FindLength(ParameterContext& cx, bool readByLength, bool wide) {
     BoundParameter& p = cx.param;
     SQLLEN length = 0;
     bool textLength = false;
@@ -135,7 +141,7 @@ LengthOutcome FindLength(ParameterContext& cx, bool readByLength) {
     if (!readByLength)
         return LengthOutcome::Value;
     if (textLength) {
-        cx.length = TextLength(p, cx.source);
+        cx.length = TextLength(p, cx.source, wide);
     } else {
         // Data supplied at execution is never read past what was supplied.
         if (p.ownsCurrent && length > p.accumulatedLength)
@@ -175,6 +181,7 @@ bool Dispatch(ParameterContext& cx, const CTypeRow& c) {
     case CFamily::Float: return ConvertFromFloating(cx, true);
     case CFamily::Double: return ConvertFromFloating(cx, false);
     case CFamily::Char: return ConvertFromChar(cx, nullptr);
+    case CFamily::WChar: return ConvertFromWChar(cx);
     case CFamily::Binary: return ConvertFromBinary(cx);
     case CFamily::Date: return ConvertFromDate(cx);
     case CFamily::Time: return ConvertFromTime(cx);
@@ -204,11 +211,28 @@ const CTypeRow* FindCType(int cType) {
     return nullptr;
 }
 
+SQLSMALLINT NarrowSqlType(SQLSMALLINT sqlType) {
+    switch (sqlType) {
+    case SQL_WCHAR: return SQL_CHAR;
+    case SQL_WVARCHAR: return SQL_VARCHAR;
+    case SQL_WLONGVARCHAR: return SQL_LONGVARCHAR;
+    default: return sqlType;
+    }
+}
+
+size_t WideTextBytes(const void* text, size_t limit) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(text);
+    size_t n = 0;
+    while (n + 1 < limit && (bytes[n] != 0 || bytes[n + 1] != 0))
+        n += 2;
+    return n;
+}
+
 bool ConvertParameter(BoundParameter& p, HandleObject& stmt, const uint16_t* nativeLengths) {
     p.ReleaseConverted();
     ParameterContext cx(p, stmt, nativeLengths);
     const CTypeRow* c = FindCType(p.fCType);
-    switch (FindLength(cx, c && UsesLength(c->family))) {
+    switch (FindLength(cx, c && UsesLength(c->family), c && c->family == CFamily::WChar)) {
     case LengthOutcome::Failed: return false;
     case LengthOutcome::Null: return true;
     case LengthOutcome::Value: break;

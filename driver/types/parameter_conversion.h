@@ -2,6 +2,7 @@
 // server receives for its SQL type.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/error_data.h"
@@ -14,5 +15,13 @@ namespace vordo {
 // NL_BIGINT..NL_TINYINT. On failure a record is queued on stmt (SQL_ERROR),
 // and p holds no converted value, so nothing stale can be sent.
 bool ConvertParameter(BoundParameter& p, HandleObject& stmt, const uint16_t* nativeLengths);
+
+// The wide character SQL types of ODBC 3 applications as their narrow
+// forms: the server stores all text as UTF-8. Other types unchanged.
+SQLSMALLINT NarrowSqlType(SQLSMALLINT sqlType);
+
+// Bytes of a wide text before its NUL unit, at most limit (rounded down to
+// whole units).
+size_t WideTextBytes(const void* text, size_t limit);
 
 }  // namespace vordo

@@ -155,10 +155,51 @@ bool FloatingText(ParameterContext& cx, double v, int fractionDigits) {
     return cx.Text(text);
 }
 
+// An SQL_C_UBIGINT value past INT64_MAX: only the wider forms hold it.
+bool ConvertFromLargeUnsigned(ParameterContext& cx, uint64_t u) {
+    char text[24];
+    snprintf(text, sizeof text, "%" PRIu64, u);
+    int tooLong = 0;
+    switch (cx.target.form) {
+    case SqlForm::BigInt: {
+        BigIntForm form;
+        if (!form.Parse(text, &tooLong))
+            return VORDO_PARAM_FAIL(cx, diag::kDataOutOfRange);
+        return SendBigInt(cx, form);
+    }
+    case SqlForm::Numeric: {
+        PackedDecimal form;
+        if (!form.Parse(text, &tooLong))
+            return VORDO_PARAM_FAIL(cx, tooLong ? diag::kDataTruncated : diag::kNonNumeric);
+        return SendDecimal(cx, form);
+    }
+    case SqlForm::Double:
+        return SendDouble(cx, static_cast<double>(u));
+    case SqlForm::Real: {
+        float f = static_cast<float>(u);
+        if (static_cast<long double>(f) != static_cast<long double>(u))
+            return VORDO_PARAM_FAIL(cx, diag::kFractionalDigitsLost);
+        return SendSingle(cx, f);
+    }
+    case SqlForm::Char:
+        return cx.Text(text);
+    case SqlForm::Bit:
+        return VORDO_PARAM_FAIL(cx, diag::kValueOutOfRange);
+    case SqlForm::TinyInt:
+    case SqlForm::SmallInt:
+    case SqlForm::Integer:
+        return VORDO_PARAM_FAIL(cx, diag::kWholeDigitsLost);
+    default:
+        return VORDO_PARAM_FAIL(cx, diag::kConversionNotSupported);
+    }
+}
+
 }  // namespace
 
 bool ConvertFromInteger(ParameterContext& cx, const CTypeRow& c) {
     int64_t v = ReadInteger(cx.source, c);
+    if (!c.isSigned && c.width == 8 && v < 0)
+        return ConvertFromLargeUnsigned(cx, static_cast<uint64_t>(v));
     switch (cx.target.form) {
     case SqlForm::Bit:
         if (c.rawBit)

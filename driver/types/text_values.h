@@ -18,6 +18,8 @@ public:
     int ToUShort(void* buffer, SQLLEN* length) const override;
     int ToLong(void* buffer, SQLLEN* length) const override;
     int ToULong(void* buffer, SQLLEN* length) const override;
+    int ToSBigInt(void* buffer, SQLLEN* length) const override;
+    int ToUBigInt(void* buffer, SQLLEN* length) const override;
     int ToFloat(void* buffer, SQLLEN* length) const override;
     int ToDouble(void* buffer, SQLLEN* length) const override;
     int ToDate(void* buffer, SQLLEN* length) const override;

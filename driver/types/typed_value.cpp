@@ -21,6 +21,8 @@ int TypedValue::ToTimestamp(void*, SQLLEN*) const { return CONV_LOST; }
 int TypedValue::ToUShort(void*, SQLLEN*) const { return CONV_LOST; }
 int TypedValue::ToULong(void*, SQLLEN*) const { return CONV_LOST; }
 int TypedValue::ToUTinyInt(void*, SQLLEN*) const { return CONV_LOST; }
+int TypedValue::ToSBigInt(void*, SQLLEN*) const { return CONV_LOST; }
+int TypedValue::ToUBigInt(void*, SQLLEN*) const { return CONV_LOST; }
 
 int TypedValue::Convert(ConversionTarget target, void* buffer, SQLLEN bufferLength, SQLLEN* length) const
 {
@@ -39,6 +41,8 @@ int TypedValue::Convert(ConversionTarget target, void* buffer, SQLLEN bufferLeng
     case kToDate: return ToDate(buffer, length);
     case kToTime: return ToTime(buffer, length);
     case kToTimestamp: return ToTimestamp(buffer, length);
+    case kToSBigInt: return ToSBigInt(buffer, length);
+    case kToUBigInt: return ToUBigInt(buffer, length);
     default: return CONV_LOST;
     }
 }

@@ -40,6 +40,8 @@ public:
     virtual int ToUShort(void* buffer, SQLLEN* length) const;
     virtual int ToULong(void* buffer, SQLLEN* length) const;
     virtual int ToUTinyInt(void* buffer, SQLLEN* length) const;
+    virtual int ToSBigInt(void* buffer, SQLLEN* length) const;
+    virtual int ToUBigInt(void* buffer, SQLLEN* length) const;
     virtual uint32_t DisplaySize() const = 0;
     // data: the data bytes of the column's element, count of them. Never
     // reads past them; false only when memory runs out.

@@ -23,7 +23,19 @@ constexpr IntegerTarget kRanges[kTargetCount] = {
     {0, 65535},          // USHORT
     {INT32_MIN, INT32_MAX},  // LONG
     {0, UINT32_MAX},     // ULONG
+    {0, 0},              // FLOAT
+    {0, 0},              // DOUBLE
+    {0, 0},              // DATE
+    {0, 0},              // TIME
+    {0, 0},              // TIMESTAMP
+    {INT64_MIN, INT64_MAX},  // SBIGINT
+    {0, INT64_MAX},      // UBIGINT: past INT64_MAX only from BIGINT and reals, stored apart
 };
+
+bool IsIntegerTarget(ConversionTarget target)
+{
+    return (target >= kToBit && target <= kToULong) || target == kToSBigInt || target == kToUBigInt;
+}
 
 int StoreIntegerBits(ConversionTarget target, int64_t value, void* buffer, SQLLEN* length, int result)
 {
@@ -41,6 +53,10 @@ int StoreIntegerBits(ConversionTarget target, int64_t value, void* buffer, SQLLE
         return StoreValue(buffer, length, int32_t(value), result);
     case kToULong:
         return StoreValue(buffer, length, uint32_t(value), result);
+    case kToSBigInt:
+        return StoreValue(buffer, length, value, result);
+    case kToUBigInt:
+        return StoreValue(buffer, length, uint64_t(value), result);
     default:
         return CONV_LOST;
     }
@@ -57,7 +73,7 @@ int StoreInteger(ConversionTarget target, int64_t value, bool checked, void* buf
         return StoreValue(buffer, length, float(value));
     if (target == kToDouble)
         return StoreValue(buffer, length, double(value));
-    if (target < kToBit || target > kToULong)
+    if (!IsIntegerTarget(target))
         return CONV_LOST;
     if (checked && (value < kRanges[target].low || value > kRanges[target].high))
         return CONV_LOST;
@@ -66,10 +82,19 @@ int StoreInteger(ConversionTarget target, int64_t value, bool checked, void* buf
 
 int StoreTruncated(ConversionTarget target, double v, void* buffer, SQLLEN* length)
 {
-    if (target < kToBit || target > kToULong)
+    if (!IsIntegerTarget(target))
         return CONV_LOST;
-    // Written so that NaN fails every test.
-    if (target == kToBit) {
+    // Written so that NaN fails every test. The 64-bit bounds are powers of
+    // two, exact as doubles, where INT64_MAX as a double is not.
+    if (target == kToSBigInt) {
+        if (!(v >= -9223372036854775808.0 && v < 9223372036854775808.0))
+            return CONV_LOST;
+    } else if (target == kToUBigInt) {
+        if (!(v >= 0 && v < 18446744073709551616.0))
+            return CONV_LOST;
+        double whole = std::trunc(v);
+        return StoreValue(buffer, length, uint64_t(whole), whole == v ? CONV_OK : CONV_TRUNCATED);
+    } else if (target == kToBit) {
         if (!(v >= 0 && v < 2))
             return CONV_LOST;
     } else if (!(v >= double(kRanges[target].low) && v <= double(kRanges[target].high))) {

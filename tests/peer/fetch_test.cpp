@@ -282,7 +282,7 @@ TEST_F(Fetching, GetDataRefusalsSendNothing) {
         {1, SQL_C_DATE, "22005", 1027, "invalid conversion requested"},
         {3, SQL_C_LONG, "22005", 1027, "invalid conversion requested"},
         {2, 2, "S1003", 1027, "program type out of range"},
-        {1, SQL_C_SBIGINT, "S1003", 1027, "program type out of range"},
+        {1, SQL_C_GUID, "S1003", 1027, "program type out of range"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SQLGetData(stmt, c.icol, c.cType, buffer, sizeof buffer, &length), SQL_ERROR);

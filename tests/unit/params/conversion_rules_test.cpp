@@ -170,9 +170,8 @@ TEST_P(UnknownTypes, AreRefusedAndNothingStaleRemains) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnknownTypes,
-                         testing::Values(UnknownCase{"SignedBigintC", SQL_C_SBIGINT, SQL_BIGINT},
-                                         UnknownCase{"UnsignedBigintC", SQL_C_UBIGINT, SQL_BIGINT},
-                                         UnknownCase{"WideCharC", SQL_C_WCHAR, SQL_VARCHAR},
+                         testing::Values(UnknownCase{"GuidC", SQL_C_GUID, SQL_CHAR},
+                                         UnknownCase{"IntervalC", SQL_C_INTERVAL_DAY, SQL_VARCHAR},
                                          UnknownCase{"NumericStructC", SQL_C_NUMERIC, SQL_NUMERIC},
                                          UnknownCase{"MadeUpC", 1234, SQL_INTEGER},
                                          UnknownCase{"WideVarcharSql", SQL_C_CHAR, SQL_WVARCHAR},

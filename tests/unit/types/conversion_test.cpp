@@ -226,6 +226,33 @@ const Case kCases[] = {
     {"varchar number then text", kVarChar, Str("12abc"), kToLong, 0, CONV_OK, 4, Raw<int32_t>(12)},
     {"varchar exponent", kVarChar, Str("1.5e3"), kToLong, 0, CONV_OK, 4, Raw<int32_t>(1500)},
     {"varchar no hex", kVarChar, Str("0x10"), kToLong, 0, CONV_OK, 4, Raw<int32_t>(0)},
+    // the 64-bit targets: exact for BIGINT and integer texts, truncated
+    // from the reals, unsigned refusing negatives
+    {"bigint max to sbigint", kBigInt, Big(INT64_MAX), kToSBigInt, 0, CONV_OK, 8, Raw<int64_t>(INT64_MAX)},
+    {"bigint min to sbigint", kBigInt, Big(INT64_MIN), kToSBigInt, 0, CONV_OK, 8, Raw<int64_t>(INT64_MIN)},
+    {"bigint -1 to sbigint", kBigInt, Big(-1), kToSBigInt, 0, CONV_OK, 8, Raw<int64_t>(-1)},
+    {"bigint max to ubigint", kBigInt, Big(INT64_MAX), kToUBigInt, 0, CONV_OK, 8, Raw<uint64_t>(INT64_MAX)},
+    {"bigint -1 to ubigint", kBigInt, Big(-1), kToUBigInt, 0, CONV_LOST, kUntouched, {}},
+    {"integer min to sbigint", kInteger, I32(INT32_MIN), kToSBigInt, 0, CONV_OK, 8, Raw<int64_t>(INT32_MIN)},
+    {"integer -1 to ubigint", kInteger, I32(-1), kToUBigInt, 0, CONV_LOST, kUntouched, {}},
+    {"smallint 7 to ubigint", kSmallInt, I16(7), kToUBigInt, 0, CONV_OK, 8, Raw<uint64_t>(7)},
+    {"bit to sbigint", kBit, {1}, kToSBigInt, 0, CONV_OK, 8, Raw<int64_t>(1)},
+    {"float -2.5 to sbigint", kFloat, F64(-2.5), kToSBigInt, 0, CONV_TRUNCATED, 8, Raw<int64_t>(-2)},
+    {"float 2^63 to sbigint", kFloat, F64(9223372036854775808.0), kToSBigInt, 0, CONV_LOST, kUntouched, {}},
+    {"float 2^63 to ubigint", kFloat, F64(9223372036854775808.0), kToUBigInt, 0, CONV_OK, 8,
+     Raw<uint64_t>(uint64_t(1) << 63)},
+    {"float -0.5 to ubigint", kFloat, F64(-0.5), kToUBigInt, 0, CONV_LOST, kUntouched, {}},
+    {"float nan to sbigint", kFloat, F64(std::nan("")), kToSBigInt, 0, CONV_LOST, kUntouched, {}},
+    {"numeric 123.45 to sbigint", kNumeric, Num("123.45"), kToSBigInt, 0, CONV_TRUNCATED, 8, Raw<int64_t>(123)},
+    {"varchar 2^63-1 exact", kVarChar, Str("9223372036854775807"), kToSBigInt, 0, CONV_OK, 8,
+     Raw<int64_t>(INT64_MAX)},
+    {"varchar 2^63 to sbigint", kVarChar, Str("9223372036854775808"), kToSBigInt, 0, CONV_LOST, kUntouched, {}},
+    {"varchar 2^64-1 to ubigint", kVarChar, Str("18446744073709551615"), kToUBigInt, 0, CONV_OK, 8,
+     Raw<uint64_t>(UINT64_MAX)},
+    {"varchar fraction to sbigint", kVarChar, Str("12.50"), kToSBigInt, 0, CONV_TRUNCATED, 8, Raw<int64_t>(12)},
+    {"varchar exponent to sbigint", kVarChar, Str("1.5e3"), kToSBigInt, 0, CONV_OK, 8, Raw<int64_t>(1500)},
+    {"varchar text to sbigint", kVarChar, Str("abc"), kToSBigInt, 0, CONV_LOST, kUntouched, {}},
+    {"date to sbigint", kDate, Date(2024, 1, 2), kToSBigInt, 0, CONV_LOST, kUntouched, {}},
     {"varchar 256 to utinyint", kVarChar, Str("256"), kToUTinyInt, 0, CONV_LOST, kUntouched, {}},
     {"varchar 127.5 to tinyint", kVarChar, Str("127.5"), kToTinyInt, 0, CONV_LOST, kUntouched, {}},
     {"varchar 3e9 to ulong", kVarChar, Str("3e9"), kToULong, 0, CONV_OK, 4, Raw<uint32_t>(3000000000u)},
@@ -330,7 +357,8 @@ TEST(Conversion, SelectConversion)
     const Case cases[] = {
         {SQL_C_CHAR, true, kToChar},       {SQL_C_STINYINT, true, kToTinyInt}, {SQL_C_SSHORT, true, kToShort},
         {SQL_C_SLONG, true, kToLong},      {SQL_C_ULONG, true, kToULong},      {SQL_C_TIMESTAMP, true, kToTimestamp},
-        {SQL_C_DEFAULT, false, kToChar},   {SQL_C_WCHAR, false, kToChar},      {SQL_C_SBIGINT, false, kToChar},
+        {SQL_C_DEFAULT, false, kToChar},   {SQL_C_WCHAR, false, kToChar},      {SQL_C_SBIGINT, true, kToSBigInt},
+        {SQL_C_UBIGINT, true, kToUBigInt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cType);
