@@ -9,6 +9,7 @@
 #include "protocol/messages.h"
 #include "statements/bound_parameter.h"
 #include "statements/lifecycle.h"
+#include "statements/parameter_markers.h"
 #include "statements/result_columns.h"
 #include "statements/statement.h"
 #include "types/parameter_conversion.h"
@@ -110,10 +111,14 @@ SQLRETURN Prepare(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
     if (!sql.SetString(reinterpret_cast<const char*>(text), length))
         return MemoryFailure(stmt);
     stmt.resultColumns.DeleteAll();
+    stmt.preparedMarkers = 0;
     PrepareRequest request;
     if (request.ConstructionFailed() || !request.statement()->value.SetString(sql))
         return MemoryFailure(stmt);
-    return DescribeResult(stmt, StatementExchange(stmt, request), request.resultSetDescription());
+    SQLRETURN rc = DescribeResult(stmt, StatementExchange(stmt, request), request.resultSetDescription());
+    if (SQL_SUCCEEDED(rc))
+        stmt.preparedMarkers = CountParameterMarkers(sql.Text(), sql.Length());
+    return rc;
 }
 
 SQLRETURN Execute(Statement& stmt) {
@@ -126,6 +131,7 @@ SQLRETURN Execute(Statement& stmt) {
 
 SQLRETURN ExecDirect(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
     stmt.resultColumns.DeleteAll();
+    stmt.preparedMarkers = 0;
     ExecDirectRequest* request = OpenExecution<ExecDirectRequest>(stmt);
     if (!request || !SetText(request->statement(), text, length)) {
         stmt.DiscardInFlight();
@@ -135,8 +141,11 @@ SQLRETURN ExecDirect(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
 }
 
 SQLRETURN NumParams(Statement& stmt, SQLSMALLINT* pcpar) {
+    // The bindings when there are any; before the first, the markers, which
+    // is what applications that bind by the count need.
+    uint32_t bound = stmt.parameters.Count();
     if (pcpar)
-        *pcpar = static_cast<SQLSMALLINT>(stmt.parameters.Count());
+        *pcpar = static_cast<SQLSMALLINT>(bound > 0 ? bound : stmt.preparedMarkers);
     return SQL_SUCCESS;
 }
 

@@ -44,6 +44,7 @@ public:
     // errors: HandleObject::errors
     ParameterDataSetElement* pendingParameterSet = nullptr;  // inside inFlight
     ParameterList parameters;             // ascending parameter number
+    uint16_t preparedMarkers = 0;         // parameter markers of the prepared text
     uint32_t maxLength = 0;
     uint32_t maxRows = 0;
     uint32_t noscan = 0;                  // SQL_NOSCAN_OFF
