@@ -1,0 +1,6 @@
+CREATE TABLE every_type (i INTEGER, si SMALLINT, ti TINYINT, big BIGINT, bt BIT, r REAL, f FLOAT, d DOUBLE, n NUMERIC(10,2), dec DECIMAL(8,3), c CHAR(5), vc VARCHAR(20), lvc LONGVARCHAR, bin BINARY(2), vb VARBINARY(4), dt DATE, tm TIME, ts TIMESTAMP)
+INSERT INTO every_type VALUES (-2147483648, -32768, 127, 9223372036854775807, 1, 2.5, -0.125, 1e10, 12345.25, -4.125, 'abcde', 'héllo €', 'long text', X'4142', X'7A7A7A', '2024-02-29', '13:14:15', '2024-02-29 13:14:15.250')
+INSERT INTO every_type (i, vc) VALUES (2, NULL)
+SELECT * FROM every_type ORDER BY i
+SELECT * FROM no_such_table
+SELECT COUNT(*) AS n FROM every_type

@@ -1,0 +1,93 @@
+// The programs people use, unchanged, through the unixODBC driver manager
+// against a real vordad: isql and iusql running a script, and the pyodbc,
+// PHP (odbc functions and PDO_ODBC) and Perl DBD::ODBC clients in
+// tests/system/clients, each checking its own results.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "support/client_programs.h"
+#include "support/commands.h"
+#include "support/files.h"
+#include "support/odbc_config.h"
+#include "support/vordad_process.h"
+
+namespace {
+
+const std::string kClients = VORDO_SOURCE_DIR "/tests/system/clients/";
+
+class Clients : public testing::Test {
+protected:
+    void SetUp() override {
+        server = std::make_unique<vtest::VordadProcess>(dir.File("clients.db"));
+        ASSERT_TRUE(server->running()) << "vordad did not start";
+        dsn = "clients" + std::to_string(server->port());
+        vtest::OdbcConfig::Get().AddDataSource(dsn, {{"Server", "127.0.0.1"}, {"Service", server->service()}});
+        driverString = "DRIVER={" + vtest::OdbcConfig::Get().DriverName() +
+                       "};ServerDSN=clients;Server=127.0.0.1;Service=" + server->service() + ";UID=demo;PWD=secret";
+    }
+
+    // Runs a client script with the data source and the driver string; it
+    // must end with its success line.
+    void RunClient(const std::string& program, const std::string& script, const std::string& success) {
+        auto [code, output] = vtest::RunCommand(vtest::SanitizerPrefix() + program + " '" + kClients + script +
+                                                "' '" + dsn + "' '" + driverString + "' 2>&1");
+        EXPECT_EQ(code, 0) << output;
+        EXPECT_NE(output.find(success), std::string::npos) << output;
+        std::string trace = vtest::ReadFile(vtest::OdbcConfig::Get().TracePath());
+        EXPECT_EQ(trace.find("secret"), std::string::npos) << "the password reached the trace log";
+    }
+
+    // isql or iusql running the script; its standard output.
+    std::string RunIsql(const std::string& program) {
+        auto [code, output] = vtest::RunCommand(vtest::SanitizerPrefix() + program + " -b -v -d'|' -c " + dsn +
+                                                " demo secret < '" + kClients + "isql_script.sql' 2>/dev/null");
+        EXPECT_EQ(code, 0) << output;
+        return output;
+    }
+
+    vtest::TempDir dir;
+    std::unique_ptr<vtest::VordadProcess> server;
+    std::string dsn;
+    std::string driverString;
+};
+
+TEST_F(Clients, IsqlRunsAScriptOfEveryType) {
+    EXPECT_EQ(RunIsql("isql"), vtest::ReadFile(kClients + "isql_expected.txt"));
+}
+
+TEST_F(Clients, IusqlRunsTheSameScript) {
+    // iusql connects with SQLDriverConnectW without an output buffer, so the
+    // completed string is cut (01004) and shown; its error lines carry no
+    // SQLSTATE.
+    std::string expected = vtest::ReadFile(kClients + "isql_expected.txt");
+    expected.erase(expected.find("[S0002]"), 7);
+    EXPECT_EQ(RunIsql("iusql"), "[QTX][Vorda ODBC Client]data truncated\n" + expected);
+}
+
+TEST_F(Clients, Pyodbc) {
+    std::string python = vtest::PythonWithPyodbc();
+    if (python.empty())
+        GTEST_SKIP() << "no python3 with the pyodbc module (python3-pyodbc)";
+    // pyodbc takes the connection strings whole.
+    auto [code, output] = vtest::RunCommand(vtest::SanitizerPrefix() + python + " '" + kClients +
+                                            "pyodbc_client.py' 'DSN=" + dsn + ";UID=demo;PWD=secret' '" +
+                                            driverString + "' 2>&1");
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("pyodbc: all checks passed"), std::string::npos) << output;
+}
+
+TEST_F(Clients, PhpOdbcAndPdoOdbc) {
+    if (!vtest::Succeeds("php -m | grep -qx odbc") || !vtest::Succeeds("php -m | grep -qx PDO_ODBC"))
+        GTEST_SKIP() << "no php with the odbc and PDO_ODBC modules (php-cli, php-odbc)";
+    RunClient("php", "php_client.php", "php: all checks passed");
+}
+
+TEST_F(Clients, PerlDbdOdbc) {
+    if (!vtest::Succeeds("perl -MDBD::ODBC -e 1"))
+        GTEST_SKIP() << "no Perl DBD::ODBC (libdbd-odbc-perl)";
+    RunClient("perl", "perl_client.pl", "perl: all checks passed");
+}
+
+}  // namespace
