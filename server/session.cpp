@@ -181,7 +181,7 @@ int16_t Session::Connect(vordo::CQMessage& m) {
         // One attempt per connection: guessing costs a new connection each
         // time. The error request may still read the record.
         refusedLogin_ = true;
-        return Fail(0, VORDAD_ERROR("28000", 0, "invalid authorization specification: the user name or the "
+        return Fail(0, VORDAD_ERROR("28000", 0, "invalid authorization: the user name or the "
                                                 "password is not right"));
     }
     ServerError error;

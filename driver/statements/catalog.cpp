@@ -80,17 +80,17 @@ void TraceCatalogTexts(const CatalogText* texts, int count) {
 
 SQLRETURN RunCatalog(Statement& stmt, CatalogCall call, const CatalogText* texts, int count,
                      const CatalogNumbers& numbers) {
-    const CallSpec& spec = Spec(call);
+    const CallSpec& entry = Spec(call);
     String values[kMaxTexts];
     for (int i = 0; i < count && i < kMaxTexts; ++i) {
         if (!values[i].SetString(reinterpret_cast<const char*>(texts[i].text), texts[i].length))
             return static_cast<SQLRETURN>(
-                VORDO_PUSH(stmt, SQL_ERROR, spec.memory[i] ? *spec.memory[i] : diag::kMemory));
+                VORDO_PUSH(stmt, SQL_ERROR, entry.memory[i] ? *entry.memory[i] : diag::kMemory));
     }
-    if (!spec.code)
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, *spec.notImplemented));
+    if (!entry.code)
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, *entry.notImplemented));
 
-    std::unique_ptr<CQMessage> request(CreateMessage(spec.code));
+    std::unique_ptr<CQMessage> request(CreateMessage(entry.code));
     stmt.resultColumns.DeleteAll();
     if (!request)
         return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
