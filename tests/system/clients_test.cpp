@@ -17,6 +17,15 @@ namespace {
 
 const std::string kClients = VORDO_SOURCE_DIR "/tests/system/clients/";
 
+// iusql (an overlapping strncpy of its own) and PHP (extensions loaded with
+// RTLD_DEEPBIND) stop under the sanitizer runtime that a sanitizer build of
+// the driver needs preloaded; the normal build runs them.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_UNDER_SANITIZER(program) GTEST_SKIP() << program " does not run under the sanitizer runtime"
+#else
+#define SKIP_UNDER_SANITIZER(program) (void)0
+#endif
+
 class Clients : public testing::Test {
 protected:
     void SetUp() override {
@@ -58,6 +67,7 @@ TEST_F(Clients, IsqlRunsAScriptOfEveryType) {
 }
 
 TEST_F(Clients, IusqlRunsTheSameScript) {
+    SKIP_UNDER_SANITIZER("iusql");
     // iusql connects with SQLDriverConnectW without an output buffer, so the
     // completed string is cut (01004) and shown; its error lines carry no
     // SQLSTATE.
@@ -79,6 +89,7 @@ TEST_F(Clients, Pyodbc) {
 }
 
 TEST_F(Clients, PhpOdbcAndPdoOdbc) {
+    SKIP_UNDER_SANITIZER("php");
     if (!vtest::Succeeds("php -m | grep -qx odbc") || !vtest::Succeeds("php -m | grep -qx PDO_ODBC"))
         GTEST_SKIP() << "no php with the odbc and PDO_ODBC modules (php-cli, php-odbc)";
     RunClient("php", "php_client.php", "php: all checks passed");
