@@ -29,6 +29,8 @@ const std::string kClients = VORDO_SOURCE_DIR "/tests/system/clients/";
 class Clients : public testing::Test {
 protected:
     void SetUp() override {
+        if (vtest::VordadProcess::OnPostgres())
+            GTEST_SKIP() << "the client scripts use SQLite's type names";
         server = std::make_unique<vtest::VordadProcess>(dir.File("clients.db"));
         ASSERT_TRUE(server->running()) << "vordad did not start";
         dsn = "clients" + std::to_string(server->port());

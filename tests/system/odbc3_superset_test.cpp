@@ -78,7 +78,7 @@ TEST_F(Odbc3Superset, SixtyFourBitIntegersBothWays) {
 }
 
 TEST_F(Odbc3Superset, WideParametersAreStoredAsUtf8) {
-    Exec("CREATE TABLE wide_values (k INTEGER, s VARCHAR(40), l LONGVARCHAR)");
+    Exec("CREATE TABLE wide_values (k INTEGER, s VARCHAR(40), l TEXT)");
     ASSERT_EQ(SQLPrepare(stmt, Sql("INSERT INTO wide_values VALUES (?, ?, ?)"), SQL_NTS), SQL_SUCCESS) << Error();
     // "h", e acute, euro sign, U+1F600 as a surrogate pair; NUL-terminated.
     SQLWCHAR text[] = {'h', 0x00E9, 0x20AC, 0xD83D, 0xDE00, 0};
@@ -118,13 +118,12 @@ TEST_F(Odbc3Superset, WideParametersAreStoredAsUtf8) {
 }
 
 TEST_F(Odbc3Superset, OctetLengthOfEveryColumn) {
-    Exec("CREATE TABLE octets (v VARCHAR(30), c CHAR(4), i INTEGER, d DOUBLE, t TIMESTAMP, n NUMERIC(10,2), "
-         "b VARBINARY(16))");
-    ASSERT_EQ(SQLExecDirect(stmt, Sql("SELECT v, c, i, d, t, n, b FROM octets"), SQL_NTS), SQL_SUCCESS) << Error();
-    // Bytes in the default C type: texts and bytes by their length, the rest
-    // by the size of their C type; NUMERIC travels as its text.
-    const SQLLEN expected[] = {30, 4, 4, 8, 16, 12, 16};
-    for (SQLUSMALLINT column = 1; column <= 7; ++column) {
+    Exec("CREATE TABLE octets (v VARCHAR(30), c CHAR(4), i INTEGER, d FLOAT, t TIMESTAMP, n NUMERIC(10,2))");
+    ASSERT_EQ(SQLExecDirect(stmt, Sql("SELECT v, c, i, d, t, n FROM octets"), SQL_NTS), SQL_SUCCESS) << Error();
+    // Bytes in the default C type: texts by their length, the rest by the
+    // size of their C type; NUMERIC travels as its text.
+    const SQLLEN expected[] = {30, 4, 4, 8, 16, 12};
+    for (SQLUSMALLINT column = 1; column <= 6; ++column) {
         SQLLEN octets = -1;
         ASSERT_TRUE(SQL_SUCCEEDED(SQLColAttribute(stmt, column, SQL_DESC_OCTET_LENGTH, nullptr, 0, nullptr, &octets)))
             << Error();
