@@ -110,6 +110,19 @@ bool FloatValue::Load(const uint8_t* data, uint32_t count)
     return true;
 }
 
+int NumericValue::StoreExact(ConversionTarget target, void* buffer, SQLLEN* length) const
+{
+    char text[PackedDecimal::kTextSize];
+    size_t n = value.ToText(text, sizeof text);
+    int result;
+    if (n < sizeof text && StoreExactInteger(target, text, n, true, buffer, length, &result))
+        return result;
+    return StoreTruncated(target, Value(), buffer, length);
+}
+
+int NumericValue::ToSBigInt(void* buffer, SQLLEN* length) const { return StoreExact(kToSBigInt, buffer, length); }
+int NumericValue::ToUBigInt(void* buffer, SQLLEN* length) const { return StoreExact(kToUBigInt, buffer, length); }
+
 int NumericValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
 {
     // Exact: twelve significant digits of a double would change the value

@@ -63,10 +63,17 @@ public:
     uint32_t DisplaySize() const override { return description.precision + 2; }
     bool Load(const uint8_t* data, uint32_t count) override;
 
+    // Exact from the held digits, past the 53 bits of a double.
+    int ToSBigInt(void* buffer, SQLLEN* length) const override;
+    int ToUBigInt(void* buffer, SQLLEN* length) const override;
+
     PackedDecimal value;
 
 protected:
     double Value() const override { return value.ToDouble(); }
+
+private:
+    int StoreExact(ConversionTarget target, void* buffer, SQLLEN* length) const;
 };
 
 }  // namespace vordo

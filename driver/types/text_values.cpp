@@ -1,6 +1,5 @@
 #include "types/text_values.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -19,35 +18,6 @@ size_t TextLength(const uint8_t* data, uint32_t count)
     return nul ? size_t(static_cast<const uint8_t*>(nul) - data) : count;
 }
 
-// A text of digits, with an optional fraction, read exactly into a 64-bit
-// target: a double would round values past 2^53. False when the text has any
-// other form; the caller then reads it as a double.
-bool StoreExactInteger(ConversionTarget target, const char* text, size_t size, void* buffer, SQLLEN* length,
-                       int* result)
-{
-    const char* end = text + size;
-    uint64_t whole = 0;
-    std::from_chars_result read = std::from_chars(text, end, whole);
-    if (read.ec != std::errc() || read.ptr == text)
-        return false;
-    bool fraction = false;
-    if (read.ptr < end) {
-        if (*read.ptr != '.')
-            return false;
-        for (const char* c = read.ptr + 1; c < end; ++c) {
-            if (*c < '0' || *c > '9')
-                return false;
-            fraction = fraction || *c != '0';
-        }
-    }
-    int outcome = fraction ? CONV_TRUNCATED : CONV_OK;
-    if (target == kToUBigInt)
-        *result = StoreValue(buffer, length, whole, outcome);
-    else
-        *result = whole > uint64_t(INT64_MAX) ? CONV_LOST : StoreValue(buffer, length, int64_t(whole), outcome);
-    return true;
-}
-
 }  // namespace
 
 int TextSourceValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
@@ -64,7 +34,7 @@ int TextSourceValue::StoreNumber(ConversionTarget target, void* buffer, SQLLEN* 
 {
     int exact;
     if ((target == kToSBigInt || target == kToUBigInt) &&
-        StoreExactInteger(target, Text(), TextSize(), buffer, length, &exact))
+        StoreExactInteger(target, Text(), TextSize(), false, buffer, length, &exact))
         return exact;
     double d;
     if (!ReadLeadingNumber(Text(), TextSize(), &d))

@@ -1,6 +1,7 @@
 #include "types/value_store.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 
 namespace vordo {
@@ -102,6 +103,41 @@ int StoreTruncated(ConversionTarget target, double v, void* buffer, SQLLEN* leng
     }
     double whole = std::trunc(v);
     return StoreIntegerBits(target, int64_t(whole), buffer, length, whole == v ? CONV_OK : CONV_TRUNCATED);
+}
+
+bool StoreExactInteger(ConversionTarget target, const char* text, size_t size, bool signed_, void* buffer,
+                       SQLLEN* length, int* result)
+{
+    const char* end = text + size;
+    bool negative = signed_ && size > 0 && text[0] == '-';
+    const char* digits = negative ? text + 1 : text;
+    uint64_t whole = 0;
+    std::from_chars_result read = std::from_chars(digits, end, whole);
+    if (read.ec != std::errc() || read.ptr == digits)
+        return false;
+    bool fraction = false;
+    if (read.ptr < end) {
+        if (*read.ptr != '.')
+            return false;
+        for (const char* c = read.ptr + 1; c < end; ++c) {
+            if (*c < '0' || *c > '9')
+                return false;
+            fraction = fraction || *c != '0';
+        }
+    }
+    int outcome = fraction ? CONV_TRUNCATED : CONV_OK;
+    if (target == kToUBigInt) {
+        // Truncated toward zero, a negative value above -1 would be 0, but
+        // the unsigned targets refuse every negative value.
+        *result = negative && (whole != 0 || fraction) ? CONV_LOST : StoreValue(buffer, length, negative ? 0 : whole,
+                                                                                outcome);
+    } else if (negative) {
+        *result = whole > uint64_t(INT64_MAX) + 1 ? CONV_LOST
+                                                  : StoreValue(buffer, length, int64_t(0 - whole), outcome);
+    } else {
+        *result = whole > uint64_t(INT64_MAX) ? CONV_LOST : StoreValue(buffer, length, int64_t(whole), outcome);
+    }
+    return true;
 }
 
 int StoreSingle(double v, bool reportInexact, void* buffer, SQLLEN* length)

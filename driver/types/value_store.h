@@ -40,6 +40,13 @@ int StoreInteger(ConversionTarget target, int64_t value, bool checked, void* buf
 // The real rule: v truncated toward zero into an integer target.
 int StoreTruncated(ConversionTarget target, double v, void* buffer, SQLLEN* length);
 
+// A plain decimal text (digits, an optional fraction; a leading '-' when
+// signed is set) read exactly into the SBIGINT or UBIGINT target, where a
+// double would round values past 2^53: *result is the conversion result. A
+// fraction truncates toward zero. False when the text has another form.
+bool StoreExactInteger(ConversionTarget target, const char* text, size_t size, bool signed_, void* buffer,
+                       SQLLEN* length, int* result);
+
 // The nearest single when |v| is within the single range; reportInexact
 // makes a single that differs from v CONV_TRUNCATED.
 int StoreSingle(double v, bool reportInexact, void* buffer, SQLLEN* length);
