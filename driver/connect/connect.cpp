@@ -5,6 +5,7 @@
 #include <odbcinst.h>
 
 #include "connect/connection.h"
+#include "connect/connection_options.h"
 #include "core/diagnostics.h"
 #include "core/trace.h"
 #include "platform/message_box.h"
@@ -84,8 +85,9 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
     if (result != SQL_SUCCESS) {
         conn.transport.ReleaseConnection();
         conn.connected = false;
+        return result;
     }
-    return result;
+    return ApplySetOptions(conn);
 }
 
 }  // namespace vordo

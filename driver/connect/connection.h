@@ -55,6 +55,10 @@ public:
     char password[32] = {};
     bool askPassword = false;      // flags bit 0
     bool connected = false;        // flags bit 1
+    // The server-applied options the application has set (access mode,
+    // autocommit, isolation): sent again at every connect, since a new
+    // server session starts from its own defaults.
+    uint8_t setOptions = 0;
 
     // Destroys, in order, the strings, the statements, the records and the
     // transport, as the members' reverse declaration order does.

@@ -51,11 +51,47 @@ SQLRETURN SetStatementDefault(Connection& conn, SQLUSMALLINT option, uint32_t va
     return Exchange(conn, *request);
 }
 
+constexpr uint8_t kSetAccessMode = 1;
+constexpr uint8_t kSetAutocommit = 2;
+constexpr uint8_t kSetIsolation = 4;
+
+// Records a server-applied option; false for the others.
+bool Record(Connection& conn, SQLUSMALLINT option, uint32_t value) {
+    switch (option) {
+    case SQL_ACCESS_MODE: conn.accessMode = value; conn.setOptions |= kSetAccessMode; return true;
+    case SQL_AUTOCOMMIT: conn.autocommit = value; conn.setOptions |= kSetAutocommit; return true;
+    case SQL_TXN_ISOLATION: conn.txnIsolation = value; conn.setOptions |= kSetIsolation; return true;
+    default: return false;
+    }
+}
+
 }  // namespace
+
+SQLRETURN ApplySetOptions(Connection& conn) {
+    uint8_t set = conn.setOptions;
+    SQLRETURN result = SQL_SUCCESS;
+    auto send = [&](SQLRETURN rc) {
+        if (rc != SQL_SUCCESS)
+            result = SQL_SUCCESS_WITH_INFO;
+    };
+    if (set & kSetAccessMode)
+        send(SendConnectionOption<AccessModeRequest>(conn, Eid::accessMode, conn.accessMode));
+    if (set & kSetAutocommit)
+        send(SendConnectionOption<AutocommitRequest>(conn, Eid::autocommitMode, conn.autocommit));
+    if (set & kSetIsolation)
+        send(SendConnectionOption<TxnIsolationRequest>(conn, Eid::transactionIsolationLevel, conn.txnIsolation));
+    return result;
+}
 
 SQLRETURN SetConnectOption(Connection& conn, SQLUSMALLINT option, SQLULEN vParam) {
     uint32_t value = static_cast<uint32_t>(vParam);
     if (!conn.connected) {
+        // Recorded and sent once connected: the driver manager replays the
+        // options set before a connect and ignores their outcome, so a
+        // refusal would lose them silently (manual commit asked for,
+        // autocommit given).
+        if (Record(conn, option, value))
+            return SQL_SUCCESS;
         if (option != SQL_LOGIN_TIMEOUT)
             return Push(conn, diag::kConnectionNotOpen);
         conn.loginTimeout = value;
@@ -63,13 +99,13 @@ SQLRETURN SetConnectOption(Connection& conn, SQLUSMALLINT option, SQLULEN vParam
     }
     switch (option) {
     case SQL_ACCESS_MODE:
-        conn.accessMode = value;
+        Record(conn, option, value);
         return SendConnectionOption<AccessModeRequest>(conn, Eid::accessMode, value);
     case SQL_AUTOCOMMIT:
-        conn.autocommit = value;
+        Record(conn, option, value);
         return SendConnectionOption<AutocommitRequest>(conn, Eid::autocommitMode, value);
     case SQL_TXN_ISOLATION:
-        conn.txnIsolation = value;
+        Record(conn, option, value);
         return SendConnectionOption<TxnIsolationRequest>(conn, Eid::transactionIsolationLevel, value);
     case SQL_LOGIN_TIMEOUT:
     case SQL_OPT_TRACE:

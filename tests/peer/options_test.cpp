@@ -182,15 +182,48 @@ TEST_F(Options, TransactSendsTheTypeAsGiven) {
 
 class OptionsBeforeConnecting : public DriverTest {};
 
-TEST_F(OptionsBeforeConnecting, OnlyTheLoginTimeoutIsAccepted) {
+TEST_F(OptionsBeforeConnecting, OnlyTheLoginTimeoutAndTheServerAppliedOptionsAreAccepted) {
     ASSERT_EQ(SQLSetConnectOption(dbc, SQL_LOGIN_TIMEOUT, 30), SQL_SUCCESS);
     uint32_t value = 0;
     ASSERT_EQ(SQLGetConnectOption(dbc, SQL_LOGIN_TIMEOUT, &value), SQL_SUCCESS);
     EXPECT_EQ(value, 30u);
-    EXPECT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_ERROR);
+    EXPECT_EQ(SQLSetConnectOption(dbc, SQL_MAX_ROWS, 10), SQL_ERROR);
     ExpectRecord(env, dbc, nullptr, "08003", 1054, "connection not open");
+    EXPECT_EQ(SQLSetConnectOption(dbc, SQL_CURRENT_QUALIFIER, reinterpret_cast<SQLULEN>("q")), SQL_ERROR);
+    ExpectRecord(env, dbc, nullptr, "08003", 1054, "connection not open");
+}
+
+// The driver manager replays options set before a connect and ignores what
+// the driver answers: autocommit off must not be lost on the way.
+TEST_F(OptionsBeforeConnecting, AutocommitAndIsolationAreSentOnceConnectedAndAtEveryReconnect) {
+    ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
+    ASSERT_EQ(SQLSetConnectOption(dbc, SQL_TXN_ISOLATION, SQL_TXN_READ_COMMITTED), SQL_SUCCESS);
+    uint32_t value = 9;
     ASSERT_EQ(SQLGetConnectOption(dbc, SQL_AUTOCOMMIT, &value), SQL_SUCCESS);
-    EXPECT_EQ(value, 1u);
+    EXPECT_EQ(value, 0u);
+    ScriptedPeer peer;
+    peer.Then(Send(ConnectReply()));
+    peer.Then(Send(Reply(0)));
+    peer.Then(Send(Reply(0)));
+    ASSERT_EQ(ConnectToPeer(peer), SQL_SUCCESS) << Describe(Records(env, dbc, nullptr));
+    ASSERT_TRUE(peer.WaitForFrames(3));
+    EXPECT_EQ(ToHex(peer.Frames()[1].bytes), ToHex(Hex("02 00 00 00 1B 00 00 00")));
+    EXPECT_EQ(ToHex(peer.Frames()[2].bytes), ToHex(Hex("02 00 00 00 26 00 02 00")));
+
+    peer.Then(Send(Reply(0)));
+    ASSERT_EQ(SQLDisconnect(dbc), SQL_SUCCESS);
+    peer.Then(Send(ConnectReply()));
+    peer.Then(Send(Reply(0)));
+    peer.Then(Send(Reply(-1)));
+    peer.Then(Send(ErrorReply("S1009", 0, "isolation level refused")));
+    EXPECT_EQ(ConnectToPeer(peer), SQL_SUCCESS_WITH_INFO) << "connected, with the refusal";
+    auto records = Records(env, dbc, nullptr);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "[QTX][Vorda ODBC Server]isolation level refused");
+    ASSERT_TRUE(peer.WaitForFrames(7));
+    EXPECT_EQ(ToHex(peer.Frames()[5].bytes), ToHex(Hex("02 00 00 00 1B 00 00 00")));
+    peer.Then(Send(Reply(0)));
+    EXPECT_EQ(SQLDisconnect(dbc), SQL_SUCCESS) << "the connection is open";
 }
 
 }  // namespace

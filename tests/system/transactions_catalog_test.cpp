@@ -126,4 +126,21 @@ TEST_F(SystemOptions, MaxRowsLimitsAFetch) {
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
+using SystemBeforeConnecting = vtest::SystemFixture;
+
+// The manager keeps options set before connecting and replays them to the
+// driver when it connects: manual commit asked for early stays manual.
+TEST_F(SystemBeforeConnecting, AutocommitOffSetBeforeConnectingHolds) {
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
+    ASSERT_TRUE(SQL_SUCCEEDED(Connect())) << Diagnostic(SQL_HANDLE_DBC, dbc);
+    SQLHDBC observer = SecondConnection();
+    Exec("CREATE TABLE early (id INTEGER)");
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT), SQL_SUCCESS) << Diagnostic(SQL_HANDLE_DBC, dbc);
+    Exec("INSERT INTO early VALUES (1)");
+    EXPECT_EQ(QueryLong("SELECT COUNT(*) FROM early", observer), 0) << "nothing is committed behind the application";
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK), SQL_SUCCESS) << Diagnostic(SQL_HANDLE_DBC, dbc);
+    EXPECT_EQ(QueryLong("SELECT COUNT(*) FROM early", dbc), 0);
+}
+
 }  // namespace
