@@ -26,11 +26,14 @@ const std::string kClients = VORDO_SOURCE_DIR "/tests/system/clients/";
 #define SKIP_UNDER_SANITIZER(program) (void)0
 #endif
 
+// These scripts are written in SQLite's type names; the pyodbc one in both.
+#define SKIP_ON_POSTGRES()                  \
+    if (vtest::VordadProcess::OnPostgres()) \
+    GTEST_SKIP() << "the script uses SQLite's type names"
+
 class Clients : public testing::Test {
 protected:
     void SetUp() override {
-        if (vtest::VordadProcess::OnPostgres())
-            GTEST_SKIP() << "the client scripts use SQLite's type names";
         server = std::make_unique<vtest::VordadProcess>(dir.File("clients.db"));
         ASSERT_TRUE(server->running()) << "vordad did not start";
         dsn = "clients" + std::to_string(server->port());
@@ -65,10 +68,12 @@ protected:
 };
 
 TEST_F(Clients, IsqlRunsAScriptOfEveryType) {
+    SKIP_ON_POSTGRES();
     EXPECT_EQ(RunIsql("isql"), vtest::ReadFile(kClients + "isql_expected.txt"));
 }
 
 TEST_F(Clients, IusqlRunsTheSameScript) {
+    SKIP_ON_POSTGRES();
     SKIP_UNDER_SANITIZER("iusql");
     // iusql connects with SQLDriverConnectW without an output buffer, so the
     // completed string is cut (01004) and shown; its error lines carry no
@@ -85,12 +90,14 @@ TEST_F(Clients, Pyodbc) {
     // pyodbc takes the connection strings whole.
     auto [code, output] = vtest::RunCommand(vtest::SanitizerPrefix() + python + " '" + kClients +
                                             "pyodbc_client.py' 'DSN=" + dsn + ";UID=demo;PWD=secret' '" +
-                                            driverString + "' 2>&1");
+                                            driverString + "' " +
+                                            (vtest::VordadProcess::OnPostgres() ? "postgres" : "sqlite") + " 2>&1");
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("pyodbc: all checks passed"), std::string::npos) << output;
 }
 
 TEST_F(Clients, PhpOdbcAndPdoOdbc) {
+    SKIP_ON_POSTGRES();
     SKIP_UNDER_SANITIZER("php");
     if (!vtest::Succeeds("php -m | grep -qx odbc") || !vtest::Succeeds("php -m | grep -qx PDO_ODBC"))
         GTEST_SKIP() << "no php with the odbc and PDO_ODBC modules (php-cli, php-odbc)";
@@ -98,6 +105,7 @@ TEST_F(Clients, PhpOdbcAndPdoOdbc) {
 }
 
 TEST_F(Clients, PerlDbdOdbc) {
+    SKIP_ON_POSTGRES();
     if (!vtest::Succeeds("perl -MDBD::ODBC -e 1"))
         GTEST_SKIP() << "no Perl DBD::ODBC (libdbd-odbc-perl)";
     RunClient("perl", "perl_client.pl", "perl: all checks passed");

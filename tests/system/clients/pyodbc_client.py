@@ -7,6 +7,10 @@ import sys
 import pyodbc
 
 dsn_string, driver_string = sys.argv[1], sys.argv[2]
+# The third argument names the engine behind vordad: its spelling of a type.
+postgres = len(sys.argv) > 3 and sys.argv[3] == "postgres"
+DOUBLE, VARBINARY, BIT, LONGVARCHAR = (
+    ("DOUBLE PRECISION", "BYTEA", "BOOLEAN", "TEXT") if postgres else ("DOUBLE", "VARBINARY(20)", "BIT", "LONGVARCHAR"))
 
 
 def check(got, expected, what):
@@ -27,8 +31,8 @@ def utf8(cnxn):
 cnxn = utf8(pyodbc.connect(dsn_string))
 check(cnxn.autocommit, False, "autocommit default")
 cur = cnxn.cursor()
-cur.execute("CREATE TABLE py_values (i INTEGER, big BIGINT, f DOUBLE, d DECIMAL(12,3), s VARCHAR(200), "
-            "b VARBINARY(20), dt DATE, tm TIME, ts TIMESTAMP, flag BIT, long_text LONGVARCHAR)")
+cur.execute("CREATE TABLE py_values (i INTEGER, big BIGINT, f %s, d DECIMAL(12,3), s VARCHAR(200), "
+            "b %s, dt DATE, tm TIME, ts TIMESTAMP, flag %s, long_text %s)" % (DOUBLE, VARBINARY, BIT, LONGVARCHAR))
 cnxn.commit()
 
 # Parameters of every Python type that maps, read back in the same types.
@@ -46,7 +50,8 @@ for row in rows:
     check(cur.rowcount, 1, "rowcount of an insert")
 cnxn.commit()
 
-cur.execute("SELECT i, big, f, d, s, b, dt, tm, ts, flag, long_text FROM py_values ORDER BY i DESC")
+cur.execute("SELECT i, big, f, d, s, b, dt, tm, ts, flag, long_text FROM py_values "
+            "ORDER BY CASE WHEN i IS NULL THEN 1 ELSE 0 END, i DESC")  # NULL last in either engine
 check([c[0] for c in cur.description], ["i", "big", "f", "d", "s", "b", "dt", "tm", "ts", "flag", "long_text"],
       "description names")
 check([c[1] for c in cur.description],
