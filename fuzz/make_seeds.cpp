@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         Fill(m->requestHeader);
         Fill(m->requestBody);
         Fill(m->replyBody);
-        std::string name = std::to_string(layouts[i].code) + "_" + layouts[i].className;
+        std::string name = "code" + std::to_string(layouts[i].code);
         int status = 0;
         if (!m->EncodeReply(status) ||
             !Write(root + "/reply_fuzzer/" + name, static_cast<uint8_t>(i), m->Frame() + kReplyPrefixSize,
