@@ -1,6 +1,7 @@
 #include "decimal_value.h"
 
 #include <cctype>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -71,10 +72,17 @@ bool DecimalFromText(const std::string& text, int scale, vordo::PackedDecimal& o
     return true;
 }
 
+std::string IntegerText(int64_t v) {
+    char text[24];
+    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
+
+// to_chars gives what printf's "%.15g" gives, without its per-call cost on
+// every value of every row.
 std::string RealText(double v) {
     char text[64];
-    snprintf(text, sizeof text, "%.15g", v);
-    std::string s = text;
+    auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 15).ptr;
+    std::string s(text, end);
     if (std::isfinite(v) && s.find_first_of(".e") == std::string::npos)
         s += ".0";
     return s;
@@ -83,12 +91,9 @@ std::string RealText(double v) {
 bool DecimalFromValue(const Value& value, int scale, vordo::PackedDecimal& out, ServerError& error, unsigned column) {
     std::string text;
     switch (value.kind) {
-    case Value::Kind::Integer: {
-        char buf[32];
-        snprintf(buf, sizeof buf, "%" PRId64, value.integer);
-        text = buf;
+    case Value::Kind::Integer:
+        text = IntegerText(value.integer);
         break;
-    }
     case Value::Kind::Real:
         if (!std::isfinite(value.real)) {
             error = VORDAD_ERRORF("22003", 0, "value of column %u is not a finite number", column);

@@ -18,6 +18,8 @@ bool DecimalFromText(const std::string& text, int scale, vordo::PackedDecimal& o
 // The engine's value (integer, real or numeric text) into the packed form.
 bool DecimalFromValue(const Value& value, int scale, vordo::PackedDecimal& out, ServerError& error, unsigned column);
 
+// The decimal text of an integer.
+std::string IntegerText(int64_t v);
 // The text of a real as the engine shows it: 15 significant digits, ".0"
 // added to integral values.
 std::string RealText(double v);

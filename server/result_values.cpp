@@ -97,11 +97,9 @@ bool ToReal(const Value& value, unsigned column, double& v, ServerError& error) 
 }
 
 std::string AsText(const Value& value) {
-    char buf[32];
     switch (value.kind) {
     case Value::Kind::Integer:
-        snprintf(buf, sizeof buf, "%" PRId64, value.integer);
-        return buf;
+        return IntegerText(value.integer);
     case Value::Kind::Real:
         return RealText(value.real);
     default:
