@@ -9,6 +9,7 @@
 #include "statements/execution.h"
 #include "statements/statement.h"
 #include "types/parameter_conversion.h"
+#include "types/type_names.h"
 
 namespace vordo {
 
@@ -23,17 +24,7 @@ bool Accumulates(const BoundParameter& p) {
     case SQL_C_BINARY:
         return true;
     case SQL_C_DEFAULT:
-        switch (p.fSqlType) {
-        case SQL_CHAR:
-        case SQL_VARCHAR:
-        case SQL_LONGVARCHAR:
-        case SQL_BINARY:
-        case SQL_VARBINARY:
-        case SQL_LONGVARBINARY:
-            return true;
-        default:
-            return false;
-        }
+        return IsCharacterType(p.fSqlType) || IsBinaryType(p.fSqlType);
     default:
         return false;
     }

@@ -18,10 +18,6 @@ namespace {
 
 SQLRETURN Push(Statement& stmt, SQLRETURN rc, const Diag& d) { return static_cast<SQLRETURN>(VORDO_PUSH(stmt, rc, d)); }
 
-bool IsCharacter(int32_t sqlType) {
-    return sqlType == SQL_CHAR || sqlType == SQL_VARCHAR || sqlType == SQL_LONGVARCHAR;
-}
-
 // Types without a sign: text, bytes, BIT and the date and time types.
 bool IsUnsigned(int32_t sqlType) {
     switch (sqlType) {
@@ -41,15 +37,11 @@ bool IsUnsigned(int32_t sqlType) {
     }
 }
 
-bool IsBinary(int32_t sqlType) {
-    return sqlType == SQL_BINARY || sqlType == SQL_VARBINARY || sqlType == SQL_LONGVARBINARY;
-}
-
 // Bytes of the column's value in its default C type, without a NUL: what
 // ODBC 3 applications size their buffers by (PHP asks it of every column).
 SQLLEN OctetLength(const TypedValue& column) {
     const ColumnDescription& d = column.description;
-    if (IsCharacter(d.sqlType) || IsBinary(d.sqlType))
+    if (IsCharacterType(d.sqlType) || IsBinaryType(d.sqlType))
         return d.length;
     ConversionTarget target = kToChar;
     TargetOf(SQL_C_DEFAULT, d.sqlType, &target);
@@ -78,7 +70,7 @@ bool Describe(const TypedValue& column, SQLUSMALLINT fDescType, Attribute& a) {
     case SQL_COLUMN_MONEY: a.number = SQL_FALSE; return true;
     case SQL_COLUMN_UPDATABLE: a.number = d.updatable ? SQL_ATTR_WRITE : SQL_ATTR_READONLY; return true;
     case SQL_COLUMN_AUTO_INCREMENT: a.number = SQL_FALSE; return true;
-    case SQL_COLUMN_CASE_SENSITIVE: a.number = IsCharacter(d.sqlType) ? SQL_TRUE : SQL_FALSE; return true;
+    case SQL_COLUMN_CASE_SENSITIVE: a.number = IsCharacterType(d.sqlType) ? SQL_TRUE : SQL_FALSE; return true;
     case SQL_COLUMN_SEARCHABLE: a.number = SQL_SEARCHABLE; return true;
     case SQL_COLUMN_TYPE_NAME: {
         const char* name = TypeName(d.sqlType);

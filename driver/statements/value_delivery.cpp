@@ -9,6 +9,7 @@
 #include "core/trace.h"
 #include "protocol/data_elements.h"
 #include "statements/statement.h"
+#include "types/type_names.h"
 #include "types/typed_value.h"
 
 namespace vordo {
@@ -88,17 +89,7 @@ SQLRETURN Deliver(Statement& stmt, TypedValue& column, const FetchDataElement& v
 bool DeliversInPieces(const TypedValue& column, ConversionTarget target) {
     if (target != kToChar && target != kToBinary)
         return false;
-    switch (column.description.sqlType) {
-    case SQL_CHAR:
-    case SQL_VARCHAR:
-    case SQL_LONGVARCHAR:
-    case SQL_BINARY:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-        return true;
-    default:
-        return false;
-    }
+    return IsCharacterType(column.description.sqlType) || IsBinaryType(column.description.sqlType);
 }
 
 SQLRETURN DeliverPiece(Statement& stmt, TypedValue& column, SQLPOINTER buffer, SQLLEN bufferLength,

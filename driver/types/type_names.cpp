@@ -45,4 +45,12 @@ const char* TypeName(int32_t sqlType)
     return nullptr;
 }
 
+bool IsCharacterType(int32_t sqlType) {
+    return sqlType == SQL_CHAR || sqlType == SQL_VARCHAR || sqlType == SQL_LONGVARCHAR;
+}
+
+bool IsBinaryType(int32_t sqlType) {
+    return sqlType == SQL_BINARY || sqlType == SQL_VARBINARY || sqlType == SQL_LONGVARBINARY;
+}
+
 }  // namespace vordo

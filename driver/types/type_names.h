@@ -9,4 +9,9 @@ namespace vordo {
 // SQL_DOUBLE, and so on; null for a number that is no type of the driver.
 const char* TypeName(int32_t sqlType);
 
+// SQL_CHAR, SQL_VARCHAR, SQL_LONGVARCHAR.
+bool IsCharacterType(int32_t sqlType);
+// SQL_BINARY, SQL_VARBINARY, SQL_LONGVARBINARY.
+bool IsBinaryType(int32_t sqlType);
+
 }  // namespace vordo
