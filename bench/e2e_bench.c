@@ -506,7 +506,7 @@ static void WriteConfig(void) {
     FILE* f = fopen(path, "w");
     if (!f)
         Fail("cannot write %s", path);
-    fprintf(f, "[VORDOBENCH]\nDriver = %s\nThreading = 3\n", g.driver);
+    fprintf(f, "[VORDOBENCH]\nDriver = %s\nThreading = 2\n", g.driver);
     fclose(f);
     snprintf(path, sizeof path, "%s/odbc.ini", g.dir);
     f = fopen(path, "w");

@@ -78,8 +78,8 @@ void ApiFrame(benchmark::State& state) {
                                             [](Environment&) { return SQL_SUCCESS; });
         benchmark::DoNotOptimize(rc);
     }
-    if (Environment* env = FindHandle<Environment>(henv))
-        FreeEnv(*env);
+    ApiCall<Environment>(henv, Entry("SQLFreeEnv: henv=0x%08lx", Hex(henv)),
+                         [](Environment& env) { return FreeEnv(env); });
 }
 
 BENCHMARK(FetchRequestBuild)->Name("Request/BuildAndEncodeFetch");

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/call_lock.h"
 #include "core/error_data.h"
 #include "core/list.h"
 #include "core/string.h"
@@ -34,6 +35,7 @@ public:
     String dataSource;
     uintptr_t quietMode = 0;       // a window handle: pointer-wide
     Environment* environment = nullptr;
+    CallLock callLock;             // of this connection and its statements
     uint32_t loginTimeout = 15;
     uint32_t maxLength = 0;
     uint32_t maxRows = 0;

@@ -1,22 +1,18 @@
-// The frame every exported ODBC function runs in: the process-wide lock, the
-// entry trace, the handle lookup, clearing the handle's records, the work,
-// and the traced return code. An unknown handle gets SQL_INVALID_HANDLE.
+// The frame every exported ODBC function runs in: the entry trace, the handle
+// lookup and its call lock, clearing the handle's records, the work, and the
+// traced return code. An unknown handle gets SQL_INVALID_HANDLE.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 
 #include <sql.h>
 #include <sqlext.h>
 
+#include "core/call_guard.h"
 #include "core/registry.h"
 #include "core/trace.h"
 
 namespace vordo {
-
-// Calls run one at a time: the registry's cursors, the trace log and the
-// process-wide values are shared by every call.
-std::recursive_mutex& ApiMutex();
 
 enum class ClearRecords { Yes, No };
 
@@ -31,9 +27,9 @@ auto Entry(const char* format, Args... args) {
 template <class T, class EntryTrace, class Work>
 SQLRETURN ApiCall(const void* handle, EntryTrace&& entry, Work&& work,
                   ClearRecords clear = ClearRecords::Yes) {
-    std::lock_guard<std::recursive_mutex> guard(ApiMutex());
     entry();
-    T* object = FindHandle<T>(handle);
+    CallGuard guard(handle, KindOf<T>());
+    T* object = static_cast<T*>(guard.Object());
     if (!object)
         return static_cast<SQLRETURN>(TraceReturnCode(SQL_INVALID_HANDLE));
     if (clear == ClearRecords::Yes)

@@ -1,5 +1,7 @@
 #include "core/error_data.h"
 
+#include <mutex>
+
 #include "core/trace.h"
 
 namespace vordo {
@@ -24,6 +26,15 @@ bool ErrorData::Setup(int32_t src, int32_t nativeCode, const String& st, const S
     codes = nativeCode;
     line = lineNumber;
     return state.SetString(st) && text.SetString(txt) && file.SetString(fileName);
+}
+
+// Objects also die inside their owners (a connection's statements), not only
+// through a free call: each leaves the table itself.
+HandleObject::~HandleObject() {
+    if (kind == HandleKind::None)
+        return;
+    std::lock_guard<std::mutex> guard(RegistryMutex());
+    UnregisterHandle(this);
 }
 
 int HandleObject::PushError(int rc, int32_t native, const char* state, const char* text,

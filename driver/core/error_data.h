@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/diagnostics.h"
+#include "core/handle_table.h"
 #include "core/list.h"
 #include "core/string.h"
 
@@ -34,6 +35,7 @@ using ErrorList = TypedList<ErrorData>;
 // The base of the three handle objects: each keeps its own queue of records.
 class HandleObject : public CQLListItem {
 public:
+    ~HandleObject() override;
     void ClearErrors() { errors.DeleteAll(); }
     // Queues a driver record; returns rc whatever happens to the record.
     int PushError(int rc, int32_t native, const char* state, const char* text, const char* file,
@@ -43,6 +45,11 @@ public:
     }
 
     ErrorList errors;
+
+    // Set while registered (handle_table.h); a call runs under *lock.
+    HandleKind kind = HandleKind::None;
+    CallLock* lock = nullptr;
+    HandleObject* tableNext = nullptr;
 };
 
 }  // namespace vordo

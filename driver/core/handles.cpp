@@ -8,18 +8,7 @@
 
 namespace vordo {
 
-namespace {
-// Outlives every static destructor, so the unload step can still take it.
-std::recursive_mutex*& MutexSlot() {
-    static auto* mutex = new std::recursive_mutex;
-    return mutex;
-}
-}  // namespace
-
-std::recursive_mutex& ApiMutex() { return *MutexSlot(); }
-
 SQLRETURN AllocEnv(SQLHENV* phenv) {
-    std::lock_guard<std::recursive_mutex> guard(ApiMutex());
     TraceLine('A', 2, "SQLAllocEnv:");
     if (!phenv)
         return static_cast<SQLRETURN>(TraceReturnCode(SQL_ERROR));
@@ -49,10 +38,12 @@ SQLRETURN AllocConnect(Environment& env, SQLHDBC* phdbc) {
     return SQL_SUCCESS;
 }
 
+// Runs under the connection's own call, whose end deletes the object once
+// no other thread waits for it.
 SQLRETURN FreeConnect(Connection& conn) {
     Environment* env = conn.environment;
     assert(env);
-    env->RemoveConnection(&conn);
+    env->UnlinkConnection(&conn);
     return SQL_SUCCESS;
 }
 
@@ -62,12 +53,8 @@ SQLRETURN FreeEnv(Environment& env) {
 }
 
 void DestroyRegistry() {
-    {
-        std::lock_guard<std::recursive_mutex> guard(ApiMutex());
-        ReleaseDriver();
-    }
-    delete MutexSlot();
-    MutexSlot() = nullptr;
+    ReleaseDriver();
+    ReleaseHandleTable();
 }
 
 }  // namespace vordo

@@ -6,13 +6,16 @@
 namespace vordo {
 
 namespace {
-unsigned long g_failAt = 0;
-unsigned long g_count = 0;
+// Armed by single-threaded tests only; atomic so that other threads'
+// allocations stay well defined meanwhile.
+std::atomic<unsigned long> g_failAt{0};
+std::atomic<unsigned long> g_count{0};
 std::atomic<long> g_live{0};
 }  // namespace
 
 void* AllocateMemory(size_t size) {
-    if (g_failAt && ++g_count == g_failAt)
+    unsigned long failAt = g_failAt.load(std::memory_order_relaxed);
+    if (failAt && g_count.fetch_add(1, std::memory_order_relaxed) + 1 == failAt)
         return nullptr;
     void* p = malloc(size ? size : 1);
     if (p)
@@ -27,8 +30,8 @@ void FreeMemory(void* p) {
 }
 
 void ArmAllocationFailure(unsigned long n) {
-    g_failAt = n;
-    g_count = 0;
+    g_count.store(0, std::memory_order_relaxed);
+    g_failAt.store(n, std::memory_order_relaxed);
 }
 
 unsigned long AllocationCount() { return g_count; }

@@ -1,8 +1,10 @@
 #include "core/registry.h"
 
 #include <cassert>
+#include <mutex>
 
 #include "connect/connection.h"
+#include "core/call_lock.h"
 #include "statements/statement.h"
 
 namespace vordo {
@@ -26,52 +28,42 @@ void ReleaseDriver() {
 
 void Environment::AddConnection(Connection* conn) {
     assert(conn);
+    std::lock_guard<std::mutex> registry(RegistryMutex());
     connections.Append(conn);
+    conn->callLock.owner = conn;
+    RegisterHandle(conn, HandleKind::Connection, &conn->callLock);
 }
 
 bool Environment::ValidConnection(const Connection* conn) const { return connections.Contains(conn); }
 
-void Environment::RemoveConnection(Connection* conn) {
+void Environment::UnlinkConnection(Connection* conn) {
+    std::lock_guard<std::mutex> registry(RegistryMutex());
     assert(ValidConnection(conn));
-    connections.RemoveAndDelete(conn);
+    connections.Remove(conn);
+    UnregisterHandle(conn);
+    conn->callLock.unlinked = true;
+}
+
+void AddStatement(Connection& conn, Statement* stmt) {
+    conn.statements.Append(stmt);
+    std::lock_guard<std::mutex> registry(RegistryMutex());
+    RegisterHandle(stmt, HandleKind::Statement, &conn.callLock);
 }
 
 void Driver::AddEnvironment(Environment* env) {
     assert(env);
+    std::lock_guard<std::mutex> registry(RegistryMutex());
     Append(env);
+    RegisterHandle(env, HandleKind::Environment, &EnvironmentLock());
 }
 
-void Driver::RemoveEnvironment(Environment* env) { RemoveAndDelete(env); }
-
-// The searches walk with the lists' own cursors, as every other iteration does.
-Environment* Driver::FindEnvironment(const void* henv) {
-    if (!henv)
-        return nullptr;
-    for (Environment* env = First(); env; env = Next())
-        if (env == henv)
-            return env;
-    return nullptr;
-}
-
-Connection* Driver::FindConnection(const void* hdbc) {
-    if (!hdbc)
-        return nullptr;
-    for (Environment* env = First(); env; env = Next())
-        for (Connection* conn = env->connections.First(); conn; conn = env->connections.Next())
-            if (conn == hdbc)
-                return conn;
-    return nullptr;
-}
-
-Statement* Driver::FindStatement(const void* hstmt) {
-    if (!hstmt)
-        return nullptr;
-    for (Environment* env = First(); env; env = Next())
-        for (Connection* conn = env->connections.First(); conn; conn = env->connections.Next())
-            for (Statement* stmt = conn->statements.First(); stmt; stmt = conn->statements.Next())
-                if (stmt == hstmt)
-                    return stmt;
-    return nullptr;
+void Driver::RemoveEnvironment(Environment* env) {
+    {
+        std::lock_guard<std::mutex> registry(RegistryMutex());
+        Remove(env);
+        UnregisterHandle(env);
+    }
+    delete env;
 }
 
 }  // namespace vordo

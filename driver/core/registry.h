@@ -1,6 +1,6 @@
-// The process-wide registry of handle objects. A handle given to the
-// application is the object's address; every call finds the object again by
-// searching here, so an unknown handle is never dereferenced.
+// The process-wide registry of handle objects: environments own their
+// connections, connections their statements. A handle given to the
+// application is the object's address; calls find it in the handle table.
 #pragma once
 
 #include "core/error_data.h"
@@ -16,7 +16,8 @@ using ConnectionList = TypedList<Connection>;
 class Environment : public HandleObject {
 public:
     void AddConnection(Connection* conn);
-    void RemoveConnection(Connection* conn);
+    // Leaves the registry; the object dies with the last call holding it.
+    void UnlinkConnection(Connection* conn);
     bool ValidConnection(const Connection* conn) const;
 
     ConnectionList connections;
@@ -26,19 +27,19 @@ class Driver : public TypedList<Environment> {
 public:
     void AddEnvironment(Environment* env);
     void RemoveEnvironment(Environment* env);
-    Environment* FindEnvironment(const void* henv);
-    Connection* FindConnection(const void* hdbc);
-    Statement* FindStatement(const void* hstmt);
 };
+
+// Registers a new statement of conn; it runs under the connection's lock.
+void AddStatement(Connection& conn, Statement* stmt);
 
 Driver& TheDriver();
 // Destroys the registry and everything in it; the last step of unloading.
 void ReleaseDriver();
 
-// Lookup by handle kind, for the API frame.
-template <class T> T* FindHandle(const void* handle);
-template <> inline Environment* FindHandle<Environment>(const void* h) { return TheDriver().FindEnvironment(h); }
-template <> inline Connection* FindHandle<Connection>(const void* h) { return TheDriver().FindConnection(h); }
-template <> inline Statement* FindHandle<Statement>(const void* h) { return TheDriver().FindStatement(h); }
+// The table's kind of each handle class, for the API frame.
+template <class T> constexpr HandleKind KindOf();
+template <> constexpr HandleKind KindOf<Environment>() { return HandleKind::Environment; }
+template <> constexpr HandleKind KindOf<Connection>() { return HandleKind::Connection; }
+template <> constexpr HandleKind KindOf<Statement>() { return HandleKind::Statement; }
 
 }  // namespace vordo

@@ -20,24 +20,19 @@ long DebugSetting() {
     return value;
 }
 
-HandleObject* ChooseHandle(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, bool& known) {
-    known = true;
+// The handle SQLError reads: the statement, else the connection, else the
+// environment.
+HandleKind ChooseHandle(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, const void*& handle) {
     if (hstmt) {
-        HandleObject* h = TheDriver().FindStatement(hstmt);
-        known = h != nullptr;
-        return h;
+        handle = hstmt;
+        return HandleKind::Statement;
     }
     if (hdbc) {
-        HandleObject* h = TheDriver().FindConnection(hdbc);
-        known = h != nullptr;
-        return h;
+        handle = hdbc;
+        return HandleKind::Connection;
     }
-    if (henv) {
-        HandleObject* h = TheDriver().FindEnvironment(henv);
-        known = h != nullptr;
-        return h;
-    }
-    return nullptr;
+    handle = henv;
+    return henv ? HandleKind::Environment : HandleKind::None;
 }
 
 // Builds "[QTX][Vorda ODBC Client]text" and the optional " (file,line)".
@@ -63,13 +58,14 @@ bool BuildMessage(const ErrorData& record, long debug, String& message) {
 SQLRETURN ErrorCall(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlState,
                     SQLINTEGER* pfNativeError, SQLCHAR* szErrorMsg, SQLSMALLINT cbErrorMsgMax,
                     SQLSMALLINT* pcbErrorMsg) {
-    std::lock_guard<std::recursive_mutex> guard(ApiMutex());
     long debug = DebugSetting();
     TraceLine('A', 2, "SQLError: henv=0x%08lx, hdbc=0x%08lx, hstmt=0x%08lx, cbErrorMsgMax=%d", Hex(henv),
               Hex(hdbc), Hex(hstmt), cbErrorMsgMax);
-    bool known = true;
-    HandleObject* handle = ChooseHandle(henv, hdbc, hstmt, known);
-    if (!known)
+    const void* given = nullptr;
+    HandleKind kind = ChooseHandle(henv, hdbc, hstmt, given);
+    CallGuard guard(given, kind);
+    HandleObject* handle = guard.Object();
+    if (kind != HandleKind::None && !handle)
         return static_cast<SQLRETURN>(TraceReturnCode(SQL_INVALID_HANDLE));
 
     ErrorData* record = handle ? handle->errors.Last() : nullptr;

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <unistd.h>
 
 #include "platform/profile.h"
@@ -15,6 +16,11 @@ int8_t g_traceLevels[26] = {};
 namespace {
 
 char g_streamBuffer[512];
+
+// Calls on different connections trace at once; a line or a dump is written
+// whole. Constant-initialised and never torn down, so the footer written at
+// unload can still take it.
+std::mutex g_writeMutex;
 
 }  // namespace
 
@@ -37,6 +43,9 @@ void TraceLine(char category, int level, const char* format, ...) {
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    std::lock_guard<std::mutex> guard(g_writeMutex);
+    if (!g_traceFile)
+        return;
     const char* body = text;
     if (*body == '\n') {
         fputc('\n', g_traceFile);
@@ -115,6 +124,9 @@ void TraceDump(const char* title, const void* buffer, long length) {
     if (length > kTraceDumpLimit)
         length = kTraceDumpLimit;
     const unsigned char* bytes = static_cast<const unsigned char*>(buffer);
+    std::lock_guard<std::mutex> guard(g_writeMutex);
+    if (!g_traceFile)
+        return;
     fprintf(g_traceFile, "(%5d) %s\n", static_cast<int>(getpid()), title);
     fprintf(g_traceFile, "buffer contains %d bytes of data\n", static_cast<int>(length));
     for (long offset = 0; offset < length; offset += 16) {
@@ -138,6 +150,7 @@ void TraceDump(const char* title, const void* buffer, long length) {
 }
 
 void TraceSetMode(const char* mode, FILE* file) {
+    std::lock_guard<std::mutex> guard(g_writeMutex);
     memset(g_traceLevels, 0, sizeof g_traceLevels);
     const char* p = mode ? mode : "";
     while (*p) {
@@ -182,6 +195,7 @@ void TraceInit() {
 }
 
 void TraceClose() {
+    std::lock_guard<std::mutex> guard(g_writeMutex);
     if (!g_traceFile)
         return;
     char date[32];

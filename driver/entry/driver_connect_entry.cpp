@@ -5,6 +5,7 @@
 #include "connect/connect_dialogs.h"
 #include "connect/connection.h"
 #include "connect/driver_connect.h"
+#include "platform/dialog_model.h"
 
 using namespace vordo;
 
@@ -34,7 +35,7 @@ SQLRETURN SQLBrowseConnect(SQLHDBC hdbc, SQLCHAR* szConnStrIn, SQLSMALLINT cbCon
 // be a dialog the driver has open.
 __attribute__((visibility("default"))) intptr_t PswdDlgProc(void* hdlg, unsigned int message, uintptr_t wParam,
                                                             intptr_t lParam) {
-    std::lock_guard<std::recursive_mutex> guard(ApiMutex());
+    std::lock_guard<std::recursive_mutex> guard(DialogMutex());
     return LoginDialogProc(hdlg, message, wParam, lParam);
 }
 

@@ -2,6 +2,7 @@
 // procedure of the setup dialog.
 #include "entry/entry.h"
 
+#include "platform/dialog_model.h"
 #include "setup/config_dsn.h"
 #include "setup/setup_dialog.h"
 
@@ -10,7 +11,7 @@ using namespace vordo;
 extern "C" {
 
 BOOL ConfigDSN(HWND hwndParent, WORD fRequest, LPCSTR lpszDriver, LPCSTR lpszAttributes) {
-    std::lock_guard<std::recursive_mutex> guard(ApiMutex());
+    std::lock_guard<std::recursive_mutex> guard(DialogMutex());
     return ConfigureDataSource(hwndParent, fRequest, lpszDriver, lpszAttributes) ? 1 : 0;
 }
 
@@ -19,7 +20,7 @@ BOOL ConfigDSN(HWND hwndParent, WORD fRequest, LPCSTR lpszDriver, LPCSTR lpszAtt
 // dialog the driver has open.
 __attribute__((visibility("default"))) intptr_t ConfigDlgProc(void* hdlg, unsigned int message, uintptr_t wParam,
                                                               intptr_t lParam) {
-    std::lock_guard<std::recursive_mutex> guard(ApiMutex());
+    std::lock_guard<std::recursive_mutex> guard(DialogMutex());
     return SetupDialogProc(hdlg, message, wParam, lParam);
 }
 

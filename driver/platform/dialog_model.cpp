@@ -181,7 +181,13 @@ bool DialogModel::Press(int id) {
     return true;
 }
 
+std::recursive_mutex& DialogMutex() {
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
 DialogRenderer SetDialogRenderer(DialogRenderer renderer) {
+    std::lock_guard<std::recursive_mutex> guard(DialogMutex());
     DialogRenderer old = g_renderer;
     g_renderer = renderer;
     return old;
@@ -189,6 +195,7 @@ DialogRenderer SetDialogRenderer(DialogRenderer renderer) {
 
 DialogResult RunDialog(int templateId, void* /*owner: the terminal stands in for it*/, DialogProc proc,
                        void* data) {
+    std::lock_guard<std::recursive_mutex> guard(DialogMutex());
     DialogModel dialog(templateId, proc, data);
     if (!dialog.Valid() || !Register(&dialog))
         return DIALOG_CANCELLED;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "resources/dialog_templates.h"
 
@@ -110,6 +111,11 @@ private:
 
 // Shows the user a model; false when it cannot be shown at all.
 using DialogRenderer = bool (*)(DialogModel& dialog);
+
+// Dialogs run one at a time in the process: the open dialogs, the renderer
+// and the setup calls share it. Taken after a connection's call lock, never
+// before one.
+std::recursive_mutex& DialogMutex();
 
 // Replaces the renderer (null: the controlling terminal); returns the old one.
 DialogRenderer SetDialogRenderer(DialogRenderer renderer);

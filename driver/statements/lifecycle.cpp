@@ -5,6 +5,7 @@
 
 #include "connect/connection.h"
 #include "core/diagnostics.h"
+#include "core/registry.h"
 #include "core/trace.h"
 #include "protocol/messages.h"
 #include "protocol/outcome.h"
@@ -70,7 +71,7 @@ SQLRETURN AllocStmt(Connection& conn, SQLHSTMT* phstmt) {
     }
     stmt->serverId = request.statementId()->value;
     CopyConnectionDefaults(*stmt, conn);
-    conn.statements.Append(stmt);
+    AddStatement(conn, stmt);
     *phstmt = stmt;
     TraceLine('A', 2, " hstmt=0x%08lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(stmt)));
     return SQL_SUCCESS;

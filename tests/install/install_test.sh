@@ -32,7 +32,7 @@ ini="$work/etc/odbcinst.ini"
 [ "$(grep -c '^\[VORDODBC\]' "$ini")" = 1 ] || fail "driver section: $(cat "$ini")"
 grep -qx "Driver=$prefix/lib/odbc/libvordodbc.so" "$ini" || fail "Driver key: $(cat "$ini")"
 grep -qx "Setup=$prefix/lib/odbc/libvordodbc.so" "$ini" || fail "Setup key: $(cat "$ini")"
-grep -qx "Threading=3" "$ini" || fail "Threading key: $(cat "$ini")"
+grep -qx "Threading=2" "$ini" || fail "Threading key: $(cat "$ini")"
 grep -qx "UsageCount=1" "$ini" || fail "installing twice counts twice: $(cat "$ini")"
 [ "$(grep -c '^vordodbc[[:space:]]*5480/tcp' "$work/etc/services")" = 1 ] || fail "services: $(cat "$work/etc/services")"
 

@@ -212,7 +212,7 @@ TEST_F(DriverConnect, NoFailureLeavesAnOpenConnectionBehind) {
         if (rc == SQL_SUCCESS)
             break;
         EXPECT_EQ(rc, SQL_ERROR) << n;
-        vordo::Connection* conn = vordo::TheDriver().FindConnection(dbc);
+        auto* conn = static_cast<vordo::Connection*>(dbc);  // the handle is the object
         ASSERT_NE(conn, nullptr);
         EXPECT_FALSE(conn->transport.IsOpen()) << "allocation " << n << " failed after the connect";
         SQLFreeConnect(dbc);

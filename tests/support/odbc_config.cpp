@@ -19,7 +19,7 @@ OdbcConfig::OdbcConfig() {
               "Description = vordodbc test driver\n"
               "Driver = " VORDO_DRIVER_PATH "\n"
               "Setup = " VORDO_DRIVER_PATH "\n"
-              "Threading = 3\n");
+              "Threading = 2\n");
     WriteOdbcIni();
     WriteFile(ProfilePath(), "[Debug]\nLogFile=" + TracePath() + "\nLogMode=A2P2\n");
     setenv("ODBCSYSINI", dir_.c_str(), 1);

@@ -26,7 +26,7 @@ protected:
         env->AddConnection(conn);
         stmt = new Statement;
         stmt->connection = conn;
-        conn->statements.Append(stmt);
+        AddStatement(*conn, stmt);
     }
     void TearDown() override { TheDriver().RemoveEnvironment(env); }
 
