@@ -4,6 +4,7 @@
  * "name value unit", then the ratio to the floor. Every loop is bounded and
  * the server is stopped before the program ends. */
 #define _GNU_SOURCE
+#include <dlfcn.h>
 #include <errno.h>
 #include <malloc.h>
 #include <netinet/in.h>
@@ -323,6 +324,49 @@ static void ConnectFigure(void) {
     Figure("connect_disconnect", us, "us", "of 4 rt + 300us", us / (4 * g.floorUs + 300));
 }
 
+/* The same connect and disconnect straight into the driver's entry points.
+ * The figure above includes the driver manager's share: at every connect it
+ * looks up each ODBC function by name in the library, ODBC 3 and wide names
+ * included, and the misses are costly. */
+static void DirectConnectFigure(void) {
+    void* lib = dlopen(g.driver, RTLD_NOW | RTLD_LOCAL);
+    if (!lib)
+        Fail("cannot load %s: %s", g.driver, dlerror());
+    SQLRETURN (*allocEnv)(SQLHENV*) = (SQLRETURN(*)(SQLHENV*))dlsym(lib, "SQLAllocEnv");
+    SQLRETURN (*allocConnect)(SQLHENV, SQLHDBC*) = (SQLRETURN(*)(SQLHENV, SQLHDBC*))dlsym(lib, "SQLAllocConnect");
+    SQLRETURN (*driverConnect)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
+                               SQLUSMALLINT) =
+        (SQLRETURN(*)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
+                      SQLUSMALLINT))dlsym(lib, "SQLDriverConnect");
+    SQLRETURN (*disconnect)(SQLHDBC) = (SQLRETURN(*)(SQLHDBC))dlsym(lib, "SQLDisconnect");
+    SQLRETURN (*freeConnect)(SQLHDBC) = (SQLRETURN(*)(SQLHDBC))dlsym(lib, "SQLFreeConnect");
+    SQLRETURN (*freeEnv)(SQLHENV) = (SQLRETURN(*)(SQLHENV))dlsym(lib, "SQLFreeEnv");
+    if (!allocEnv || !allocConnect || !driverConnect || !disconnect || !freeConnect || !freeEnv)
+        Fail("the driver lacks a connect function");
+    SQLHENV henv;
+    allocEnv(&henv);
+    const int n = 200;
+    double start = 0;
+    for (int k = -n / 10; k < n; ++k) {
+        if (k == 0)
+            start = Now();
+        SQLHDBC hdbc;
+        SQLCHAR out[512];
+        SQLSMALLINT outLength;
+        allocConnect(henv, &hdbc);
+        SQLRETURN rc = driverConnect(hdbc, NULL, (SQLCHAR*)g.conn, SQL_NTS, out, sizeof out, &outLength,
+                                     SQL_DRIVER_NOPROMPT);
+        if (!SQL_SUCCEEDED(rc))
+            Fail("the direct connect failed (%d)", rc);
+        disconnect(hdbc);
+        freeConnect(hdbc);
+    }
+    double us = (Now() - start) * 1e6 / n;
+    freeEnv(henv);
+    dlclose(lib);
+    Figure("connect_disconnect_driver", us, "us", "of 4 rt + 300us", us / (4 * g.floorUs + 300));
+}
+
 static void OneRowFigure(SQLHDBC dbc) {
     const int n = 2000;
     SQLHSTMT stmt;
@@ -573,6 +617,8 @@ int main(int argc, char** argv) {
     }
     if (Wanted("connect_disconnect"))
         ConnectFigure();
+    if (Wanted("connect_disconnect_driver"))
+        DirectConnectFigure();
     if (Wanted("one_row_query"))
         OneRowFigure(dbc);
     if (Wanted("fetch_bind"))
