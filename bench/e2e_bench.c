@@ -505,7 +505,8 @@ static void HeapFigures(SQLHDBC dbc) {
         Check(SQLFetch(stmts[k]), SQL_HANDLE_STMT, stmts[k], "SQLFetch ten");
     }
     after = mallinfo2().uordblks;
-    Figure("heap_per_statement_10_cols", (double)(after - before) / kCount, "bytes", NULL, 0);
+    double perStatement = (double)(after - before) / kCount;
+    Figure("heap_per_statement_10_cols", perStatement, "bytes", "of 8 KiB", perStatement / 8192);
     for (int k = 0; k < kCount; ++k)
         SQLFreeStmt(stmts[k], SQL_DROP);
     for (int k = 0; k < kCount; ++k)
@@ -521,20 +522,27 @@ static void ServerSessionFigure(void) {
         conns[k] = Connect();
     usleep(200000); /* let every session thread settle; only a figure depends on it */
     long after = ServerMemory("VmRSS:");
-    Figure("vordad_rss_per_idle_session", (double)(after - before) / kCount, "KiB", NULL, 0);
+    double perSession = (double)(after - before) / kCount;
+    Figure("vordad_rss_per_idle_session", perSession, "KiB", "of 512 KiB", perSession / 512);
     for (int k = 0; k < kCount; ++k)
         Disconnect(conns[k]);
     Disconnect(first);
 }
 
-/* The server's peak resident memory after one session read the table. */
-static void ServerPeakFigure(const char* table, const char* name) {
+/* The server's peak resident memory after one session read the table,
+ * against the peak of another figure (0: none). */
+static double ServerPeakFigure(const char* table, const char* name, double against) {
     StartServer();
     SQLHDBC dbc = Connect();
     FetchAll(dbc, table, 1);
-    Figure(name, (double)ServerMemory("VmHWM:"), "KiB", NULL, 0);
+    double peak = (double)ServerMemory("VmHWM:");
+    if (against > 0)
+        Figure(name, peak, "KiB", "of the 10,000-row peak", peak / against);
+    else
+        Figure(name, peak, "KiB", NULL, 0);
     Disconnect(dbc);
     StopServer();
+    return peak;
 }
 
 static void Usage(void) {
@@ -640,8 +648,8 @@ int main(int argc, char** argv) {
     Disconnect(dbc);
     StopServer();
     if (memory) {
-        ServerPeakFigure("small", "vordad_peak_10000_rows");
-        ServerPeakFigure("large", "vordad_peak_1000000_rows");
+        double small = ServerPeakFigure("small", "vordad_peak_10000_rows", 0);
+        ServerPeakFigure("large", "vordad_peak_1000000_rows", small);
     }
     SQLFreeEnv(env);
     char command[400];
