@@ -87,6 +87,21 @@ void OpenPieces(Statement& stmt, uint16_t number, ConversionTarget target, SQLRE
     pieces.offset = static_cast<uint32_t>(room < total ? room : total);
 }
 
+// SQLGetData's delivery of the value of column number, opening the pieces
+// of a long one. The next fetch requests the column again.
+SQLRETURN DeliverValue(Statement& stmt, uint16_t number, TypedValue& column, const FetchDataElement& value,
+                       ConversionTarget target, bool pieces, SQLPOINTER rgbValue, SQLLEN cbValueMax,
+                       SQLLEN* pcbValue) {
+    column.flags |= TypedValue::kReadByGetData;
+    SQLLEN total = SQL_NO_TOTAL;
+    SQLRETURN rc = Deliver(stmt, column, value, target, rgbValue, cbValueMax, &total);
+    if (pcbValue)
+        *pcbValue = total;
+    if (pieces && !value.IsNull())
+        OpenPieces(stmt, number, target, rc, rgbValue, cbValueMax, total);
+    return rc;
+}
+
 }  // namespace
 
 SQLRETURN BindCol(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
@@ -190,28 +205,20 @@ SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
     }
     stmt.pieces.Reset();
 
-    const FetchDataElement* value = KeptValue(stmt, icol);
+    if (const FetchDataElement* kept = KeptValue(stmt, icol))
+        return DeliverValue(stmt, icol, *column, *kept, target, pieces, rgbValue, cbValueMax, pcbValue);
+    // Not in the row the fetch brought: the server sends this one value.
     GetDataRequest request;
-    SQLRETURN requestRc = SQL_SUCCESS;
-    if (!value) {
-        if (request.ConstructionFailed())
-            return Push(stmt, SQL_ERROR, diag::kMemory);
-        request.columnNumber()->value = static_cast<int16_t>(icol);
-        requestRc = StatementExchange(stmt, request);
-        if (!Answered(requestRc))
-            return requestRc;
-        value = request.fetchData();
-        if (!value)
-            return SQL_ERROR;
-    }
-    column->flags |= TypedValue::kReadByGetData;
-
-    SQLLEN total = SQL_NO_TOTAL;
-    SQLRETURN rc = Deliver(stmt, *column, *value, target, rgbValue, cbValueMax, &total);
-    if (pcbValue)
-        *pcbValue = total;
-    if (pieces && !value->IsNull())
-        OpenPieces(stmt, icol, target, rc, rgbValue, cbValueMax, total);
+    if (request.ConstructionFailed())
+        return Push(stmt, SQL_ERROR, diag::kMemory);
+    request.columnNumber()->value = static_cast<int16_t>(icol);
+    SQLRETURN requestRc = StatementExchange(stmt, request);
+    if (!Answered(requestRc))
+        return requestRc;
+    const FetchDataElement* value = request.fetchData();
+    if (!value)
+        return SQL_ERROR;
+    SQLRETURN rc = DeliverValue(stmt, icol, *column, *value, target, pieces, rgbValue, cbValueMax, pcbValue);
     return rc == SQL_SUCCESS ? requestRc : rc;
 }
 
