@@ -59,22 +59,40 @@ bool PutSet(TypedList<T>& list, WriteCursor& cursor, int& status) {
     return true;
 }
 
+// The members after item (all of them for null) go.
+template <class T>
+void DeleteFrom(TypedList<T>& list, T* item) {
+    while (item) {
+        T* next = TypedList<T>::NextOf(item);
+        list.RemoveAndDelete(item);
+        item = next;
+    }
+}
+
+// Decodes into the members already there before it adds any: a set that
+// is decoded again and again (the row of every fetch) reuses them and their
+// buffers. On success the list holds exactly the members read.
 template <class T>
 bool GetSet(TypedList<T>& list, ReadCursor& cursor, int& status) {
-    list.DeleteAll();
     uint16_t count;
-    if (!cursor.U16(count))
+    if (!cursor.U16(count)) {
+        list.DeleteAll();
         return ShortFrame(status);
-    for (uint16_t i = 0; i < count; ++i) {
-        T* item = new T;
-        if (!item)
-            return OutOfMemory(status);
+    }
+    T* item = list.Head();
+    for (uint16_t i = 0; i < count; ++i, item = TypedList<T>::NextOf(item)) {
+        if (!item) {
+            item = new T;
+            if (!item)
+                return OutOfMemory(status);
+            list.Append(item);
+        }
         if (!item->GetElement(cursor, status)) {
-            delete item;
+            DeleteFrom(list, item);
             return false;
         }
-        list.Append(item);
     }
+    DeleteFrom(list, item);
     return true;
 }
 
@@ -84,20 +102,26 @@ uint32_t CappedLength(const String& s) { return s.Length() > kMaxStringElementLe
 
 // fetchData
 
-FetchDataElement::~FetchDataElement() { Release(); }
-
-void FetchDataElement::Release() {
-    if (data_ != inline_)
-        FreeMemory(data_);
-    data_ = nullptr;
-    length_ = 0;
-}
+FetchDataElement::~FetchDataElement() { FreeMemory(heap_); }
 
 bool FetchDataElement::Store(const void* source, uint32_t n) {
-    Release();
-    if (n == 0 || n > kInlineBytes)
-        return TakeBytes(data_, length_, source, n);
-    data_ = inline_;
+    data_ = nullptr;
+    length_ = 0;
+    if (n == 0)
+        return true;
+    if (n <= kInlineBytes) {
+        data_ = inline_;
+    } else {
+        if (n > heapCapacity_) {
+            FreeMemory(heap_);
+            heapCapacity_ = 0;
+            heap_ = static_cast<uint8_t*>(AllocateMemory(n));
+            if (!heap_)
+                return false;
+            heapCapacity_ = n;
+        }
+        data_ = heap_;
+    }
     if (source)
         memcpy(data_, source, n);
     length_ = n;
@@ -105,7 +129,8 @@ bool FetchDataElement::Store(const void* source, uint32_t n) {
 }
 
 bool FetchDataElement::Set(uint16_t column, const void* data, uint32_t length, bool isNull) {
-    Release();
+    data_ = nullptr;
+    length_ = 0;
     column_ = column;
     isNull_ = true;
     if (isNull)

@@ -73,14 +73,14 @@ bool UInt32Element::PutElement(WriteCursor& cursor, int&) {
 UInt16VectorElement::~UInt16VectorElement() { FreeMemory(values_); }
 
 bool UInt16VectorElement::SetCount(uint16_t n) {
-    FreeMemory(values_);
-    values_ = nullptr;
-    count_ = 0;
-    if (n == 0)
-        return true;
-    values_ = static_cast<uint16_t*>(AllocateMemory(sizeof(uint16_t) * n));
-    if (!values_)
-        return false;
+    if (n > capacity_) {
+        FreeMemory(values_);
+        count_ = capacity_ = 0;
+        values_ = static_cast<uint16_t*>(AllocateMemory(sizeof(uint16_t) * n));
+        if (!values_)
+            return false;
+        capacity_ = n;
+    }
     count_ = n;
     return true;
 }

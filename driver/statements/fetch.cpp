@@ -26,23 +26,6 @@ bool Requested(const TypedValue& column) {
     return column.binding || (column.flags & TypedValue::kReadByGetData);
 }
 
-FetchDataElement* KeptValue(Statement& stmt, uint16_t number) {
-    for (FetchDataElement* kept = stmt.keptValues.Head(); kept; kept = KeptValueList::NextOf(kept))
-        if (kept->ColumnNumber() == number)
-            return kept;
-    return nullptr;
-}
-
-bool Keep(Statement& stmt, const FetchDataElement& value) {
-    FetchDataElement* copy = new FetchDataElement;
-    if (!copy || !copy->CopyFrom(&value)) {
-        delete copy;
-        return false;
-    }
-    stmt.keptValues.Append(copy);
-    return true;
-}
-
 // The conversions a column's SQL type refuses outright.
 bool Refused(int32_t sqlType, SQLSMALLINT cType) {
     bool dateOrTime = cType == SQL_C_DATE || cType == SQL_C_TIME || cType == SQL_C_TIMESTAMP;
@@ -125,17 +108,36 @@ SQLRETURN BindCol(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
     return SQL_SUCCESS;
 }
 
+void ForgetRow(Statement& stmt) {
+    for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c))
+        c->kept = nullptr;
+    stmt.pieces.Reset();
+    delete stmt.fetchRequest;
+    stmt.fetchRequest = nullptr;
+}
+
 SQLRETURN Fetch(Statement& stmt) {
-    stmt.keptValues.DeleteAll();
     stmt.pieces.Reset();
     uint32_t count = 0;
-    for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c))
+    for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c)) {
+        c->kept = nullptr;
         count += Requested(*c) ? 1 : 0;
-
-    FetchRequest request;
-    UInt16VectorElement* vector = request.ConstructionFailed() ? nullptr : request.columnNumberVector();
-    if (!vector || count > UINT16_MAX || !vector->SetCount(static_cast<uint16_t>(count)))
+    }
+    if (count > UINT16_MAX)
         return SQL_ERROR;
+    if (!stmt.fetchRequest) {
+        stmt.fetchRequest = new FetchRequest;
+        if (stmt.fetchRequest && stmt.fetchRequest->ConstructionFailed()) {
+            delete stmt.fetchRequest;
+            stmt.fetchRequest = nullptr;
+        }
+        if (!stmt.fetchRequest)
+            return Push(stmt, SQL_ERROR, diag::kMemory);
+    }
+    FetchRequest& request = *stmt.fetchRequest;
+    UInt16VectorElement* vector = request.columnNumberVector();
+    if (!vector || !vector->SetCount(static_cast<uint16_t>(count)))
+        return Push(stmt, SQL_ERROR, diag::kMemory);
     uint16_t slot = 0, number = 1;
     for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c), ++number) {
         if (Requested(*c))
@@ -167,8 +169,7 @@ SQLRETURN Fetch(Statement& stmt) {
             return SQL_ERROR;
         BoundColumn* b = column->binding;
         if (!b) {
-            if (!Keep(stmt, *value))
-                return Push(stmt, SQL_ERROR, diag::kMemory);
+            column->kept = value;
             continue;
         }
         ConversionTarget target;
@@ -205,8 +206,8 @@ SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
     }
     stmt.pieces.Reset();
 
-    if (const FetchDataElement* kept = KeptValue(stmt, icol))
-        return DeliverValue(stmt, icol, *column, *kept, target, pieces, rgbValue, cbValueMax, pcbValue);
+    if (column->kept)
+        return DeliverValue(stmt, icol, *column, *column->kept, target, pieces, rgbValue, cbValueMax, pcbValue);
     // Not in the row the fetch brought: the server sends this one value.
     GetDataRequest request;
     if (request.ConstructionFailed())
