@@ -183,8 +183,9 @@ int32_t CQMessage::Exchange(int& status, ClibConnection& transport) {
     if (!SendRequest(status, transport) || !ReceiveReply(status, transport))
         return -1;
     status = STATUS_SERVER;
-    EnumeratedElement* rc = returnCode();
-    return rc ? rc->value : -1;
+    // The reply header is the return code alone (see the constructor).
+    CQElement* rc = replyHeader.Head();
+    return rc ? static_cast<EnumeratedElement*>(rc)->value : -1;
 }
 
 bool MessageOf<5>::SetLogin(const String& dataSourceName, const String& user, const String& pass) {
