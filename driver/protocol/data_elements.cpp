@@ -158,9 +158,10 @@ bool FetchDataElement::GetElement(ReadCursor& cursor, int& status) {
     isNull_ = flag != 0;
     if (!Store(bytes, length))
         return OutOfMemory(status);
-    TraceElementDump(Eid::fetchData, start, 7 + static_cast<size_t>(length),
-                     ".GetElement() column=%u, nullFlag=%d, length=%lu", column_, isNull_ ? 1 : 0,
-                     static_cast<unsigned long>(length_));
+    if (TracingElements())
+        TraceElementDump(Eid::fetchData, start, 7 + static_cast<size_t>(length),
+                         ".GetElement() column=%u, nullFlag=%d, length=%lu", column_, isNull_ ? 1 : 0,
+                         static_cast<unsigned long>(length_));
     return true;
 }
 
@@ -170,7 +171,7 @@ bool FetchDataElement::PutElement(WriteCursor& cursor, int&) {
     cursor.U8(isNull_ ? 1 : 0);
     cursor.U32(length_);
     cursor.Bytes(data_, length_);
-    if (!cursor.Overflowed())
+    if (!cursor.Overflowed() && TracingElements())
         TraceElementDump(Eid::fetchData, start, ElementSize(),
                          ".PutElement() column=%u, nullFlag=%d, length=%lu", column_, isNull_ ? 1 : 0,
                          static_cast<unsigned long>(length_));
@@ -221,10 +222,11 @@ bool ParameterDataElement::GetElement(ReadCursor& cursor, int& status) {
     isNull_ = flag != 0;
     if (!TakeBytes(data_, length_, bytes, length))
         return OutOfMemory(status);
-    TraceElementDump(Eid::parameterDataElement, start, 9 + static_cast<size_t>(length),
-                     ".GetElement() #%u type=%s, nullFlag=%d, length=%lu", number_,
-                     EnumeratedValueName(Eid::sqlDataType, sqlType_), isNull_ ? 1 : 0,
-                     static_cast<unsigned long>(length_));
+    if (TracingElements())
+        TraceElementDump(Eid::parameterDataElement, start, 9 + static_cast<size_t>(length),
+                         ".GetElement() #%u type=%s, nullFlag=%d, length=%lu", number_,
+                         EnumeratedValueName(Eid::sqlDataType, sqlType_), isNull_ ? 1 : 0,
+                         static_cast<unsigned long>(length_));
     return true;
 }
 
@@ -235,7 +237,7 @@ bool ParameterDataElement::PutElement(WriteCursor& cursor, int&) {
     cursor.U8(isNull_ ? 1 : 0);
     cursor.U32(length_);
     cursor.Bytes(data_, length_);
-    if (!cursor.Overflowed())
+    if (!cursor.Overflowed() && TracingElements())
         TraceElementDump(Eid::parameterDataElement, start, ElementSize(),
                          ".PutElement() #%u type=%s, nullFlag=%d, length=%lu", number_,
                          EnumeratedValueName(Eid::sqlDataType, sqlType_), isNull_ ? 1 : 0,
@@ -261,7 +263,8 @@ uint32_t ParameterDataSetElement::ElementSize() const { return SetSize(list_); }
 // resultSetDescription
 
 bool ResultSetDescriptionElement::GetElement(ReadCursor& cursor, int& status) {
-    TraceElementLine(Eid::resultSetDescription, ".GetElement()");
+    if (TracingElements())
+        TraceElementLine(Eid::resultSetDescription, ".GetElement()");
     list_.DeleteAll();
     uint16_t count;
     if (!cursor.U16(count))
@@ -287,7 +290,8 @@ bool ResultSetDescriptionElement::GetElement(ReadCursor& cursor, int& status) {
 }
 
 bool ResultSetDescriptionElement::PutElement(WriteCursor& cursor, int& status) {
-    TraceElementLine(Eid::resultSetDescription, ".PutElement()");
+    if (TracingElements())
+        TraceElementLine(Eid::resultSetDescription, ".PutElement()");
     uint16_t count = static_cast<uint16_t>(list_.Count() > kMaxSetCount ? kMaxSetCount : list_.Count());
     cursor.U16(count);
     CQElement* const fields[] = {&columnName_, &lengthElement_, &nullability_, &tableOwner_, &precision_,
@@ -326,7 +330,8 @@ bool NativeLengthValuesElement::GetElement(ReadCursor& cursor, int& status) {
         return ShortFrame(status);
     for (int i = 0; i < kCount; ++i)
         values[i] = LoadU16(bytes + 2 * i);
-    TraceElementDump(Eid::nativeLengthValues, bytes, 2 * kCount, ".GetElement()");
+    if (TracingElements())
+        TraceElementDump(Eid::nativeLengthValues, bytes, 2 * kCount, ".GetElement()");
     return true;
 }
 
@@ -334,7 +339,7 @@ bool NativeLengthValuesElement::PutElement(WriteCursor& cursor, int&) {
     uint8_t* start = cursor.Position();
     for (int i = 0; i < kCount; ++i)
         cursor.U16(values[i]);
-    if (!cursor.Overflowed())
+    if (!cursor.Overflowed() && TracingElements())
         TraceElementDump(Eid::nativeLengthValues, start, 2 * kCount, ".PutElement()");
     return true;
 }
