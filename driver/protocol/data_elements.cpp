@@ -107,6 +107,11 @@ FetchDataElement::~FetchDataElement() { FreeMemory(heap_); }
 bool FetchDataElement::Store(const void* source, uint32_t n) {
     data_ = nullptr;
     length_ = 0;
+    if (heapCapacity_ > kKeptBytes) {
+        FreeMemory(heap_);
+        heap_ = nullptr;
+        heapCapacity_ = 0;
+    }
     if (n == 0)
         return true;
     if (n <= kInlineBytes) {

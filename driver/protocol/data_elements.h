@@ -47,7 +47,10 @@ private:
     uint8_t inline_[kInlineBytes];
     // A longer value's room, kept for the values decoded into this element
     // after it: an element that is reused row after row allocates only
-    // when a value outgrows every earlier one.
+    // when a value outgrows every earlier one. Room beyond kKeptBytes is
+    // given back by the next Store, so that one huge value is not held for
+    // the rest of a cursor.
+    static constexpr uint32_t kKeptBytes = 64 * 1024;
     uint8_t* heap_ = nullptr;
     uint32_t heapCapacity_ = 0;
 };

@@ -53,9 +53,12 @@ bool CQMessage::AllocateFrame(uint64_t size, int& status) {
         status = STATUS_INTERNAL;
         return false;
     }
-    if (size > kInlineFrameSize && size > heapCapacity_) {
+    if (heapCapacity_ > kKeptFrameSize || (size > kInlineFrameSize && size > heapCapacity_)) {
         FreeMemory(heapFrame_);
+        heapFrame_ = nullptr;
         heapCapacity_ = 0;
+    }
+    if (size > kInlineFrameSize && size > heapCapacity_) {
         heapFrame_ = static_cast<uint8_t*>(AllocateMemory(static_cast<size_t>(size)));
         if (!heapFrame_) {
             status = STATUS_MEMORY;

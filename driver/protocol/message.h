@@ -94,7 +94,9 @@ private:
     static constexpr uint32_t kInlineFrameSize = 256;
     uint8_t inlineFrame_[kInlineFrameSize];
     // A larger frame's room, kept for the next frames of a message that is
-    // sent again (the fetch of every row).
+    // sent again (the fetch of every row); room beyond kKeptFrameSize is
+    // given back by the next frame.
+    static constexpr uint32_t kKeptFrameSize = 64 * 1024;
     uint8_t* heapFrame_ = nullptr;
     uint32_t heapCapacity_ = 0;
 };

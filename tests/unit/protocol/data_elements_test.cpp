@@ -207,6 +207,19 @@ TEST(FetchDataSet, DecodedAgainHoldsExactlyTheNewRow) {
     }
 }
 
+// The room of a huge value goes with the next row: a cursor does not hold
+// it for the rest of its rows.
+TEST(FetchDataSet, TheRoomOfAHugeValueIsNotKept) {
+    const std::string huge(100000, 'H'), longer(100, 'L');
+    FetchDataSetElement e;
+    ASSERT_TRUE(Decode(e, RowBytes({{1, longer.c_str()}})).ok);
+    long withLongRoom = LiveAllocations();
+    ASSERT_TRUE(Decode(e, RowBytes({{1, huge.c_str()}})).ok);
+    EXPECT_EQ(e.List().Head()->Length(), huge.size());
+    ASSERT_TRUE(Decode(e, RowBytes({{1, "a"}})).ok);
+    EXPECT_EQ(LiveAllocations(), withLongRoom - 1) << "the huge room is freed, the long one was replaced";
+}
+
 // A row that ends early or whose member cannot get its room leaves the
 // members before the faulty one: never one of an earlier row.
 TEST(FetchDataSet, AFailedDecodeKeepsOnlyTheMembersReadBeforeIt) {
