@@ -59,22 +59,40 @@ bool PutSet(TypedList<T>& list, WriteCursor& cursor, int& status) {
     return true;
 }
 
+// The members after item (all of them for null) go.
+template <class T>
+void DeleteFrom(TypedList<T>& list, T* item) {
+    while (item) {
+        T* next = TypedList<T>::NextOf(item);
+        list.RemoveAndDelete(item);
+        item = next;
+    }
+}
+
+// Decodes into the members already there before it adds any: a set that
+// is decoded again and again (the row of every fetch) reuses them and their
+// buffers. On success the list holds exactly the members read.
 template <class T>
 bool GetSet(TypedList<T>& list, ReadCursor& cursor, int& status) {
-    list.DeleteAll();
     uint16_t count;
-    if (!cursor.U16(count))
+    if (!cursor.U16(count)) {
+        list.DeleteAll();
         return ShortFrame(status);
-    for (uint16_t i = 0; i < count; ++i) {
-        T* item = new T;
-        if (!item)
-            return OutOfMemory(status);
+    }
+    T* item = list.Head();
+    for (uint16_t i = 0; i < count; ++i, item = TypedList<T>::NextOf(item)) {
+        if (!item) {
+            item = new T;
+            if (!item)
+                return OutOfMemory(status);
+            list.Append(item);
+        }
         if (!item->GetElement(cursor, status)) {
-            delete item;
+            DeleteFrom(list, item);
             return false;
         }
-        list.Append(item);
     }
+    DeleteFrom(list, item);
     return true;
 }
 
@@ -84,20 +102,31 @@ uint32_t CappedLength(const String& s) { return s.Length() > kMaxStringElementLe
 
 // fetchData
 
-FetchDataElement::~FetchDataElement() { Release(); }
-
-void FetchDataElement::Release() {
-    if (data_ != inline_)
-        FreeMemory(data_);
-    data_ = nullptr;
-    length_ = 0;
-}
+FetchDataElement::~FetchDataElement() { FreeMemory(heap_); }
 
 bool FetchDataElement::Store(const void* source, uint32_t n) {
-    Release();
-    if (n == 0 || n > kInlineBytes)
-        return TakeBytes(data_, length_, source, n);
-    data_ = inline_;
+    data_ = nullptr;
+    length_ = 0;
+    if (heapCapacity_ > kKeptBytes) {
+        FreeMemory(heap_);
+        heap_ = nullptr;
+        heapCapacity_ = 0;
+    }
+    if (n == 0)
+        return true;
+    if (n <= kInlineBytes) {
+        data_ = inline_;
+    } else {
+        if (n > heapCapacity_) {
+            FreeMemory(heap_);
+            heapCapacity_ = 0;
+            heap_ = static_cast<uint8_t*>(AllocateMemory(n));
+            if (!heap_)
+                return false;
+            heapCapacity_ = n;
+        }
+        data_ = heap_;
+    }
     if (source)
         memcpy(data_, source, n);
     length_ = n;
@@ -105,7 +134,8 @@ bool FetchDataElement::Store(const void* source, uint32_t n) {
 }
 
 bool FetchDataElement::Set(uint16_t column, const void* data, uint32_t length, bool isNull) {
-    Release();
+    data_ = nullptr;
+    length_ = 0;
     column_ = column;
     isNull_ = true;
     if (isNull)
@@ -133,9 +163,10 @@ bool FetchDataElement::GetElement(ReadCursor& cursor, int& status) {
     isNull_ = flag != 0;
     if (!Store(bytes, length))
         return OutOfMemory(status);
-    TraceElementDump(Eid::fetchData, start, 7 + static_cast<size_t>(length),
-                     ".GetElement() column=%u, nullFlag=%d, length=%lu", column_, isNull_ ? 1 : 0,
-                     static_cast<unsigned long>(length_));
+    if (TracingElements())
+        TraceElementDump(Eid::fetchData, start, 7 + static_cast<size_t>(length),
+                         ".GetElement() column=%u, nullFlag=%d, length=%lu", column_, isNull_ ? 1 : 0,
+                         static_cast<unsigned long>(length_));
     return true;
 }
 
@@ -145,7 +176,7 @@ bool FetchDataElement::PutElement(WriteCursor& cursor, int&) {
     cursor.U8(isNull_ ? 1 : 0);
     cursor.U32(length_);
     cursor.Bytes(data_, length_);
-    if (!cursor.Overflowed())
+    if (!cursor.Overflowed() && TracingElements())
         TraceElementDump(Eid::fetchData, start, ElementSize(),
                          ".PutElement() column=%u, nullFlag=%d, length=%lu", column_, isNull_ ? 1 : 0,
                          static_cast<unsigned long>(length_));
@@ -196,10 +227,11 @@ bool ParameterDataElement::GetElement(ReadCursor& cursor, int& status) {
     isNull_ = flag != 0;
     if (!TakeBytes(data_, length_, bytes, length))
         return OutOfMemory(status);
-    TraceElementDump(Eid::parameterDataElement, start, 9 + static_cast<size_t>(length),
-                     ".GetElement() #%u type=%s, nullFlag=%d, length=%lu", number_,
-                     EnumeratedValueName(Eid::sqlDataType, sqlType_), isNull_ ? 1 : 0,
-                     static_cast<unsigned long>(length_));
+    if (TracingElements())
+        TraceElementDump(Eid::parameterDataElement, start, 9 + static_cast<size_t>(length),
+                         ".GetElement() #%u type=%s, nullFlag=%d, length=%lu", number_,
+                         EnumeratedValueName(Eid::sqlDataType, sqlType_), isNull_ ? 1 : 0,
+                         static_cast<unsigned long>(length_));
     return true;
 }
 
@@ -210,7 +242,7 @@ bool ParameterDataElement::PutElement(WriteCursor& cursor, int&) {
     cursor.U8(isNull_ ? 1 : 0);
     cursor.U32(length_);
     cursor.Bytes(data_, length_);
-    if (!cursor.Overflowed())
+    if (!cursor.Overflowed() && TracingElements())
         TraceElementDump(Eid::parameterDataElement, start, ElementSize(),
                          ".PutElement() #%u type=%s, nullFlag=%d, length=%lu", number_,
                          EnumeratedValueName(Eid::sqlDataType, sqlType_), isNull_ ? 1 : 0,
@@ -236,7 +268,8 @@ uint32_t ParameterDataSetElement::ElementSize() const { return SetSize(list_); }
 // resultSetDescription
 
 bool ResultSetDescriptionElement::GetElement(ReadCursor& cursor, int& status) {
-    TraceElementLine(Eid::resultSetDescription, ".GetElement()");
+    if (TracingElements())
+        TraceElementLine(Eid::resultSetDescription, ".GetElement()");
     list_.DeleteAll();
     uint16_t count;
     if (!cursor.U16(count))
@@ -262,7 +295,8 @@ bool ResultSetDescriptionElement::GetElement(ReadCursor& cursor, int& status) {
 }
 
 bool ResultSetDescriptionElement::PutElement(WriteCursor& cursor, int& status) {
-    TraceElementLine(Eid::resultSetDescription, ".PutElement()");
+    if (TracingElements())
+        TraceElementLine(Eid::resultSetDescription, ".PutElement()");
     uint16_t count = static_cast<uint16_t>(list_.Count() > kMaxSetCount ? kMaxSetCount : list_.Count());
     cursor.U16(count);
     CQElement* const fields[] = {&columnName_, &lengthElement_, &nullability_, &tableOwner_, &precision_,
@@ -301,7 +335,8 @@ bool NativeLengthValuesElement::GetElement(ReadCursor& cursor, int& status) {
         return ShortFrame(status);
     for (int i = 0; i < kCount; ++i)
         values[i] = LoadU16(bytes + 2 * i);
-    TraceElementDump(Eid::nativeLengthValues, bytes, 2 * kCount, ".GetElement()");
+    if (TracingElements())
+        TraceElementDump(Eid::nativeLengthValues, bytes, 2 * kCount, ".GetElement()");
     return true;
 }
 
@@ -309,7 +344,7 @@ bool NativeLengthValuesElement::PutElement(WriteCursor& cursor, int&) {
     uint8_t* start = cursor.Position();
     for (int i = 0; i < kCount; ++i)
         cursor.U16(values[i]);
-    if (!cursor.Overflowed())
+    if (!cursor.Overflowed() && TracingElements())
         TraceElementDump(Eid::nativeLengthValues, start, 2 * kCount, ".PutElement()");
     return true;
 }

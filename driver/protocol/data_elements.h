@@ -33,7 +33,6 @@ public:
     uint8_t* MutableData() { return data_; }
 
 private:
-    void Release();
     // length_, data_ := n bytes (copied from source when given); false when
     // memory runs out.
     bool Store(const void* source, uint32_t n);
@@ -41,11 +40,19 @@ private:
     uint16_t column_ = 0;
     bool isNull_ = true;
     uint32_t length_ = 0;
-    uint8_t* data_ = nullptr;  // inline_ or an allocation
+    uint8_t* data_ = nullptr;  // inline_, heap_ or null for no bytes
     // The short values of a row (numbers, dates, short texts) stay here:
     // no allocation per fetched value.
     static constexpr uint32_t kInlineBytes = 40;
     uint8_t inline_[kInlineBytes];
+    // A longer value's room, kept for the values decoded into this element
+    // after it: an element that is reused row after row allocates only
+    // when a value outgrows every earlier one. Room beyond kKeptBytes is
+    // given back by the next Store, so that one huge value is not held for
+    // the rest of a cursor.
+    static constexpr uint32_t kKeptBytes = 64 * 1024;
+    uint8_t* heap_ = nullptr;
+    uint32_t heapCapacity_ = 0;
 };
 
 using FetchDataList = TypedList<FetchDataElement>;

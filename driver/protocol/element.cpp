@@ -44,8 +44,6 @@ void ElementName(const CQElement& element, const char* suffix, char* out, size_t
     snprintf(out, size, "%s%s", ElementIdName(element.ElementId()), suffix ? suffix : "");
 }
 
-bool TracingElements() { return TraceOn('P', 2); }
-
 void TraceElementLine(Eid id, const char* suffixFormat, ...) {
     if (!TracingElements())
         return;

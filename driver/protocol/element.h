@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/list.h"
+#include "core/trace.h"
 #include "protocol/element_ids.h"
 #include "protocol/wire_cursor.h"
 
@@ -31,11 +32,12 @@ using ElementList = TypedList<CQElement>;
 void ElementName(const CQElement& element, const char* suffix, char* out, size_t size);
 
 // One protocol trace line (P, level 2) whose format is the element's name
-// followed by suffixFormat. Callers test TracingElements() first.
+// followed by suffixFormat. Callers test TracingElements() first: the
+// elements of every frame pass here, and the test costs no call.
 void TraceElementLine(Eid id, const char* suffixFormat, ...) __attribute__((format(printf, 2, 3)));
 // A dump of bytes titled with the element's name and the formatted suffix.
 void TraceElementDump(Eid id, const void* bytes, size_t length, const char* suffixFormat, ...)
     __attribute__((format(printf, 4, 5)));
-bool TracingElements();
+inline bool TracingElements() { return TraceOn('P', 2); }
 
 }  // namespace vordo

@@ -32,12 +32,14 @@ bool Int16Element::GetElement(ReadCursor& cursor, int& status) {
     if (!cursor.U16(raw))
         return ShortFrame(status);
     value = static_cast<int16_t>(raw);
-    TraceElementLine(Id(), ".GetElement()=%d", value);
+    if (TracingElements())
+        TraceElementLine(Id(), ".GetElement()=%d", value);
     return true;
 }
 
 bool Int16Element::PutElement(WriteCursor& cursor, int&) {
-    TraceElementLine(Id(), ".PutElement()=%d", value);
+    if (TracingElements())
+        TraceElementLine(Id(), ".PutElement()=%d", value);
     cursor.U16(static_cast<uint16_t>(value));
     return true;
 }
@@ -47,12 +49,14 @@ bool Int32Element::GetElement(ReadCursor& cursor, int& status) {
     if (!cursor.U32(raw))
         return ShortFrame(status);
     value = static_cast<int32_t>(raw);
-    TraceElementLine(Id(), ".GetElement()=%ld", static_cast<long>(value));
+    if (TracingElements())
+        TraceElementLine(Id(), ".GetElement()=%ld", static_cast<long>(value));
     return true;
 }
 
 bool Int32Element::PutElement(WriteCursor& cursor, int&) {
-    TraceElementLine(Id(), ".PutElement()=%ld", static_cast<long>(value));
+    if (TracingElements())
+        TraceElementLine(Id(), ".PutElement()=%ld", static_cast<long>(value));
     cursor.U32(static_cast<uint32_t>(value));
     return true;
 }
@@ -60,12 +64,14 @@ bool Int32Element::PutElement(WriteCursor& cursor, int&) {
 bool UInt32Element::GetElement(ReadCursor& cursor, int& status) {
     if (!cursor.U32(value))
         return ShortFrame(status);
-    TraceElementLine(Id(), ".GetElement()=%lu", static_cast<unsigned long>(value));
+    if (TracingElements())
+        TraceElementLine(Id(), ".GetElement()=%lu", static_cast<unsigned long>(value));
     return true;
 }
 
 bool UInt32Element::PutElement(WriteCursor& cursor, int&) {
-    TraceElementLine(Id(), ".PutElement()=%lu", static_cast<unsigned long>(value));
+    if (TracingElements())
+        TraceElementLine(Id(), ".PutElement()=%lu", static_cast<unsigned long>(value));
     cursor.U32(value);
     return true;
 }
@@ -73,14 +79,14 @@ bool UInt32Element::PutElement(WriteCursor& cursor, int&) {
 UInt16VectorElement::~UInt16VectorElement() { FreeMemory(values_); }
 
 bool UInt16VectorElement::SetCount(uint16_t n) {
-    FreeMemory(values_);
-    values_ = nullptr;
-    count_ = 0;
-    if (n == 0)
-        return true;
-    values_ = static_cast<uint16_t*>(AllocateMemory(sizeof(uint16_t) * n));
-    if (!values_)
-        return false;
+    if (n > capacity_) {
+        FreeMemory(values_);
+        count_ = capacity_ = 0;
+        values_ = static_cast<uint16_t*>(AllocateMemory(sizeof(uint16_t) * n));
+        if (!values_)
+            return false;
+        capacity_ = n;
+    }
     count_ = n;
     return true;
 }
@@ -106,7 +112,9 @@ bool UInt16VectorElement::GetElement(ReadCursor& cursor, int& status) {
     }
     for (uint16_t i = 0; i < n; ++i)
         values_[i] = LoadU16(bytes + 2 * i);
-    if (n > 0)
+    if (!TracingElements())
+        ;
+    else if (n > 0)
         TraceElementDump(Id(), bytes, 2u * n, ".GetElement()");
     else
         TraceElementLine(Id(), ".GetElement()");
@@ -118,7 +126,7 @@ bool UInt16VectorElement::PutElement(WriteCursor& cursor, int&) {
     cursor.U16(count_);
     for (uint16_t i = 0; i < count_; ++i)
         cursor.U16(values_[i]);
-    if (!cursor.Overflowed())
+    if (!cursor.Overflowed() && TracingElements())
         TraceElementDump(Id(), start, ElementSize(), ".PutElement()");
     return true;
 }
@@ -128,12 +136,14 @@ bool EnumeratedElement::GetEnumeratedElement(int16_t& out, ReadCursor& cursor, i
     if (!cursor.U16(raw))
         return ShortFrame(status);
     out = static_cast<int16_t>(raw);
-    TraceElementLine(Id(), ".GetEnumeratedElement()=%d", out);
+    if (TracingElements())
+        TraceElementLine(Id(), ".GetEnumeratedElement()=%d", out);
     return true;
 }
 
 bool EnumeratedElement::PutEnumeratedElement(int16_t v, WriteCursor& cursor, int&) {
-    TraceElementLine(Id(), ".PutEnumeratedElement()=%d", v);
+    if (TracingElements())
+        TraceElementLine(Id(), ".PutEnumeratedElement()=%d", v);
     cursor.U16(static_cast<uint16_t>(v));
     return true;
 }

@@ -63,8 +63,9 @@ public:
     bool PutElement(WriteCursor& cursor, int& status) override;
     uint32_t ElementSize() const override { return 2 + 2u * count_; }
 
-    // Makes room for n values (contents undefined until set); false and an
-    // empty vector when memory runs out.
+    // Makes room for n values (contents undefined until set), keeping the
+    // room already there when it is enough; false and an empty vector when
+    // memory runs out.
     bool SetCount(uint16_t n);
     void SetAt(uint16_t value, uint16_t index);
     uint16_t At(uint16_t index) const;
@@ -73,6 +74,7 @@ public:
 private:
     uint16_t* values_ = nullptr;
     uint16_t count_ = 0;
+    uint16_t capacity_ = 0;
 };
 
 // An i32 that travels as its low 16 bits and comes back sign-extended; the

@@ -19,7 +19,7 @@ CQMessage::CQMessage(uint16_t code) : code_(code), layout_(FindMessageLayout(cod
                 Build(replyHeader, ElementSequence{1, {Eid::returnCode}}) && Build(replyBody, layout_->reply));
 }
 
-CQMessage::~CQMessage() { ReleaseFrame(); }
+CQMessage::~CQMessage() { FreeMemory(heapFrame_); }
 
 bool CQMessage::Build(ElementList& list, const ElementSequence& sequence) {
     for (uint8_t i = 0; i < sequence.count; ++i) {
@@ -45,25 +45,28 @@ bool CQMessage::SetStatementId(uint32_t id) {
     return true;
 }
 
-void CQMessage::ReleaseFrame() {
-    if (frame_ != inlineFrame_)
-        FreeMemory(frame_);
+bool CQMessage::AllocateFrame(uint64_t size, int& status) {
     frame_ = nullptr;
     frameSize_ = 0;
     frameLength_ = 0;
-}
-
-bool CQMessage::AllocateFrame(uint64_t size, int& status) {
-    ReleaseFrame();
     if (size > UINT32_MAX) {
         status = STATUS_INTERNAL;
         return false;
     }
-    frame_ = size <= kInlineFrameSize ? inlineFrame_ : static_cast<uint8_t*>(AllocateMemory(static_cast<size_t>(size)));
-    if (!frame_) {
-        status = STATUS_MEMORY;
-        return false;
+    if (heapCapacity_ > kKeptFrameSize || (size > kInlineFrameSize && size > heapCapacity_)) {
+        FreeMemory(heapFrame_);
+        heapFrame_ = nullptr;
+        heapCapacity_ = 0;
     }
+    if (size > kInlineFrameSize && size > heapCapacity_) {
+        heapFrame_ = static_cast<uint8_t*>(AllocateMemory(static_cast<size_t>(size)));
+        if (!heapFrame_) {
+            status = STATUS_MEMORY;
+            return false;
+        }
+        heapCapacity_ = static_cast<uint32_t>(size);
+    }
+    frame_ = size <= kInlineFrameSize ? inlineFrame_ : heapFrame_;
     frameSize_ = static_cast<uint32_t>(size);
     return true;
 }
@@ -183,8 +186,9 @@ int32_t CQMessage::Exchange(int& status, ClibConnection& transport) {
     if (!SendRequest(status, transport) || !ReceiveReply(status, transport))
         return -1;
     status = STATUS_SERVER;
-    EnumeratedElement* rc = returnCode();
-    return rc ? rc->value : -1;
+    // The reply header is the return code alone (see the constructor).
+    CQElement* rc = replyHeader.Head();
+    return rc ? static_cast<EnumeratedElement*>(rc)->value : -1;
 }
 
 bool MessageOf<5>::SetLogin(const String& dataSourceName, const String& user, const String& pass) {

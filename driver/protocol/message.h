@@ -79,12 +79,11 @@ private:
     bool Decode(ElementList& first, ElementList& second, const uint8_t* elements, uint32_t length,
                 int& status);
     bool AllocateFrame(uint64_t size, int& status);
-    void ReleaseFrame();
 
     uint16_t code_;
     const MessageLayout* layout_;
     bool failed_ = false;
-    uint8_t* frame_ = nullptr;  // inlineFrame_ or an allocation
+    uint8_t* frame_ = nullptr;  // inlineFrame_, heapFrame_ or null
     uint32_t frameSize_ = 0;
     uint32_t frameLength_ = 0;
     // Where the password's bytes sit in the request frame, for the dump.
@@ -94,6 +93,12 @@ private:
     // two allocations per round trip.
     static constexpr uint32_t kInlineFrameSize = 256;
     uint8_t inlineFrame_[kInlineFrameSize];
+    // A larger frame's room, kept for the next frames of a message that is
+    // sent again (the fetch of every row); room beyond kKeptFrameSize is
+    // given back by the next frame.
+    static constexpr uint32_t kKeptFrameSize = 64 * 1024;
+    uint8_t* heapFrame_ = nullptr;
+    uint32_t heapCapacity_ = 0;
 };
 
 // A new message of the code (for a server that dispatches on the code), or

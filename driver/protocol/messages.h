@@ -31,6 +31,22 @@ public:
     bool SetLogin(const String& dataSourceName, const String& user, const String& pass);
 };
 
+// The fetch request (code 13) is sent again for every row of a cursor: its
+// two working elements are found once.
+template <>
+class MessageOf<13> : public CQMessage {
+public:
+    static constexpr uint16_t kCode = 13;
+    MessageOf() : CQMessage(kCode), vector_(CQMessage::columnNumberVector()), row_(CQMessage::fetchDataSet()) {}
+
+    UInt16VectorElement* columnNumberVector() const { return vector_; }
+    FetchDataSetElement* fetchDataSet() const { return row_; }
+
+private:
+    UInt16VectorElement* vector_;
+    FetchDataSetElement* row_;
+};
+
 #define VORDO_DECLARE_MESSAGE(number, Class) \
     class Class : public MessageOf<number> {};
 VORDO_MESSAGE_CLASSES(VORDO_DECLARE_MESSAGE)

@@ -26,23 +26,6 @@ bool Requested(const TypedValue& column) {
     return column.binding || (column.flags & TypedValue::kReadByGetData);
 }
 
-FetchDataElement* KeptValue(Statement& stmt, uint16_t number) {
-    for (FetchDataElement* kept = stmt.keptValues.Head(); kept; kept = KeptValueList::NextOf(kept))
-        if (kept->ColumnNumber() == number)
-            return kept;
-    return nullptr;
-}
-
-bool Keep(Statement& stmt, const FetchDataElement& value) {
-    FetchDataElement* copy = new FetchDataElement;
-    if (!copy || !copy->CopyFrom(&value)) {
-        delete copy;
-        return false;
-    }
-    stmt.keptValues.Append(copy);
-    return true;
-}
-
 // The conversions a column's SQL type refuses outright.
 bool Refused(int32_t sqlType, SQLSMALLINT cType) {
     bool dateOrTime = cType == SQL_C_DATE || cType == SQL_C_TIME || cType == SQL_C_TIMESTAMP;
@@ -87,6 +70,21 @@ void OpenPieces(Statement& stmt, uint16_t number, ConversionTarget target, SQLRE
     pieces.offset = static_cast<uint32_t>(room < total ? room : total);
 }
 
+// SQLGetData's delivery of the value of column number, opening the pieces
+// of a long one. The next fetch requests the column again.
+SQLRETURN DeliverValue(Statement& stmt, uint16_t number, TypedValue& column, const FetchDataElement& value,
+                       ConversionTarget target, bool pieces, SQLPOINTER rgbValue, SQLLEN cbValueMax,
+                       SQLLEN* pcbValue) {
+    column.flags |= TypedValue::kReadByGetData;
+    SQLLEN total = SQL_NO_TOTAL;
+    SQLRETURN rc = Deliver(stmt, column, value, target, rgbValue, cbValueMax, &total);
+    if (pcbValue)
+        *pcbValue = total;
+    if (pieces && !value.IsNull())
+        OpenPieces(stmt, number, target, rc, rgbValue, cbValueMax, total);
+    return rc;
+}
+
 }  // namespace
 
 SQLRETURN BindCol(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
@@ -110,17 +108,36 @@ SQLRETURN BindCol(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
     return SQL_SUCCESS;
 }
 
+void ForgetRow(Statement& stmt) {
+    for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c))
+        c->kept = nullptr;
+    stmt.pieces.Reset();
+    delete stmt.fetchRequest;
+    stmt.fetchRequest = nullptr;
+}
+
 SQLRETURN Fetch(Statement& stmt) {
-    stmt.keptValues.DeleteAll();
     stmt.pieces.Reset();
     uint32_t count = 0;
-    for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c))
+    for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c)) {
+        c->kept = nullptr;
         count += Requested(*c) ? 1 : 0;
-
-    FetchRequest request;
-    UInt16VectorElement* vector = request.ConstructionFailed() ? nullptr : request.columnNumberVector();
-    if (!vector || count > UINT16_MAX || !vector->SetCount(static_cast<uint16_t>(count)))
+    }
+    if (count > UINT16_MAX)
         return SQL_ERROR;
+    if (!stmt.fetchRequest) {
+        stmt.fetchRequest = new FetchRequest;
+        if (stmt.fetchRequest && stmt.fetchRequest->ConstructionFailed()) {
+            delete stmt.fetchRequest;
+            stmt.fetchRequest = nullptr;
+        }
+        if (!stmt.fetchRequest)
+            return Push(stmt, SQL_ERROR, diag::kMemory);
+    }
+    FetchRequest& request = *stmt.fetchRequest;
+    UInt16VectorElement* vector = request.columnNumberVector();
+    if (!vector || !vector->SetCount(static_cast<uint16_t>(count)))
+        return Push(stmt, SQL_ERROR, diag::kMemory);
     uint16_t slot = 0, number = 1;
     for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c), ++number) {
         if (Requested(*c))
@@ -152,8 +169,7 @@ SQLRETURN Fetch(Statement& stmt) {
             return SQL_ERROR;
         BoundColumn* b = column->binding;
         if (!b) {
-            if (!Keep(stmt, *value))
-                return Push(stmt, SQL_ERROR, diag::kMemory);
+            column->kept = value;
             continue;
         }
         ConversionTarget target;
@@ -190,28 +206,20 @@ SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
     }
     stmt.pieces.Reset();
 
-    const FetchDataElement* value = KeptValue(stmt, icol);
+    if (column->kept)
+        return DeliverValue(stmt, icol, *column, *column->kept, target, pieces, rgbValue, cbValueMax, pcbValue);
+    // Not in the row the fetch brought: the server sends this one value.
     GetDataRequest request;
-    SQLRETURN requestRc = SQL_SUCCESS;
-    if (!value) {
-        if (request.ConstructionFailed())
-            return Push(stmt, SQL_ERROR, diag::kMemory);
-        request.columnNumber()->value = static_cast<int16_t>(icol);
-        requestRc = StatementExchange(stmt, request);
-        if (!Answered(requestRc))
-            return requestRc;
-        value = request.fetchData();
-        if (!value)
-            return SQL_ERROR;
-    }
-    column->flags |= TypedValue::kReadByGetData;
-
-    SQLLEN total = SQL_NO_TOTAL;
-    SQLRETURN rc = Deliver(stmt, *column, *value, target, rgbValue, cbValueMax, &total);
-    if (pcbValue)
-        *pcbValue = total;
-    if (pieces && !value->IsNull())
-        OpenPieces(stmt, icol, target, rc, rgbValue, cbValueMax, total);
+    if (request.ConstructionFailed())
+        return Push(stmt, SQL_ERROR, diag::kMemory);
+    request.columnNumber()->value = static_cast<int16_t>(icol);
+    SQLRETURN requestRc = StatementExchange(stmt, request);
+    if (!Answered(requestRc))
+        return requestRc;
+    const FetchDataElement* value = request.fetchData();
+    if (!value)
+        return SQL_ERROR;
+    SQLRETURN rc = DeliverValue(stmt, icol, *column, *value, target, pieces, rgbValue, cbValueMax, pcbValue);
     return rc == SQL_SUCCESS ? requestRc : rc;
 }
 

@@ -11,6 +11,9 @@ class Statement;
 SQLRETURN BindCol(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
                   SQLLEN* pcbValue);
 SQLRETURN Fetch(Statement& stmt);
+// The cursor is gone or replaced: nothing of its current row may be handed
+// out later, and its fetch request goes.
+void ForgetRow(Statement& stmt);
 SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
                   SQLLEN* pcbValue);
 SQLRETURN RowCount(Statement& stmt, SQLLEN* pcrow);

@@ -4,7 +4,7 @@
 
 namespace vordo {
 
-void GetDataPieces::Reset() {
+void GetDataPieces::Clear() {
     FreeMemory(whole);
     whole = nullptr;
     column = 0;

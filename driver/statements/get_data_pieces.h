@@ -14,7 +14,12 @@ public:
     GetDataPieces(const GetDataPieces&) = delete;
     GetDataPieces& operator=(const GetDataPieces&) = delete;
 
-    void Reset();
+    // Called by every fetch and SQLGetData: nothing to do unless a value
+    // is being read in pieces.
+    void Reset() {
+        if (column != 0 || whole)
+            Clear();
+    }
     bool Continues(uint16_t number, uint8_t conversion) const {
         return column != 0 && column == number && target == conversion;
     }
@@ -26,6 +31,9 @@ public:
     uint32_t total = 0;     // bytes of the whole converted value
     // The whole converted value, made once for the pieces after the first.
     uint8_t* whole = nullptr;
+
+private:
+    void Clear();
 };
 
 }  // namespace vordo

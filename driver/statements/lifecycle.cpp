@@ -9,6 +9,7 @@
 #include "core/trace.h"
 #include "protocol/messages.h"
 #include "protocol/outcome.h"
+#include "statements/fetch.h"
 #include "statements/statement.h"
 #include "types/typed_value.h"
 
@@ -93,9 +94,7 @@ SQLRETURN CloseStatement(Statement& stmt, SQLUSMALLINT option) {
     default:
         break;
     }
-    // The cursor goes: nothing of its current row may be handed out later.
-    stmt.keptValues.DeleteAll();
-    stmt.pieces.Reset();
+    ForgetRow(stmt);
     FreeStmtRequest request;
     if (EnumeratedElement* free = request.freeOption())
         free->value = option;

@@ -3,15 +3,15 @@
 #include "core/diagnostics.h"
 #include "protocol/data_elements.h"
 #include "statements/bound_column.h"
+#include "statements/fetch.h"
 #include "statements/statement.h"
 #include "types/typed_value.h"
 
 namespace vordo {
 
 SQLRETURN BuildResultColumns(Statement& stmt, ResultSetDescriptionElement& description) {
+    ForgetRow(stmt);
     stmt.resultColumns.DeleteAll();
-    stmt.keptValues.DeleteAll();
-    stmt.pieces.Reset();
     ColumnDescriptionList& columns = description.List();
     uint32_t number = 1;
     for (ColumnDescription* column = columns.Head(); column; column = ColumnDescriptionList::NextOf(column), ++number) {

@@ -1,6 +1,6 @@
 #include "statements/statement.h"
 
-#include "protocol/message.h"
+#include "protocol/messages.h"
 
 namespace vordo {
 
@@ -13,6 +13,7 @@ void Statement::DiscardInFlight() {
 
 Statement::~Statement() {
     DiscardInFlight();
+    delete fetchRequest;
     resultColumns.DeleteAll();
     parameters.DeleteAll();
     errors.DeleteAll();

@@ -15,12 +15,11 @@ class BoundColumn;
 class BoundParameter;
 class Connection;
 class CQMessage;
-class FetchDataElement;
+class FetchRequest;
 class ParameterDataSetElement;
 class TypedValue;
 
 using BoundColumnList = TypedList<BoundColumn>;
-using KeptValueList = TypedList<FetchDataElement>;
 using ParameterList = TypedList<BoundParameter>;
 using ResultColumnList = TypedList<TypedValue>;
 
@@ -53,9 +52,10 @@ public:
     uint32_t retrieveData = 1;            // SQL_RD_ON
     uint32_t rowsetSize = 1;
     uint32_t dataAtExecState = DAE_IDLE;
-    // Values of the unbound requested columns of the current row, until the
-    // next fetch.
-    KeptValueList keptValues;
+    // Built by the cursor's first fetch and sent again for every row: its
+    // reply is the current row, whose values of the requested columns
+    // without a binding SQLGetData reads until the next fetch.
+    FetchRequest* fetchRequest = nullptr;  // owned
     GetDataPieces pieces;
     uint32_t serverId = 0;
 };

@@ -55,6 +55,24 @@ constexpr CTypeTarget kCTypes[] = {
     {SQL_C_UBIGINT, kToUBigInt},
 };
 
+// Target of each C type from SQL_C_UTINYINT (-28) to SQL_C_TIMESTAMP (11),
+// -1 for none: SQLGetData and every bound column of a fetch ask for it.
+constexpr int kFirstCType = SQL_C_UTINYINT;
+constexpr int kLastCType = SQL_C_TIMESTAMP;
+
+struct CTypeIndex {
+    constexpr CTypeIndex() : targets()
+    {
+        for (auto& target : targets)
+            target = -1;
+        for (const CTypeTarget& entry : kCTypes)
+            targets[entry.cType - kFirstCType] = int8_t(entry.target);
+    }
+    int8_t targets[kLastCType - kFirstCType + 1];
+};
+
+constexpr CTypeIndex kCTypeIndex;
+
 // Row of each SQL type from SQL_BIT (-7) to SQL_VARCHAR (12), -1 for none.
 constexpr int32_t kFirstType = SQL_BIT;
 constexpr int32_t kLastType = SQL_VARCHAR;
@@ -78,13 +96,10 @@ constexpr unsigned kTargetSizes[kTargetCount] = {0, 0, 1, 1, 1, 2, 2, 4, 4, 4, 8
 
 bool SelectConversion(SQLSMALLINT cType, ConversionTarget* target)
 {
-    for (const CTypeTarget& entry : kCTypes) {
-        if (entry.cType == cType) {
-            *target = entry.target;
-            return true;
-        }
-    }
-    return false;
+    if (cType < kFirstCType || cType > kLastCType || kCTypeIndex.targets[cType - kFirstCType] < 0)
+        return false;
+    *target = ConversionTarget(kCTypeIndex.targets[cType - kFirstCType]);
+    return true;
 }
 
 ConversionRule RuleFor(int32_t sqlType, ConversionTarget target)

@@ -12,9 +12,11 @@ template <size_t N>
 struct LoadedBytes {
     LoadedBytes(const uint8_t* data, uint32_t count)
     {
-        size_t n = count < N ? count : N;
-        if (n > 0)
-            std::memcpy(bytes, data, n);
+        // The whole value, the common case, as one copy of a known size.
+        if (count >= N)
+            std::memcpy(bytes, data, N);
+        else if (count > 0)
+            std::memcpy(bytes, data, count);
     }
     uint16_t U16(size_t at) const { return uint16_t(bytes[at] | bytes[at + 1] << 8); }
     uint32_t U32(size_t at) const

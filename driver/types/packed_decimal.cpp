@@ -237,20 +237,17 @@ bool PackedDecimal::DecodeParameter(const uint8_t* in, size_t count)
 
 size_t PackedDecimal::ToText(char* out, size_t size) const
 {
+    // All sixteen digits in one word, digit i in bits 4i to 4i + 3: the
+    // outermost non-zero digits are found by counting zero bits.
+    const uint64_t digits = uint64_t(digitWords[1]) << 32 | digitWords[0];
     char text[kTextSize];
     size_t n = 0;
-    int top = kDigits - 1;
-    while (top >= 0 && GetDigit(unsigned(top)) == 0)
-        --top;
-    if (top < 0) {
+    if (digits == 0) {
         text[n++] = '0';
     } else {
-        int low = 0;
-        int scale = exponent;
-        while (GetDigit(unsigned(low)) == 0) {
-            ++low;
-            ++scale;
-        }
+        int top = (63 - __builtin_clzll(digits)) / 4;
+        int low = __builtin_ctzll(digits) / 4;
+        int scale = exponent + low;
         if (sign != 0)
             text[n++] = '-';
         int count = top - low + 1;
@@ -264,7 +261,7 @@ size_t PackedDecimal::ToText(char* out, size_t size) const
         for (int i = top; i >= low; --i) {
             if (point > 0 && top - i == point)
                 text[n++] = '.';
-            unsigned digit = GetDigit(unsigned(i));
+            unsigned digit = unsigned(digits >> (4 * i)) & 0xF;
             text[n++] = char('0' + (digit > 9 ? 9 : digit));
         }
         for (int i = count; i < point; ++i)

@@ -15,6 +15,7 @@
 namespace vordo {
 
 class BoundColumn;
+class FetchDataElement;
 
 class TypedValue : public CQLListItem {
 public:
@@ -51,6 +52,9 @@ public:
     int Convert(ConversionTarget target, void* buffer, SQLLEN bufferLength, SQLLEN* length) const;
 
     BoundColumn* binding = nullptr;  // not owned
+    // The column's value in the current row when the fetch brought it for
+    // SQLGetData; it lives in the statement's fetch reply.
+    const FetchDataElement* kept = nullptr;  // not owned
     ColumnDescription description;
     // Octet length of the held value: the column length for fixed-size
     // types, BINARY and CHAR; the loaded length for the variable ones.

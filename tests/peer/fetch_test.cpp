@@ -1,6 +1,7 @@
 // Describing results, fetching rows and reading column values against the
 // scripted peer: which columns each request names, what reaches the buffers.
 #include <cstring>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -383,6 +384,58 @@ TEST_F(Fetching, PiecesStartOverOnAnotherColumnAndAfterAFetch) {
     EXPECT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_NO_DATA_FOUND);
 }
 
+// A fetched row's unbound values serve SQLGetData only while the row is
+// current: after the cursor goes, a new description or a failed fetch, the
+// value comes from the server again.
+TEST_F(Fetching, NothingOfAGoneRowIsHandedOut) {
+    PrepareThree();
+    struct Case {
+        const char* what;
+        std::function<void()> leave;
+    } cases[] = {
+        {"closed",
+         [&] {
+             peer.Then(Send(Reply(0)));
+             ASSERT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+         }},
+        {"cancelled",
+         [&] {
+             peer.Then(Send(Reply(0)));
+             ASSERT_EQ(SQLCancel(stmt), SQL_SUCCESS);
+         }},
+        {"described anew",
+         [&] {
+             peer.Then(Send(DescriptionReply(0, kThreeColumns)));
+             ASSERT_EQ(SQLPrepare(stmt, Sql("SELECT ID, NAME, PHOTO FROM T"), SQL_NTS), SQL_SUCCESS);
+         }},
+        {"a failed fetch",
+         [&] {
+             peer.Then(Send(Reply(-1, U16(0))));
+             peer.Then(Send(ErrorReply("S1000", 1, "gone")));
+             ASSERT_EQ(SQLFetch(stmt), SQL_ERROR);
+         }},
+    };
+    char buffer[16];
+    SQLLEN length = 0;
+    // Each read makes the next fetch bring the column along.
+    peer.Then(Send(RowReply({})));
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    peer.Then(Send(ColumnReply({2, "read"})));
+    ASSERT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_SUCCESS);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        peer.Then(Send(RowReply({{2, "kept"}})));
+        ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+        ASSERT_EQ(RequestedColumns(LastFrame()), std::vector<uint16_t>{2});
+        c.leave();
+        size_t before = FrameCount();
+        peer.Then(Send(ColumnReply({2, "fresh"})));
+        ASSERT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_SUCCESS);
+        EXPECT_STREQ(buffer, "fresh");
+        EXPECT_EQ(FrameCount(), before + 1);
+    }
+}
+
 TEST_F(Fetching, GetDataOfNullAndNumbers) {
     PrepareThree();
     peer.Then(Send(RowReply({})));
@@ -479,38 +532,63 @@ TEST_F(Fetching, CallsTheDriverDoesNotProvide) {
     EXPECT_EQ(FrameCount(), before);
 }
 
-// Allocations of the driver's own steps fail: keeping an unbound column's
-// value, loading and converting values read in pieces. Each failure is an
-// "S1001" error, never a crash or a success with missing data. (Failures
-// inside the exchange are the exchange's own tests.)
+// Allocations of the driver's own steps fail: building what a cursor's
+// fetches reuse, loading and converting values read in pieces. Each failure
+// is an "S1001" error, never a crash or a success with missing data; once
+// built, a fetch of a row no longer than the ones before allocates nothing.
+// (Failures inside the exchange are the exchange's own tests.)
 TEST_F(Fetching, MemoryFailuresWhileFetchingAndReading) {
     PrepareThree();
     const std::string name(300, 'n');
     // Built before any failure is armed: the peer's thread allocates too.
     const std::string row = RowReply({{1, Int32Bytes(8)}, {2, name}}), column = ColumnReply({2, name}),
-                      error = ErrorReply("S1000", 1, "unexpected");
-    peer.OnRequest([&](const Frame& f) { return Send(f.code == 13 ? row : f.code == 17 ? column : error); });
+                      done = Reply(0), error = ErrorReply("S1000", 1, "unexpected");
+    peer.OnRequest([&](const Frame& f) {
+        return Send(f.code == 13 ? row : f.code == 17 ? column : f.code == 11 || f.code == 15 ? done : error);
+    });
     SQLINTEGER id = 0;
     ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_LONG, &id, 0, nullptr), SQL_SUCCESS);
     char buffer[100];
     SQLLEN length = 0;
-    // The first row reads column 2 so that every later fetch keeps its value.
-    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
-    ASSERT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_SUCCESS_WITH_INFO);
-
+    // The first row reads column 2 so that every later fetch requests it;
+    // the second is the first to do so.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+        ASSERT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_SUCCESS_WITH_INFO);
+    }
     vordo::ArmAllocationFailure(~0ul);  // counts, never fails
     ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
-    unsigned long fetchAllocations = vordo::AllocationCount();
+    EXPECT_EQ(vordo::AllocationCount(), 0u) << "a fetch like the one before allocates nothing";
     vordo::ArmAllocationFailure(0);
-    // The copy of the kept value is made last: the element, then its data.
-    for (unsigned long n : {fetchAllocations - 1, fetchAllocations}) {
+    ASSERT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_SUCCESS_WITH_INFO);
+
+    // A new cursor's first fetch builds its request and the room of the row.
+    bool fetched = false;
+    for (unsigned long n = 1; n < 100 && !fetched; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        ASSERT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+        ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS);
         vordo::ArmAllocationFailure(n);
-        EXPECT_EQ(SQLFetch(stmt), SQL_ERROR) << n;
+        SQLRETURN rc = SQLFetch(stmt);
+        bool reached = vordo::AllocationCount() >= n;
         vordo::ArmAllocationFailure(0);
-        auto records = Records(env, dbc, stmt);
-        ASSERT_EQ(records.size(), 1u) << Describe(records);
-        EXPECT_EQ(records[0].state, "S1001");
+        if (rc == SQL_SUCCESS) {
+            fetched = true;
+            EXPECT_FALSE(reached) << "a failed allocation went unreported";
+            id = 0;
+            ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+            EXPECT_EQ(id, 8);
+        } else {
+            EXPECT_EQ(rc, SQL_ERROR);
+            auto records = Records(env, dbc, stmt);
+            ASSERT_EQ(records.size(), 1u) << Describe(records);
+            EXPECT_EQ(records[0].state, "S1001");
+        }
+        // Read again, so that the next cursor's fetch keeps the value too.
+        ASSERT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, buffer, sizeof buffer, &length), SQL_SUCCESS_WITH_INFO);
+        EXPECT_EQ(length, 300);
     }
+    EXPECT_TRUE(fetched);
 
     bool completed = false;
     for (unsigned long n = 1; n < 100 && !completed; ++n) {

@@ -151,6 +151,100 @@ TEST(FetchDataSet, EmptyAndTwoValuesInTheOrderReceived) {
     EXPECT_EQ(ToHex(Encode(e)), ToHex(Hex("02 00  02 00 01 00 00 00 00  01 00 00 01 00 00 00 41")));
 }
 
+// A fetchDataSet of (column, data) values; null data for NULL.
+std::string RowBytes(const std::vector<std::pair<uint16_t, const char*>>& values) {
+    auto put16 = [](std::string& out, uint32_t v) { out += char(v & 0xFF), out += char(v >> 8 & 0xFF); };
+    std::string out;
+    put16(out, static_cast<uint32_t>(values.size()));
+    for (const auto& [column, data] : values) {
+        uint32_t n = data ? static_cast<uint32_t>(strlen(data)) : 0;
+        put16(out, column);
+        out += char(data ? 0 : 1);
+        put16(out, n & 0xFFFF);
+        put16(out, n >> 16);
+        out += data ? data : "";
+    }
+    return out;
+}
+
+// One set decoded row after row, as the fetch of a cursor does: each time it
+// holds exactly the new row, whatever the rows before it held, and a value
+// no longer than the room kept for it allocates nothing.
+TEST(FetchDataSet, DecodedAgainHoldsExactlyTheNewRow) {
+    const std::string longer(100, 'L'), shorter(60, 'S');
+    struct Step {
+        const char* what;
+        std::vector<std::pair<uint16_t, const char*>> row;
+        bool allocates;
+    };
+    const Step steps[] = {
+        {"first row", {{1, "a"}, {2, longer.c_str()}}, true},
+        {"same shape", {{1, "b"}, {2, shorter.c_str()}}, false},
+        {"a member more", {{1, "c"}, {2, "d"}, {3, nullptr}}, true},
+        {"long value in the kept room", {{1, "h"}, {2, longer.c_str()}, {3, "e"}}, false},
+        {"fewer members", {{3, "f"}}, false},
+        {"a long value in a member that had none", {{1, "g"}, {2, longer.c_str()}}, true},
+        {"empty", {}, false},
+    };
+    FetchDataSetElement e;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::string bytes = RowBytes(step.row);
+        ArmAllocationFailure(~0ul);  // counts, never fails
+        vcodec::Decoded d = Decode(e, bytes);
+        unsigned long allocations = AllocationCount();
+        ArmAllocationFailure(0);
+        ASSERT_TRUE(d.ok);
+        EXPECT_EQ(allocations > 0, step.allocates) << allocations;
+        ASSERT_EQ(e.List().Count(), step.row.size());
+        EXPECT_EQ(ToHex(Encode(e)), ToHex(bytes));
+        const FetchDataElement* value = e.List().Head();
+        for (const auto& [column, data] : step.row) {
+            EXPECT_EQ(value->ColumnNumber(), column);
+            EXPECT_EQ(value->IsNull(), data == nullptr);
+            value = FetchDataList::NextOf(value);
+        }
+    }
+}
+
+// The room of a huge value goes with the next row: a cursor does not hold
+// it for the rest of its rows.
+TEST(FetchDataSet, TheRoomOfAHugeValueIsNotKept) {
+    const std::string huge(100000, 'H'), longer(100, 'L');
+    FetchDataSetElement e;
+    ASSERT_TRUE(Decode(e, RowBytes({{1, longer.c_str()}})).ok);
+    long withLongRoom = LiveAllocations();
+    ASSERT_TRUE(Decode(e, RowBytes({{1, huge.c_str()}})).ok);
+    EXPECT_EQ(e.List().Head()->Length(), huge.size());
+    ASSERT_TRUE(Decode(e, RowBytes({{1, "a"}})).ok);
+    EXPECT_EQ(LiveAllocations(), withLongRoom - 1) << "the huge room is freed, the long one was replaced";
+}
+
+// A row that ends early or whose member cannot get its room leaves the
+// members before the faulty one: never one of an earlier row.
+TEST(FetchDataSet, AFailedDecodeKeepsOnlyTheMembersReadBeforeIt) {
+    const std::string longer(100, 'L');
+    FetchDataSetElement e;
+    ASSERT_TRUE(Decode(e, RowBytes({{1, "a"}, {2, "b"}, {3, "c"}})).ok);
+    std::string cut = RowBytes({{4, "x"}, {5, "y"}, {6, "z"}});
+    cut.resize(cut.size() - 3);
+    vcodec::Decoded d = Decode(e, cut);
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.status, STATUS_INTERNAL);
+    ASSERT_EQ(e.List().Count(), 2u);
+    EXPECT_EQ(e.List().Tail()->ColumnNumber(), 5);
+
+    ArmAllocationFailure(1);
+    d = Decode(e, RowBytes({{7, "p"}, {8, longer.c_str()}, {9, "q"}}));
+    ArmAllocationFailure(0);
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.status, STATUS_MEMORY);
+    ASSERT_EQ(e.List().Count(), 1u);
+    EXPECT_EQ(e.List().Head()->ColumnNumber(), 7);
+    ASSERT_TRUE(Decode(e, RowBytes({{8, longer.c_str()}})).ok);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.List().Head()->Data()), e.List().Head()->Length()), longer);
+}
+
 struct ParameterCase {
     const char* what;
     uint16_t number;

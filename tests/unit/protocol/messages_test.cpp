@@ -253,3 +253,30 @@ TEST(Messages, TruncatedRepliesOfEveryMessageAreInternalFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+// A message sent again keeps the room of a longer frame, so that its next
+// frames allocate nothing, but gives back the room of a huge one.
+TEST(Messages, AFrameKeepsItsRoomUpToABound) {
+    const std::string longer(1000, 'L'), huge(100000, 'H');
+    PrepareRequest m;
+    ASSERT_FALSE(m.ConstructionFailed());
+    ASSERT_TRUE(m.statement()->value.SetString(longer.c_str(), static_cast<uint32_t>(longer.size())));
+    RequestFrame(m);
+    ArmAllocationFailure(~0ul);  // counts, never fails
+    std::string again = RequestFrame(m);
+    unsigned long allocations = AllocationCount();
+    ArmAllocationFailure(0);
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(again.size(), 6 + 4 + 2 + longer.size());
+
+    ASSERT_TRUE(m.statement()->value.SetString(huge.c_str(), static_cast<uint32_t>(huge.size())));
+    RequestFrame(m);
+    ASSERT_TRUE(m.statement()->value.SetString("SELECT 1", 8));
+    long withHugeRoom = LiveAllocations();
+    EXPECT_EQ(RequestFrame(m).size(), 6u + 4 + 2 + 8);
+    EXPECT_EQ(LiveAllocations(), withHugeRoom - 1);
+}
+
+}  // namespace

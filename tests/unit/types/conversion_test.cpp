@@ -365,6 +365,10 @@ TEST(Conversion, SelectConversion)
         {SQL_C_SLONG, true, kToLong},      {SQL_C_ULONG, true, kToULong},      {SQL_C_TIMESTAMP, true, kToTimestamp},
         {SQL_C_DEFAULT, false, kToChar},   {SQL_C_WCHAR, false, kToChar},      {SQL_C_SBIGINT, true, kToSBigInt},
         {SQL_C_UBIGINT, true, kToUBigInt},
+        // The ends of the range of C types and the holes in it.
+        {SQL_C_UTINYINT, true, kToUTinyInt}, {SQL_C_UTINYINT - 1, false, kToChar}, {SQL_C_BIT, true, kToBit},
+        {0, false, kToChar},                 {SQL_C_NUMERIC, false, kToChar},       {SQL_C_DATE, true, kToDate},
+        {SQL_C_TIMESTAMP + 1, false, kToChar}, {-32768, false, kToChar},           {32767, false, kToChar},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cType);

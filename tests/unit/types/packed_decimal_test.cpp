@@ -230,13 +230,36 @@ TEST(PackedDecimal, ToText)
     const Case cases[] = {
         {"0", 0, "0"},       {"-0", 0, "0"},         {"100", 0, "100"},   {"0.001", 0, "0.001"},
         {"-2.5", 0, "-2.5"}, {"120.000", 0, "120"},  {".5", 0, "0.5"},
+        // All sixteen digits, the point between the two digit words, a
+        // single digit at either end of them.
+        {"1234567890123456", 0, "1234567890123456"}, {"-12345678.90123456", 0, "-12345678.90123456"},
+        {"1000000000000000", 0, "1000000000000000"}, {".000000000000001", 0, "0.000000000000001"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parsed);
         PackedDecimal p;
         ASSERT_TRUE(p.Parse(c.parsed, nullptr));
+        if (c.exponent != 0)
+            p.exponent = int8_t(c.exponent);
         EXPECT_EQ(Text(p), c.text);
     }
+    // The low digits as set, with a power of ten.
+    const Case low[] = {{"12", 3, "12000"}, {"15", -1, "1.5"}, {"15", -2, "0.15"}, {"15", -4, "0.0015"},
+                        {"105", -1, "10.5"}};
+    for (const Case& c : low) {
+        SCOPED_TRACE(c.parsed);
+        PackedDecimal p;
+        size_t n = strlen(c.parsed);
+        for (size_t i = 0; i < n; ++i)
+            p.SetDigit(unsigned(i), unsigned(c.parsed[n - 1 - i] - '0'));
+        p.exponent = int8_t(c.exponent);
+        EXPECT_EQ(Text(p), c.text);
+    }
+    // Held as received, digits above 9 show as 9.
+    PackedDecimal held;
+    const uint8_t nibbles[PackedDecimal::kResultSize] = {1, 0xFE, 0xA0, 0, 0, 0, 0, 0, 0, 0xF1};
+    held.SetResultBytes(nibbles);
+    EXPECT_EQ(Text(held), "-91000000000000.9");
     PackedDecimal big;
     big.SetDigit(0, 1);
     big.exponent = 127;
