@@ -27,7 +27,8 @@ auto Entry(const char* format, Args... args) {
 template <class T, class EntryTrace, class Work>
 SQLRETURN ApiCall(const void* handle, EntryTrace&& entry, Work&& work,
                   ClearRecords clear = ClearRecords::Yes) {
-    entry();
+    if (TraceOn('A', 2))  // every entry line is category A level 2
+        entry();
     CallGuard guard(handle, KindOf<T>());
     T* object = static_cast<T*>(guard.Object());
     if (!object)

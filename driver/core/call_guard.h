@@ -10,18 +10,26 @@ namespace vordo {
 class CallGuard {
 public:
     CallGuard(const void* handle, HandleKind kind) {
+        HandleObject* found;
+        unsigned departures;
         {
             std::lock_guard<std::mutex> registry(RegistryMutex());
-            HandleObject* found = FindRegistered(handle, kind);
+            found = FindRegistered(handle, kind);
             if (!found)
                 return;
             lock_ = found->lock;
-            ++lock_->pins;
+            // Under the registry mutex, so ordered before any unlinking.
+            lock_->pins.fetch_add(1, std::memory_order_relaxed);
+            departures = lock_->departures.load(std::memory_order_relaxed);
         }
         lock_->mutex.lock();
-        // The handle may have been freed while this thread waited.
+        if (lock_->departures.load(std::memory_order_relaxed) == departures) {
+            object_ = found;
+            return;
+        }
+        // A handle under this lock was freed while this thread waited: maybe this one.
         std::lock_guard<std::mutex> registry(RegistryMutex());
-        HandleObject* found = FindRegistered(handle, kind);
+        found = FindRegistered(handle, kind);
         if (found && found->lock == lock_)
             object_ = found;
     }
@@ -29,14 +37,11 @@ public:
     ~CallGuard() {
         if (!lock_)
             return;
-        lock_->mutex.unlock();
-        HandleObject* doomed = nullptr;
-        {
-            std::lock_guard<std::mutex> registry(RegistryMutex());
-            if (--lock_->pins == 0 && lock_->unlinked)
-                doomed = lock_->owner;
-        }
-        delete doomed;
+        CallLock* lock = lock_;
+        lock->mutex.unlock();
+        if (lock->pins.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+            lock->unlinked.load(std::memory_order_acquire))
+            delete lock->owner;
     }
 
     CallGuard(const CallGuard&) = delete;

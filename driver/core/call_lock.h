@@ -4,6 +4,7 @@
 // for its lock is deleted by the last thread to let go of it (pins).
 #pragma once
 
+#include <atomic>
 #include <mutex>
 
 namespace vordo {
@@ -12,9 +13,13 @@ class HandleObject;
 
 struct CallLock {
     std::recursive_mutex mutex;
-    unsigned pins = 0;              // threads holding or waiting; guarded by the registry mutex
-    bool unlinked = false;          // owner left the registry, delete at the last unpin
-    HandleObject* owner = nullptr;  // deleted when unlinked and no longer pinned
+    std::atomic<unsigned> pins{0};       // threads holding or waiting
+    // Handles under this lock taken out of the registry so far, counted
+    // after each has left the table: a waiting thread that sees the count
+    // unchanged once it holds the lock knows its handle is still alive.
+    std::atomic<unsigned> departures{0};
+    std::atomic<bool> unlinked{false};   // owner left the registry: delete at the last unpin
+    HandleObject* owner = nullptr;       // the connection the lock belongs to
 };
 
 // The lock of environment calls: AllocConnect, FreeEnv, SQLError on an henv.

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/call_lock.h"
 #include "core/trace.h"
 
 namespace vordo {
@@ -29,12 +30,16 @@ bool ErrorData::Setup(int32_t src, int32_t nativeCode, const String& st, const S
 }
 
 // Objects also die inside their owners (a connection's statements), not only
-// through a free call: each leaves the table itself.
+// through a free call: each leaves the table itself. A connection's own lock
+// is gone by now (a member of it); it counted its departure when unlinked.
 HandleObject::~HandleObject() {
     if (kind == HandleKind::None)
         return;
     std::lock_guard<std::mutex> guard(RegistryMutex());
+    HandleKind was = kind;
     UnregisterHandle(this);
+    if (was != HandleKind::Connection)
+        lock->departures.fetch_add(1, std::memory_order_relaxed);
 }
 
 int HandleObject::PushError(int rc, int32_t native, const char* state, const char* text,

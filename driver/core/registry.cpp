@@ -41,7 +41,8 @@ void Environment::UnlinkConnection(Connection* conn) {
     assert(ValidConnection(conn));
     connections.Remove(conn);
     UnregisterHandle(conn);
-    conn->callLock.unlinked = true;
+    conn->callLock.departures.fetch_add(1, std::memory_order_relaxed);
+    conn->callLock.unlinked.store(true, std::memory_order_release);
 }
 
 void AddStatement(Connection& conn, Statement* stmt) {
@@ -62,6 +63,7 @@ void Driver::RemoveEnvironment(Environment* env) {
         std::lock_guard<std::mutex> registry(RegistryMutex());
         Remove(env);
         UnregisterHandle(env);
+        env->lock->departures.fetch_add(1, std::memory_order_relaxed);
     }
     delete env;
 }

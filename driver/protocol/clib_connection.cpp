@@ -214,7 +214,8 @@ void ClibConnection::ReportIoFailure(const char* line, const char* boxFormat, in
 }
 
 bool ClibConnection::Read(void* buffer, uint32_t length) {
-    TraceLine('N', 3, "ClibConnection::Read(len=%u)", length);
+    if (TraceOn('N', 3))  // twice per reply: not even the call when off
+        TraceLine('N', 3, "ClibConnection::Read(len=%u)", length);
     if (length == 0)
         return true;
     uint8_t* bytes = static_cast<uint8_t*>(buffer);
