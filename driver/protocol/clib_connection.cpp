@@ -97,6 +97,7 @@ void ClibConnection::CloseSocket() {
     if (socket_ != -1 && close(socket_) != 0)
         TraceFailure("closesocket() failed.", LastSocketError());
     socket_ = -1;
+    keptStart_ = keptEnd_ = 0;
 }
 
 bool ClibConnection::FailConnect(const char* text) {
@@ -124,6 +125,7 @@ bool ClibConnection::InitiateConnection(const char* server, const char* service)
     }
 
     char text[512];
+    keptStart_ = keptEnd_ = 0;
     socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (socket_ == -1) {
         int number = LastSocketError();
@@ -213,15 +215,26 @@ void ClibConnection::ReportIoFailure(const char* line, const char* boxFormat, in
         state_ = 2;
 }
 
+uint32_t ClibConnection::TakeKept(uint8_t* out, uint32_t length) {
+    uint32_t n = keptEnd_ - keptStart_;
+    if (n > length)
+        n = length;
+    memcpy(out, kept_ + keptStart_, n);
+    keptStart_ += n;
+    return n;
+}
+
 bool ClibConnection::Read(void* buffer, uint32_t length) {
     if (TraceOn('N', 3))  // twice per reply: not even the call when off
         TraceLine('N', 3, "ClibConnection::Read(len=%u)", length);
     if (length == 0)
         return true;
     uint8_t* bytes = static_cast<uint8_t*>(buffer);
-    uint32_t received = 0;
+    uint32_t received = TakeKept(bytes, length);
     while (received < length) {
-        ssize_t n = recv(socket_, bytes + received, length - received, 0);
+        uint32_t wanted = length - received;
+        bool keep = wanted < kKeptCapacity;
+        ssize_t n = keep ? recv(socket_, kept_, kKeptCapacity, 0) : recv(socket_, bytes + received, wanted, 0);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -230,7 +243,13 @@ bool ClibConnection::Read(void* buffer, uint32_t length) {
         }
         if (n == 0)
             break;
-        received += static_cast<uint32_t>(n);
+        if (keep) {
+            keptStart_ = 0;
+            keptEnd_ = static_cast<uint32_t>(n);
+            received += TakeKept(bytes + received, wanted);
+        } else {
+            received += static_cast<uint32_t>(n);
+        }
     }
     if (received == 0) {
         TraceLine('N', 0, "recv() returned EOF.");
@@ -286,6 +305,7 @@ bool ClibConnection::ReleaseConnection() {
 void ClibConnection::MarkBroken() {
     if (socket_ != -1)
         shutdown(socket_, SHUT_RDWR);
+    keptStart_ = keptEnd_ = 0;
     if (state_ != 0)
         state_ = 2;
 }

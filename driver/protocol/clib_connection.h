@@ -18,7 +18,9 @@ public:
     // server: host name or dotted IPv4 address; service: service name or
     // decimal port number.
     bool InitiateConnection(const char* server, const char* service);
-    // Receives exactly length bytes.
+    // Receives exactly length bytes. Short reads receive what the socket
+    // holds and keep the surplus, so a reply's header and body usually
+    // arrive with one receive.
     bool Read(void* buffer, uint32_t length);
     // Sends the bytes with one send. The maskLength bytes at maskOffset (a
     // password) are shown masked in the dump of the trace.
@@ -41,9 +43,15 @@ private:
     bool FailConnect(const char* text);
     void CloseSocket();
     void ReportIoFailure(const char* line, const char* boxFormat, int number);
+    // Moves up to length kept bytes to out; returns how many.
+    uint32_t TakeKept(uint8_t* out, uint32_t length);
 
     int socket_ = -1;
     int state_ = 0;
+    static constexpr uint32_t kKeptCapacity = 1024;
+    uint8_t kept_[kKeptCapacity];
+    uint32_t keptStart_ = 0;
+    uint32_t keptEnd_ = 0;
 };
 
 }  // namespace vordo

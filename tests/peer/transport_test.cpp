@@ -140,6 +140,24 @@ TEST_F(Connected, ExactReadsAndWritesWithTheirDumps) {
     EXPECT_TRUE(transport.Read(reply, 0));
 }
 
+// What one receive brings beyond a read is kept for the next reads, in
+// order, up to a frame larger than the kept bytes.
+TEST_F(Connected, BytesArrivingTogetherAreReadInTurn) {
+    std::string large(3000, '\0');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7);
+    std::string first = vpeer::Hex("02 00 00 00 00 00"), second = vpeer::Hex("02 00 00 00 64 00");
+    peer.Then(vpeer::Send(first + second + large));
+    ASSERT_TRUE(SendRequest());
+    std::string got;
+    for (size_t length : {4u, 2u, 4u, 2u, 4u, 2996u}) {
+        std::string part(length, '\0');
+        ASSERT_TRUE(transport.Read(part.data(), static_cast<uint32_t>(length))) << got.size();
+        got += part;
+    }
+    EXPECT_EQ(got, first + second + large);
+}
+
 TEST_F(Connected, HalfAReplyIsATruncationWithoutABox) {
     peer.Then(vpeer::Partial(vpeer::Hex("0A 00 00 00 00 00 07 00 00 00"), 5));
     StartTrace("N2");
