@@ -254,7 +254,10 @@ bool EncodeResultValue(const ColumnType& type, const Value& value, unsigned colu
     case kSqlChar:
     case kSqlVarChar:
     case kSqlLongVarChar:
-        out = AsText(value);
+        if (value.kind == Value::Kind::Text || value.kind == Value::Kind::Blob)
+            out.append(value.bytes);
+        else
+            out = AsText(value);
         out += '\0';
         return true;
     case kSqlBinary:

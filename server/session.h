@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backend.h"
 #include "catalog.h"
@@ -30,6 +31,21 @@ namespace vordad {
 // Shared by the request handlers.
 std::string TextOf(const vordo::String& s);
 ServerError UnknownStatement(uint32_t id);
+
+// A column value on its way to the wire, kept from value to value so that
+// serving a row allocates nothing for its values.
+struct ColumnScratch {
+    Value value;
+    std::string bytes;
+    // A large value's buffers are not kept for the rest of the session.
+    void Trim() {
+        constexpr size_t kKeep = 64 * 1024;
+        if (value.bytes.capacity() > kKeep)
+            std::string().swap(value.bytes);
+        if (bytes.capacity() > kKeep)
+            std::string().swap(bytes);
+    }
+};
 
 class Session {
 public:
@@ -128,6 +144,8 @@ private:
     uint32_t lastErrorId_ = 0;
     bool ended_ = false;
     bool refusedLogin_ = false;  // only the error request is answered, then the end
+    ColumnScratch scratch_;
+    std::vector<unsigned> fetchColumns_;  // of the fetch being served, kept for the next
 };
 
 }  // namespace vordad
