@@ -145,6 +145,10 @@ private:
     bool ended_ = false;
     bool refusedLogin_ = false;  // only the error request is answered, then the end
     ColumnScratch scratch_;
+    // The elements of the request being read; a large one's room is given
+    // back once it is decoded.
+    std::vector<uint8_t> requestBody_;
+    static constexpr size_t kKeptRequestBytes = 16 * 1024;
     std::vector<unsigned> fetchColumns_;  // of the fetch being served, kept for the next
 };
 
