@@ -87,6 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A real passes through its fifteen-digit text.
         ResultCase{"NumericRealRoundsToFifteenDigits", Type(kSqlNumeric, 12, 2), Value::Double(0.1 + 0.2),
                    Bytes({0, 0xFE, 0x30, 0, 0, 0, 0, 0, 0, 0})},
+        ResultCase{"NumericNegativeReal", Type(kSqlNumeric, 12, 2), Value::Double(-2500.01),
+                   Bytes({1, 0xFE, 0x01, 0x00, 0x25, 0, 0, 0, 0, 0})},
+        ResultCase{"NumericTinyRealKeepsItsExponent", Type(kSqlNumeric, 12, 2), Value::Double(1e-10),
+                   Bytes({0, 0xF6, 0x01, 0, 0, 0, 0, 0, 0, 0})},
         ResultCase{"NumericIntegralReal", Type(kSqlNumeric, 12, 2), Value::Double(5.0),
                    Bytes({0, 0xFE, 0x00, 0x05, 0, 0, 0, 0, 0, 0})},
         ResultCase{"NumericLargeReal", Type(kSqlNumeric, 18, 0), Value::Double(1e20),
