@@ -47,6 +47,20 @@ struct ColumnScratch {
     }
 };
 
+// The parameter values of an execution, kept for the next one like the
+// column values.
+struct ParameterScratch {
+    std::vector<BoundValue> values;
+    void Trim() {
+        constexpr size_t kKeep = 64 * 1024;
+        size_t held = values.capacity() * sizeof(BoundValue);
+        for (const BoundValue& v : values)
+            held += v.value.bytes.capacity();
+        if (held > kKeep)
+            std::vector<BoundValue>().swap(values);
+    }
+};
+
 class Session {
 public:
     // fromLoopback: the peer's address is a loopback address.
@@ -145,6 +159,7 @@ private:
     bool ended_ = false;
     bool refusedLogin_ = false;  // only the error request is answered, then the end
     ColumnScratch scratch_;
+    ParameterScratch parameters_;
     // The elements of the request being read; a large one's room is given
     // back once it is decoded.
     std::vector<uint8_t> requestBody_;

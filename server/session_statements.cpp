@@ -74,23 +74,30 @@ bool Session::PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id) 
 }
 
 bool Session::Run(ServerStatement& s, vordo::CQMessage& m, uint32_t id) {
-    std::vector<BoundValue> parameters;
+    std::vector<BoundValue>& parameters = parameters_.values;
     vordo::ParameterDataSetElement* set = m.parameterDataSetElement();
-    for (vordo::ParameterDataElement* p = set->List().Head(); p; p = vordo::ParameterDataList::NextOf(p)) {
-        BoundValue bound{p->ParameterNumber(), Value()};
+    parameters.resize(set->List().Count());
+    size_t n = 0;
+    for (vordo::ParameterDataElement* p = set->List().Head(); p; p = vordo::ParameterDataList::NextOf(p), ++n) {
+        BoundValue& bound = parameters[n];
+        bound.number = p->ParameterNumber();
         ServerError error;
         if (!DecodeParameterValue(p->SqlType(), p->Data(), p->Length(), p->IsNull(), p->ParameterNumber(),
                                   bound.value, error)) {
+            parameters_.Trim();
             Fail(id, std::move(error));
             return false;
         }
-        parameters.push_back(std::move(bound));
     }
     s.Reset();
-    if (!ReadyToRun(s, id))
+    if (!ReadyToRun(s, id)) {
+        parameters_.Trim();
         return false;
+    }
     ServerError error;
-    if (!s.prepared->Execute(parameters, error)) {
+    bool executed = s.prepared->Execute(parameters, error);
+    parameters_.Trim();
+    if (!executed) {
         Fail(id, std::move(error));
         return false;
     }
