@@ -48,6 +48,32 @@ size_t SignificantDigits(std::string_view text) {
 }
 
 // In place: the value's buffer is reused from one execution to the next.
+// A decimal text of at most fifteen significant digits with a point, as
+// strtod reads it: those digits (an exact double) divided by an exact power
+// of ten is the correctly rounded value. Longer fractions go to strtod.
+double RealOfShortDecimal(const char* text, size_t n) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    uint64_t digits = 0;
+    size_t fraction = 0;
+    bool negative = false, point = false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = text[i];
+        if (c == '-')
+            negative = true;
+        else if (c == '.')
+            point = true;
+        else if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<unsigned>(c - '0');
+            fraction += point;
+        }
+    }
+    if (fraction >= sizeof kPowers / sizeof kPowers[0])
+        return strtod(text, nullptr);
+    double v = static_cast<double>(digits) / kPowers[fraction];
+    return negative ? -v : v;
+}
+
 void SetBytes(Value& value, Value::Kind kind, const void* data, size_t n) {
     value.kind = kind;
     if (n)
@@ -73,7 +99,7 @@ void SetDecimal(Value& value, const vordo::PackedDecimal& pd) {
         }
     }
     if (SignificantDigits(s) <= 15) {
-        value = Value::Double(strtod(text, nullptr));
+        value = Value::Double(RealOfShortDecimal(text, n));
         return;
     }
     SetBytes(value, Value::Kind::Text, text, n);

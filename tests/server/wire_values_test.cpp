@@ -214,6 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
         // 12.5 as the driver parses it: digits 1, 2, 5 at 15, 14, 13, exponent -14.
         ParameterCase{"NumericNormalized", kSqlNumeric, Bytes({0, 0xF2, 0, 0, 0, 0, 0, 0, 0, 0, 0x50, 0x12}),
                       Value::Double(12.5)},
+        ParameterCase{"NumericNegativeFraction", kSqlNumeric, Bytes({1, 0xEF, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x50}),
+                      Value::Double(-0.05)},
+        // Thirty fraction digits: 1e-30, as the nearest real.
+        ParameterCase{"NumericTinyFraction", kSqlNumeric, Bytes({0, 0xD3, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x10}),
+                      Value::Double(1e-30)},
         ParameterCase{"DecimalInteger", kSqlDecimal, Bytes({1, 0, 0, 0, 0x23, 0x01, 0, 0, 0, 0, 0, 0}),
                       Value::Int(-123)},
         ParameterCase{"DecimalSixteenDigitsStayExact", kSqlDecimal,
