@@ -20,6 +20,7 @@
 #include "server_log.h"
 #include "server_statement.h"
 #include "session_socket.h"
+#include "value_scratch.h"
 
 namespace vordo {
 class CQMessage;
@@ -31,35 +32,6 @@ namespace vordad {
 // Shared by the request handlers.
 std::string TextOf(const vordo::String& s);
 ServerError UnknownStatement(uint32_t id);
-
-// A column value on its way to the wire, kept from value to value so that
-// serving a row allocates nothing for its values.
-struct ColumnScratch {
-    Value value;
-    std::string bytes;
-    // A large value's buffers are not kept for the rest of the session.
-    void Trim() {
-        constexpr size_t kKeep = 64 * 1024;
-        if (value.bytes.capacity() > kKeep)
-            std::string().swap(value.bytes);
-        if (bytes.capacity() > kKeep)
-            std::string().swap(bytes);
-    }
-};
-
-// The parameter values of an execution, kept for the next one like the
-// column values.
-struct ParameterScratch {
-    std::vector<BoundValue> values;
-    void Trim() {
-        constexpr size_t kKeep = 64 * 1024;
-        size_t held = values.capacity() * sizeof(BoundValue);
-        for (const BoundValue& v : values)
-            held += v.value.bytes.capacity();
-        if (held > kKeep)
-            std::vector<BoundValue>().swap(values);
-    }
-};
 
 class Session {
 public:
