@@ -41,6 +41,9 @@ public:
     virtual Step Next(ServerError& error) = 0;
     // A column of the current row, counting from 0.
     virtual Value ColumnValue(unsigned index) = 0;
+    // The same into a value the caller keeps from row to row, so that an
+    // engine can reuse its text buffer instead of allocating per value.
+    virtual void ReadColumn(unsigned index, Value& out) { out = ColumnValue(index); }
 
     // Rows changed by the last execution; -1 for a query.
     virtual int64_t RowCount() const = 0;

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 namespace vordad {
 
@@ -105,30 +106,82 @@ bool ParseDateTime(const std::string& text, DateTimeKind kind, DateTimeParts& pa
     return true;
 }
 
-std::string FormatDateTime(const DateTimeParts& p, DateTimeKind kind) {
-    char out[64];
-    switch (kind) {
-    case DateTimeKind::Date:
-        snprintf(out, sizeof out, "%04d-%02u-%02u", p.year, p.month, p.day);
-        break;
-    case DateTimeKind::Time:
-        snprintf(out, sizeof out, "%02u:%02u:%02u", p.hour, p.minute, p.second);
-        break;
-    case DateTimeKind::Timestamp: {
-        int n = snprintf(out, sizeof out, "%04d-%02u-%02u %02u:%02u:%02u", p.year, p.month, p.day, p.hour,
-                         p.minute, p.second);
-        if (p.fraction) {
-            char f[16];
-            snprintf(f, sizeof f, "%09u", p.fraction % 1000000000u);
-            int len = 9;
-            while (len > 1 && f[len - 1] == '0')
-                --len;
-            snprintf(out + n, sizeof out - static_cast<size_t>(n), ".%.*s", len, f);
+namespace {
+
+// What snprintf's "%04d" and "%02u" write, for fields in those widths.
+char* TwoDigits(char* p, unsigned v) {
+    p[0] = static_cast<char>('0' + v / 10);
+    p[1] = static_cast<char>('0' + v % 10);
+    return p + 2;
+}
+
+char* PutDate(char* p, const DateTimeParts& d) {
+    unsigned y = static_cast<unsigned>(d.year);
+    p = TwoDigits(TwoDigits(p, y / 100), y % 100);
+    *p++ = '-';
+    p = TwoDigits(p, d.month);
+    *p++ = '-';
+    return TwoDigits(p, d.day);
+}
+
+char* PutTime(char* p, const DateTimeParts& d) {
+    p = TwoDigits(p, d.hour);
+    *p++ = ':';
+    p = TwoDigits(p, d.minute);
+    *p++ = ':';
+    return TwoDigits(p, d.second);
+}
+
+}  // namespace
+
+size_t PutDateTime(const DateTimeParts& p, DateTimeKind kind, char (&out)[kDateTimeTextSize]) {
+    bool usual = p.year >= 0 && p.year <= 9999 && p.month <= 99 && p.day <= 99 && p.hour <= 99 && p.minute <= 99 &&
+                 p.second <= 99;
+    char* end = out;
+    if (!usual) {
+        // Fields the driver should not send, shown as they are.
+        int n = 0;
+        switch (kind) {
+        case DateTimeKind::Date:
+            n = snprintf(out, sizeof out, "%04d-%02u-%02u", p.year, p.month, p.day);
+            break;
+        case DateTimeKind::Time:
+            n = snprintf(out, sizeof out, "%02u:%02u:%02u", p.hour, p.minute, p.second);
+            break;
+        case DateTimeKind::Timestamp:
+            n = snprintf(out, sizeof out, "%04d-%02u-%02u %02u:%02u:%02u", p.year, p.month, p.day, p.hour, p.minute,
+                         p.second);
+            break;
         }
-        break;
+        end = out + n;
+    } else if (kind == DateTimeKind::Date) {
+        end = PutDate(end, p);
+    } else if (kind == DateTimeKind::Time) {
+        end = PutTime(end, p);
+    } else {
+        end = PutDate(end, p);
+        *end++ = ' ';
+        end = PutTime(end, p);
     }
+    if (kind == DateTimeKind::Timestamp && p.fraction) {
+        // Nanoseconds without the zeros at their end.
+        char f[9];
+        uint32_t v = p.fraction % 1000000000u;
+        for (int k = 8; k >= 0; --k, v /= 10)
+            f[k] = static_cast<char>('0' + v % 10);
+        int len = 9;
+        while (len > 1 && f[len - 1] == '0')
+            --len;
+        *end++ = '.';
+        memcpy(end, f, static_cast<size_t>(len));
+        end += len;
     }
-    return out;
+    return static_cast<size_t>(end - out);
+}
+
+std::string FormatDateTime(const DateTimeParts& parts, DateTimeKind kind) {
+    char out[kDateTimeTextSize];
+    return std::string(out, PutDateTime(parts, kind, out));
 }
 
 }  // namespace vordad

@@ -3,6 +3,7 @@
 // between those texts and the fields of the wire forms.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -23,5 +24,8 @@ enum class DateTimeKind { Date, Time, Timestamp };
 bool ParseDateTime(const std::string& text, DateTimeKind kind, DateTimeParts& parts);
 
 std::string FormatDateTime(const DateTimeParts& parts, DateTimeKind kind);
+// The same text into a buffer; returns its length.
+constexpr size_t kDateTimeTextSize = 64;
+size_t PutDateTime(const DateTimeParts& parts, DateTimeKind kind, char (&out)[kDateTimeTextSize]);
 
 }  // namespace vordad

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "error_record.h"
 #include "types/packed_decimal.h"
@@ -13,7 +14,7 @@ namespace vordad {
 // the packed form, keeping at least `scale` fraction digits where the
 // sixteen digits allow. False when the value needs more than sixteen
 // significant digits or its power of ten leaves the form's range.
-bool DecimalFromText(const std::string& text, int scale, vordo::PackedDecimal& out);
+bool DecimalFromText(std::string_view text, int scale, vordo::PackedDecimal& out);
 
 // The engine's value (integer, real or numeric text) into the packed form.
 bool DecimalFromValue(const Value& value, int scale, vordo::PackedDecimal& out, ServerError& error, unsigned column);

@@ -1,9 +1,10 @@
 #include "parameter_values.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "datetime_text.h"
 #include "native_lengths.h"
@@ -28,56 +29,105 @@ T Raw(const uint8_t* p) {
 }
 
 // Significant digits of a plain decimal text ("-0.0120" has 2).
-size_t SignificantDigits(const std::string& text) {
-    std::string d;
-    for (char c : text)
-        if (c >= '0' && c <= '9')
-            d += c;
-    size_t first = d.find_first_not_of('0');
-    if (first == std::string::npos)
+size_t SignificantDigits(std::string_view text) {
+    size_t first = std::string_view::npos, last = 0, count = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            continue;
+        if (c != '0' && first == std::string_view::npos)
+            first = count;
+        if (c != '0')
+            last = count;
+        ++count;
+    }
+    if (first == std::string_view::npos)
         return 0;
-    size_t last = d.find_last_not_of('0');
-    if (text.find('.') == std::string::npos)
-        last = d.size() - 1;  // zeros of the integral part count
+    if (text.find('.') == std::string_view::npos)
+        last = count - 1;  // zeros of the integral part count
     return last - first + 1;
+}
+
+// In place: the value's buffer is reused from one execution to the next.
+// A decimal text of at most fifteen significant digits with a point, as
+// strtod reads it: those digits (an exact double) divided by an exact power
+// of ten is the correctly rounded value. Longer fractions go to strtod.
+double RealOfShortDecimal(const char* text, size_t n) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    uint64_t digits = 0;
+    size_t fraction = 0;
+    bool negative = false, point = false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = text[i];
+        if (c == '-')
+            negative = true;
+        else if (c == '.')
+            point = true;
+        else if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<unsigned>(c - '0');
+            fraction += point;
+        }
+    }
+    if (fraction >= sizeof kPowers / sizeof kPowers[0])
+        return strtod(text, nullptr);
+    double v = static_cast<double>(digits) / kPowers[fraction];
+    return negative ? -v : v;
+}
+
+void SetBytes(Value& value, Value::Kind kind, const void* data, size_t n) {
+    value.kind = kind;
+    if (n)
+        value.bytes.assign(static_cast<const char*>(data), n);
+    else
+        value.bytes.clear();
 }
 
 // Integral values bind as integers and short ones as reals, so that the
 // engine compares them as numbers; longer ones keep their exact digits.
-Value DecimalValue(const vordo::PackedDecimal& pd) {
+void SetDecimal(Value& value, const vordo::PackedDecimal& pd) {
     char text[vordo::PackedDecimal::kTextSize];
-    pd.ToText(text, sizeof text);
-    std::string s = text;
-    if (s.find('.') == std::string::npos) {
-        char* end = nullptr;
-        errno = 0;
-        long long v = strtoll(s.c_str(), &end, 10);
-        if (!errno && *end == '\0')
-            return Value::Int(v);
+    size_t n = pd.ToText(text, sizeof text);
+    if (n >= sizeof text)
+        n = sizeof text - 1;
+    std::string_view s(text, n);
+    if (s.find('.') == std::string_view::npos) {
+        long long v = 0;
+        auto [end, ec] = std::from_chars(text, text + n, v);
+        if (ec == std::errc() && end == text + n) {
+            value = Value::Int(v);
+            return;
+        }
     }
-    if (SignificantDigits(s) <= 15)
-        return Value::Double(strtod(s.c_str(), nullptr));
-    return Value::Text(s);
+    if (SignificantDigits(s) <= 15) {
+        value = Value::Double(RealOfShortDecimal(text, n));
+        return;
+    }
+    SetBytes(value, Value::Kind::Text, text, n);
 }
 
-Value DateTimeValue(const uint8_t* p, int sqlType) {
+void SetDateTime(Value& value, const uint8_t* p, int sqlType) {
     DateTimeParts parts;
+    DateTimeKind kind = DateTimeKind::Timestamp;
     if (sqlType == kSqlTime) {
+        kind = DateTimeKind::Time;
         parts.hour = U16(p);
         parts.minute = U16(p + 2);
         parts.second = U16(p + 4);
-        return Value::Text(FormatDateTime(parts, DateTimeKind::Time));
+    } else {
+        parts.year = static_cast<int16_t>(U16(p));
+        parts.month = U16(p + 2);
+        parts.day = U16(p + 4);
+        if (sqlType == kSqlDate) {
+            kind = DateTimeKind::Date;
+        } else {
+            parts.hour = U16(p + 6);
+            parts.minute = U16(p + 8);
+            parts.second = U16(p + 10);
+            parts.fraction = U32(p + 12);
+        }
     }
-    parts.year = static_cast<int16_t>(U16(p));
-    parts.month = U16(p + 2);
-    parts.day = U16(p + 4);
-    if (sqlType == kSqlDate)
-        return Value::Text(FormatDateTime(parts, DateTimeKind::Date));
-    parts.hour = U16(p + 6);
-    parts.minute = U16(p + 8);
-    parts.second = U16(p + 10);
-    parts.fraction = U32(p + 12);
-    return Value::Text(FormatDateTime(parts, DateTimeKind::Timestamp));
+    char text[kDateTimeTextSize];
+    SetBytes(value, Value::Kind::Text, text, PutDateTime(parts, kind, text));
 }
 
 }  // namespace
@@ -131,13 +181,13 @@ bool DecodeParameterValue(int sqlType, const uint8_t* data, uint32_t length, boo
             error = VORDAD_ERRORF("22005", 0, "%s parameter %u holds a digit above 9", SqlTypeName(sqlType), number);
             return false;
         }
-        value = DecimalValue(pd);
+        SetDecimal(value, pd);
         return true;
     }
     case kSqlDate:
     case kSqlTime:
     case kSqlTimestamp:
-        value = DateTimeValue(data, sqlType);
+        SetDateTime(value, data, sqlType);
         return true;
     case kSqlChar:
     case kSqlVarChar:
@@ -145,13 +195,13 @@ bool DecodeParameterValue(int sqlType, const uint8_t* data, uint32_t length, boo
         // The converted length counts the terminator; the text ends there.
         const void* nul = length ? memchr(data, 0, length) : nullptr;
         size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - data) : length;
-        value = Value::Text(n ? std::string(reinterpret_cast<const char*>(data), n) : std::string());
+        SetBytes(value, Value::Kind::Text, data, n);
         return true;
     }
     case kSqlBinary:
     case kSqlVarBinary:
     case kSqlLongVarBinary:
-        value = Value::Blob(length ? std::string(reinterpret_cast<const char*>(data), length) : std::string());
+        SetBytes(value, Value::Kind::Blob, data, length);
         return true;
     }
     error = VORDAD_ERRORF("07006", 0, "parameter %u has the unknown SQL type %d", number, sqlType);

@@ -17,23 +17,48 @@ namespace vordad {
 
 namespace {
 
+// A fixed-size form is built on the stack and appended in one step.
+class ShortForm {
+public:
+    void U16(uint16_t v) {
+        b_[n_++] = static_cast<char>(v & 0xff);
+        b_[n_++] = static_cast<char>(v >> 8);
+    }
+    void U32(uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b_[n_++] = static_cast<char>((v >> (8 * i)) & 0xff);
+    }
+    template <class T>
+    void Raw(T v) {
+        // IEEE values travel little-endian like every number; this host is too.
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "wire forms are little-endian");
+        memcpy(b_ + n_, &v, sizeof v);
+        n_ += sizeof v;
+    }
+    void AppendTo(std::string& out) const { out.append(b_, n_); }
+
+private:
+    char b_[16];  // the longest is a timestamp's
+    size_t n_ = 0;
+};
+
 void PutU16(std::string& out, uint16_t v) {
-    out += static_cast<char>(v & 0xff);
-    out += static_cast<char>(v >> 8);
+    ShortForm f;
+    f.U16(v);
+    f.AppendTo(out);
 }
 
 void PutU32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((v >> (8 * i)) & 0xff);
+    ShortForm f;
+    f.U32(v);
+    f.AppendTo(out);
 }
 
 template <class T>
 void PutRaw(std::string& out, T v) {
-    // IEEE values travel little-endian like every number; this host is too.
-    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "wire forms are little-endian");
-    char b[sizeof v];
-    memcpy(b, &v, sizeof v);
-    out.append(b, sizeof v);
+    ShortForm f;
+    f.Raw(v);
+    f.AppendTo(out);
 }
 
 bool ParseInteger(const std::string& s, int64_t& v) {
@@ -125,21 +150,20 @@ bool EncodeDateTime(const ColumnType& type, const Value& value, unsigned column,
         error = VORDAD_ERRORF("22008", 0, "value of column %u is not a valid %s", column, SqlTypeName(type.sqlType));
         return false;
     }
-    if (kind == DateTimeKind::Time) {
-        PutU16(out, p.hour);
-        PutU16(out, p.minute);
-        PutU16(out, p.second);
-        return true;
+    ShortForm f;
+    if (kind != DateTimeKind::Time) {
+        f.U16(static_cast<uint16_t>(p.year));
+        f.U16(p.month);
+        f.U16(p.day);
     }
-    PutU16(out, static_cast<uint16_t>(p.year));
-    PutU16(out, p.month);
-    PutU16(out, p.day);
-    if (kind == DateTimeKind::Timestamp) {
-        PutU16(out, p.hour);
-        PutU16(out, p.minute);
-        PutU16(out, p.second);
-        PutU32(out, p.fraction);
+    if (kind != DateTimeKind::Date) {
+        f.U16(p.hour);
+        f.U16(p.minute);
+        f.U16(p.second);
     }
+    if (kind == DateTimeKind::Timestamp)
+        f.U32(p.fraction);
+    f.AppendTo(out);
     return true;
 }
 
@@ -254,7 +278,10 @@ bool EncodeResultValue(const ColumnType& type, const Value& value, unsigned colu
     case kSqlChar:
     case kSqlVarChar:
     case kSqlLongVarChar:
-        out = AsText(value);
+        if (value.kind == Value::Kind::Text || value.kind == Value::Kind::Blob)
+            out.append(value.bytes);
+        else
+            out = AsText(value);
         out += '\0';
         return true;
     case kSqlBinary:

@@ -75,7 +75,8 @@ bool Session::Serve() {
         log_.Line("session %llu: ended: unknown request code %u", n, code);
         return false;
     }
-    std::vector<uint8_t> body(length);
+    std::vector<uint8_t>& body = requestBody_;
+    body.resize(length);
     r = socket_.ReadExact(body.data(), length);
     if (r != ReadResult::Ok) {
         log_.Line("session %llu: ended: %s", n, ReadResultText(r == ReadResult::Closed ? ReadResult::Dropped : r));
@@ -87,7 +88,8 @@ bool Session::Serve() {
                   static_cast<unsigned long>(length));
         return false;
     }
-    body = std::vector<uint8_t>();
+    if (body.capacity() > kKeptRequestBytes)
+        body = std::vector<uint8_t>();
     int16_t rc = Handle(*message);
     message->returnCode()->value = rc;
     if (!message->EncodeReply(status)) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "backend.h"
 #include "catalog.h"
@@ -19,6 +20,7 @@
 #include "server_log.h"
 #include "server_statement.h"
 #include "session_socket.h"
+#include "value_scratch.h"
 
 namespace vordo {
 class CQMessage;
@@ -128,6 +130,13 @@ private:
     uint32_t lastErrorId_ = 0;
     bool ended_ = false;
     bool refusedLogin_ = false;  // only the error request is answered, then the end
+    ColumnScratch scratch_;
+    ParameterScratch parameters_;
+    // The elements of the request being read; a large one's room is given
+    // back once it is decoded.
+    std::vector<uint8_t> requestBody_;
+    static constexpr size_t kKeptRequestBytes = 16 * 1024;
+    std::vector<unsigned> fetchColumns_;  // of the fetch being served, kept for the next
 };
 
 }  // namespace vordad

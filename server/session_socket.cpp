@@ -1,34 +1,62 @@
 #include "session_socket.h"
 
-#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace vordad {
 
+// The idle limit is the socket's receive timeout: no wait call of our own
+// before each receive.
+SessionSocket::SessionSocket(int fd, int idleTimeoutSeconds) : fd_(fd), timed_(false) {
+    if (idleTimeoutSeconds > 0) {
+        struct timeval limit = {idleTimeoutSeconds, 0};
+        timed_ = setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0;
+    }
+}
+
+ReadResult SessionSocket::Receive(uint8_t* into, size_t room, size_t& n) {
+    while (true) {
+        ssize_t r = recv(fd_, into, room, 0);
+        if (r >= 0) {
+            n = static_cast<size_t>(r);
+            return ReadResult::Ok;
+        }
+        if (errno == EINTR)
+            continue;
+        return timed_ && (errno == EAGAIN || errno == EWOULDBLOCK) ? ReadResult::TimedOut : ReadResult::Failed;
+    }
+}
+
 ReadResult SessionSocket::ReadExact(void* buffer, size_t length) {
-    char* p = static_cast<char*>(buffer);
+    uint8_t* p = static_cast<uint8_t*>(buffer);
     size_t done = 0;
     while (done < length) {
-        if (idleMs_ > 0) {
-            struct pollfd pfd = {fd_, POLLIN, 0};
-            int n = poll(&pfd, 1, idleMs_);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return ReadResult::Failed;
-            if (n == 0)
-                return ReadResult::TimedOut;
-        }
-        ssize_t n = recv(fd_, p + done, length - done, 0);
-        if (n < 0 && errno == EINTR)
+        if (inStart_ < inEnd_) {
+            size_t n = inEnd_ - inStart_ < length - done ? inEnd_ - inStart_ : length - done;
+            memcpy(p + done, in_ + inStart_, n);
+            inStart_ += n;
+            done += n;
             continue;
-        if (n < 0)
-            return done ? ReadResult::Dropped : ReadResult::Failed;
+        }
+        // Large parts go straight to their place; small ones through the
+        // buffer, which then also holds what follows them.
+        size_t want = length - done;
+        bool direct = want >= sizeof in_;
+        size_t n = 0;
+        ReadResult r = direct ? Receive(p + done, want, n) : Receive(in_, sizeof in_, n);
+        if (r != ReadResult::Ok)
+            return r == ReadResult::Failed && done ? ReadResult::Dropped : r;
         if (n == 0)
             return done ? ReadResult::Dropped : ReadResult::Closed;
-        done += static_cast<size_t>(n);
+        if (direct) {
+            done += n;
+        } else {
+            inStart_ = 0;
+            inEnd_ = n;
+        }
     }
     return ReadResult::Ok;
 }

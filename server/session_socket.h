@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vordad {
 
@@ -16,15 +17,24 @@ enum class ReadResult {
 
 class SessionSocket {
 public:
-    SessionSocket(int fd, int idleTimeoutSeconds) : fd_(fd), idleMs_(idleTimeoutSeconds * 1000) {}
+    SessionSocket(int fd, int idleTimeoutSeconds);
 
     ReadResult ReadExact(void* buffer, size_t length);
     bool WriteAll(const void* buffer, size_t length);
     int Fd() const { return fd_; }
 
 private:
+    // One receive of what the peer has sent, up to `room` bytes; n is what
+    // arrived (0: the peer closed).
+    ReadResult Receive(uint8_t* into, size_t room, size_t& n);
+
     int fd_;
-    int idleMs_;
+    bool timed_;
+    // A request arrives in one receive into here, prefix and elements
+    // together, instead of one receive (and wait) for each part.
+    uint8_t in_[2048];
+    size_t inStart_ = 0;
+    size_t inEnd_ = 0;
 };
 
 const char* ReadResultText(ReadResult r);

@@ -1,6 +1,7 @@
 // The statement requests: prepare, execute, direct execution, fetch, get
 // data, row number, row count and free statement.
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "parameter_values.h"
@@ -28,26 +29,31 @@ bool CharacterOrBinary(int16_t sqlType) {
 
 // The value of column (from 1) of the current row into a fetchData, cut
 // to the statement's maximum length.
-bool PutColumn(ServerStatement& s, unsigned column, vordo::FetchDataElement& out, ServerError& error) {
-    std::string bytes;
-    bool isNull = false;
-    Value value = s.prepared->ColumnValue(column - 1);
-    ColumnType type = s.columns[column - 1];
+bool PutColumn(ServerStatement& s, unsigned column, ColumnScratch& scratch, vordo::FetchDataElement& out,
+               ServerError& error) {
+    Value& value = scratch.value;
+    s.prepared->ReadColumn(column - 1, value);
+    const ColumnType* type = &s.columns[column - 1];
+    std::optional<ColumnType> cut;
     uint32_t most = s.options.maxLength;
-    if (most && CharacterOrBinary(type.sqlType)) {
+    if (most && CharacterOrBinary(type->sqlType)) {
         if ((value.kind == Value::Kind::Text || value.kind == Value::Kind::Blob) && value.bytes.size() > most)
             value.bytes.resize(most);
         // A fixed-length form would pad the value out again.
-        if (type.length > most)
-            type.length = most;
+        if (type->length > most) {
+            cut = *type;
+            cut->length = most;
+            type = &*cut;
+        }
     }
-    if (!EncodeResultValue(type, value, column, bytes, isNull, error))
-        return false;
-    if (!out.Set(static_cast<uint16_t>(column), bytes.data(), static_cast<uint32_t>(bytes.size()), isNull)) {
+    bool isNull = false;
+    bool encoded = EncodeResultValue(*type, value, column, scratch.bytes, isNull, error);
+    bool stored = encoded && out.Set(static_cast<uint16_t>(column), scratch.bytes.data(),
+                                     static_cast<uint32_t>(scratch.bytes.size()), isNull);
+    scratch.Trim();
+    if (encoded && !stored)
         error = VORDAD_ERROR("S1001", 0, "out of memory for a column value");
-        return false;
-    }
-    return true;
+    return stored;
 }
 
 }  // namespace
@@ -68,23 +74,30 @@ bool Session::PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id) 
 }
 
 bool Session::Run(ServerStatement& s, vordo::CQMessage& m, uint32_t id) {
-    std::vector<BoundValue> parameters;
+    std::vector<BoundValue>& parameters = parameters_.values;
     vordo::ParameterDataSetElement* set = m.parameterDataSetElement();
-    for (vordo::ParameterDataElement* p = set->List().Head(); p; p = vordo::ParameterDataList::NextOf(p)) {
-        BoundValue bound{p->ParameterNumber(), Value()};
+    parameters.resize(set->List().Count());
+    size_t n = 0;
+    for (vordo::ParameterDataElement* p = set->List().Head(); p; p = vordo::ParameterDataList::NextOf(p), ++n) {
+        BoundValue& bound = parameters[n];
+        bound.number = p->ParameterNumber();
         ServerError error;
         if (!DecodeParameterValue(p->SqlType(), p->Data(), p->Length(), p->IsNull(), p->ParameterNumber(),
                                   bound.value, error)) {
+            parameters_.Trim();
             Fail(id, std::move(error));
             return false;
         }
-        parameters.push_back(std::move(bound));
     }
     s.Reset();
-    if (!ReadyToRun(s, id))
+    if (!ReadyToRun(s, id)) {
+        parameters_.Trim();
         return false;
+    }
     ServerError error;
-    if (!s.prepared->Execute(parameters, error)) {
+    bool executed = s.prepared->Execute(parameters, error);
+    parameters_.Trim();
+    if (!executed) {
         Fail(id, std::move(error));
         return false;
     }
@@ -150,7 +163,8 @@ int16_t Session::Fetch(vordo::CQMessage& m) {
     if (!s->executed || s->columns.empty())
         return Fail(id, VORDAD_ERROR("24000", 0, "the statement has no open result set"));
     vordo::UInt16VectorElement* wanted = m.columnNumberVector();
-    std::vector<unsigned> columns;
+    std::vector<unsigned>& columns = fetchColumns_;
+    columns.clear();
     for (uint16_t i = 0; i < wanted->Count(); ++i) {
         unsigned c = wanted->At(i);
         if (c < 1 || c > s->columns.size())
@@ -160,6 +174,8 @@ int16_t Session::Fetch(vordo::CQMessage& m) {
     }
     std::sort(columns.begin(), columns.end());
     columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    if (columns.capacity() > 4096)  // a request that repeated a column many times
+        columns.shrink_to_fit();
 
     // The cursor ends after the statement's maximum number of rows.
     if (s->options.maxRows && s->rowNumber >= s->options.maxRows) {
@@ -187,7 +203,7 @@ int16_t Session::Fetch(vordo::CQMessage& m) {
             list.DeleteAll();
             return Fail(id, VORDAD_ERROR("S1001", 0, "out of memory for a row"));
         }
-        if (!PutColumn(*s, c, *value, error)) {
+        if (!PutColumn(*s, c, scratch_, *value, error)) {
             delete value;
             list.DeleteAll();
             return Fail(id, std::move(error));
@@ -211,7 +227,7 @@ int16_t Session::GetData(vordo::CQMessage& m) {
         return Fail(id, VORDAD_ERRORF("S1002", 0, "column %d does not exist; the result has %zu", column,
                                       s->columns.size()));
     ServerError error;
-    if (!PutColumn(*s, static_cast<unsigned>(column), *out, error)) {
+    if (!PutColumn(*s, static_cast<unsigned>(column), scratch_, *out, error)) {
         out->Set(static_cast<uint16_t>(column), nullptr, 0, true);
         return Fail(id, std::move(error));
     }

@@ -331,6 +331,40 @@ TEST_F(Loopback, ExecuteTakesNewParametersEachTime) {
     EXPECT_EQ(Fetch(id, {1}, &values), 100);
 }
 
+// The session keeps parameter values from one execution to the next: a
+// long value, then shorter ones, other kinds and NULL in the same place.
+TEST_F(Loopback, AParameterMayChangeItsLengthAndKindBetweenExecutions) {
+    Exec("CREATE TABLE k (n INTEGER PRIMARY KEY, v VARCHAR(300))");
+    uint32_t id = Prepare("INSERT INTO k (v) VALUES (?)");
+    struct Run {
+        int sqlType;
+        std::string bytes;
+        bool isNull;
+    };
+    const std::string longText(200, 'x');
+    for (const Run& r : {Run{12, longText + '\0', false}, Run{12, std::string(1, '\0'), false},
+                         Run{12, std::string("ab", 3), false}, Run{4, LE32(7), false}, Run{12, "", true}}) {
+        vordo::ExecuteRequest execute;
+        execute.statementId()->value = id;
+        AddParameter(execute, 1, r.sqlType, r.bytes, r.isNull);
+        ASSERT_EQ(client_.Exchange(execute), 0) << client_.Error(id).text;
+    }
+    uint32_t query = client_.AllocStatement();
+    ASSERT_EQ(client_.ExecDirect(query, "SELECT v FROM k ORDER BY n"), 0);
+    const char* expected[] = {nullptr, "", "ab", "7"};
+    for (size_t row = 0; row < 5; ++row) {
+        std::vector<std::string> values;
+        std::vector<bool> nulls;
+        ASSERT_EQ(Fetch(query, {1}, &values, &nulls), 0) << row;
+        if (row == 4) {
+            EXPECT_TRUE(nulls[0]);
+            continue;
+        }
+        std::string text = row == 0 ? longText : expected[row];
+        EXPECT_EQ(values[0], text + '\0') << row;
+    }
+}
+
 TEST_F(Loopback, FreeStatementOptions) {
     uint32_t id = Prepare("SELECT 1");
     vordo::ExecuteRequest execute;

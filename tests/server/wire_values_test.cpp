@@ -2,6 +2,7 @@
 // checked against the exact bytes of each form.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -72,6 +73,28 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"DecimalLargeExponent", Type(kSqlDecimal, 18, 0), Value::Text("1e20"),
                    Bytes({0, 5, 0, 0, 0, 0, 0, 0, 0, 0x10})},
         ResultCase{"NumericZero", Type(kSqlNumeric, 12, 0), Value::Int(0), Bytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        ResultCase{"NumericZeroText", Type(kSqlNumeric, 12, 2), Value::Text("-0.000"),
+                   Bytes({0, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
+        ResultCase{"NumericSignAndZerosAroundTheDigits", Type(kSqlNumeric, 12, 2), Value::Text("-0012.3400"),
+                   Bytes({1, 0xFE, 0x34, 0x12, 0, 0, 0, 0, 0, 0})},
+        ResultCase{"NumericExponentWidensToTheScale", Type(kSqlNumeric, 12, 0), Value::Text("1.2E+3"),
+                   Bytes({0, 0, 0, 0x12, 0, 0, 0, 0, 0, 0})},
+        // More than sixteen digits of text, but the zeros at the end drop.
+        ResultCase{"NumericTrailingZerosPastSixteenDigits", Type(kSqlNumeric, 18, 0),
+                   Value::Text("100000000000000000000"), Bytes({0, 5, 0, 0, 0, 0, 0, 0, 0, 0x10})},
+        ResultCase{"NumericFractionZerosPastSixteenDigits", Type(kSqlNumeric, 20, 2),
+                   Value::Text("1234567890123456.0000"), Bytes({0, 0, 0x56, 0x34, 0x12, 0x90, 0x78, 0x56, 0x34, 0x12})},
+        // A real passes through its fifteen-digit text.
+        ResultCase{"NumericRealRoundsToFifteenDigits", Type(kSqlNumeric, 12, 2), Value::Double(0.1 + 0.2),
+                   Bytes({0, 0xFE, 0x30, 0, 0, 0, 0, 0, 0, 0})},
+        ResultCase{"NumericNegativeReal", Type(kSqlNumeric, 12, 2), Value::Double(-2500.01),
+                   Bytes({1, 0xFE, 0x01, 0x00, 0x25, 0, 0, 0, 0, 0})},
+        ResultCase{"NumericTinyRealKeepsItsExponent", Type(kSqlNumeric, 12, 2), Value::Double(1e-10),
+                   Bytes({0, 0xF6, 0x01, 0, 0, 0, 0, 0, 0, 0})},
+        ResultCase{"NumericIntegralReal", Type(kSqlNumeric, 12, 2), Value::Double(5.0),
+                   Bytes({0, 0xFE, 0x00, 0x05, 0, 0, 0, 0, 0, 0})},
+        ResultCase{"NumericLargeReal", Type(kSqlNumeric, 18, 0), Value::Double(1e20),
+                   Bytes({0, 5, 0, 0, 0, 0, 0, 0, 0, 0x10})},
         ResultCase{"Date", Type(kSqlDate), Value::Text("2001-02-03"), Bytes({0xD1, 0x07, 2, 0, 3, 0})},
         ResultCase{"DateOfTimestampText", Type(kSqlDate), Value::Text("2001-02-03 10:11:12"),
                    Bytes({0xD1, 0x07, 2, 0, 3, 0})},
@@ -135,7 +158,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"IntegerOfBlob", Type(kSqlInteger), Value::Blob("x"), "07006"},
                       RefusedCase{"NumericSeventeenDigits", Type(kSqlNumeric, 19), Value::Text("12345678901234567"),
                                   "22003"},
+                      RefusedCase{"NumericSeventeenDigitsAfterZeros", Type(kSqlNumeric, 19),
+                                  Value::Text("-000.12345678901234567"), "22003"},
+                      RefusedCase{"NumericExponentOutOfRange", Type(kSqlNumeric, 19), Value::Text("1e200"), "22003"},
                       RefusedCase{"NumericOfWord", Type(kSqlNumeric, 19), Value::Text("abc"), "22005"},
+                      RefusedCase{"NumericOfTrailingWord", Type(kSqlNumeric, 19), Value::Text("12 apples"), "22005"},
+                      RefusedCase{"NumericOfInfinity", Type(kSqlNumeric, 19), Value::Double(HUGE_VAL), "22003"},
                       RefusedCase{"DateOfWord", Type(kSqlDate), Value::Text("yesterday"), "22008"},
                       RefusedCase{"DateOfBadMonth", Type(kSqlDate), Value::Text("2001-13-01"), "22008"},
                       RefusedCase{"DateOfInteger", Type(kSqlDate), Value::Int(5), "22008"},
@@ -186,6 +214,11 @@ INSTANTIATE_TEST_SUITE_P(
         // 12.5 as the driver parses it: digits 1, 2, 5 at 15, 14, 13, exponent -14.
         ParameterCase{"NumericNormalized", kSqlNumeric, Bytes({0, 0xF2, 0, 0, 0, 0, 0, 0, 0, 0, 0x50, 0x12}),
                       Value::Double(12.5)},
+        ParameterCase{"NumericNegativeFraction", kSqlNumeric, Bytes({1, 0xEF, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x50}),
+                      Value::Double(-0.05)},
+        // Thirty fraction digits: 1e-30, as the nearest real.
+        ParameterCase{"NumericTinyFraction", kSqlNumeric, Bytes({0, 0xD3, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x10}),
+                      Value::Double(1e-30)},
         ParameterCase{"DecimalInteger", kSqlDecimal, Bytes({1, 0, 0, 0, 0x23, 0x01, 0, 0, 0, 0, 0, 0}),
                       Value::Int(-123)},
         ParameterCase{"DecimalSixteenDigitsStayExact", kSqlDecimal,

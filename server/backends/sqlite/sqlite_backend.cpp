@@ -26,7 +26,11 @@ bool Open(const SqliteSettings& settings, sqlite3*& db, ServerError& error) {
     char* message = nullptr;
     // In WAL mode NORMAL syncs at checkpoints only: a commit cannot be torn,
     // though the last ones may be lost if the machine (not vordad) fails.
-    rc = sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL", nullptr, nullptr, &message);
+    // Each session has its own page cache, which fills up to its size with
+    // whatever the session reads: 1 MiB bounds a session's memory to about
+    // what a small result costs, while the kernel caches the file itself.
+    rc = sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -1024",
+                      nullptr, nullptr, &message);
     sqlite3_free(message);
     if (rc != SQLITE_OK) {
         error = VORDAD_SQLITE_ERROR(db, rc);

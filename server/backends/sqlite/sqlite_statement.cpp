@@ -162,24 +162,41 @@ BackendStatement::Step SqliteStatement::Next(ServerError& error) {
 }
 
 Value SqliteStatement::ColumnValue(unsigned index) {
+    Value v;
+    ReadColumn(index, v);
+    return v;
+}
+
+void SqliteStatement::ReadColumn(unsigned index, Value& out) {
     int i = static_cast<int>(index);
+    out.integer = 0;
+    out.real = 0;
+    out.bytes.clear();
     switch (sqlite3_column_type(stmt_, i)) {
     case SQLITE_INTEGER:
-        return Value::Int(sqlite3_column_int64(stmt_, i));
+        out.kind = Value::Kind::Integer;
+        out.integer = sqlite3_column_int64(stmt_, i);
+        return;
     case SQLITE_FLOAT:
-        return Value::Double(sqlite3_column_double(stmt_, i));
+        out.kind = Value::Kind::Real;
+        out.real = sqlite3_column_double(stmt_, i);
+        return;
     case SQLITE_TEXT: {
+        out.kind = Value::Kind::Text;
         const unsigned char* t = sqlite3_column_text(stmt_, i);
-        int n = sqlite3_column_bytes(stmt_, i);
-        return Value::Text(t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(n)) : std::string());
+        if (t)
+            out.bytes.assign(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+        return;
     }
     case SQLITE_BLOB: {
+        out.kind = Value::Kind::Blob;
         const void* b = sqlite3_column_blob(stmt_, i);
-        int n = sqlite3_column_bytes(stmt_, i);
-        return Value::Blob(b ? std::string(static_cast<const char*>(b), static_cast<size_t>(n)) : std::string());
+        if (b)
+            out.bytes.assign(static_cast<const char*>(b), static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+        return;
     }
     }
-    return Value::Null();
+    out.kind = Value::Kind::Null;
 }
 
 void SqliteStatement::Close() {

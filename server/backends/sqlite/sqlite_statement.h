@@ -20,6 +20,7 @@ public:
     bool Execute(const std::vector<BoundValue>& parameters, ServerError& error) override;
     Step Next(ServerError& error) override;
     Value ColumnValue(unsigned index) override;
+    void ReadColumn(unsigned index, Value& out) override;
     int64_t RowCount() const override { return rowCount_; }
     bool ReadsOnly() const override { return sqlite3_stmt_readonly(stmt_) != 0; }
     void Close() override;

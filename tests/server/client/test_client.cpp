@@ -97,10 +97,15 @@ bool TestClient::ReadUntilClosed(std::string* rest) {
     }
 }
 
-int TestClient::Exchange(vordo::CQMessage& message) {
+int TestClient::Exchange(vordo::CQMessage& message) { return Send(message) ? Receive(message) : -1000; }
+
+bool TestClient::Send(vordo::CQMessage& message) {
     int status = 0;
-    if (!message.EncodeRequest(status) || !SendRaw(message.Frame(), message.FrameSize()))
-        return -1000;
+    return message.EncodeRequest(status) && SendRaw(message.Frame(), message.FrameSize());
+}
+
+int TestClient::Receive(vordo::CQMessage& message) {
+    int status = 0;
     uint8_t prefix[4];
     if (!ReadAll(fd_, prefix, 4))
         return -1000;

@@ -49,6 +49,9 @@ public:
     // Sends the request and decodes the reply into the message; the
     // returnCode, or -1000 when the exchange itself failed.
     int Exchange(vordo::CQMessage& message);
+    // The two halves of an exchange, for requests sent ahead of their replies.
+    bool Send(vordo::CQMessage& message);
+    int Receive(vordo::CQMessage& message);
     // The reply's element bytes of the last exchange.
     const std::vector<uint8_t>& ReplyElements() const { return reply_; }
 
