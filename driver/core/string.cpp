@@ -21,7 +21,6 @@ uint32_t TrimmedLength(const char* text, uint32_t n) {
 }
 
 bool String::SetString(const char* source, int32_t length) {
-    Clear();
     uint32_t n = 0;
     if (source && length != kNullData) {
         if (length == kNts)
@@ -31,14 +30,18 @@ bool String::SetString(const char* source, int32_t length) {
     }
     if (source)
         n = TrimmedLength(source, n);
-    char* buffer = static_cast<char*>(AllocateMemory(size_t{n} + 1));
+    char* buffer = n < kInlineCapacity ? inline_ : static_cast<char*>(AllocateMemory(size_t{n} + 1));
     if (!buffer) {
         TraceLine('X', 2, "String::SetString() failed, line=%d, alloc=%u", __LINE__, n + 1);
+        Clear();
         return false;
     }
+    // The source may be this string's own text: move it before freeing.
     if (n)
-        memcpy(buffer, source, n);
+        memmove(buffer, source, n);
     buffer[n] = '\0';
+    if (OnHeap() && text_ != buffer)
+        FreeMemory(text_);
     text_ = buffer;
     length_ = n;
     return true;
@@ -55,6 +58,16 @@ bool String::SetString(const String& other) {
 bool String::Concatenate(const char* source) {
     uint32_t m = source ? TrimmedLength(source, static_cast<uint32_t>(strlen(source))) : 0;
     size_t size = size_t{length_} + m + 1;
+    if (size <= kInlineCapacity && !OnHeap()) {
+        if (!text_)
+            length_ = 0;
+        if (m)
+            memmove(inline_ + length_, source, m);
+        inline_[length_ + m] = '\0';
+        text_ = inline_;
+        length_ += m;
+        return true;
+    }
     char* buffer = static_cast<char*>(AllocateMemory(size));
     if (!buffer) {
         TraceLine('X', 2, "String::Concatenate() failed, line=%d, alloc=%u", __LINE__,
@@ -68,7 +81,8 @@ bool String::Concatenate(const char* source) {
     if (m)
         memcpy(buffer + length_, source, m);
     buffer[length_ + m] = '\0';
-    FreeMemory(text_);
+    if (OnHeap())
+        FreeMemory(text_);
     text_ = buffer;
     length_ += m;
     return true;
@@ -77,7 +91,8 @@ bool String::Concatenate(const char* source) {
 bool String::Concatenate(const String& other) { return Concatenate(other.Text()); }
 
 void String::Clear() {
-    FreeMemory(text_);
+    if (OnHeap())
+        FreeMemory(text_);
     text_ = nullptr;
     length_ = 0;
 }

@@ -1,5 +1,7 @@
-// String: counted, heap-held, NUL-terminated text whose assignment takes ODBC
-// lengths and drops trailing blanks. Every failure is a false result.
+// String: counted, NUL-terminated text whose assignment takes ODBC lengths
+// and drops trailing blanks. Short texts (names, states, most values) live
+// in the object itself; longer ones on the heap. Every failure is a false
+// result.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +30,15 @@ public:
     bool IsSet() const { return text_ != nullptr; }
     bool Empty() const { return length_ == 0; }
 
+    // Texts shorter than this need no allocation.
+    static constexpr uint32_t kInlineCapacity = 24;
+
 private:
+    bool OnHeap() const { return text_ && text_ != inline_; }
+
     uint32_t length_ = 0;
-    char* text_ = nullptr;
+    char* text_ = nullptr;  // null, inline_ or a heap block
+    char inline_[kInlineCapacity];
 };
 
 // Length of text without its trailing blanks (only the space character).

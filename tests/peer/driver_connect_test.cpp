@@ -187,18 +187,17 @@ TEST_F(DriverConnect, PromptAlwaysShowsTheConnectDialog) {
 }
 
 TEST_F(DriverConnect, OutOfMemoryIsReported) {
-    for (unsigned long n = 1; n <= 3; ++n) {
-        vordo::ArmAllocationFailure(n);
-        SQLRETURN rc = Call("DSN=" + DataSource() + ";Password=yes", SQL_DRIVER_NOPROMPT);
-        vordo::ArmAllocationFailure(0);
-        EXPECT_EQ(rc, SQL_ERROR) << n;
-        auto records = Records(env, dbc, nullptr);
-        ASSERT_EQ(records.size(), 1u) << n;
-        EXPECT_EQ(records[0].state, "S1001") << n;
-        EXPECT_EQ(records[0].native, 3008);
-        SQLFreeConnect(dbc);
-        ASSERT_EQ(SQLAllocConnect(env, &dbc), SQL_SUCCESS);
-    }
+    // Long enough that the driver's copy of it needs the heap: the one
+    // allocation before the refusal's record.
+    std::string in = "DSN=" + DataSource() + ";Password=yes;UID=" + std::string(vordo::String::kInlineCapacity, 'u');
+    vordo::ArmAllocationFailure(1);
+    SQLRETURN rc = Call(in, SQL_DRIVER_NOPROMPT);
+    vordo::ArmAllocationFailure(0);
+    EXPECT_EQ(rc, SQL_ERROR);
+    auto records = Records(env, dbc, nullptr);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].state, "S1001");
+    EXPECT_EQ(records[0].native, 3008);
 }
 
 TEST_F(DriverConnect, NoFailureLeavesAnOpenConnectionBehind) {

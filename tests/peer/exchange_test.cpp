@@ -212,7 +212,7 @@ TEST_F(Exchange, ReturnCodeZeroQueuesNothingWhateverTheStatus) {
 }
 
 TEST_F(Exchange, MemoryFailureWhileDecodingIsS1001) {
-    peer.Then(vpeer::Send(vpeer::Reply(0, vpeer::Text("a cursor name"))));
+    peer.Then(vpeer::Send(vpeer::Reply(0, vpeer::Text("a cursor name too long to be held inline"))));
     GetCursorNameRequest request;
     int status = -1;
     ASSERT_TRUE(request.SendRequest(status, connection->transport));

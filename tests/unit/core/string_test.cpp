@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/memory.h"
 #include "core/string.h"
@@ -53,18 +54,47 @@ TEST(String, ConcatenateOntoNeverSetString) {
     EXPECT_STREQ(s.Text(), "[QTX]");
 }
 
+// Texts of kInlineCapacity bytes and more are the ones that allocate.
 TEST(String, AllocationFailureLeavesSetClearedAndConcatenateUnchanged) {
+    const std::string longText(String::kInlineCapacity, 'x');
     String s;
     ASSERT_TRUE(s.SetString("keep"));
     vordo::ArmAllocationFailure(1);
-    EXPECT_FALSE(s.Concatenate("more"));
+    EXPECT_FALSE(s.Concatenate(longText.c_str()));
     vordo::ArmAllocationFailure(0);
     EXPECT_STREQ(s.Text(), "keep");
     vordo::ArmAllocationFailure(1);
-    EXPECT_FALSE(s.SetString("new"));
+    EXPECT_FALSE(s.SetString(longText.c_str()));
     vordo::ArmAllocationFailure(0);
     EXPECT_FALSE(s.IsSet());
     EXPECT_EQ(s.Length(), 0u);
+    vordo::ArmAllocationFailure(1);
+    EXPECT_TRUE(s.SetString("short")) << "a short text needs no allocation";
+    vordo::ArmAllocationFailure(0);
+}
+
+// Across the border between texts held in the object and on the heap, and
+// from the string's own text, in both directions.
+TEST(String, InlineAndHeapTextsAcrossTheBorder) {
+    const uint32_t edge = String::kInlineCapacity;
+    for (uint32_t first : {0u, 5u, edge - 1, edge, edge + 40}) {
+        for (uint32_t second : {0u, 1u, edge - 1, edge, edge + 7}) {
+            std::string a(first, 'a'), b(second, 'b');
+            String s;
+            ASSERT_TRUE(s.SetString(a.c_str()));
+            ASSERT_TRUE(s.Concatenate(b.c_str()));
+            EXPECT_EQ(std::string(s.Text()), a + b) << first << "+" << second;
+            EXPECT_EQ(s.Length(), first + second);
+            String t;
+            ASSERT_TRUE(t.SetString(s));
+            EXPECT_EQ(std::string(t.Text()), a + b);
+            // From inside its own text: the tail, then the whole doubled.
+            ASSERT_TRUE(t.SetString(t.Text() + first, static_cast<int32_t>(second)));
+            EXPECT_EQ(std::string(t.Text()), b);
+            ASSERT_TRUE(t.Concatenate(t));
+            EXPECT_EQ(std::string(t.Text()), b + b);
+        }
+    }
 }
 
 }  // namespace

@@ -209,7 +209,8 @@ TEST(StringElement, LongerThanItsCountIsCutSoThatCountBytesAndSizeAgree) {
 TEST(StringElement, MemoryFailureWhileDecodingIsReported) {
     StringElement e(Eid::tableName);
     ArmAllocationFailure(1);
-    vcodec::Decoded d = Decode(e, Hex("03 00 61 62 63"));
+    std::string text(String::kInlineCapacity, 'a');  // a text that needs the heap
+    vcodec::Decoded d = Decode(e, Hex("18 00") + text);
     ArmAllocationFailure(0);
     EXPECT_FALSE(d.ok);
     EXPECT_EQ(d.status, STATUS_MEMORY);
