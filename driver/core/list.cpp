@@ -16,6 +16,7 @@ void CQLList::Append(CQLListItem* item) {
     tail_ = item;
     item->owner = this;
     ++count_;
+    ++changes_;
     cursor_ = item;
 }
 
@@ -29,6 +30,7 @@ void CQLList::InsertBefore(CQLListItem* member, CQLListItem* item) {
     member->prev = item;
     item->owner = this;
     ++count_;
+    ++changes_;
     cursor_ = member;
 }
 
@@ -43,6 +45,7 @@ CQLListItem* CQLList::Remove(CQLListItem* item) {
     else
         tail_ = item->prev;
     --count_;
+    ++changes_;
     if (cursor_ == item)
         cursor_ = nullptr;
     item->prev = item->next = nullptr;
@@ -88,6 +91,7 @@ void CQLList::DeleteAll() {
     CQLListItem* item = head_;
     head_ = tail_ = cursor_ = nullptr;
     count_ = 0;
+    ++changes_;
     while (item) {
         CQLListItem* next = item->next;
         item->prev = item->next = nullptr;

@@ -50,12 +50,16 @@ public:
     CQLListItem* Tail() const { return tail_; }
     CQLListItem* Cursor() const { return cursor_; }
     uint32_t Count() const { return count_; }
+    // Bumped by every change of membership: a position remembered with it
+    // is still good while it is unchanged.
+    uint64_t Changes() const { return changes_; }
 
 private:
     CQLListItem* head_ = nullptr;
     CQLListItem* tail_ = nullptr;
     CQLListItem* cursor_ = nullptr;
     uint32_t count_ = 0;
+    uint64_t changes_ = 0;
 };
 
 // A list whose members are all of one class; adds typed access only.

@@ -38,11 +38,19 @@ SQLRETURN DescribeResult(Statement& stmt, SQLRETURN outcome, ResultSetDescriptio
 TypedValue* ResultColumn(Statement& stmt, uint32_t number) {
     if (number == 0)
         return nullptr;
+    auto& last = stmt.lastColumn;
+    uint64_t changes = stmt.resultColumns.Changes();
+    TypedValue* column = stmt.resultColumns.Head();
     uint32_t n = 1;
-    for (TypedValue* column = stmt.resultColumns.Head(); column; column = ResultColumnList::NextOf(column), ++n)
-        if (n == number)
-            return column;
-    return nullptr;
+    if (last.column && last.changes == changes && last.number <= number) {
+        column = last.column;
+        n = last.number;
+    }
+    for (; column && n < number; ++n)
+        column = ResultColumnList::NextOf(column);
+    if (column)
+        last = {changes, number, column};
+    return column;
 }
 
 BoundColumn* FindBinding(Statement& stmt, uint32_t number) {

@@ -49,6 +49,13 @@ public:
     uint32_t noscan = 0;                  // SQL_NOSCAN_OFF
     uint32_t queryTimeout = 0;
     ResultColumnList resultColumns;       // empty: no result set
+    // The column last found by number, where the next search starts when
+    // the list is unchanged: callers go through wide results in order.
+    struct {
+        uint64_t changes = 0;
+        uint32_t number = 0;
+        TypedValue* column = nullptr;
+    } lastColumn;
     uint32_t retrieveData = 1;            // SQL_RD_ON
     uint32_t rowsetSize = 1;
     uint32_t dataAtExecState = DAE_IDLE;
