@@ -18,7 +18,7 @@ Value::Kind KindOf(int sqliteType) {
 
 }  // namespace
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
+SqliteStatement::~SqliteStatement() { cache_.Give(sql_, SqliteStatementCache::Compiled{stmt_, schema_}); }
 
 unsigned SqliteStatement::ParameterCount() const {
     return static_cast<unsigned>(sqlite3_bind_parameter_count(stmt_));
@@ -28,15 +28,13 @@ unsigned SqliteStatement::ColumnCount() const { return static_cast<unsigned>(sql
 
 std::vector<int> SqliteStatement::PeekKinds() {
     std::vector<int> kinds;
-    if (!sqlite3_stmt_readonly(stmt_))
+    if (ran_ || !sqlite3_stmt_readonly(stmt_))
         return kinds;
-    sqlite3_stmt* peek = nullptr;
-    if (sqlite3_prepare_v2(db_, sql_.data(), static_cast<int>(sql_.size()), &peek, nullptr) == SQLITE_OK && peek &&
-        sqlite3_step(peek) == SQLITE_ROW) {
-        for (int i = 0; i < sqlite3_column_count(peek); ++i)
-            kinds.push_back(static_cast<int>(KindOf(sqlite3_column_type(peek, i))));
+    if (sqlite3_step(stmt_) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(stmt_); ++i)
+            kinds.push_back(static_cast<int>(KindOf(sqlite3_column_type(stmt_, i))));
     }
-    sqlite3_finalize(peek);
+    sqlite3_reset(stmt_);
     return kinds;
 }
 
@@ -123,10 +121,15 @@ bool SqliteStatement::Bind(const std::vector<BoundValue>& parameters, ServerErro
 
 bool SqliteStatement::Execute(const std::vector<BoundValue>& parameters, ServerError& error) {
     Close();
+    ran_ = true;
     if (!Bind(parameters, error))
         return false;
     sqlite3_int64 before = sqlite3_total_changes64(db_);
     int rc = sqlite3_step(stmt_);
+    // The step compiled the statement again if the schema had changed: it
+    // matches the schema as last read, or a later one.
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+        schema_ = cache_.LastSchema();
     if (rc == SQLITE_ROW) {
         pending_ = true;
         done_ = false;

@@ -1,4 +1,5 @@
-// A prepared SQLite statement and its cursor.
+// A prepared SQLite statement and its cursor. The compiled statement comes
+// from the session's cache and goes back to it at the end.
 #pragma once
 
 #include <sqlite3.h>
@@ -6,12 +7,15 @@
 #include <string>
 
 #include "backend.h"
+#include "backends/sqlite/sqlite_statement_cache.h"
 
 namespace vordad {
 
 class SqliteStatement : public BackendStatement {
 public:
-    SqliteStatement(sqlite3* db, sqlite3_stmt* stmt, std::string sql) : db_(db), stmt_(stmt), sql_(std::move(sql)) {}
+    SqliteStatement(sqlite3* db, SqliteStatementCache& cache, SqliteStatementCache::Compiled compiled,
+                    const std::string& sql)
+        : db_(db), cache_(cache), stmt_(compiled.stmt), schema_(compiled.schema), sql_(sql) {}
     ~SqliteStatement() override;
 
     unsigned ParameterCount() const override;
@@ -27,14 +31,17 @@ public:
 
 private:
     bool Bind(const std::vector<BoundValue>& parameters, ServerError& error);
-    // Storage classes of the first row, by a separate run of a read-only
-    // statement without parameters; empty when there is none.
+    // Storage classes of the first row of a read-only statement not yet
+    // executed, by a run without parameter values; empty when there is none.
     std::vector<int> PeekKinds();
     void DescribeColumn(unsigned i, ColumnType& type);
 
     sqlite3* db_;
+    SqliteStatementCache& cache_;
     sqlite3_stmt* stmt_;
+    uint64_t schema_;  // the schema generation the compiled statement is known to match
     std::string sql_;
+    bool ran_ = false;      // executed at least once
     bool pending_ = false;  // Execute stepped onto a row not yet handed out
     bool done_ = true;
     int64_t rowCount_ = -1;
