@@ -190,6 +190,27 @@ TEST_F(KeptStatements, ARolledBackSchemaChangeIsUndoneInTheDescription) {
     }
 }
 
+// A column without a declared type is described by the first row of each
+// run, though the rest of the description is kept with the statement.
+TEST_F(KeptStatements, AnUntypedColumnIsDescribedByEachRunsFirstRow) {
+    Exec("CREATE TABLE k (c, d INTEGER)");
+    struct Case {
+        const char* value;
+        int sqlType;
+    };
+    const Case cases[] = {{"1", -5}, {"'text'", 12}, {"2.5", 8}, {"x'00'", -4}, {"3", -5}};
+    for (Path path : {Path::Direct, Path::Prepared}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(Name(path)) + ", " + c.value);
+            Exec("DELETE FROM k");
+            Exec(std::string("INSERT INTO k VALUES (") + c.value + ", 4)");
+            ResultRows r = Read(client_, path, "SELECT c, d FROM k");
+            EXPECT_EQ(r.names, (Strings{"c", "d"}));
+            EXPECT_EQ(r.types, (std::vector<int>{c.sqlType, 4}));
+        }
+    }
+}
+
 TEST_F(KeptStatements, TextsOfMoreThanOneStatementStayRefused) {
     struct Case {
         const char* sql;

@@ -1,6 +1,7 @@
 #include "backends/sqlite/sqlite_connection.h"
 
 #include <new>
+#include <utility>
 
 #include "backends/sqlite/sqlite_compile.h"
 #include "backends/sqlite/sqlite_errors.h"
@@ -29,7 +30,7 @@ std::unique_ptr<BackendStatement> SqliteConnection::Prepare(const std::string& s
             return nullptr;
         compiled.schema = schema;
     }
-    return Hand(compiled, sql, error);
+    return Hand(std::move(compiled), sql, error);
 }
 
 // A statement run at once is described after its first step, and SQLite
@@ -41,13 +42,13 @@ std::unique_ptr<BackendStatement> SqliteConnection::PrepareToRun(const std::stri
         if (!compiled.stmt)
             return nullptr;
     }
-    return Hand(compiled, sql, error);
+    return Hand(std::move(compiled), sql, error);
 }
 
-std::unique_ptr<BackendStatement> SqliteConnection::Hand(SqliteStatementCache::Compiled compiled,
+std::unique_ptr<BackendStatement> SqliteConnection::Hand(SqliteStatementCache::Compiled&& compiled,
                                                           const std::string& sql, ServerError& error) {
     try {
-        return std::make_unique<SqliteStatement>(db_, cache_, compiled, sql);
+        return std::make_unique<SqliteStatement>(db_, cache_, std::move(compiled), sql);
     } catch (const std::bad_alloc&) {
         sqlite3_finalize(compiled.stmt);
         error = VORDAD_ERROR("S1001", 0, "out of memory for a statement");

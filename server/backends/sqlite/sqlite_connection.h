@@ -38,7 +38,7 @@ public:
 
 private:
     // The statement object around a compiled statement, which it then owns.
-    std::unique_ptr<BackendStatement> Hand(SqliteStatementCache::Compiled compiled, const std::string& sql,
+    std::unique_ptr<BackendStatement> Hand(SqliteStatementCache::Compiled&& compiled, const std::string& sql,
                                            ServerError& error);
     // A fixed statement of this file, without rows.
     bool Run(const char* sql, ServerError& error);

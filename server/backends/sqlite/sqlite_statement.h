@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <utility>
 
 #include "backend.h"
 #include "backends/sqlite/sqlite_statement_cache.h"
@@ -13,9 +14,9 @@ namespace vordad {
 
 class SqliteStatement : public BackendStatement {
 public:
-    SqliteStatement(sqlite3* db, SqliteStatementCache& cache, SqliteStatementCache::Compiled compiled,
+    SqliteStatement(sqlite3* db, SqliteStatementCache& cache, SqliteStatementCache::Compiled&& compiled,
                     const std::string& sql)
-        : db_(db), cache_(cache), stmt_(compiled.stmt), schema_(compiled.schema), sql_(sql) {}
+        : db_(db), cache_(cache), kept_(std::move(compiled)), sql_(sql) {}
     ~SqliteStatement() override;
 
     unsigned ParameterCount() const override;
@@ -26,7 +27,7 @@ public:
     Value ColumnValue(unsigned index) override;
     void ReadColumn(unsigned index, Value& out) override;
     int64_t RowCount() const override { return rowCount_; }
-    bool ReadsOnly() const override { return sqlite3_stmt_readonly(stmt_) != 0; }
+    bool ReadsOnly() const override { return sqlite3_stmt_readonly(kept_.stmt) != 0; }
     void Close() override;
 
 private:
@@ -34,12 +35,13 @@ private:
     // Storage classes of the first row of a read-only statement not yet
     // executed, by a run without parameter values; empty when there is none.
     std::vector<int> PeekKinds();
+    // The columns as the compiled statement gives them, into kept_.
+    void DescribeCompiled();
     void DescribeColumn(unsigned i, ColumnType& type);
 
     sqlite3* db_;
     SqliteStatementCache& cache_;
-    sqlite3_stmt* stmt_;
-    uint64_t schema_;  // the schema generation the compiled statement is known to match
+    SqliteStatementCache::Compiled kept_;
     std::string sql_;
     bool ran_ = false;      // executed at least once
     bool pending_ = false;  // Execute stepped onto a row not yet handed out

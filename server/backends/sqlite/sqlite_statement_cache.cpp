@@ -1,5 +1,7 @@
 #include "backends/sqlite/sqlite_statement_cache.h"
 
+#include <utility>
+
 namespace vordad {
 
 void SqliteStatementCache::Clear() {
@@ -14,7 +16,7 @@ void SqliteStatementCache::Clear() {
 SqliteStatementCache::Compiled SqliteStatementCache::Take(const std::string& text) {
     for (size_t i = entries_.size(); i-- > 0;) {
         if (entries_[i].text == text) {
-            Compiled found = entries_[i].compiled;
+            Compiled found = std::move(entries_[i].compiled);
             entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
             return found;
         }
@@ -22,7 +24,7 @@ SqliteStatementCache::Compiled SqliteStatementCache::Take(const std::string& tex
     return Compiled();
 }
 
-void SqliteStatementCache::Give(const std::string& text, Compiled compiled) {
+void SqliteStatementCache::Give(const std::string& text, Compiled&& compiled) {
     if (!compiled.stmt)
         return;
     if (text.size() > kLongestText) {
@@ -45,7 +47,7 @@ void SqliteStatementCache::Give(const std::string& text, Compiled compiled) {
         entries_.erase(entries_.begin());
     }
     try {
-        entries_.push_back(Entry{text, compiled});
+        entries_.push_back(Entry{text, std::move(compiled)});
     } catch (...) {  // out of memory: the statement is not kept, but not lost
         sqlite3_finalize(compiled.stmt);
     }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "column_type.h"
+
 namespace vordad {
 
 class SqliteStatementCache {
@@ -19,6 +21,11 @@ public:
     struct Compiled {
         sqlite3_stmt* stmt = nullptr;
         uint64_t schema = kUnknownSchema;
+        // Its columns as last described, good while SQLite has not compiled
+        // it again (its count of re-prepares is still describedAt).
+        std::vector<ColumnType> columns;
+        std::vector<bool> typed;  // described by the declared type, not by a value
+        int describedAt = -1;
     };
     static constexpr uint64_t kUnknownSchema = UINT64_MAX;
 
@@ -32,7 +39,7 @@ public:
     Compiled Take(const std::string& text);
     // Keeps a statement its taker is done with, reset and without values;
     // the least recently given beyond the limit is finalized.
-    void Give(const std::string& text, Compiled compiled);
+    void Give(const std::string& text, Compiled&& compiled);
 
     // A number that changes whenever the connection's schema may have
     // changed since it was last asked, by this session or another:
