@@ -85,6 +85,12 @@ class BackendConnection {
 public:
     virtual ~BackendConnection() = default;
     virtual std::unique_ptr<BackendStatement> Prepare(const std::string& sql, ServerError& error) = 0;
+    // The same for a statement executed at once and described only after
+    // Execute, which lets an engine bring a kept compiled form up to date
+    // in the execution itself.
+    virtual std::unique_ptr<BackendStatement> PrepareToRun(const std::string& sql, ServerError& error) {
+        return Prepare(sql, error);
+    }
 
     // The schema and transaction operations below are refused with
     // "S1C00" by an engine that does not provide them.

@@ -106,7 +106,8 @@ private:
     bool ReadyToRun(ServerStatement& s, uint32_t id);
 
     // Shared steps of prepare, execute and direct execution.
-    bool PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id);
+    // toRun: the statement is executed at once and described after that.
+    bool PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id, bool toRun);
     bool Run(ServerStatement& s, vordo::CQMessage& m, uint32_t id);
     bool PutDescription(const ServerStatement& s, vordo::CQMessage& m, uint32_t id);
 

@@ -58,14 +58,15 @@ bool PutColumn(ServerStatement& s, unsigned column, ColumnScratch& scratch, vord
 
 }  // namespace
 
-bool Session::PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id) {
+bool Session::PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id, bool toRun) {
     s.Reset();
     s.prepared.reset();
     s.columns.clear();
     s.rowCount = -1;
     const vordo::String& text = m.statement()->value;
     ServerError error;
-    s.prepared = connection_->Prepare(std::string(text.Text(), text.Length()), error);
+    std::string sql(text.Text(), text.Length());
+    s.prepared = toRun ? connection_->PrepareToRun(sql, error) : connection_->Prepare(sql, error);
     if (!s.prepared) {
         Fail(id, std::move(error));
         return false;
@@ -128,7 +129,7 @@ int16_t Session::Prepare(vordo::CQMessage& m) {
     ServerStatement* s = FindStatement(id);
     if (!s)
         return Fail(id, UnknownStatement(id));
-    if (!PrepareText(*s, m, id))
+    if (!PrepareText(*s, m, id, false))
         return -1;
     s->columns = s->prepared->Describe();
     return PutDescription(*s, m, id) ? 0 : -1;
@@ -149,7 +150,7 @@ int16_t Session::ExecDirect(vordo::CQMessage& m) {
     ServerStatement* s = FindStatement(id);
     if (!s)
         return Fail(id, UnknownStatement(id));
-    if (!PrepareText(*s, m, id) || !Run(*s, m, id))
+    if (!PrepareText(*s, m, id, true) || !Run(*s, m, id))
         return -1;
     s->columns = s->prepared->Describe();
     return PutDescription(*s, m, id) ? 0 : -1;

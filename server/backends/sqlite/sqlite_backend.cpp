@@ -65,6 +65,10 @@ bool HasTables(sqlite3* db) {
 }  // namespace
 
 bool SqliteBackend::Initialise(ServerError& error) {
+    // SQLite's count of its own memory takes a process-wide mutex at every
+    // allocation, shared by all sessions; nothing here reads the count. It
+    // can only be turned off before SQLite starts: later calls change nothing.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     sqlite3* db = nullptr;
     if (!Open(settings_, db, error))
         return false;

@@ -1,37 +1,59 @@
 #include "backends/sqlite/sqlite_connection.h"
 
+#include <new>
+#include <utility>
+
+#include "backends/sqlite/sqlite_compile.h"
 #include "backends/sqlite/sqlite_errors.h"
 #include "backends/sqlite/sqlite_statement.h"
 
 namespace vordad {
 
-std::unique_ptr<BackendStatement> SqliteConnection::Prepare(const std::string& sql, ServerError& error) {
-    sqlite3_stmt* stmt = nullptr;
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
-    if (rc != SQLITE_OK) {
-        error = VORDAD_SQLITE_ERROR(db_, rc);
-        return nullptr;
-    }
-    if (!stmt) {
-        error = VORDAD_ERROR("37000", 0, "the statement text holds no SQL statement");
-        return nullptr;
-    }
-    if (HoldsAnotherStatement(tail, sql.data() + sql.size())) {
-        sqlite3_finalize(stmt);
-        error = VORDAD_ERROR("37000", 0, "the statement text holds more than one SQL statement");
-        return nullptr;
-    }
-    return std::make_unique<SqliteStatement>(db_, stmt, sql);
+SqliteConnection::~SqliteConnection() {
+    cache_.Clear();
+    sqlite3_close_v2(db_);
 }
 
-bool SqliteConnection::HoldsAnotherStatement(const char* tail, const char* end) {
-    if (!tail || tail >= end)
-        return false;
-    sqlite3_stmt* next = nullptr;
-    int rc = sqlite3_prepare_v2(db_, tail, static_cast<int>(end - tail), &next, nullptr);
-    sqlite3_finalize(next);
-    return rc != SQLITE_OK || next != nullptr;
+// A statement described before it runs must match the schema now: a kept
+// one is used only when the schema has not changed since it was known to
+// match, else the text is compiled again.
+std::unique_ptr<BackendStatement> SqliteConnection::Prepare(const std::string& sql, ServerError& error) {
+    SqliteStatementCache::Compiled compiled = cache_.Take(sql);
+    uint64_t schema = cache_.Schema();
+    if (compiled.stmt && (schema == SqliteStatementCache::kUnknownSchema || compiled.schema != schema)) {
+        sqlite3_finalize(compiled.stmt);
+        compiled.stmt = nullptr;
+    }
+    if (!compiled.stmt) {
+        compiled.stmt = CompileStatement(db_, sql, error);
+        if (!compiled.stmt)
+            return nullptr;
+        compiled.schema = schema;
+    }
+    return Hand(std::move(compiled), sql, error);
+}
+
+// A statement run at once is described after its first step, and SQLite
+// compiles a kept statement again in that step when the schema changed.
+std::unique_ptr<BackendStatement> SqliteConnection::PrepareToRun(const std::string& sql, ServerError& error) {
+    SqliteStatementCache::Compiled compiled = cache_.Take(sql);
+    if (!compiled.stmt) {
+        compiled.stmt = CompileStatement(db_, sql, error);
+        if (!compiled.stmt)
+            return nullptr;
+    }
+    return Hand(std::move(compiled), sql, error);
+}
+
+std::unique_ptr<BackendStatement> SqliteConnection::Hand(SqliteStatementCache::Compiled&& compiled,
+                                                          const std::string& sql, ServerError& error) {
+    try {
+        return std::make_unique<SqliteStatement>(db_, cache_, std::move(compiled), sql);
+    } catch (const std::bad_alloc&) {
+        sqlite3_finalize(compiled.stmt);
+        error = VORDAD_ERROR("S1001", 0, "out of memory for a statement");
+        return nullptr;
+    }
 }
 
 bool SqliteConnection::Run(const char* sql, ServerError& error) {

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "backend.h"
+#include "backends/sqlite/sqlite_statement_cache.h"
 
 namespace vordad {
 
@@ -13,12 +14,13 @@ public:
     // A client reaches its own database only: ATTACH and VACUUM INTO would
     // open or create any file the server may write, past the data source
     // mapping, so no database may be attached.
-    explicit SqliteConnection(sqlite3* db) : db_(db) { sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0); }
-    ~SqliteConnection() override { sqlite3_close_v2(db_); }
+    explicit SqliteConnection(sqlite3* db) : db_(db), cache_(db) { sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0); }
+    ~SqliteConnection() override;
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
 
     std::unique_ptr<BackendStatement> Prepare(const std::string& sql, ServerError& error) override;
+    std::unique_ptr<BackendStatement> PrepareToRun(const std::string& sql, ServerError& error) override;
 
     bool Tables(const std::string& pattern, std::vector<SchemaTable>& out, ServerError& error) override;
     bool Columns(const std::string& tablePattern, const std::string& columnPattern, std::vector<SchemaColumn>& out,
@@ -35,12 +37,16 @@ public:
     bool SetIsolation(int32_t level, ServerError& error) override;
 
 private:
-    // Anything but blanks, comments and semicolons after the first statement.
-    bool HoldsAnotherStatement(const char* tail, const char* end);
+    // The statement object around a compiled statement, which it then owns.
+    std::unique_ptr<BackendStatement> Hand(SqliteStatementCache::Compiled&& compiled, const std::string& sql,
+                                           ServerError& error);
     // A fixed statement of this file, without rows.
     bool Run(const char* sql, ServerError& error);
 
     sqlite3* db_;
+    // Its statements end before the connection does, as every backend
+    // statement ends before its connection.
+    SqliteStatementCache cache_;
 };
 
 }  // namespace vordad

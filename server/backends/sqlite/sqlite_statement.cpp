@@ -18,35 +18,33 @@ Value::Kind KindOf(int sqliteType) {
 
 }  // namespace
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(stmt_); }
+SqliteStatement::~SqliteStatement() { cache_.Give(sql_, std::move(kept_)); }
 
 unsigned SqliteStatement::ParameterCount() const {
-    return static_cast<unsigned>(sqlite3_bind_parameter_count(stmt_));
+    return static_cast<unsigned>(sqlite3_bind_parameter_count(kept_.stmt));
 }
 
-unsigned SqliteStatement::ColumnCount() const { return static_cast<unsigned>(sqlite3_column_count(stmt_)); }
+unsigned SqliteStatement::ColumnCount() const { return static_cast<unsigned>(sqlite3_column_count(kept_.stmt)); }
 
 std::vector<int> SqliteStatement::PeekKinds() {
     std::vector<int> kinds;
-    if (!sqlite3_stmt_readonly(stmt_))
+    if (ran_ || !sqlite3_stmt_readonly(kept_.stmt))
         return kinds;
-    sqlite3_stmt* peek = nullptr;
-    if (sqlite3_prepare_v2(db_, sql_.data(), static_cast<int>(sql_.size()), &peek, nullptr) == SQLITE_OK && peek &&
-        sqlite3_step(peek) == SQLITE_ROW) {
-        for (int i = 0; i < sqlite3_column_count(peek); ++i)
-            kinds.push_back(static_cast<int>(KindOf(sqlite3_column_type(peek, i))));
+    if (sqlite3_step(kept_.stmt) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(kept_.stmt); ++i)
+            kinds.push_back(static_cast<int>(KindOf(sqlite3_column_type(kept_.stmt, i))));
     }
-    sqlite3_finalize(peek);
+    sqlite3_reset(kept_.stmt);
     return kinds;
 }
 
 void SqliteStatement::DescribeColumn(unsigned i, ColumnType& type) {
     int c = static_cast<int>(i);
-    const char* name = sqlite3_column_name(stmt_, c);
+    const char* name = sqlite3_column_name(kept_.stmt, c);
     type.name = name ? name : "";
-    const char* table = sqlite3_column_table_name(stmt_, c);
-    const char* origin = sqlite3_column_origin_name(stmt_, c);
-    const char* database = sqlite3_column_database_name(stmt_, c);
+    const char* table = sqlite3_column_table_name(kept_.stmt, c);
+    const char* origin = sqlite3_column_origin_name(kept_.stmt, c);
+    const char* database = sqlite3_column_database_name(kept_.stmt, c);
     type.table = table ? table : "";
     type.owner.clear();
     type.updatable = false;
@@ -63,21 +61,35 @@ void SqliteStatement::DescribeColumn(unsigned i, ColumnType& type) {
     }
 }
 
-std::vector<ColumnType> SqliteStatement::Describe() {
+void SqliteStatement::DescribeCompiled() {
     unsigned n = ColumnCount();
-    std::vector<ColumnType> columns(n);
+    kept_.columns.assign(n, ColumnType());
+    kept_.typed.assign(n, false);
+    for (unsigned i = 0; i < n; ++i) {
+        ColumnType& type = kept_.columns[i];
+        DescribeColumn(i, type);
+        const char* declared = sqlite3_column_decltype(kept_.stmt, static_cast<int>(i));
+        kept_.typed[i] = declared && DescribeDeclaredType(declared, type);
+    }
+}
+
+std::vector<ColumnType> SqliteStatement::Describe() {
+    // Names, tables and declared types change only with the compiled form.
+    int compiledAs = sqlite3_stmt_status(kept_.stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+    if (kept_.describedAt != compiledAs || kept_.columns.size() != ColumnCount()) {
+        DescribeCompiled();
+        kept_.describedAt = compiledAs;
+    }
+    std::vector<ColumnType> columns = kept_.columns;
     std::vector<int> peeked;
     bool peekedOnce = false;
-    for (unsigned i = 0; i < n; ++i) {
-        ColumnType& type = columns[i];
-        DescribeColumn(i, type);
-        const char* declared = sqlite3_column_decltype(stmt_, static_cast<int>(i));
-        if (declared && DescribeDeclaredType(declared, type))
+    for (unsigned i = 0; i < columns.size(); ++i) {
+        if (kept_.typed[i])
             continue;
         // No declared type: the kind of the first row's value decides.
         int kind = static_cast<int>(Value::Kind::Null);
         if (pending_) {
-            kind = static_cast<int>(KindOf(sqlite3_column_type(stmt_, static_cast<int>(i))));
+            kind = static_cast<int>(KindOf(sqlite3_column_type(kept_.stmt, static_cast<int>(i))));
         } else {
             if (!peekedOnce) {
                 peeked = PeekKinds();
@@ -86,13 +98,13 @@ std::vector<ColumnType> SqliteStatement::Describe() {
             if (i < peeked.size())
                 kind = peeked[i];
         }
-        DescribeByValueKind(kind, type);
+        DescribeByValueKind(kind, columns[i]);
     }
     return columns;
 }
 
 bool SqliteStatement::Bind(const std::vector<BoundValue>& parameters, ServerError& error) {
-    sqlite3_clear_bindings(stmt_);
+    sqlite3_clear_bindings(kept_.stmt);
     unsigned count = ParameterCount();
     for (const BoundValue& p : parameters) {
         if (p.number == 0 || p.number > count) {
@@ -103,14 +115,14 @@ bool SqliteStatement::Bind(const std::vector<BoundValue>& parameters, ServerErro
         const Value& v = p.value;
         int rc = SQLITE_OK;
         switch (v.kind) {
-        case Value::Kind::Null: rc = sqlite3_bind_null(stmt_, i); break;
-        case Value::Kind::Integer: rc = sqlite3_bind_int64(stmt_, i, v.integer); break;
-        case Value::Kind::Real: rc = sqlite3_bind_double(stmt_, i, v.real); break;
+        case Value::Kind::Null: rc = sqlite3_bind_null(kept_.stmt, i); break;
+        case Value::Kind::Integer: rc = sqlite3_bind_int64(kept_.stmt, i, v.integer); break;
+        case Value::Kind::Real: rc = sqlite3_bind_double(kept_.stmt, i, v.real); break;
         case Value::Kind::Text:
-            rc = sqlite3_bind_text64(stmt_, i, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            rc = sqlite3_bind_text64(kept_.stmt, i, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
             break;
         case Value::Kind::Blob:
-            rc = sqlite3_bind_blob64(stmt_, i, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob64(kept_.stmt, i, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT);
             break;
         }
         if (rc != SQLITE_OK) {
@@ -123,10 +135,15 @@ bool SqliteStatement::Bind(const std::vector<BoundValue>& parameters, ServerErro
 
 bool SqliteStatement::Execute(const std::vector<BoundValue>& parameters, ServerError& error) {
     Close();
+    ran_ = true;
     if (!Bind(parameters, error))
         return false;
     sqlite3_int64 before = sqlite3_total_changes64(db_);
-    int rc = sqlite3_step(stmt_);
+    int rc = sqlite3_step(kept_.stmt);
+    // The step compiled the statement again if the schema had changed: it
+    // matches the schema as last read, or a later one.
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+        kept_.schema = cache_.LastSchema();
     if (rc == SQLITE_ROW) {
         pending_ = true;
         done_ = false;
@@ -139,7 +156,7 @@ bool SqliteStatement::Execute(const std::vector<BoundValue>& parameters, ServerE
         return true;
     }
     error = VORDAD_SQLITE_ERROR(db_, rc);
-    sqlite3_reset(stmt_);
+    sqlite3_reset(kept_.stmt);
     return false;
 }
 
@@ -150,14 +167,14 @@ BackendStatement::Step SqliteStatement::Next(ServerError& error) {
     }
     if (done_)
         return Step::End;
-    int rc = sqlite3_step(stmt_);
+    int rc = sqlite3_step(kept_.stmt);
     if (rc == SQLITE_ROW)
         return Step::Row;
     done_ = true;
     if (rc == SQLITE_DONE)
         return Step::End;
     error = VORDAD_SQLITE_ERROR(db_, rc);
-    sqlite3_reset(stmt_);
+    sqlite3_reset(kept_.stmt);
     return Step::Failed;
 }
 
@@ -172,27 +189,27 @@ void SqliteStatement::ReadColumn(unsigned index, Value& out) {
     out.integer = 0;
     out.real = 0;
     out.bytes.clear();
-    switch (sqlite3_column_type(stmt_, i)) {
+    switch (sqlite3_column_type(kept_.stmt, i)) {
     case SQLITE_INTEGER:
         out.kind = Value::Kind::Integer;
-        out.integer = sqlite3_column_int64(stmt_, i);
+        out.integer = sqlite3_column_int64(kept_.stmt, i);
         return;
     case SQLITE_FLOAT:
         out.kind = Value::Kind::Real;
-        out.real = sqlite3_column_double(stmt_, i);
+        out.real = sqlite3_column_double(kept_.stmt, i);
         return;
     case SQLITE_TEXT: {
         out.kind = Value::Kind::Text;
-        const unsigned char* t = sqlite3_column_text(stmt_, i);
+        const unsigned char* t = sqlite3_column_text(kept_.stmt, i);
         if (t)
-            out.bytes.assign(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+            out.bytes.assign(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(kept_.stmt, i)));
         return;
     }
     case SQLITE_BLOB: {
         out.kind = Value::Kind::Blob;
-        const void* b = sqlite3_column_blob(stmt_, i);
+        const void* b = sqlite3_column_blob(kept_.stmt, i);
         if (b)
-            out.bytes.assign(static_cast<const char*>(b), static_cast<size_t>(sqlite3_column_bytes(stmt_, i)));
+            out.bytes.assign(static_cast<const char*>(b), static_cast<size_t>(sqlite3_column_bytes(kept_.stmt, i)));
         return;
     }
     }
@@ -200,7 +217,7 @@ void SqliteStatement::ReadColumn(unsigned index, Value& out) {
 }
 
 void SqliteStatement::Close() {
-    sqlite3_reset(stmt_);
+    sqlite3_reset(kept_.stmt);
     pending_ = false;
     done_ = true;
 }
