@@ -324,46 +324,76 @@ static void ConnectFigure(void) {
     Figure("connect_disconnect", us, "us", "of 4 rt + 300us", us / (4 * g.floorUs + 300));
 }
 
+/* The driver's own entry points, loaded beside the driver manager's use of
+ * the same library, for the figures taken without the driver manager. */
+static struct {
+    void* lib;
+    SQLRETURN (*allocEnv)(SQLHENV*);
+    SQLRETURN (*allocConnect)(SQLHENV, SQLHDBC*);
+    SQLRETURN (*driverConnect)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
+                               SQLUSMALLINT);
+    SQLRETURN (*disconnect)(SQLHDBC);
+    SQLRETURN (*freeConnect)(SQLHDBC);
+    SQLRETURN (*freeEnv)(SQLHENV);
+    SQLRETURN (*allocStmt)(SQLHDBC, SQLHSTMT*);
+    SQLRETURN (*execDirect)(SQLHSTMT, SQLCHAR*, SQLINTEGER);
+    SQLRETURN (*bindCol)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*);
+    SQLRETURN (*fetch)(SQLHSTMT);
+    SQLRETURN (*freeStmt)(SQLHSTMT, SQLUSMALLINT);
+} d;
+
+static void LoadDriver(void) {
+    if (d.lib)
+        return;
+    d.lib = dlopen(g.driver, RTLD_NOW | RTLD_LOCAL);
+    if (!d.lib)
+        Fail("cannot load %s: %s", g.driver, dlerror());
+    /* POSIX lets a function pointer be stored through a void* this way. */
+    struct { const char* name; void* slot; } names[] = {
+        {"SQLAllocEnv", &d.allocEnv},     {"SQLAllocConnect", &d.allocConnect}, {"SQLDriverConnect", &d.driverConnect},
+        {"SQLDisconnect", &d.disconnect}, {"SQLFreeConnect", &d.freeConnect},   {"SQLFreeEnv", &d.freeEnv},
+        {"SQLAllocStmt", &d.allocStmt},   {"SQLExecDirect", &d.execDirect},     {"SQLBindCol", &d.bindCol},
+        {"SQLFetch", &d.fetch},           {"SQLFreeStmt", &d.freeStmt},
+    };
+    for (size_t k = 0; k < sizeof names / sizeof names[0]; ++k) {
+        void* f = dlsym(d.lib, names[k].name);
+        if (!f)
+            Fail("the driver lacks %s", names[k].name);
+        memcpy(names[k].slot, &f, sizeof f);
+    }
+}
+
+static SQLHDBC DirectConnect(SQLHENV henv) {
+    SQLHDBC hdbc;
+    SQLCHAR out[512];
+    SQLSMALLINT outLength;
+    d.allocConnect(henv, &hdbc);
+    SQLRETURN rc = d.driverConnect(hdbc, NULL, (SQLCHAR*)g.conn, SQL_NTS, out, sizeof out, &outLength,
+                                   SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc))
+        Fail("the direct connect failed (%d)", rc);
+    return hdbc;
+}
+
 /* The same connect and disconnect straight into the driver's entry points.
  * The figure above includes the driver manager's share: at every connect it
  * looks up each ODBC function by name in the library, ODBC 3 and wide names
  * included, and the misses are costly. */
 static void DirectConnectFigure(void) {
-    void* lib = dlopen(g.driver, RTLD_NOW | RTLD_LOCAL);
-    if (!lib)
-        Fail("cannot load %s: %s", g.driver, dlerror());
-    SQLRETURN (*allocEnv)(SQLHENV*) = (SQLRETURN(*)(SQLHENV*))dlsym(lib, "SQLAllocEnv");
-    SQLRETURN (*allocConnect)(SQLHENV, SQLHDBC*) = (SQLRETURN(*)(SQLHENV, SQLHDBC*))dlsym(lib, "SQLAllocConnect");
-    SQLRETURN (*driverConnect)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
-                               SQLUSMALLINT) =
-        (SQLRETURN(*)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
-                      SQLUSMALLINT))dlsym(lib, "SQLDriverConnect");
-    SQLRETURN (*disconnect)(SQLHDBC) = (SQLRETURN(*)(SQLHDBC))dlsym(lib, "SQLDisconnect");
-    SQLRETURN (*freeConnect)(SQLHDBC) = (SQLRETURN(*)(SQLHDBC))dlsym(lib, "SQLFreeConnect");
-    SQLRETURN (*freeEnv)(SQLHENV) = (SQLRETURN(*)(SQLHENV))dlsym(lib, "SQLFreeEnv");
-    if (!allocEnv || !allocConnect || !driverConnect || !disconnect || !freeConnect || !freeEnv)
-        Fail("the driver lacks a connect function");
+    LoadDriver();
     SQLHENV henv;
-    allocEnv(&henv);
+    d.allocEnv(&henv);
     const int n = 200;
     double start = 0;
     for (int k = -n / 10; k < n; ++k) {
         if (k == 0)
             start = Now();
-        SQLHDBC hdbc;
-        SQLCHAR out[512];
-        SQLSMALLINT outLength;
-        allocConnect(henv, &hdbc);
-        SQLRETURN rc = driverConnect(hdbc, NULL, (SQLCHAR*)g.conn, SQL_NTS, out, sizeof out, &outLength,
-                                     SQL_DRIVER_NOPROMPT);
-        if (!SQL_SUCCEEDED(rc))
-            Fail("the direct connect failed (%d)", rc);
-        disconnect(hdbc);
-        freeConnect(hdbc);
+        SQLHDBC hdbc = DirectConnect(henv);
+        d.disconnect(hdbc);
+        d.freeConnect(hdbc);
     }
     double us = (Now() - start) * 1e6 / n;
-    freeEnv(henv);
-    dlclose(lib);
+    d.freeEnv(henv);
     Figure("connect_disconnect_driver", us, "us", "of 4 rt + 300us", us / (4 * g.floorUs + 300));
 }
 
@@ -513,6 +543,38 @@ static void HeapFigures(SQLHDBC dbc) {
         Disconnect(conns[k]);
 }
 
+/* The driver's own heap per statement with a ten-column result, bound and
+ * fetched: the same statements straight into the driver, without the driver
+ * manager's handles. */
+static void DriverHeapFigure(void) {
+    enum { kCount = 50 };
+    LoadDriver();
+    SQLHENV henv;
+    d.allocEnv(&henv);
+    SQLHDBC hdbc = DirectConnect(henv);
+    SQLHSTMT stmts[kCount];
+    SQLCHAR text[10][24];
+    SQLLEN lengths[10];
+    size_t before = mallinfo2().uordblks;
+    for (int k = 0; k < kCount; ++k) {
+        d.allocStmt(hdbc, &stmts[k]);
+        if (!SQL_SUCCEEDED(d.execDirect(stmts[k], (SQLCHAR*)"SELECT * FROM ten", SQL_NTS)))
+            Fail("the direct SELECT of ten failed");
+        for (int c = 0; c < 10; ++c)
+            d.bindCol(stmts[k], (SQLUSMALLINT)(c + 1), SQL_C_CHAR, text[c], sizeof text[c], &lengths[c]);
+        if (!SQL_SUCCEEDED(d.fetch(stmts[k])))
+            Fail("the direct fetch of ten failed");
+    }
+    size_t after = mallinfo2().uordblks;
+    double perStatement = (double)(after - before) / kCount;
+    Figure("heap_per_statement_driver", perStatement, "bytes", "of 8 KiB", perStatement / 8192);
+    for (int k = 0; k < kCount; ++k)
+        d.freeStmt(stmts[k], SQL_DROP);
+    d.disconnect(hdbc);
+    d.freeConnect(hdbc);
+    d.freeEnv(henv);
+}
+
 static void ServerSessionFigure(void) {
     enum { kCount = 32 };
     SQLHDBC conns[kCount];
@@ -641,6 +703,7 @@ int main(int argc, char** argv) {
         ConcurrentFigure(dbc);
     if (memory) {
         HeapFigures(dbc);
+        DriverHeapFigure();
         ServerSessionFigure();
         MakeTable(dbc, "small", 10000);
         MakeTable(dbc, "large", 1000000);
@@ -652,6 +715,8 @@ int main(int argc, char** argv) {
         ServerPeakFigure("large", "vordad_peak_1000000_rows", small);
     }
     SQLFreeEnv(env);
+    if (d.lib)
+        dlclose(d.lib);
     char command[400];
     snprintf(command, sizeof command, "rm -rf '%s'", g.dir);
     if (system(command) != 0)
