@@ -21,11 +21,13 @@ CallLock*& EnvironmentLockSlot() {
     return lock;
 }
 
-// Chained by HandleObject::tableNext. Growing is best effort: without
-// memory for a larger array the chains just get longer, so registering
-// never fails.
-HandleObject** g_buckets = nullptr;
-size_t g_bucketCount = 0;
+// Chained by HandleObject::tableNext. The first array is static and growing
+// is best effort: without memory for a larger array the chains just get
+// longer, so registering never fails.
+constexpr size_t kFirstBuckets = 64;
+HandleObject* g_firstBuckets[kFirstBuckets];
+HandleObject** g_buckets = g_firstBuckets;
+size_t g_bucketCount = kFirstBuckets;
 size_t g_entries = 0;
 
 size_t BucketOf(const void* handle, size_t count) {
@@ -36,7 +38,7 @@ size_t BucketOf(const void* handle, size_t count) {
 }
 
 void Grow() {
-    size_t count = g_bucketCount ? g_bucketCount * 2 : 64;
+    size_t count = g_bucketCount * 2;
     auto* buckets = static_cast<HandleObject**>(calloc(count, sizeof(HandleObject*)));
     if (!buckets)
         return;
@@ -49,7 +51,8 @@ void Grow() {
             h = next;
         }
     }
-    free(g_buckets);
+    if (g_buckets != g_firstBuckets)
+        free(g_buckets);
     g_buckets = buckets;
     g_bucketCount = count;
 }
@@ -64,10 +67,6 @@ void RegisterHandle(HandleObject* object, HandleKind kind, CallLock* lock) {
         Grow();
     object->kind = kind;
     object->lock = lock;
-    if (!g_buckets) {  // no table at all yet: an unfindable handle, refused later
-        object->kind = HandleKind::None;
-        return;
-    }
     size_t b = BucketOf(object, g_bucketCount);
     object->tableNext = g_buckets[b];
     g_buckets[b] = object;
@@ -75,7 +74,7 @@ void RegisterHandle(HandleObject* object, HandleKind kind, CallLock* lock) {
 }
 
 void UnregisterHandle(HandleObject* object) {
-    if (object->kind == HandleKind::None || !g_buckets)
+    if (object->kind == HandleKind::None)
         return;
     for (HandleObject** link = &g_buckets[BucketOf(object, g_bucketCount)]; *link; link = &(*link)->tableNext) {
         if (*link == object) {
@@ -89,7 +88,7 @@ void UnregisterHandle(HandleObject* object) {
 }
 
 HandleObject* FindRegistered(const void* handle, HandleKind kind) {
-    if (!handle || !g_buckets)
+    if (!handle)
         return nullptr;
     for (HandleObject* h = g_buckets[BucketOf(handle, g_bucketCount)]; h; h = h->tableNext)
         if (h == handle)
@@ -98,9 +97,11 @@ HandleObject* FindRegistered(const void* handle, HandleKind kind) {
 }
 
 void ReleaseHandleTable() {
-    free(g_buckets);
-    g_buckets = nullptr;
-    g_bucketCount = g_entries = 0;
+    if (g_buckets != g_firstBuckets)
+        free(g_buckets);
+    g_buckets = g_firstBuckets;
+    g_bucketCount = kFirstBuckets;
+    g_entries = 0;
     delete RegistryMutexSlot();
     RegistryMutexSlot() = nullptr;
     delete EnvironmentLockSlot();
