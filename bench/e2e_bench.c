@@ -222,31 +222,85 @@ static long ServerMemory(const char* field) {
 
 static SQLHENV env;
 
-static void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
+/* The ODBC calls the figures make: the driver manager's, or the driver's own
+ * entry points, loaded beside the driver manager's use of the same library,
+ * for the figures taken without the driver manager. */
+struct Calls {
+    SQLRETURN (*allocEnv)(SQLHENV*);
+    SQLRETURN (*allocConnect)(SQLHENV, SQLHDBC*);
+    SQLRETURN (*driverConnect)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
+                               SQLUSMALLINT);
+    SQLRETURN (*disconnect)(SQLHDBC);
+    SQLRETURN (*freeConnect)(SQLHDBC);
+    SQLRETURN (*freeEnv)(SQLHENV);
+    SQLRETURN (*allocStmt)(SQLHDBC, SQLHSTMT*);
+    SQLRETURN (*execDirect)(SQLHSTMT, SQLCHAR*, SQLINTEGER);
+    SQLRETURN (*bindCol)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*);
+    SQLRETURN (*fetch)(SQLHSTMT);
+    SQLRETURN (*freeStmt)(SQLHSTMT, SQLUSMALLINT);
+    SQLRETURN (*error)(SQLHENV, SQLHDBC, SQLHSTMT, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*);
+};
+static const struct Calls dm = {
+    SQLAllocEnv,  SQLAllocConnect, SQLDriverConnect, SQLDisconnect, SQLFreeConnect, SQLFreeEnv,
+    SQLAllocStmt, SQLExecDirect,   SQLBindCol,       SQLFetch,      SQLFreeStmt,    SQLError,
+};
+static struct Calls direct;
+static void* directLib;
+
+static void LoadDriver(void) {
+    if (directLib)
+        return;
+    directLib = dlopen(g.driver, RTLD_NOW | RTLD_LOCAL);
+    if (!directLib)
+        Fail("cannot load %s: %s", g.driver, dlerror());
+    /* POSIX lets a function pointer be stored through a void* this way. */
+    struct { const char* name; void* slot; } names[] = {
+        {"SQLAllocEnv", &direct.allocEnv},       {"SQLAllocConnect", &direct.allocConnect},
+        {"SQLDriverConnect", &direct.driverConnect}, {"SQLDisconnect", &direct.disconnect},
+        {"SQLFreeConnect", &direct.freeConnect}, {"SQLFreeEnv", &direct.freeEnv},
+        {"SQLAllocStmt", &direct.allocStmt},     {"SQLExecDirect", &direct.execDirect},
+        {"SQLBindCol", &direct.bindCol},         {"SQLFetch", &direct.fetch},
+        {"SQLFreeStmt", &direct.freeStmt},       {"SQLError", &direct.error},
+    };
+    for (size_t k = 0; k < sizeof names / sizeof names[0]; ++k) {
+        void* f = dlsym(directLib, names[k].name);
+        if (!f)
+            Fail("the driver lacks %s", names[k].name);
+        memcpy(names[k].slot, &f, sizeof f);
+    }
+}
+
+static void CheckWith(const struct Calls* c, SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) {
     if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO)
         return;
     SQLCHAR state[6] = "", text[512] = "";
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
-    SQLError(type == SQL_HANDLE_ENV ? h : SQL_NULL_HENV, type == SQL_HANDLE_DBC ? h : SQL_NULL_HDBC,
+    c->error(type == SQL_HANDLE_ENV ? h : SQL_NULL_HENV, type == SQL_HANDLE_DBC ? h : SQL_NULL_HDBC,
              type == SQL_HANDLE_STMT ? h : SQL_NULL_HSTMT, state, &native, text, sizeof text, &length);
     Fail("%s failed (%d): %s %s", what, (int)rc, state, text);
 }
 
-static SQLHDBC Connect(void) {
+static void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) { CheckWith(&dm, rc, type, h, what); }
+
+static SQLHDBC ConnectWith(const struct Calls* c, SQLHENV henv) {
     SQLHDBC dbc;
-    Check(SQLAllocConnect(env, &dbc), SQL_HANDLE_ENV, env, "SQLAllocConnect");
+    CheckWith(c, c->allocConnect(henv, &dbc), SQL_HANDLE_ENV, henv, "SQLAllocConnect");
     SQLCHAR out[512];
     SQLSMALLINT outLength;
-    Check(SQLDriverConnect(dbc, NULL, (SQLCHAR*)g.conn, SQL_NTS, out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT),
-          SQL_HANDLE_DBC, dbc, "SQLDriverConnect");
+    CheckWith(c, c->driverConnect(dbc, NULL, (SQLCHAR*)g.conn, SQL_NTS, out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT),
+              SQL_HANDLE_DBC, dbc, "SQLDriverConnect");
     return dbc;
 }
 
-static void Disconnect(SQLHDBC dbc) {
-    Check(SQLDisconnect(dbc), SQL_HANDLE_DBC, dbc, "SQLDisconnect");
-    SQLFreeConnect(dbc);
+static void DisconnectWith(const struct Calls* c, SQLHDBC dbc) {
+    CheckWith(c, c->disconnect(dbc), SQL_HANDLE_DBC, dbc, "SQLDisconnect");
+    c->freeConnect(dbc);
 }
+
+static SQLHDBC Connect(void) { return ConnectWith(&dm, env); }
+
+static void Disconnect(SQLHDBC dbc) { DisconnectWith(&dm, dbc); }
 
 static void Exec(SQLHDBC dbc, const char* sql) {
     SQLHSTMT stmt;
@@ -313,88 +367,20 @@ static long FetchAll(SQLHDBC dbc, const char* table, int bound) {
 
 /* ---- the figures ---- */
 
-static void ConnectFigure(void) {
-    const int n = 200;
-    SQLHDBC dbc = Connect(); /* the first loads the driver */
-    Disconnect(dbc);
-    double start = Now();
-    for (int k = 0; k < n; ++k)
-        Disconnect(Connect());
-    double us = (Now() - start) * 1e6 / n;
-    Figure("connect_disconnect", us, "us", "of 4 rt + 300us", us / (4 * g.floorUs + 300));
-}
-
-/* The driver's own entry points, loaded beside the driver manager's use of
- * the same library, for the figures taken without the driver manager. */
-static struct {
-    void* lib;
-    SQLRETURN (*allocEnv)(SQLHENV*);
-    SQLRETURN (*allocConnect)(SQLHENV, SQLHDBC*);
-    SQLRETURN (*driverConnect)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
-                               SQLUSMALLINT);
-    SQLRETURN (*disconnect)(SQLHDBC);
-    SQLRETURN (*freeConnect)(SQLHDBC);
-    SQLRETURN (*freeEnv)(SQLHENV);
-    SQLRETURN (*allocStmt)(SQLHDBC, SQLHSTMT*);
-    SQLRETURN (*execDirect)(SQLHSTMT, SQLCHAR*, SQLINTEGER);
-    SQLRETURN (*bindCol)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*);
-    SQLRETURN (*fetch)(SQLHSTMT);
-    SQLRETURN (*freeStmt)(SQLHSTMT, SQLUSMALLINT);
-} d;
-
-static void LoadDriver(void) {
-    if (d.lib)
-        return;
-    d.lib = dlopen(g.driver, RTLD_NOW | RTLD_LOCAL);
-    if (!d.lib)
-        Fail("cannot load %s: %s", g.driver, dlerror());
-    /* POSIX lets a function pointer be stored through a void* this way. */
-    struct { const char* name; void* slot; } names[] = {
-        {"SQLAllocEnv", &d.allocEnv},     {"SQLAllocConnect", &d.allocConnect}, {"SQLDriverConnect", &d.driverConnect},
-        {"SQLDisconnect", &d.disconnect}, {"SQLFreeConnect", &d.freeConnect},   {"SQLFreeEnv", &d.freeEnv},
-        {"SQLAllocStmt", &d.allocStmt},   {"SQLExecDirect", &d.execDirect},     {"SQLBindCol", &d.bindCol},
-        {"SQLFetch", &d.fetch},           {"SQLFreeStmt", &d.freeStmt},
-    };
-    for (size_t k = 0; k < sizeof names / sizeof names[0]; ++k) {
-        void* f = dlsym(d.lib, names[k].name);
-        if (!f)
-            Fail("the driver lacks %s", names[k].name);
-        memcpy(names[k].slot, &f, sizeof f);
-    }
-}
-
-static SQLHDBC DirectConnect(SQLHENV henv) {
-    SQLHDBC hdbc;
-    SQLCHAR out[512];
-    SQLSMALLINT outLength;
-    d.allocConnect(henv, &hdbc);
-    SQLRETURN rc = d.driverConnect(hdbc, NULL, (SQLCHAR*)g.conn, SQL_NTS, out, sizeof out, &outLength,
-                                   SQL_DRIVER_NOPROMPT);
-    if (!SQL_SUCCEEDED(rc))
-        Fail("the direct connect failed (%d)", rc);
-    return hdbc;
-}
-
-/* The same connect and disconnect straight into the driver's entry points.
- * The figure above includes the driver manager's share: at every connect it
- * looks up each ODBC function by name in the library, ODBC 3 and wide names
- * included, and the misses are costly. */
-static void DirectConnectFigure(void) {
-    LoadDriver();
-    SQLHENV henv;
-    d.allocEnv(&henv);
+/* Connect and disconnect, through the driver manager or straight into the
+ * driver. Through the driver manager the figure includes its share: at every
+ * connect it looks up each ODBC function by name in the library, ODBC 3 and
+ * wide names included, and the misses are costly. */
+static void ConnectFigure(const struct Calls* c, SQLHENV henv, const char* name) {
     const int n = 200;
     double start = 0;
-    for (int k = -n / 10; k < n; ++k) {
+    for (int k = -n / 10; k < n; ++k) { /* the first ones load the driver */
         if (k == 0)
             start = Now();
-        SQLHDBC hdbc = DirectConnect(henv);
-        d.disconnect(hdbc);
-        d.freeConnect(hdbc);
+        DisconnectWith(c, ConnectWith(c, henv));
     }
     double us = (Now() - start) * 1e6 / n;
-    d.freeEnv(henv);
-    Figure("connect_disconnect_driver", us, "us", "of 4 rt + 300us", us / (4 * g.floorUs + 300));
+    Figure(name, us, "us", "of 4 rt + 300us", us / (4 * g.floorUs + 300));
 }
 
 static void OneRowFigure(SQLHDBC dbc) {
@@ -509,8 +495,32 @@ static void ConcurrentFigure(SQLHDBC dbc) {
     printf("%-28s %12.2f x (on %ld cores)\n", "concurrent_speedup", rate / one, sysconf(_SC_NPROCESSORS_ONLN));
 }
 
-/* Heap of the whole process (driver manager included) per connection and
- * per statement that holds a ten-column result. */
+/* Heap per statement that holds a ten-column result, bound and fetched:
+ * the whole process's through the driver manager, or the driver's own with
+ * the statements made straight through its entry points. */
+static void StatementHeapFigure(const struct Calls* c, SQLHDBC dbc, const char* name) {
+    enum { kCount = 50 };
+    SQLHSTMT stmts[kCount];
+    SQLCHAR text[10][24];
+    SQLLEN lengths[10];
+    size_t before = mallinfo2().uordblks;
+    for (int k = 0; k < kCount; ++k) {
+        CheckWith(c, c->allocStmt(dbc, &stmts[k]), SQL_HANDLE_DBC, dbc, "SQLAllocStmt");
+        CheckWith(c, c->execDirect(stmts[k], (SQLCHAR*)"SELECT * FROM ten", SQL_NTS), SQL_HANDLE_STMT, stmts[k],
+                  "ten");
+        for (int col = 0; col < 10; ++col)
+            c->bindCol(stmts[k], (SQLUSMALLINT)(col + 1), SQL_C_CHAR, text[col], sizeof text[col], &lengths[col]);
+        CheckWith(c, c->fetch(stmts[k]), SQL_HANDLE_STMT, stmts[k], "SQLFetch ten");
+    }
+    size_t after = mallinfo2().uordblks;
+    double perStatement = (double)(after - before) / kCount;
+    Figure(name, perStatement, "bytes", "of 8 KiB", perStatement / 8192);
+    for (int k = 0; k < kCount; ++k)
+        c->freeStmt(stmts[k], SQL_DROP);
+}
+
+/* Heap of the whole process (driver manager included) per connection, and
+ * per statement both ways. */
 static void HeapFigures(SQLHDBC dbc) {
     enum { kCount = 50 };
     Exec(dbc, "DROP TABLE IF EXISTS ten");
@@ -523,56 +533,17 @@ static void HeapFigures(SQLHDBC dbc) {
         conns[k] = Connect();
     size_t after = mallinfo2().uordblks;
     Figure("heap_per_connection", (double)(after - before) / kCount, "bytes", NULL, 0);
-    SQLHSTMT stmts[kCount];
-    SQLCHAR text[10][24];
-    SQLLEN lengths[10];
-    before = mallinfo2().uordblks;
-    for (int k = 0; k < kCount; ++k) {
-        Check(SQLAllocStmt(conns[0], &stmts[k]), SQL_HANDLE_DBC, conns[0], "SQLAllocStmt");
-        Check(SQLExecDirect(stmts[k], (SQLCHAR*)"SELECT * FROM ten", SQL_NTS), SQL_HANDLE_STMT, stmts[k], "ten");
-        for (int c = 0; c < 10; ++c)
-            SQLBindCol(stmts[k], (SQLUSMALLINT)(c + 1), SQL_C_CHAR, text[c], sizeof text[c], &lengths[c]);
-        Check(SQLFetch(stmts[k]), SQL_HANDLE_STMT, stmts[k], "SQLFetch ten");
-    }
-    after = mallinfo2().uordblks;
-    double perStatement = (double)(after - before) / kCount;
-    Figure("heap_per_statement_10_cols", perStatement, "bytes", "of 8 KiB", perStatement / 8192);
-    for (int k = 0; k < kCount; ++k)
-        SQLFreeStmt(stmts[k], SQL_DROP);
+    StatementHeapFigure(&dm, conns[0], "heap_per_statement_10_cols");
     for (int k = 0; k < kCount; ++k)
         Disconnect(conns[k]);
-}
 
-/* The driver's own heap per statement with a ten-column result, bound and
- * fetched: the same statements straight into the driver, without the driver
- * manager's handles. */
-static void DriverHeapFigure(void) {
-    enum { kCount = 50 };
     LoadDriver();
     SQLHENV henv;
-    d.allocEnv(&henv);
-    SQLHDBC hdbc = DirectConnect(henv);
-    SQLHSTMT stmts[kCount];
-    SQLCHAR text[10][24];
-    SQLLEN lengths[10];
-    size_t before = mallinfo2().uordblks;
-    for (int k = 0; k < kCount; ++k) {
-        d.allocStmt(hdbc, &stmts[k]);
-        if (!SQL_SUCCEEDED(d.execDirect(stmts[k], (SQLCHAR*)"SELECT * FROM ten", SQL_NTS)))
-            Fail("the direct SELECT of ten failed");
-        for (int c = 0; c < 10; ++c)
-            d.bindCol(stmts[k], (SQLUSMALLINT)(c + 1), SQL_C_CHAR, text[c], sizeof text[c], &lengths[c]);
-        if (!SQL_SUCCEEDED(d.fetch(stmts[k])))
-            Fail("the direct fetch of ten failed");
-    }
-    size_t after = mallinfo2().uordblks;
-    double perStatement = (double)(after - before) / kCount;
-    Figure("heap_per_statement_driver", perStatement, "bytes", "of 8 KiB", perStatement / 8192);
-    for (int k = 0; k < kCount; ++k)
-        d.freeStmt(stmts[k], SQL_DROP);
-    d.disconnect(hdbc);
-    d.freeConnect(hdbc);
-    d.freeEnv(henv);
+    direct.allocEnv(&henv);
+    SQLHDBC hdbc = ConnectWith(&direct, henv);
+    StatementHeapFigure(&direct, hdbc, "heap_per_statement_driver");
+    DisconnectWith(&direct, hdbc);
+    direct.freeEnv(henv);
 }
 
 static void ServerSessionFigure(void) {
@@ -686,9 +657,14 @@ int main(int argc, char** argv) {
         Exec(dbc, "INSERT INTO one VALUES (42)");
     }
     if (Wanted("connect_disconnect"))
-        ConnectFigure();
-    if (Wanted("connect_disconnect_driver"))
-        DirectConnectFigure();
+        ConnectFigure(&dm, env, "connect_disconnect");
+    if (Wanted("connect_disconnect_driver")) {
+        LoadDriver();
+        SQLHENV henv;
+        direct.allocEnv(&henv);
+        ConnectFigure(&direct, henv, "connect_disconnect_driver");
+        direct.freeEnv(henv);
+    }
     if (Wanted("one_row_query"))
         OneRowFigure(dbc);
     if (Wanted("fetch_bind"))
@@ -703,7 +679,6 @@ int main(int argc, char** argv) {
         ConcurrentFigure(dbc);
     if (memory) {
         HeapFigures(dbc);
-        DriverHeapFigure();
         ServerSessionFigure();
         MakeTable(dbc, "small", 10000);
         MakeTable(dbc, "large", 1000000);
@@ -715,8 +690,8 @@ int main(int argc, char** argv) {
         ServerPeakFigure("large", "vordad_peak_1000000_rows", small);
     }
     SQLFreeEnv(env);
-    if (d.lib)
-        dlclose(d.lib);
+    if (directLib)
+        dlclose(directLib);
     char command[400];
     snprintf(command, sizeof command, "rm -rf '%s'", g.dir);
     if (system(command) != 0)

@@ -12,6 +12,9 @@
 
 namespace vordad {
 
+// Room beyond this is given back rather than kept for the next value.
+constexpr size_t kKeptValueBytes = 64 * 1024;
+
 // A column value on its way to the wire, kept from value to value so that
 // serving a row allocates nothing for its values.
 struct ColumnScratch {
@@ -19,10 +22,9 @@ struct ColumnScratch {
     std::string bytes;
     // A large value's buffers are not kept for the rest of the session.
     void Trim() {
-        constexpr size_t kKeep = 64 * 1024;
-        if (value.bytes.capacity() > kKeep)
+        if (value.bytes.capacity() > kKeptValueBytes)
             std::string().swap(value.bytes);
-        if (bytes.capacity() > kKeep)
+        if (bytes.capacity() > kKeptValueBytes)
             std::string().swap(bytes);
     }
 };
@@ -32,11 +34,10 @@ struct ColumnScratch {
 struct ParameterScratch {
     std::vector<BoundValue> values;
     void Trim() {
-        constexpr size_t kKeep = 64 * 1024;
         size_t held = values.capacity() * sizeof(BoundValue);
         for (const BoundValue& v : values)
             held += v.value.bytes.capacity();
-        if (held > kKeep)
+        if (held > kKeptValueBytes)
             std::vector<BoundValue>().swap(values);
     }
 };
