@@ -11,12 +11,12 @@
 #include "backends/postgres/pg_backend.h"
 #include "backends/postgres/pg_conninfo.h"
 #include "backends/sqlite/sqlite_backend.h"
-#include "databases.h"
-#include "login_policy.h"
+#include "auth/databases.h"
+#include "auth/login_policy.h"
 #include "options.h"
 #include "server.h"
 #include "server_log.h"
-#include "user_command.h"
+#include "auth/user_command.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <exception>
 
-#include "session.h"
+#include "session/session.h"
 
 namespace vordad {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "databases.h"
-#include "login_policy.h"
+#include "auth/databases.h"
+#include "auth/login_policy.h"
 #include "options.h"
 #include "server_log.h"
 

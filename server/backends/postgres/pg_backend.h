@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "backend.h"
+#include "backends/backend.h"
 
 namespace vordad {
 

@@ -3,7 +3,7 @@
 
 #include <libpq-fe.h>
 
-#include "error_record.h"
+#include "session/error_record.h"
 
 namespace vordad {
 

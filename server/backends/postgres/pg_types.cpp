@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sql_type_codes.h"
+#include "values/sql_type_codes.h"
 
 namespace vordad {
 

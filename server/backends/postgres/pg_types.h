@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "column_type.h"
-#include "value.h"
+#include "values/column_type.h"
+#include "values/value.h"
 
 namespace vordad {
 

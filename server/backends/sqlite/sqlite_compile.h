@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "error_record.h"
+#include "session/error_record.h"
 
 namespace vordad {
 

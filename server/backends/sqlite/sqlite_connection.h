@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-#include "backend.h"
+#include "backends/backend.h"
 #include "backends/sqlite/sqlite_statement_cache.h"
 
 namespace vordad {

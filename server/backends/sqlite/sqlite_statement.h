@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "backend.h"
+#include "backends/backend.h"
 #include "backends/sqlite/sqlite_statement_cache.h"
 
 namespace vordad {

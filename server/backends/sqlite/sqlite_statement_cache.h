@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "column_type.h"
+#include "values/column_type.h"
 
 namespace vordad {
 

@@ -1,0 +1,130 @@
+// The database engine behind a session. The session logic speaks only
+// these interfaces, so that SQLite and other engines are interchangeable.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "values/column_type.h"
+#include "session/error_record.h"
+#include "values/value.h"
+
+namespace vordad {
+
+struct BoundValue {
+    unsigned number;  // counting from 1
+    Value value;
+};
+
+// One prepared statement and, after Execute, its cursor.
+class BackendStatement {
+public:
+    virtual ~BackendStatement() = default;
+
+    virtual unsigned ParameterCount() const = 0;
+    // 0 for a statement that returns no rows.
+    virtual unsigned ColumnCount() const = 0;
+    // The description of the result columns; after Execute it may use the
+    // first row to describe columns the engine gives no type for.
+    virtual std::vector<ColumnType> Describe() = 0;
+
+    // Closes any open cursor, replaces every parameter value (parameters
+    // not named are NULL) and runs the statement up to its first row or to
+    // its end.
+    virtual bool Execute(const std::vector<BoundValue>& parameters, ServerError& error) = 0;
+
+    enum class Step { Row, End, Failed };
+    // Moves to the next row of the cursor: the first call after Execute
+    // gives the first row.
+    virtual Step Next(ServerError& error) = 0;
+    // A column of the current row, counting from 0.
+    virtual Value ColumnValue(unsigned index) = 0;
+    // The same into a value the caller keeps from row to row, so that an
+    // engine can reuse its text buffer instead of allocating per value.
+    virtual void ReadColumn(unsigned index, Value& out) { out = ColumnValue(index); }
+
+    // Rows changed by the last execution; -1 for a query.
+    virtual int64_t RowCount() const = 0;
+    // True when running the statement changes nothing in the database;
+    // an engine that cannot tell says false, and a read-only session then
+    // runs nothing.
+    virtual bool ReadsOnly() const { return false; }
+    // Ends the cursor; the statement stays prepared.
+    virtual void Close() = 0;
+};
+
+// What the catalog requests read of the schema. Patterns are ODBC search
+// patterns (% any text, _ any character, \ escapes the next character),
+// compared without regard to case as the engine compares names.
+struct SchemaTable {
+    std::string name;
+    std::string type;  // "TABLE", "VIEW" or "SYSTEM TABLE"
+    bool hasRowId = false;
+};
+
+struct SchemaColumn {
+    std::string table;
+    std::string name;
+    std::string declared;  // the declared type text, maybe empty
+    bool notNull = false;
+    unsigned keyPosition = 0;  // position in the primary key from 1; 0: not a key column
+};
+
+struct SchemaIndex {
+    std::string name;
+    bool unique = false;
+    bool partial = false;
+    std::vector<std::string> columns;  // in key order; empty text for an expression
+    std::vector<bool> descending;
+};
+
+// One session's connection to the database.
+class BackendConnection {
+public:
+    virtual ~BackendConnection() = default;
+    virtual std::unique_ptr<BackendStatement> Prepare(const std::string& sql, ServerError& error) = 0;
+    // The same for a statement executed at once and described only after
+    // Execute, which lets an engine bring a kept compiled form up to date
+    // in the execution itself.
+    virtual std::unique_ptr<BackendStatement> PrepareToRun(const std::string& sql, ServerError& error) {
+        return Prepare(sql, error);
+    }
+
+    // The schema and transaction operations below are refused with
+    // "S1C00" by an engine that does not provide them.
+
+    // Tables and views whose names match the pattern, by name.
+    virtual bool Tables(const std::string& pattern, std::vector<SchemaTable>& out, ServerError& error);
+    // Columns of the matching tables, by table and then position.
+    virtual bool Columns(const std::string& tablePattern, const std::string& columnPattern,
+                         std::vector<SchemaColumn>& out, ServerError& error);
+    // Indexes of the table of exactly this name.
+    virtual bool Indexes(const std::string& table, std::vector<SchemaIndex>& out, ServerError& error);
+
+    // Transactions: outside one, every statement commits on its own.
+    virtual bool Begin(ServerError& error);
+    virtual bool Commit(ServerError& error);
+    virtual bool Rollback(ServerError& error);
+    virtual bool InTransaction() { return false; }
+    // Refuses every change to the database while on.
+    virtual bool SetReadOnly(bool on, ServerError& error);
+    // An ODBC isolation level (1, 2, 4, 8, 16); false with the record when
+    // the engine cannot serve it.
+    virtual bool SetIsolation(int32_t level, ServerError& error);
+};
+
+// The engine: opens connections, one per session.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Checks that the database can be opened (and creates it); run once at
+    // start-up.
+    virtual bool Initialise(ServerError& error) = 0;
+    virtual std::unique_ptr<BackendConnection> Connect(ServerError& error) = 0;
+    // Product name and version for the connect reply.
+    virtual std::string Version() const = 0;
+};
+
+}  // namespace vordad

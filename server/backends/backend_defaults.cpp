@@ -1,0 +1,35 @@
+// The refusals of an engine that lacks an optional operation.
+#include "backends/backend.h"
+
+namespace vordad {
+
+namespace {
+
+bool NotServed(const char* what, ServerError& error) {
+    error = VORDAD_ERRORF("S1C00", 0, "%s is not served by this database engine", what);
+    return false;
+}
+
+}  // namespace
+
+bool BackendConnection::Tables(const std::string&, std::vector<SchemaTable>&, ServerError& error) {
+    return NotServed("the list of tables", error);
+}
+
+bool BackendConnection::Columns(const std::string&, const std::string&, std::vector<SchemaColumn>&,
+                                ServerError& error) {
+    return NotServed("the list of columns", error);
+}
+
+bool BackendConnection::Indexes(const std::string&, std::vector<SchemaIndex>&, ServerError& error) {
+    return NotServed("the list of indexes", error);
+}
+
+bool BackendConnection::Begin(ServerError& error) { return NotServed("a transaction", error); }
+bool BackendConnection::Commit(ServerError& error) { return NotServed("a transaction", error); }
+bool BackendConnection::Rollback(ServerError& error) { return NotServed("a transaction", error); }
+bool BackendConnection::SetReadOnly(bool, ServerError& error) { return NotServed("read-only mode", error); }
+
+bool BackendConnection::SetIsolation(int32_t, ServerError& error) { return NotServed("this isolation level", error); }
+
+}  // namespace vordad

@@ -1,0 +1,102 @@
+#include "catalog/type_catalogue.h"
+
+#include "values/sql_type_codes.h"
+
+namespace vordad {
+
+namespace {
+
+constexpr int16_t kSearchable = 3, kAllExceptLike = 2;
+constexpr int64_t kLongSize = 1000000000;  // the engine's largest value
+
+// -1 stands for NULL (the attribute does not apply to the type).
+struct TypeEntry {
+    const char* name;
+    int16_t sqlType;
+    int64_t precision;
+    const char* prefix;
+    const char* suffix;
+    const char* createParams;
+    int16_t caseSensitive;
+    int16_t searchable;
+    int16_t unsignedAttribute;
+    int16_t minimumScale;
+    int16_t maximumScale;
+};
+
+// By type code, then by how closely the name matches the ODBC type. The
+// names are the ones the server's descriptions read back (column types).
+const TypeEntry kTypes[] = {
+    {"BIT", kSqlBit, 1, nullptr, nullptr, nullptr, 0, kAllExceptLike, -1, 0, 0},
+    {"TINYINT", kSqlTinyInt, 3, nullptr, nullptr, nullptr, 0, kAllExceptLike, 0, 0, 0},
+    {"BIGINT", kSqlBigInt, 19, nullptr, nullptr, nullptr, 0, kAllExceptLike, 0, 0, 0},
+    {"BLOB", kSqlLongVarBinary, kLongSize, "X'", "'", nullptr, 0, kAllExceptLike, -1, -1, -1},
+    {"VARBINARY", kSqlVarBinary, 255, "X'", "'", "max length", 0, kAllExceptLike, -1, -1, -1},
+    {"BINARY", kSqlBinary, 255, "X'", "'", "length", 0, kAllExceptLike, -1, -1, -1},
+    {"TEXT", kSqlLongVarChar, kLongSize, "'", "'", nullptr, 1, kSearchable, -1, -1, -1},
+    {"CHAR", kSqlChar, 255, "'", "'", "length", 1, kSearchable, -1, -1, -1},
+    {"NUMERIC", kSqlNumeric, 16, nullptr, nullptr, "precision,scale", 0, kAllExceptLike, 0, 0, 16},
+    {"DECIMAL", kSqlDecimal, 16, nullptr, nullptr, "precision,scale", 0, kAllExceptLike, 0, 0, 16},
+    {"INTEGER", kSqlInteger, 10, nullptr, nullptr, nullptr, 0, kAllExceptLike, 0, 0, 0},
+    {"SMALLINT", kSqlSmallInt, 5, nullptr, nullptr, nullptr, 0, kAllExceptLike, 0, 0, 0},
+    {"FLOAT", kSqlFloat, 15, nullptr, nullptr, nullptr, 0, kAllExceptLike, 0, -1, -1},
+    {"REAL", kSqlReal, 7, nullptr, nullptr, nullptr, 0, kAllExceptLike, 0, -1, -1},
+    {"DOUBLE", kSqlDouble, 15, nullptr, nullptr, nullptr, 0, kAllExceptLike, 0, -1, -1},
+    {"DATE", kSqlDate, 10, "'", "'", nullptr, 0, kSearchable, -1, -1, -1},
+    {"TIME", kSqlTime, 8, "'", "'", nullptr, 0, kSearchable, -1, -1, -1},
+    {"TIMESTAMP", kSqlTimestamp, 23, "'", "'", nullptr, 0, kSearchable, -1, 3, 3},
+    {"VARCHAR", kSqlVarChar, 65535, "'", "'", "max length", 1, kSearchable, -1, -1, -1},
+};
+
+Value TextOrNullOf(const char* text) { return text ? Value::Text(text) : Value::Null(); }
+Value IntOrNull(int64_t v) { return v < 0 ? Value::Null() : Value::Int(v); }
+
+bool Known(int32_t sqlType) {
+    for (const TypeEntry& t : kTypes)
+        if (t.sqlType == sqlType)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+int32_t Odbc2TypeOf(int32_t sqlType) {
+    switch (sqlType) {
+    case 91: return kSqlDate;         // SQL_TYPE_DATE
+    case 92: return kSqlTime;         // SQL_TYPE_TIME
+    case 93: return kSqlTimestamp;    // SQL_TYPE_TIMESTAMP
+    case -8: return kSqlChar;         // SQL_WCHAR
+    case -9: return kSqlVarChar;      // SQL_WVARCHAR
+    case -10: return kSqlLongVarChar; // SQL_WLONGVARCHAR
+    }
+    return sqlType;
+}
+
+CatalogResult TypeCatalogueResult(int32_t requested, ServerError& error) {
+    int32_t sqlType = Odbc2TypeOf(requested);
+    if (sqlType != 0 && !Known(sqlType)) {
+        error = VORDAD_ERRORF("S1004", 0, "SQL data type %d is out of range", static_cast<int>(requested));
+        return nullptr;
+    }
+    auto result = std::make_unique<RowSet>(std::vector<ColumnType>{
+        VarcharColumn("TYPE_NAME", 128, false), SmallIntColumn("DATA_TYPE", false), IntegerColumn("PRECISION", true),
+        VarcharColumn("LITERAL_PREFIX", 128, true), VarcharColumn("LITERAL_SUFFIX", 128, true),
+        VarcharColumn("CREATE_PARAMS", 128, true), SmallIntColumn("NULLABLE", false),
+        SmallIntColumn("CASE_SENSITIVE", false), SmallIntColumn("SEARCHABLE", false),
+        SmallIntColumn("UNSIGNED_ATTRIBUTE", true), SmallIntColumn("MONEY", false),
+        SmallIntColumn("AUTO_INCREMENT", true), VarcharColumn("LOCAL_TYPE_NAME", 128, true),
+        SmallIntColumn("MINIMUM_SCALE", true), SmallIntColumn("MAXIMUM_SCALE", true)});
+    for (const TypeEntry& t : kTypes) {
+        if (sqlType != 0 && t.sqlType != sqlType)
+            continue;
+        bool numeric = t.unsignedAttribute >= 0;
+        result->Add({Value::Text(t.name), Value::Int(t.sqlType), Value::Int(t.precision), TextOrNullOf(t.prefix),
+                     TextOrNullOf(t.suffix), TextOrNullOf(t.createParams), Value::Int(1), Value::Int(t.caseSensitive),
+                     Value::Int(t.searchable), IntOrNull(t.unsignedAttribute), Value::Int(0),
+                     numeric ? Value::Int(0) : Value::Null(), Value::Null(), IntOrNull(t.minimumScale),
+                     IntOrNull(t.maximumScale)});
+    }
+    return result;
+}
+
+}  // namespace vordad

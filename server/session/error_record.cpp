@@ -1,0 +1,27 @@
+#include "session/error_record.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace vordad {
+
+ServerError MakeError(const char* sqlstate, int32_t native, std::string text, const char* file, int line) {
+    ServerError e;
+    e.sqlstate = sqlstate;
+    e.native = native;
+    e.text = std::move(text);
+    e.file = file;
+    e.line = line;
+    return e;
+}
+
+ServerError MakeErrorF(const char* sqlstate, int32_t native, const char* file, int line, const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return MakeError(sqlstate, native, text, file, line);
+}
+
+}  // namespace vordad

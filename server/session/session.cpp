@@ -1,0 +1,231 @@
+#include "session/session.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "session/login_block.h"
+#include "values/native_lengths.h"
+#include "protocol/message.h"
+#include "protocol/messages.h"
+
+namespace vordad {
+
+namespace {
+
+using Handler = int16_t (Session::*)(vordo::CQMessage&);
+
+// Requests that need no connect request before them.
+bool AllowedBeforeConnect(uint16_t code) { return code == 5 || code == 9; }
+
+}  // namespace
+
+std::string TextOf(const vordo::String& s) { return std::string(s.Text(), s.Length()); }
+
+ServerError UnknownStatement(uint32_t id) {
+    return VORDAD_ERRORF("S1000", 0, "statement %u does not exist in this session", id);
+}
+
+void Session::Run(bool refused) {
+    if (!Login(refused))
+        return;
+    while (!ended_ && Serve()) {
+    }
+}
+
+bool Session::Login(bool refused) {
+    uint8_t block[kLoginBlockSize];
+    ReadResult r = socket_.ReadExact(block, sizeof block);
+    if (r != ReadResult::Ok) {
+        log_.Line("session %llu: no login block: %s", static_cast<unsigned long long>(number_), ReadResultText(r));
+        return false;
+    }
+    int16_t answer = kLoginAccepted;
+    if (refused)
+        answer = kLoginServerBusy;
+    else if (!LoginBlockWellFormed(block))
+        answer = kLoginMalformed;
+    uint8_t reply[2] = {static_cast<uint8_t>(answer & 0xff), static_cast<uint8_t>((answer >> 8) & 0xff)};
+    bool sent = socket_.WriteAll(reply, sizeof reply);
+    if (answer != kLoginAccepted) {
+        log_.Line("session %llu: login refused with %d: %s", static_cast<unsigned long long>(number_), answer,
+                  refused ? "too many sessions" : "malformed login block");
+        return false;
+    }
+    return sent;
+}
+
+bool Session::Serve() {
+    unsigned long long n = number_;
+    uint8_t prefix[vordo::kRequestPrefixSize];
+    ReadResult r = socket_.ReadExact(prefix, sizeof prefix);
+    if (r != ReadResult::Ok) {
+        log_.Line("session %llu: ended: %s", n, ReadResultText(r));
+        return false;
+    }
+    uint32_t length = vordo::LoadU32(prefix);
+    uint16_t code = vordo::LoadU16(prefix + 4);
+    if (length > options_.maxFrame) {
+        log_.Line("session %llu: ended: request frame of %lu bytes exceeds the limit of %lu bytes", n,
+                  static_cast<unsigned long>(length), static_cast<unsigned long>(options_.maxFrame));
+        return false;
+    }
+    std::unique_ptr<vordo::CQMessage> message(vordo::CreateMessage(code));
+    if (!message) {
+        log_.Line("session %llu: ended: unknown request code %u", n, code);
+        return false;
+    }
+    std::vector<uint8_t>& body = requestBody_;
+    body.resize(length);
+    r = socket_.ReadExact(body.data(), length);
+    if (r != ReadResult::Ok) {
+        log_.Line("session %llu: ended: %s", n, ReadResultText(r == ReadResult::Closed ? ReadResult::Dropped : r));
+        return false;
+    }
+    int status = vordo::STATUS_SERVER;
+    if (!message->DecodeRequest(body.data(), length, status)) {
+        log_.Line("session %llu: ended: request code %u is malformed (%lu element bytes)", n, code,
+                  static_cast<unsigned long>(length));
+        return false;
+    }
+    if (body.capacity() > kKeptRequestBytes)
+        body = std::vector<uint8_t>();
+    int16_t rc = Handle(*message);
+    message->returnCode()->value = rc;
+    if (!message->EncodeReply(status)) {
+        log_.Line("session %llu: ended: the reply to request code %u cannot be encoded", n, code);
+        return false;
+    }
+    if (!socket_.WriteAll(message->Frame(), message->FrameSize())) {
+        log_.Line("session %llu: ended: the reply could not be sent", n);
+        return false;
+    }
+    return true;
+}
+
+int16_t Session::Handle(vordo::CQMessage& m) {
+    struct Entry {
+        uint16_t code;
+        Handler handler;
+    };
+    static const Entry kHandlers[] = {
+        {0, &Session::AllocStmt},       {4, &Session::Columns},         {5, &Session::Connect},
+        {8, &Session::Disconnect},      {9, &Session::Error},           {10, &Session::ExecDirect},
+        {11, &Session::Execute},        {13, &Session::Fetch},          {15, &Session::FreeStmt},
+        {16, &Session::GetCursorName},  {17, &Session::GetData},        {18, &Session::RowNumber},
+        {19, &Session::TypeInfo},       {23, &Session::Prepare},        {25, &Session::RowCount},
+        {26, &Session::AccessMode},     {27, &Session::Autocommit},     {29, &Session::SetCursorName},
+        {38, &Session::TxnIsolation},   {40, &Session::SpecialColumns}, {41, &Session::Statistics},
+        {42, &Session::TablePrivileges}, {43, &Session::Tables},        {44, &Session::Transact},
+    };
+    uint16_t code = m.MessageCode();
+    if (refusedLogin_) {
+        ended_ = true;
+        if (code != 9)
+            return Fail(0, VORDAD_ERROR("28000", 0, "the login was refused"));
+    }
+    if (!connection_ && !AllowedBeforeConnect(code)) {
+        vordo::UInt32Element* id = m.statementId();
+        return Fail(id ? id->value : 0, VORDAD_ERROR("08003", 0, "the connect request has not been made"));
+    }
+    if (IsStatementOptionRequest(code))
+        return StatementOption(m);
+    for (const Entry& e : kHandlers)
+        if (e.code == code)
+            return (this->*e.handler)(m);
+    return NotImplemented(m);
+}
+
+int16_t Session::Fail(uint32_t statementId, ServerError error, int16_t code) {
+    lastError_ = std::move(error);
+    lastErrorId_ = statementId;
+    return code;
+}
+
+ServerStatement* Session::FindStatement(uint32_t id) {
+    auto it = statements_.find(id);
+    return it == statements_.end() ? nullptr : it->second.get();
+}
+
+int16_t Session::NotImplemented(vordo::CQMessage& m) {
+    vordo::UInt32Element* id = m.statementId();
+    const vordo::MessageLayout* layout = vordo::FindMessageLayout(m.MessageCode());
+    return Fail(id ? id->value : 0, VORDAD_ERRORF("S1C00", 0, "request %u (%s) is not implemented by this server",
+                                                  m.MessageCode(), layout ? layout->className : "?"));
+}
+
+int16_t Session::Error(vordo::CQMessage& m) {
+    uint32_t id = m.statementId()->value;
+    if (lastError_.Empty() || lastErrorId_ != id)
+        return 100;
+    m.sqlstate()->value.SetString(lastError_.sqlstate.c_str(), static_cast<int32_t>(lastError_.sqlstate.size()));
+    m.errorCode()->value = lastError_.native;
+    m.errorText()->value.SetString(lastError_.text.c_str(), static_cast<int32_t>(lastError_.text.size()));
+    m.fileName()->value.SetString(lastError_.file.c_str(), static_cast<int32_t>(lastError_.file.size()));
+    m.lineNumber()->value = static_cast<int16_t>(lastError_.line);
+    lastError_ = ServerError();
+    return 0;
+}
+
+int16_t Session::Connect(vordo::CQMessage& m) {
+    unsigned long long n = number_;
+    if (connection_)
+        return Fail(0, VORDAD_ERROR("08002", 0, "the session is already connected"));
+    std::string dataSource = TextOf(m.dataSource()->value);
+    std::string user = TextOf(m.userName()->value);
+    std::string password = TextOf(m.password()->value);
+    std::string detail;
+    LoginPolicy::Outcome outcome = policy_.Check(user, password, fromLoopback_, detail);
+    std::fill(password.begin(), password.end(), '\0');
+    if (outcome != LoginPolicy::Outcome::Accepted && outcome != LoginPolicy::Outcome::Trusted) {
+        log_.Line("session %llu: login of user \"%s\" refused: %s%s%s", n, Printable(user).c_str(),
+                  OutcomeText(outcome), detail.empty() ? "" : ": ", detail.c_str());
+        // One attempt per connection: guessing costs a new connection each
+        // time. The error request may still read the record.
+        refusedLogin_ = true;
+        return Fail(0, VORDAD_ERROR("28000", 0, "invalid authorization: the user name or the "
+                                                "password is not right"));
+    }
+    ServerError error;
+    backend_ = databases_.Find(dataSource, error);
+    if (backend_)
+        connection_ = backend_->Connect(error);
+    if (!connection_) {
+        log_.Line("session %llu: cannot open the database of data source \"%s\": %s", n,
+                  Printable(dataSource).c_str(), error.text.c_str());
+        return Fail(0, std::move(error));
+    }
+    user_ = user;
+    log_.Line("session %llu: connected to data source \"%s\" as user \"%s\" (%s)", n, Printable(dataSource).c_str(),
+              Printable(user).c_str(), OutcomeText(outcome));
+    std::string version = backend_->Version();
+    m.versionElement()->value.SetString(version.c_str(), static_cast<int32_t>(version.size()));
+    vordo::NativeLengthValuesElement* lengths = m.nativeLengthValues();
+    for (int i = 0; i < vordo::NativeLengthValuesElement::kCount; ++i)
+        lengths->values[i] = kNativeLengths[i].length;
+    return 0;
+}
+
+int16_t Session::Disconnect(vordo::CQMessage&) {
+    statements_.clear();
+    connection_.reset();
+    ended_ = true;
+    log_.Line("session %llu: disconnected", static_cast<unsigned long long>(number_));
+    return 0;
+}
+
+int16_t Session::AllocStmt(vordo::CQMessage& m) {
+    if (statements_.size() >= kMaxStatements)
+        return Fail(0, VORDAD_ERRORF("S1014", 0, "no more than %zu statements per session", kMaxStatements));
+    while (nextStatementId_ == 0 || statements_.count(nextStatementId_))
+        ++nextStatementId_;
+    uint32_t id = nextStatementId_++;
+    auto statement = std::make_unique<ServerStatement>();
+    statement->options = defaults_;
+    statement->cursorName = DefaultCursorName(id);
+    statements_[id] = std::move(statement);
+    m.statementId()->value = id;
+    return 0;
+}
+
+}  // namespace vordad

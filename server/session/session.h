@@ -1,0 +1,143 @@
+// Session: one client connection, from the login block to the end of the
+// connection, on its own thread. It answers every request with exactly
+// the reply elements of the request's code and keeps the one diagnostic
+// record the error request reads.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/backend.h"
+#include "catalog/catalog.h"
+#include "auth/databases.h"
+#include "session/error_record.h"
+#include "auth/login_policy.h"
+#include "options.h"
+#include "server_log.h"
+#include "session/server_statement.h"
+#include "session/session_socket.h"
+#include "values/value_scratch.h"
+
+namespace vordo {
+class CQMessage;
+class String;
+}
+
+namespace vordad {
+
+// Shared by the request handlers.
+std::string TextOf(const vordo::String& s);
+ServerError UnknownStatement(uint32_t id);
+
+class Session {
+public:
+    // fromLoopback: the peer's address is a loopback address.
+    Session(uint64_t number, int fd, bool fromLoopback, Databases& databases, const LoginPolicy& policy,
+            const ServerOptions& options, ServerLog& log)
+        : number_(number),
+          socket_(fd, options.idleTimeoutSeconds),
+          fromLoopback_(fromLoopback),
+          databases_(databases),
+          policy_(policy),
+          options_(options),
+          log_(log) {}
+
+    // Serves the connection until it ends; refused: answer the login block
+    // with "server busy" and end.
+    void Run(bool refused);
+
+    // Handles one request message whose request elements are decoded, and
+    // fills its reply elements; returns the return code. Public so that
+    // the dispatch can be tested without a socket.
+    int16_t Handle(vordo::CQMessage& message);
+    bool Ended() const { return ended_; }
+
+    // Largest number of statements one session may hold.
+    static constexpr size_t kMaxStatements = 4096;
+
+private:
+    bool Login(bool refused);
+    // One request frame read, handled and answered; false ends the session.
+    bool Serve();
+
+    int16_t Fail(uint32_t statementId, ServerError error, int16_t code = -1);
+    ServerStatement* FindStatement(uint32_t id);
+
+    int16_t AllocStmt(vordo::CQMessage& m);
+    int16_t Connect(vordo::CQMessage& m);
+    int16_t Disconnect(vordo::CQMessage& m);
+    int16_t Error(vordo::CQMessage& m);
+    int16_t ExecDirect(vordo::CQMessage& m);
+    int16_t Execute(vordo::CQMessage& m);
+    int16_t Fetch(vordo::CQMessage& m);
+    int16_t FreeStmt(vordo::CQMessage& m);
+    int16_t GetData(vordo::CQMessage& m);
+    int16_t RowNumber(vordo::CQMessage& m);
+    int16_t Prepare(vordo::CQMessage& m);
+    int16_t RowCount(vordo::CQMessage& m);
+    int16_t NotImplemented(vordo::CQMessage& m);
+
+    // Catalog requests and the type catalogue.
+    int16_t Tables(vordo::CQMessage& m);
+    int16_t Columns(vordo::CQMessage& m);
+    int16_t Statistics(vordo::CQMessage& m);
+    int16_t SpecialColumns(vordo::CQMessage& m);
+    int16_t TablePrivileges(vordo::CQMessage& m);
+    int16_t TypeInfo(vordo::CQMessage& m);
+    // Makes the result the statement's open result set and describes it.
+    int16_t ServeResult(vordo::CQMessage& m, CatalogResult result, ServerError error);
+
+    // Statement options and cursor names.
+    int16_t StatementOption(vordo::CQMessage& m);
+    int16_t GetCursorName(vordo::CQMessage& m);
+    int16_t SetCursorName(vordo::CQMessage& m);
+
+    // Connection options and transactions.
+    int16_t AccessMode(vordo::CQMessage& m);
+    int16_t Autocommit(vordo::CQMessage& m);
+    int16_t TxnIsolation(vordo::CQMessage& m);
+    int16_t Transact(vordo::CQMessage& m);
+    // Before a statement runs: refuses a change on a read-only session and
+    // opens the transaction when autocommit is off.
+    bool ReadyToRun(ServerStatement& s, uint32_t id);
+
+    // Shared steps of prepare, execute and direct execution.
+    // toRun: the statement is executed at once and described after that.
+    bool PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id, bool toRun);
+    bool Run(ServerStatement& s, vordo::CQMessage& m, uint32_t id);
+    bool PutDescription(const ServerStatement& s, vordo::CQMessage& m, uint32_t id);
+
+    uint64_t number_;
+    SessionSocket socket_;
+    bool fromLoopback_;
+    Databases& databases_;
+    const LoginPolicy& policy_;
+    Backend* backend_ = nullptr;
+    const ServerOptions& options_;
+    ServerLog& log_;
+
+    std::unique_ptr<BackendConnection> connection_;
+    std::map<uint32_t, std::unique_ptr<ServerStatement>> statements_;
+    uint32_t nextStatementId_ = 1;
+    std::string user_;
+    StatementOptions defaults_;  // for statements allocated later
+    bool autocommit_ = true;
+    bool readOnly_ = false;
+    ServerError lastError_;
+    uint32_t lastErrorId_ = 0;
+    bool ended_ = false;
+    bool refusedLogin_ = false;  // only the error request is answered, then the end
+    ColumnScratch scratch_;
+    ParameterScratch parameters_;
+    // The elements of the request being read; a large one's room is given
+    // back once it is decoded.
+    std::vector<uint8_t> requestBody_;
+    static constexpr size_t kKeptRequestBytes = 16 * 1024;
+    std::vector<unsigned> fetchColumns_;  // of the fetch being served, kept for the next
+};
+
+}  // namespace vordad

@@ -1,0 +1,74 @@
+// The catalog requests and the type catalogue: each result becomes the
+// statement's open result set, fetched like a query's.
+#include "protocol/message.h"
+#include "session/session.h"
+#include "catalog/type_catalogue.h"
+
+namespace vordad {
+
+namespace {
+
+CatalogNames NamesOf(vordo::CQMessage& m) {
+    return {TextOf(m.tableQualifier()->value), TextOf(m.tableOwner()->value), TextOf(m.tableName()->value)};
+}
+
+}  // namespace
+
+int16_t Session::ServeResult(vordo::CQMessage& m, CatalogResult result, ServerError error) {
+    uint32_t id = m.statementId()->value;
+    ServerStatement* s = FindStatement(id);
+    if (!s)
+        return Fail(id, UnknownStatement(id));
+    // The earlier result set is gone whatever happens.
+    s->Reset();
+    s->prepared.reset();
+    s->columns.clear();
+    s->rowCount = -1;
+    if (!result)
+        return Fail(id, std::move(error));
+    if (!result->Execute({}, error))
+        return Fail(id, std::move(error));
+    s->prepared = std::move(result);
+    s->executed = true;
+    s->columns = s->prepared->Describe();
+    return PutDescription(*s, m, id) ? 0 : -1;
+}
+
+int16_t Session::Tables(vordo::CQMessage& m) {
+    ServerError error;
+    CatalogResult r = TablesResult(*connection_, NamesOf(m), TextOf(m.tableType()->value), error);
+    return ServeResult(m, std::move(r), std::move(error));
+}
+
+int16_t Session::Columns(vordo::CQMessage& m) {
+    ServerError error;
+    CatalogResult r = ColumnsResult(*connection_, NamesOf(m), TextOf(m.columnName()->value), error);
+    return ServeResult(m, std::move(r), std::move(error));
+}
+
+int16_t Session::Statistics(vordo::CQMessage& m) {
+    ServerError error;
+    CatalogResult r = StatisticsResult(*connection_, NamesOf(m), m.indexType()->value, m.accuracy()->value, error);
+    return ServeResult(m, std::move(r), std::move(error));
+}
+
+int16_t Session::SpecialColumns(vordo::CQMessage& m) {
+    ServerError error;
+    CatalogResult r = SpecialColumnsResult(*connection_, m.specialColumnType()->value, NamesOf(m),
+                                           m.specialColumnScope()->value, m.nullability()->value, error);
+    return ServeResult(m, std::move(r), std::move(error));
+}
+
+int16_t Session::TablePrivileges(vordo::CQMessage& m) {
+    ServerError error;
+    CatalogResult r = TablePrivilegesResult(*connection_, NamesOf(m), user_, error);
+    return ServeResult(m, std::move(r), std::move(error));
+}
+
+int16_t Session::TypeInfo(vordo::CQMessage& m) {
+    ServerError error;
+    CatalogResult r = TypeCatalogueResult(m.sqlDataType()->value, error);
+    return ServeResult(m, std::move(r), std::move(error));
+}
+
+}  // namespace vordad

@@ -1,0 +1,53 @@
+// Statement options (per statement, or with statement id 0 the defaults
+// of statements allocated later) and cursor names.
+#include "protocol/message.h"
+#include "session/session.h"
+
+namespace vordad {
+
+int16_t Session::StatementOption(vordo::CQMessage& m) {
+    uint32_t id = m.statementId()->value;
+    StatementOptions* options = &defaults_;
+    if (id != 0) {
+        ServerStatement* s = FindStatement(id);
+        if (!s)
+            return Fail(id, UnknownStatement(id));
+        options = &s->options;
+    }
+    ServerError error;
+    int16_t rc = ApplyStatementOption(m, *options, error);
+    return rc == 0 ? 0 : Fail(id, std::move(error), rc);
+}
+
+int16_t Session::GetCursorName(vordo::CQMessage& m) {
+    uint32_t id = m.statementId()->value;
+    ServerStatement* s = FindStatement(id);
+    if (!s)
+        return Fail(id, UnknownStatement(id));
+    const std::string& name = s->cursorName;
+    if (!m.cursorName()->value.SetString(name.c_str(), static_cast<int32_t>(name.size())))
+        return Fail(id, VORDAD_ERROR("S1001", 0, "out of memory for the cursor name"));
+    return 0;
+}
+
+int16_t Session::SetCursorName(vordo::CQMessage& m) {
+    uint32_t id = m.statementId()->value;
+    ServerStatement* s = FindStatement(id);
+    if (!s)
+        return Fail(id, UnknownStatement(id));
+    const vordo::String& text = m.cursorName()->value;
+    std::string name(text.Text(), text.Length());
+    ServerError error;
+    if (!CursorNameValid(name, error))
+        return Fail(id, std::move(error));
+    if (s->executed && !s->columns.empty())
+        return Fail(id, VORDAD_ERROR("24000", 0, "the statement has an open cursor; close it first"));
+    for (const auto& [otherId, other] : statements_)
+        if (otherId != id && SameCursorName(other->cursorName, name))
+            return Fail(id, VORDAD_ERRORF("3C000", 0, "cursor name %s is taken by another statement of this session",
+                                          name.c_str()));
+    s->cursorName = name;
+    return 0;
+}
+
+}  // namespace vordad

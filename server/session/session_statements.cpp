@@ -1,0 +1,278 @@
+// The statement requests: prepare, execute, direct execution, fetch, get
+// data, row number, row count and free statement.
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "values/parameter_values.h"
+#include "protocol/message.h"
+#include "values/result_values.h"
+#include "session/session.h"
+#include "values/sql_type_codes.h"
+
+namespace vordad {
+
+namespace {
+
+bool SetText(vordo::String& target, const std::string& text) {
+    return target.SetString(text.c_str(), static_cast<int32_t>(text.size()));
+}
+
+bool CharacterOrBinary(int16_t sqlType) {
+    switch (sqlType) {
+    case kSqlChar: case kSqlVarChar: case kSqlLongVarChar: case kSqlBinary: case kSqlVarBinary:
+    case kSqlLongVarBinary:
+        return true;
+    }
+    return false;
+}
+
+// The value of column (from 1) of the current row into a fetchData, cut
+// to the statement's maximum length.
+bool PutColumn(ServerStatement& s, unsigned column, ColumnScratch& scratch, vordo::FetchDataElement& out,
+               ServerError& error) {
+    Value& value = scratch.value;
+    s.prepared->ReadColumn(column - 1, value);
+    const ColumnType* type = &s.columns[column - 1];
+    std::optional<ColumnType> cut;
+    uint32_t most = s.options.maxLength;
+    if (most && CharacterOrBinary(type->sqlType)) {
+        if ((value.kind == Value::Kind::Text || value.kind == Value::Kind::Blob) && value.bytes.size() > most)
+            value.bytes.resize(most);
+        // A fixed-length form would pad the value out again.
+        if (type->length > most) {
+            cut = *type;
+            cut->length = most;
+            type = &*cut;
+        }
+    }
+    bool isNull = false;
+    bool encoded = EncodeResultValue(*type, value, column, scratch.bytes, isNull, error);
+    bool stored = encoded && out.Set(static_cast<uint16_t>(column), scratch.bytes.data(),
+                                     static_cast<uint32_t>(scratch.bytes.size()), isNull);
+    scratch.Trim();
+    if (encoded && !stored)
+        error = VORDAD_ERROR("S1001", 0, "out of memory for a column value");
+    return stored;
+}
+
+}  // namespace
+
+bool Session::PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id, bool toRun) {
+    s.Reset();
+    s.prepared.reset();
+    s.columns.clear();
+    s.rowCount = -1;
+    const vordo::String& text = m.statement()->value;
+    ServerError error;
+    std::string sql(text.Text(), text.Length());
+    s.prepared = toRun ? connection_->PrepareToRun(sql, error) : connection_->Prepare(sql, error);
+    if (!s.prepared) {
+        Fail(id, std::move(error));
+        return false;
+    }
+    return true;
+}
+
+bool Session::Run(ServerStatement& s, vordo::CQMessage& m, uint32_t id) {
+    std::vector<BoundValue>& parameters = parameters_.values;
+    vordo::ParameterDataSetElement* set = m.parameterDataSetElement();
+    parameters.resize(set->List().Count());
+    size_t n = 0;
+    for (vordo::ParameterDataElement* p = set->List().Head(); p; p = vordo::ParameterDataList::NextOf(p), ++n) {
+        BoundValue& bound = parameters[n];
+        bound.number = p->ParameterNumber();
+        ServerError error;
+        if (!DecodeParameterValue(p->SqlType(), p->Data(), p->Length(), p->IsNull(), p->ParameterNumber(),
+                                  bound.value, error)) {
+            parameters_.Trim();
+            Fail(id, std::move(error));
+            return false;
+        }
+    }
+    s.Reset();
+    if (!ReadyToRun(s, id)) {
+        parameters_.Trim();
+        return false;
+    }
+    ServerError error;
+    bool executed = s.prepared->Execute(parameters, error);
+    parameters_.Trim();
+    if (!executed) {
+        Fail(id, std::move(error));
+        return false;
+    }
+    s.executed = true;
+    s.rowCount = s.prepared->RowCount();
+    return true;
+}
+
+bool Session::PutDescription(const ServerStatement& s, vordo::CQMessage& m, uint32_t id) {
+    vordo::ColumnDescriptionList& list = m.resultSetDescription()->List();
+    for (const ColumnType& c : s.columns) {
+        vordo::ColumnDescription* d = new vordo::ColumnDescription;
+        vordo::String name, owner, table;
+        if (!d || !SetText(name, c.name) || !SetText(owner, c.owner) || !SetText(table, c.table) ||
+            !d->Set(name, c.length, c.nullability, owner, c.precision, c.scale, table, c.sqlType, c.updatable)) {
+            delete d;
+            list.DeleteAll();
+            Fail(id, VORDAD_ERROR("S1001", 0, "out of memory for the result description"));
+            return false;
+        }
+        list.Append(d);
+    }
+    return true;
+}
+
+int16_t Session::Prepare(vordo::CQMessage& m) {
+    uint32_t id = m.statementId()->value;
+    ServerStatement* s = FindStatement(id);
+    if (!s)
+        return Fail(id, UnknownStatement(id));
+    if (!PrepareText(*s, m, id, false))
+        return -1;
+    s->columns = s->prepared->Describe();
+    return PutDescription(*s, m, id) ? 0 : -1;
+}
+
+int16_t Session::Execute(vordo::CQMessage& m) {
+    uint32_t id = m.statementId()->value;
+    ServerStatement* s = FindStatement(id);
+    if (!s)
+        return Fail(id, UnknownStatement(id));
+    if (!s->prepared)
+        return Fail(id, VORDAD_ERROR("S1010", 0, "the statement has not been prepared"));
+    return Run(*s, m, id) ? 0 : -1;
+}
+
+int16_t Session::ExecDirect(vordo::CQMessage& m) {
+    uint32_t id = m.statementId()->value;
+    ServerStatement* s = FindStatement(id);
+    if (!s)
+        return Fail(id, UnknownStatement(id));
+    if (!PrepareText(*s, m, id, true) || !Run(*s, m, id))
+        return -1;
+    s->columns = s->prepared->Describe();
+    return PutDescription(*s, m, id) ? 0 : -1;
+}
+
+int16_t Session::Fetch(vordo::CQMessage& m) {
+    uint32_t id = m.statementId()->value;
+    ServerStatement* s = FindStatement(id);
+    if (!s)
+        return Fail(id, UnknownStatement(id));
+    if (!s->executed || s->columns.empty())
+        return Fail(id, VORDAD_ERROR("24000", 0, "the statement has no open result set"));
+    vordo::UInt16VectorElement* wanted = m.columnNumberVector();
+    std::vector<unsigned>& columns = fetchColumns_;
+    columns.clear();
+    for (uint16_t i = 0; i < wanted->Count(); ++i) {
+        unsigned c = wanted->At(i);
+        if (c < 1 || c > s->columns.size())
+            return Fail(id, VORDAD_ERRORF("S1002", 0, "column %u does not exist; the result has %zu", c,
+                                          s->columns.size()));
+        columns.push_back(c);
+    }
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    if (columns.capacity() > 4096)  // a request that repeated a column many times
+        columns.shrink_to_fit();
+
+    // The cursor ends after the statement's maximum number of rows.
+    if (s->options.maxRows && s->rowNumber >= s->options.maxRows) {
+        s->prepared->Close();
+        s->onRow = false;
+        return Fail(id, VORDAD_ERROR("02000", 0, "no more rows"), 100);
+    }
+    ServerError error;
+    switch (s->prepared->Next(error)) {
+    case BackendStatement::Step::End:
+        s->onRow = false;
+        return Fail(id, VORDAD_ERROR("02000", 0, "no more rows"), 100);
+    case BackendStatement::Step::Failed:
+        s->onRow = false;
+        return Fail(id, std::move(error));
+    case BackendStatement::Step::Row:
+        break;
+    }
+    s->onRow = true;
+    ++s->rowNumber;
+    vordo::FetchDataList& list = m.fetchDataSet()->List();
+    for (unsigned c : columns) {
+        vordo::FetchDataElement* value = new vordo::FetchDataElement;
+        if (!value) {
+            list.DeleteAll();
+            return Fail(id, VORDAD_ERROR("S1001", 0, "out of memory for a row"));
+        }
+        if (!PutColumn(*s, c, scratch_, *value, error)) {
+            delete value;
+            list.DeleteAll();
+            return Fail(id, std::move(error));
+        }
+        list.Append(value);
+    }
+    return 0;
+}
+
+int16_t Session::GetData(vordo::CQMessage& m) {
+    uint32_t id = m.statementId()->value;
+    int column = m.columnNumber()->value;
+    vordo::FetchDataElement* out = m.fetchData();
+    out->Set(static_cast<uint16_t>(column), nullptr, 0, true);
+    ServerStatement* s = FindStatement(id);
+    if (!s)
+        return Fail(id, UnknownStatement(id));
+    if (!s->onRow)
+        return Fail(id, VORDAD_ERROR("24000", 0, "the cursor does not stand on a row"));
+    if (column < 1 || static_cast<size_t>(column) > s->columns.size())
+        return Fail(id, VORDAD_ERRORF("S1002", 0, "column %d does not exist; the result has %zu", column,
+                                      s->columns.size()));
+    ServerError error;
+    if (!PutColumn(*s, static_cast<unsigned>(column), scratch_, *out, error)) {
+        out->Set(static_cast<uint16_t>(column), nullptr, 0, true);
+        return Fail(id, std::move(error));
+    }
+    return 0;
+}
+
+int16_t Session::RowNumber(vordo::CQMessage& m) {
+    uint32_t id = m.statementId()->value;
+    ServerStatement* s = FindStatement(id);
+    if (!s)
+        return Fail(id, UnknownStatement(id));
+    m.rowNumber()->value = s->onRow ? s->rowNumber : 0;
+    return 0;
+}
+
+int16_t Session::RowCount(vordo::CQMessage& m) {
+    uint32_t id = m.statementId()->value;
+    ServerStatement* s = FindStatement(id);
+    m.numberOfRows()->value = -1;
+    if (!s)
+        return Fail(id, UnknownStatement(id));
+    int64_t n = s->executed ? s->rowCount : -1;
+    m.numberOfRows()->value = n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+    return 0;
+}
+
+int16_t Session::FreeStmt(vordo::CQMessage& m) {
+    uint32_t id = m.statementId()->value;
+    int32_t option = m.freeOption()->value;
+    ServerStatement* s = FindStatement(id);
+    if (!s)
+        return Fail(id, UnknownStatement(id));
+    switch (option) {
+    case 0:  // SQL_CLOSE
+        s->Reset();
+        return 0;
+    case 1:  // SQL_DROP
+        statements_.erase(id);
+        return 0;
+    case 2:  // SQL_UNBIND: the bindings live in the driver
+    case 3:  // SQL_RESET_PARAMS: so do the parameters
+        return 0;
+    }
+    return Fail(id, VORDAD_ERRORF("S1092", 0, "free option %d is not valid", option));
+}
+
+}  // namespace vordad
