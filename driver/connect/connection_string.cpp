@@ -7,6 +7,7 @@
 #include <odbcinst.h>
 
 #include "connect/connection.h"
+#include "core/text_copy.h"
 #include "core/trace.h"
 
 namespace vordo {
@@ -62,11 +63,7 @@ int GetConnectionValue(const char* connStr, const char* keyword, char* buffer, s
             if (n > 0 && value[n - 1] == '}')
                 --n;
         }
-        if (n > size - 1)
-            n = size - 1;
-        memcpy(buffer, value, n);
-        buffer[n] = '\0';
-        return static_cast<int>(n);
+        return static_cast<int>(CopyTextOut(value, n, buffer, static_cast<SQLLEN>(size)).written);
     }
     return -1;
 }
@@ -223,14 +220,10 @@ SQLRETURN ReturnConnectionString(Connection& conn, const String& result, SQLCHAR
         VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
         return truncated;
     }
-    char* out = reinterpret_cast<char*>(szConnStrOut);
-    const bool fits = length < static_cast<uint32_t>(cbConnStrOutMax);
-    size_t n = fits ? length : static_cast<size_t>(cbConnStrOutMax - 1);
-    memcpy(out, result.Text(), n);
-    out[n] = '\0';
+    const bool fits = !CopyTextOut(result.Text(), length, szConnStrOut, cbConnStrOutMax).truncated;
     if (TraceOn('A', 2)) {
         char masked[1024];
-        MaskConnectionString(out, SQL_NTS, masked, sizeof masked);
+        MaskConnectionString(reinterpret_cast<const char*>(szConnStrOut), SQL_NTS, masked, sizeof masked);
         TraceLine('A', 2, fits ? "szConnStrOut=[%s]" : "szConnStrOut=TRUNC [%s]", masked);
     }
     if (fits)

@@ -4,6 +4,7 @@
 #include "connect/connection.h"
 #include "core/api_frame.h"
 #include "core/handles.h"
+#include "core/text_copy.h"
 #include "platform/profile.h"
 #include "statements/statement.h"
 
@@ -102,24 +103,11 @@ SQLRETURN ErrorCall(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlSt
         *pcbErrorMsg = static_cast<SQLSMALLINT>(length > 32767 ? 32767 : length);
     TraceLine('A', 1, " ErrorMsg=\"%s\"", message.Text());
 
-    SQLRETURN rc;
-    if (cbErrorMsgMax > 0 && length < static_cast<uint32_t>(cbErrorMsgMax)) {
-        if (szErrorMsg)
-            memcpy(szErrorMsg, message.Text(), length + 1);
-        rc = SQL_SUCCESS;
-    } else if (cbErrorMsgMax == 0) {
-        rc = SQL_SUCCESS;
-    } else if (cbErrorMsgMax < 0) {
-        // Not a usable size: nothing is copied, and the caller learns the
-        // message did not reach it.
-        rc = SQL_SUCCESS_WITH_INFO;
-    } else {
-        if (szErrorMsg) {
-            memcpy(szErrorMsg, message.Text(), static_cast<size_t>(cbErrorMsgMax) - 1);
-            szErrorMsg[cbErrorMsgMax - 1] = '\0';
-        }
-        rc = SQL_SUCCESS_WITH_INFO;
-    }
+    // A size of 0 asks for the length alone and is answered in full; a
+    // negative one is not usable, and the caller learns the message did
+    // not reach it.
+    bool cut = CopyTextOut(message.Text(), length, szErrorMsg, cbErrorMsgMax).truncated;
+    SQLRETURN rc = cbErrorMsgMax != 0 && cut ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
     return static_cast<SQLRETURN>(TraceReturnCode(rc));
 }
 

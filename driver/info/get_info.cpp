@@ -8,6 +8,7 @@
 #include "core/api_frame.h"
 #include "core/diagnostics.h"
 #include "core/registry.h"
+#include "core/text_copy.h"
 #include "core/trace.h"
 #include "info/info_items.h"
 #include "info/info_result.h"
@@ -93,16 +94,8 @@ SQLRETURN CopyText(Connection& conn, const InfoResult& result, SQLPOINTER infoVa
     uint32_t length = result.Length() - 1;
     if (infoLength)
         *infoLength = static_cast<SQLSMALLINT>(length < 32767u ? length : 32767u);
-    if (infoValueMax > 0 && result.Length() <= static_cast<uint32_t>(infoValueMax)) {
-        if (infoValue)
-            memcpy(infoValue, result.Bytes(), result.Length());
+    if (!CopyTextOut(reinterpret_cast<const char*>(result.Bytes()), length, infoValue, infoValueMax).truncated)
         return SQL_SUCCESS;
-    }
-    if (infoValue && infoValueMax > 0) {
-        size_t n = static_cast<size_t>(infoValueMax) - 1;
-        memcpy(infoValue, result.Bytes(), n);
-        static_cast<char*>(infoValue)[n] = '\0';
-    }
     return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated));
 }
 

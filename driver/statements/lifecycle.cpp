@@ -1,11 +1,11 @@
 #include "statements/lifecycle.h"
 
-#include <cstring>
 #include <sqlext.h>
 
 #include "connect/connection.h"
 #include "core/diagnostics.h"
 #include "core/registry.h"
+#include "core/text_copy.h"
 #include "core/trace.h"
 #include "protocol/messages.h"
 #include "protocol/outcome.h"
@@ -131,15 +131,8 @@ SQLRETURN GetCursorName(Statement& stmt, SQLCHAR* szCursor, SQLSMALLINT cbCursor
     uint32_t length = name.Length();
     if (pcbCursor)
         *pcbCursor = static_cast<SQLSMALLINT>(length);
-    if (cbCursorMax > 0 && length < static_cast<uint32_t>(cbCursorMax)) {
-        if (szCursor)
-            memcpy(szCursor, name.Text(), length + 1);
+    if (!CopyTextOut(name.Text(), length, szCursor, cbCursorMax).truncated)
         return rc;
-    }
-    if (szCursor && cbCursorMax > 0) {
-        memcpy(szCursor, name.Text(), static_cast<size_t>(cbCursorMax) - 1);
-        szCursor[cbCursorMax - 1] = '\0';
-    }
     return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated));
 }
 

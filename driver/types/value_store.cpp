@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/text_copy.h"
+
 namespace vordo {
 
 namespace {
@@ -168,15 +170,9 @@ int StoreNumberText(const char* text, size_t size, size_t point, void* buffer, S
 {
     StoreLength(length, SQLLEN(size));
     size_t capacity = Capacity(bufferLength, buffer);
-    if (size < capacity) {
-        std::memcpy(buffer, text, size + 1);
-        return CONV_OK;
-    }
-    if (point >= capacity)
+    if (size >= capacity && point >= capacity)
         return CONV_LOST;
-    std::memcpy(buffer, text, capacity - 1);
-    static_cast<char*>(buffer)[capacity - 1] = '\0';
-    return CONV_TRUNCATED;
+    return CopyTextOut(text, size, buffer, SQLLEN(capacity)).truncated ? CONV_TRUNCATED : CONV_OK;
 }
 
 int StoreHeldBytes(const void* bytes, size_t size, uint32_t valueLength, HeldBytesRule rule, void* buffer,
@@ -198,21 +194,14 @@ int StoreCutBytes(const void* bytes, size_t size, void* buffer, SQLLEN bufferLen
 {
     StoreLength(length, SQLLEN(size));
     size_t capacity = Capacity(bufferLength, buffer);
-    if (terminate && capacity == 0)
-        return CONV_TRUNCATED;
-    size_t room = terminate ? capacity - 1 : capacity;
-    if (size <= room) {
-        if (size > 0)
-            std::memcpy(buffer, bytes, size);
-        if (terminate)
-            static_cast<char*>(buffer)[size] = '\0';
-        return CONV_OK;
+    if (terminate) {
+        bool cut = CopyTextOut(static_cast<const char*>(bytes), size, buffer, SQLLEN(capacity)).truncated;
+        return cut ? CONV_TRUNCATED : CONV_OK;
     }
-    if (room > 0)
-        std::memcpy(buffer, bytes, room);
-    if (terminate && capacity > 0)
-        static_cast<char*>(buffer)[room] = '\0';
-    return CONV_TRUNCATED;
+    size_t n = size <= capacity ? size : capacity;
+    if (n > 0)
+        std::memcpy(buffer, bytes, n);
+    return size <= capacity ? CONV_OK : CONV_TRUNCATED;
 }
 
 }  // namespace vordo
