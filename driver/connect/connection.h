@@ -25,7 +25,6 @@ enum NativeLengthIndex {
 class Connection : public HandleObject {
 public:
     ClibConnection transport;
-    // errors: HandleObject::errors
     StatementList statements;
     uint32_t accessMode = 0;       // SQL_MODE_READ_WRITE
     uint32_t autocommit = 1;       // SQL_AUTOCOMMIT_ON

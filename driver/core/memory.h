@@ -17,8 +17,9 @@ unsigned long AllocationCount();
 // scenario to find what a failure path left behind.
 long LiveAllocations();
 
-// new (vordo::nofail) T(...) returns null when the hook fails the allocation
-// or memory runs out; objects derive from Allocated to use it.
+// A class deriving from Allocated gets a noexcept operator new, so a plain
+// new T(...) yields null, without running the constructor, when the hook
+// fails the allocation or memory runs out: every such new is checked.
 struct Allocated {
     static void* operator new(size_t size) noexcept { return AllocateMemory(size); }
     static void* operator new(size_t size, const std::nothrow_t&) noexcept { return AllocateMemory(size); }

@@ -123,6 +123,8 @@ SQLRETURN Fetch(Statement& stmt) {
         c->kept = nullptr;
         count += Requested(*c) ? 1 : 0;
     }
+    // Never taken: a description counts its columns in 16 bits, so no
+    // result has more than the vector can name.
     if (count > UINT16_MAX)
         return SQL_ERROR;
     if (!stmt.fetchRequest) {
@@ -148,6 +150,8 @@ SQLRETURN Fetch(Statement& stmt) {
     SQLRETURN rc = StatementExchange(stmt, request);
     if (!Answered(rc))
         return rc;
+    // Never null: the reply's elements are built with the request, whose
+    // construction was checked above.
     FetchDataSetElement* row = request.fetchDataSet();
     if (!row)
         return SQL_ERROR;
@@ -166,7 +170,7 @@ SQLRETURN Fetch(Statement& stmt) {
             ++at;
         }
         if (!column || at != wanted)
-            return SQL_ERROR;
+            return Push(stmt, SQL_ERROR, diag::kInternal);  // a value for a column the result lacks
         BoundColumn* b = column->binding;
         if (!b) {
             column->kept = value;
@@ -216,6 +220,8 @@ SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
     SQLRETURN requestRc = StatementExchange(stmt, request);
     if (!Answered(requestRc))
         return requestRc;
+    // Never null: the reply's elements are built with the request, whose
+    // construction was checked above.
     const FetchDataElement* value = request.fetchData();
     if (!value)
         return SQL_ERROR;

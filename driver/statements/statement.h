@@ -40,7 +40,6 @@ public:
     Connection* connection = nullptr;     // not owned
     BoundParameter* currentParameter = nullptr;  // not owned
     uint32_t cursorType = 0;              // SQL_CURSOR_FORWARD_ONLY
-    // errors: HandleObject::errors
     ParameterDataSetElement* pendingParameterSet = nullptr;  // inside inFlight
     ParameterList parameters;             // ascending parameter number
     uint16_t preparedMarkers = 0;         // parameter markers of the prepared text

@@ -249,6 +249,7 @@ TEST_F(Fetching, RepliesInAnyOrderAndUnknownColumns) {
     for (uint16_t unknown : {0, 4}) {
         peer.Then(Send(RowReply({{1, Int32Bytes(2)}, {unknown, "x"}})));
         EXPECT_EQ(SQLFetch(stmt), SQL_ERROR) << unknown;
+        ExpectRecord("S1000", 3028, "internal error");
     }
 }
 
