@@ -63,6 +63,68 @@ bool ConnectSocket(int fd, const sockaddr_in& addr) {
     return error == 0;
 }
 
+// What a socket library's start-up would report, from what POSIX has.
+void TraceSocketLibrary() {
+    if (!TraceOn('N', 2))
+        return;
+    struct rlimit files = {};
+    getrlimit(RLIMIT_NOFILE, &files);
+    TraceLine('N', 2, " Version=0x%04x, HighVersion=0x%04x", 0x0101, 0x0101);
+    TraceLine('N', 2, " Description=\"%s\"", "POSIX sockets");
+    TraceLine('N', 2, " SystemStatus=\"%s\"", "Running");
+    TraceLine('N', 2, " MaxSockets=%u", static_cast<unsigned>(files.rlim_cur > 0xFFFFu ? 0xFFFFu : files.rlim_cur));
+}
+
+// The port of a decimal number or of a service name. On failure the trace
+// has its line and text the message for the box.
+bool ResolveService(const char* service, sockaddr_in& addr, char* text, size_t size) {
+    if (StartsWithDigit(service)) {
+        uint16_t port = LeadingPort(service);
+        if (port == 0) {
+            snprintf(text, size, "%s: Invalid port number.", service);
+            TraceLine('N', 0, "%s", text);
+            return false;
+        }
+        addr.sin_port = htons(port);
+        return true;
+    }
+    servent entry;
+    servent* found = nullptr;
+    char scratch[1024];
+    if (getservbyname_r(service, "tcp", &entry, scratch, sizeof scratch, &found) != 0 || !found) {
+        TraceLine('N', 0, "getservbyname() failed.");
+        snprintf(text, size, "Unable to resolve service name:\nService %s/tcp not found in your SERVICES file.",
+                 service);
+        return false;
+    }
+    addr.sin_port = static_cast<in_port_t>(found->s_port);
+    return true;
+}
+
+// The IPv4 address of a dotted address or of a host name, as above.
+bool ResolveHost(const char* server, sockaddr_in& addr, char* text, size_t size) {
+    if (StartsWithDigit(server)) {
+        if (inet_pton(AF_INET, server, &addr.sin_addr) == 1)
+            return true;
+        snprintf(text, size, "%s: Invalid host address.", server);
+        TraceLine('N', 0, "%s", text);
+        return false;
+    }
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    int rc = getaddrinfo(server, nullptr, &hints, &result);
+    if (rc != 0 || !result) {
+        TraceFailure("gethostbyname() failed.", SocketErrorFromResolver(rc, errno));
+        snprintf(text, size, "Unable to resolve host name:\nHost %s not found in your HOSTS file.", server);
+        return false;
+    }
+    addr.sin_addr = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr;
+    freeaddrinfo(result);
+    return true;
+}
+
 int ReadKeepAlive() {
     int value = static_cast<int>(ProfileInt("Config", "UseKeepAlive", 0));
     TraceLine('N', 2, " UseKeepAlive = %d", value);
@@ -90,7 +152,7 @@ ClibConnection::~ClibConnection() {
         close(socket_);
         socket_ = -1;
     }
-    state_ = 0;
+    state_ = kNotStarted;
 }
 
 void ClibConnection::CloseSocket() {
@@ -113,73 +175,18 @@ bool ClibConnection::InitiateConnection(const char* server, const char* service)
     // A second connect must not leak the first socket.
     CloseSocket();
 
-    // POSIX sockets need no start-up; state 1 stands for a started library.
-    state_ = 1;
-    if (TraceOn('N', 2)) {
-        struct rlimit files = {};
-        getrlimit(RLIMIT_NOFILE, &files);
-        TraceLine('N', 2, " Version=0x%04x, HighVersion=0x%04x", 0x0101, 0x0101);
-        TraceLine('N', 2, " Description=\"%s\"", "POSIX sockets");
-        TraceLine('N', 2, " SystemStatus=\"%s\"", "Running");
-        TraceLine('N', 2, " MaxSockets=%u", static_cast<unsigned>(files.rlim_cur > 0xFFFFu ? 0xFFFFu : files.rlim_cur));
-    }
-
-    char text[512];
-    keptStart_ = keptEnd_ = 0;
-    socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (socket_ == -1) {
-        int number = LastSocketError();
-        TraceFailure("socket() failed.", number);
-        snprintf(text, sizeof text, "Unable to create communication socket.\n errno %d: %s", number,
-                 SocketErrorText(number));
-        ShowMessageBox(kBoxCaption, text);
+    // POSIX sockets need no start-up; the state stands for a started library.
+    state_ = kStarted;
+    TraceSocketLibrary();
+    if (!OpenSocket())
         return false;
-    }
-
+    // The socket comes first: a failure to make one is reported before any
+    // name is looked at.
+    char text[512];
     sockaddr_in addr = {};
     addr.sin_family = AF_INET;
-    if (StartsWithDigit(service)) {
-        uint16_t port = LeadingPort(service);
-        if (port == 0) {
-            snprintf(text, sizeof text, "%s: Invalid port number.", service);
-            TraceLine('N', 0, "%s", text);
-            return FailConnect(text);
-        }
-        addr.sin_port = htons(port);
-    } else {
-        servent entry;
-        servent* found = nullptr;
-        char scratch[1024];
-        if (getservbyname_r(service, "tcp", &entry, scratch, sizeof scratch, &found) != 0 || !found) {
-            TraceLine('N', 0, "getservbyname() failed.");
-            snprintf(text, sizeof text, "Unable to resolve service name:\nService %s/tcp not found in your SERVICES file.",
-                     service);
-            return FailConnect(text);
-        }
-        addr.sin_port = static_cast<in_port_t>(found->s_port);
-    }
-
-    if (StartsWithDigit(server)) {
-        if (inet_pton(AF_INET, server, &addr.sin_addr) != 1) {
-            snprintf(text, sizeof text, "%s: Invalid host address.", server);
-            TraceLine('N', 0, "%s", text);
-            return FailConnect(text);
-        }
-    } else {
-        addrinfo hints = {};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* result = nullptr;
-        int rc = getaddrinfo(server, nullptr, &hints, &result);
-        if (rc != 0 || !result) {
-            TraceFailure("gethostbyname() failed.", SocketErrorFromResolver(rc, errno));
-            snprintf(text, sizeof text, "Unable to resolve host name:\nHost %s not found in your HOSTS file.", server);
-            return FailConnect(text);
-        }
-        addr.sin_addr = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr;
-        freeaddrinfo(result);
-    }
-
+    if (!ResolveService(service, addr, text, sizeof text) || !ResolveHost(server, addr, text, sizeof text))
+        return FailConnect(text);
     if (!ConnectSocket(socket_, addr)) {
         int number = LastSocketError();
         TraceFailure("connect() failed.", number);
@@ -187,32 +194,53 @@ bool ClibConnection::InitiateConnection(const char* server, const char* service)
                  number, SocketErrorText(number));
         return FailConnect(text);
     }
+    TraceConnected(server);
+    SetSocketOptions();
+    return true;
+}
 
-    if (TraceOn('N', 2)) {
-        sockaddr_in local = {};
-        socklen_t size = sizeof local;
-        if (getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &size) != 0)
-            TraceFailure("getsockname() failed.", LastSocketError());
-        else
-            TraceLine('N', 0, "Connected to %s on port %u", server, static_cast<unsigned>(ntohs(local.sin_port)));
-    }
+bool ClibConnection::OpenSocket() {
+    keptStart_ = keptEnd_ = 0;
+    socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (socket_ != -1)
+        return true;
+    int number = LastSocketError();
+    TraceFailure("socket() failed.", number);
+    char text[512];
+    snprintf(text, sizeof text, "Unable to create communication socket.\n errno %d: %s", number,
+             SocketErrorText(number));
+    ShowMessageBox(kBoxCaption, text);
+    return false;
+}
+
+void ClibConnection::TraceConnected(const char* server) const {
+    if (!TraceOn('N', 2))
+        return;
+    sockaddr_in local = {};
+    socklen_t size = sizeof local;
+    if (getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &size) != 0)
+        TraceFailure("getsockname() failed.", LastSocketError());
+    else
+        TraceLine('N', 0, "Connected to %s on port %u", server, static_cast<unsigned>(ntohs(local.sin_port)));
+}
+
+void ClibConnection::SetSocketOptions() {
     int on = 1;
     if (setsockopt(socket_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
         TraceFailure("setsockopt(TCP_NODELAY) failed.", LastSocketError());
     if (KeepAlive() != 0 && setsockopt(socket_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0)
         TraceFailure("setsockopt(SO_KEEPALIVE) failed.", LastSocketError());
-    return true;
 }
 
 void ClibConnection::ReportIoFailure(const char* line, const char* boxFormat, int number) {
     TraceFailure(line, number);
-    if (state_ != 2) {
+    if (state_ != kBroken) {
         char text[512];
         snprintf(text, sizeof text, boxFormat, number, SocketErrorText(number));
         ShowMessageBox(kBoxCaption, text);
     }
     if (IsNetworkBreak(number))
-        state_ = 2;
+        state_ = kBroken;
 }
 
 uint32_t ClibConnection::TakeKept(uint8_t* out, uint32_t length) {
@@ -298,7 +326,7 @@ bool ClibConnection::Write(const void* buffer, uint32_t length, uint32_t maskOff
 bool ClibConnection::ReleaseConnection() {
     TraceLine('N', 2, "ClibConnection::ReleaseConnection");
     CloseSocket();
-    state_ = 0;
+    state_ = kNotStarted;
     return true;
 }
 
@@ -306,8 +334,8 @@ void ClibConnection::MarkBroken() {
     if (socket_ != -1)
         shutdown(socket_, SHUT_RDWR);
     keptStart_ = keptEnd_ = 0;
-    if (state_ != 0)
-        state_ = 2;
+    if (state_ != kNotStarted)
+        state_ = kBroken;
 }
 
 }  // namespace vordo

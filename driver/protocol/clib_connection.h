@@ -31,14 +31,22 @@ public:
     // it down so that later calls fail instead of reading stale bytes.
     void MarkBroken();
 
+    // Broken by the network: the box has been shown, later failures are
+    // only traced.
+    enum LinkState : uint8_t { kNotStarted = 0, kStarted = 1, kBroken = 2 };
+
     bool IsOpen() const { return socket_ != -1; }
-    // 0 not started, 1 started, 2 broken by the network (no more boxes).
-    int State() const { return state_; }
+    LinkState State() const { return state_; }
 
     // UseKeepAlive of section Config, read by the first ClibConnection.
     static int KeepAlive();
 
 private:
+    // The steps of InitiateConnection; the names are resolved between
+    // opening the socket and connecting it.
+    bool OpenSocket();
+    void TraceConnected(const char* server) const;
+    void SetSocketOptions();
     // Box, close, INVALID, false: the end of a failed InitiateConnection.
     bool FailConnect(const char* text);
     void CloseSocket();
@@ -47,7 +55,7 @@ private:
     uint32_t TakeKept(uint8_t* out, uint32_t length);
 
     int socket_ = -1;
-    int state_ = 0;
+    LinkState state_ = kNotStarted;
     static constexpr uint32_t kKeptCapacity = 1024;
     uint8_t kept_[kKeptCapacity];
     uint32_t keptStart_ = 0;
