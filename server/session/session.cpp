@@ -23,7 +23,7 @@ bool AllowedBeforeConnect(uint16_t code) { return code == 5 || code == 9; }
 std::string TextOf(const vordo::String& s) { return std::string(s.Text(), s.Length()); }
 
 ServerError UnknownStatement(uint32_t id) {
-    return VORDAD_ERRORF("S1000", 0, "statement %u does not exist in this session", id);
+    return VORDAD_ERRORF(States::kGeneralError, 0, "statement %u does not exist in this session", id);
 }
 
 void Session::Run(bool refused) {
@@ -122,11 +122,11 @@ int16_t Session::Handle(vordo::CQMessage& m) {
     if (refusedLogin_) {
         ended_ = true;
         if (code != 9)
-            return Fail(0, VORDAD_ERROR("28000", 0, "the login was refused"));
+            return Fail(0, VORDAD_ERROR(States::kInvalidAuthorization, 0, "the login was refused"));
     }
     if (!connection_ && !AllowedBeforeConnect(code)) {
         vordo::UInt32Element* id = m.statementId();
-        return Fail(id ? id->value : 0, VORDAD_ERROR("08003", 0, "the connect request has not been made"));
+        return Fail(id ? id->value : 0, VORDAD_ERROR(States::kConnectionNotOpen, 0, "the connect request has not been made"));
     }
     if (IsStatementOptionRequest(code))
         return StatementOption(m);
@@ -150,7 +150,7 @@ ServerStatement* Session::FindStatement(uint32_t id) {
 int16_t Session::NotImplemented(vordo::CQMessage& m) {
     vordo::UInt32Element* id = m.statementId();
     const vordo::MessageLayout* layout = vordo::FindMessageLayout(m.MessageCode());
-    return Fail(id ? id->value : 0, VORDAD_ERRORF("S1C00", 0, "request %u (%s) is not implemented by this server",
+    return Fail(id ? id->value : 0, VORDAD_ERRORF(States::kNotCapable, 0, "request %u (%s) is not implemented by this server",
                                                   m.MessageCode(), layout ? layout->className : "?"));
 }
 
@@ -170,7 +170,7 @@ int16_t Session::Error(vordo::CQMessage& m) {
 int16_t Session::Connect(vordo::CQMessage& m) {
     unsigned long long n = number_;
     if (connection_)
-        return Fail(0, VORDAD_ERROR("08002", 0, "the session is already connected"));
+        return Fail(0, VORDAD_ERROR(States::kConnectionInUse, 0, "the session is already connected"));
     std::string dataSource = TextOf(m.dataSource()->value);
     std::string user = TextOf(m.userName()->value);
     std::string password = TextOf(m.password()->value);
@@ -183,7 +183,7 @@ int16_t Session::Connect(vordo::CQMessage& m) {
         // One attempt per connection: guessing costs a new connection each
         // time. The error request may still read the record.
         refusedLogin_ = true;
-        return Fail(0, VORDAD_ERROR("28000", 0, "invalid authorization: the user name or the "
+        return Fail(0, VORDAD_ERROR(States::kInvalidAuthorization, 0, "invalid authorization: the user name or the "
                                                 "password is not right"));
     }
     ServerError error;
@@ -216,7 +216,7 @@ int16_t Session::Disconnect(vordo::CQMessage&) {
 
 int16_t Session::AllocStmt(vordo::CQMessage& m) {
     if (statements_.size() >= kMaxStatements)
-        return Fail(0, VORDAD_ERRORF("S1014", 0, "no more than %zu statements per session", kMaxStatements));
+        return Fail(0, VORDAD_ERRORF(States::kNoMoreHandles, 0, "no more than %zu statements per session", kMaxStatements));
     while (nextStatementId_ == 0 || statements_.count(nextStatementId_))
         ++nextStatementId_;
     uint32_t id = nextStatementId_++;

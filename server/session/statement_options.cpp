@@ -13,13 +13,13 @@ namespace {
 constexpr size_t kMaxCursorName = 128;
 
 int16_t OutOfRange(const char* option, int64_t value, ServerError& error) {
-    error = VORDAD_ERRORF("S1009", 0, "%lld is not a value of %s", static_cast<long long>(value), option);
+    error = VORDAD_ERRORF(States::kInvalidArgumentValue, 0, "%lld is not a value of %s", static_cast<long long>(value), option);
     return -1;
 }
 
 // A value ODBC defines that this server serves as its one value.
 int16_t Substituted(const char* option, int64_t value, const char* served, ServerError& error) {
-    error = VORDAD_ERRORF("01S02", 0, "%s %lld is not served; the statement uses %s", option,
+    error = VORDAD_ERRORF(States::kOptionValueChanged, 0, "%s %lld is not served; the statement uses %s", option,
                           static_cast<long long>(value), served);
     return 1;
 }
@@ -80,7 +80,7 @@ int16_t ApplyStatementOption(vordo::CQMessage& m, StatementOptions& options, Ser
     case 39: {  // SQL_USE_BOOKMARKS
         int32_t v = m.bookmarkUseOption()->value;
         if (v == 1) {
-            error = VORDAD_ERROR("S1C00", 0, "bookmarks are not served");
+            error = VORDAD_ERROR(States::kNotCapable, 0, "bookmarks are not served");
             return -1;
         }
         if (v != 0)
@@ -89,28 +89,28 @@ int16_t ApplyStatementOption(vordo::CQMessage& m, StatementOptions& options, Ser
         return 0;
     }
     }
-    error = VORDAD_ERRORF("S1000", 0, "request %u is not a statement option", m.MessageCode());
+    error = VORDAD_ERRORF(States::kGeneralError, 0, "request %u is not a statement option", m.MessageCode());
     return -1;
 }
 
 bool CursorNameValid(const std::string& name, ServerError& error) {
     if (name.empty() || name.size() > kMaxCursorName) {
-        error = VORDAD_ERRORF("34000", 0, "a cursor name has 1 to %zu characters", kMaxCursorName);
+        error = VORDAD_ERRORF(States::kInvalidCursorName, 0, "a cursor name has 1 to %zu characters", kMaxCursorName);
         return false;
     }
     if (!isalpha(static_cast<unsigned char>(name[0]))) {
-        error = VORDAD_ERROR("34000", 0, "a cursor name begins with a letter");
+        error = VORDAD_ERROR(States::kInvalidCursorName, 0, "a cursor name begins with a letter");
         return false;
     }
     for (char c : name) {
         if (!isalnum(static_cast<unsigned char>(c)) && c != '_') {
-            error = VORDAD_ERROR("34000", 0, "a cursor name holds only letters, digits and '_'");
+            error = VORDAD_ERROR(States::kInvalidCursorName, 0, "a cursor name holds only letters, digits and '_'");
             return false;
         }
     }
     // The prefixes of the names that drivers and servers make up.
     if (strncasecmp(name.c_str(), "SQL_CUR", 7) == 0 || strncasecmp(name.c_str(), "SQLCUR", 6) == 0) {
-        error = VORDAD_ERROR("34000", 0, "cursor names beginning with SQL_CUR or SQLCUR are reserved");
+        error = VORDAD_ERROR(States::kInvalidCursorName, 0, "cursor names beginning with SQL_CUR or SQLCUR are reserved");
         return false;
     }
     return true;
