@@ -16,7 +16,9 @@ namespace {
 using Handler = int16_t (Session::*)(vordo::CQMessage&);
 
 // Requests that need no connect request before them.
-bool AllowedBeforeConnect(uint16_t code) { return code == 5 || code == 9; }
+bool AllowedBeforeConnect(uint16_t code) {
+    return code == vordo::ConnectRequest::kCode || code == vordo::ErrorRequest::kCode;
+}
 
 }  // namespace
 
@@ -109,19 +111,35 @@ int16_t Session::Handle(vordo::CQMessage& m) {
         Handler handler;
     };
     static const Entry kHandlers[] = {
-        {0, &Session::AllocStmt},       {4, &Session::Columns},         {5, &Session::Connect},
-        {8, &Session::Disconnect},      {9, &Session::Error},           {10, &Session::ExecDirect},
-        {11, &Session::Execute},        {13, &Session::Fetch},          {15, &Session::FreeStmt},
-        {16, &Session::GetCursorName},  {17, &Session::GetData},        {18, &Session::RowNumber},
-        {19, &Session::TypeInfo},       {23, &Session::Prepare},        {25, &Session::RowCount},
-        {26, &Session::AccessMode},     {27, &Session::Autocommit},     {29, &Session::SetCursorName},
-        {38, &Session::TxnIsolation},   {40, &Session::SpecialColumns}, {41, &Session::Statistics},
-        {42, &Session::TablePrivileges}, {43, &Session::Tables},        {44, &Session::Transact},
+        {vordo::AllocStmtRequest::kCode, &Session::AllocStmt},
+        {vordo::ColumnsRequest::kCode, &Session::Columns},
+        {vordo::ConnectRequest::kCode, &Session::Connect},
+        {vordo::DisconnectRequest::kCode, &Session::Disconnect},
+        {vordo::ErrorRequest::kCode, &Session::Error},
+        {vordo::ExecDirectRequest::kCode, &Session::ExecDirect},
+        {vordo::ExecuteRequest::kCode, &Session::Execute},
+        {vordo::FetchRequest::kCode, &Session::Fetch},
+        {vordo::FreeStmtRequest::kCode, &Session::FreeStmt},
+        {vordo::GetCursorNameRequest::kCode, &Session::GetCursorName},
+        {vordo::GetDataRequest::kCode, &Session::GetData},
+        {vordo::RowNumberRequest::kCode, &Session::RowNumber},
+        {vordo::TypeInfoRequest::kCode, &Session::TypeInfo},
+        {vordo::PrepareRequest::kCode, &Session::Prepare},
+        {vordo::RowCountRequest::kCode, &Session::RowCount},
+        {vordo::AccessModeRequest::kCode, &Session::AccessMode},
+        {vordo::AutocommitRequest::kCode, &Session::Autocommit},
+        {vordo::SetCursorNameRequest::kCode, &Session::SetCursorName},
+        {vordo::TxnIsolationRequest::kCode, &Session::TxnIsolation},
+        {vordo::SpecialColumnsRequest::kCode, &Session::SpecialColumns},
+        {vordo::StatisticsRequest::kCode, &Session::Statistics},
+        {vordo::TablePrivilegesRequest::kCode, &Session::TablePrivileges},
+        {vordo::TablesRequest::kCode, &Session::Tables},
+        {vordo::TransactRequest::kCode, &Session::Transact},
     };
     uint16_t code = m.MessageCode();
     if (refusedLogin_) {
         ended_ = true;
-        if (code != 9)
+        if (code != vordo::ErrorRequest::kCode)
             return Fail(0, VORDAD_ERROR(States::kInvalidAuthorization, 0, "the login was refused"));
     }
     if (!connection_ && !AllowedBeforeConnect(code)) {

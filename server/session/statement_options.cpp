@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "protocol/message.h"
+#include "protocol/messages.h"
 
 namespace vordad {
 
@@ -28,7 +29,14 @@ int16_t Substituted(const char* option, int64_t value, const char* served, Serve
 
 bool IsStatementOptionRequest(uint16_t code) {
     switch (code) {
-    case 28: case 30: case 31: case 32: case 33: case 35: case 36: case 39:
+    case vordo::ConcurrencyRequest::kCode:
+    case vordo::CursorTypeRequest::kCode:
+    case vordo::MaxLengthRequest::kCode:
+    case vordo::MaxRowsRequest::kCode:
+    case vordo::NoscanRequest::kCode:
+    case vordo::RetrieveDataRequest::kCode:
+    case vordo::RowsetSizeRequest::kCode:
+    case vordo::UseBookmarksRequest::kCode:
         return true;
     }
     return false;
@@ -36,48 +44,48 @@ bool IsStatementOptionRequest(uint16_t code) {
 
 int16_t ApplyStatementOption(vordo::CQMessage& m, StatementOptions& options, ServerError& error) {
     switch (m.MessageCode()) {
-    case 28: {  // SQL_CONCURRENCY
+    case vordo::ConcurrencyRequest::kCode: {  // SQL_CONCURRENCY
         int32_t v = m.concurrencyOption()->value;
         if (v < 1 || v > 4)
             return OutOfRange("SQL_CONCURRENCY", v, error);
         options.concurrency = 1;
         return v == 1 ? 0 : Substituted("SQL_CONCURRENCY", v, "read-only concurrency", error);
     }
-    case 30: {  // SQL_CURSOR_TYPE
+    case vordo::CursorTypeRequest::kCode: {  // SQL_CURSOR_TYPE
         int32_t v = m.cursorTypeOption()->value;
         if (v < 0 || v > 3)
             return OutOfRange("SQL_CURSOR_TYPE", v, error);
         options.cursorType = 0;
         return v == 0 ? 0 : Substituted("SQL_CURSOR_TYPE", v, "a forward-only cursor", error);
     }
-    case 31:  // SQL_MAX_LENGTH
+    case vordo::MaxLengthRequest::kCode:  // SQL_MAX_LENGTH
         options.maxLength = m.maxLength()->value;
         return 0;
-    case 32:  // SQL_MAX_ROWS
+    case vordo::MaxRowsRequest::kCode:  // SQL_MAX_ROWS
         options.maxRows = m.maxRows()->value;
         return 0;
-    case 33: {  // SQL_NOSCAN: the server passes the text to the engine as it is either way
+    case vordo::NoscanRequest::kCode: {  // SQL_NOSCAN: the server passes the text to the engine as it is either way
         int32_t v = m.noscanOption()->value;
         if (v != 0 && v != 1)
             return OutOfRange("SQL_NOSCAN", v, error);
         options.noscan = v;
         return 0;
     }
-    case 35: {  // SQL_RETRIEVE_DATA
+    case vordo::RetrieveDataRequest::kCode: {  // SQL_RETRIEVE_DATA
         int32_t v = m.retrieveDataOption()->value;
         if (v != 0 && v != 1)
             return OutOfRange("SQL_RETRIEVE_DATA", v, error);
         options.retrieveData = v;
         return 0;
     }
-    case 36: {  // SQL_ROWSET_SIZE
+    case vordo::RowsetSizeRequest::kCode: {  // SQL_ROWSET_SIZE
         uint32_t v = m.rowsetSize()->value;
         if (v == 0)
             return OutOfRange("SQL_ROWSET_SIZE", v, error);
         options.rowsetSize = v;
         return 0;
     }
-    case 39: {  // SQL_USE_BOOKMARKS
+    case vordo::UseBookmarksRequest::kCode: {  // SQL_USE_BOOKMARKS
         int32_t v = m.bookmarkUseOption()->value;
         if (v == 1) {
             error = VORDAD_ERROR(States::kNotCapable, 0, "bookmarks are not served");
