@@ -140,7 +140,7 @@ bool DecodeParameterValue(int sqlType, const uint8_t* data, uint32_t length, boo
     }
     uint16_t native = NativeLengthOf(sqlType);
     if (native && length != native) {
-        error = VORDAD_ERRORF("07006", 0, "parameter %u of type %s has %u data bytes instead of %u", number,
+        error = VORDAD_ERRORF(States::kRestrictedDataType, 0, "parameter %u of type %s has %u data bytes instead of %u", number,
                               SqlTypeName(sqlType), length, native);
         return false;
     }
@@ -168,7 +168,7 @@ bool DecodeParameterValue(int sqlType, const uint8_t* data, uint32_t length, boo
         vordo::BigIntForm form;
         int64_t v = 0;
         if (!form.Decode(data, length) || !form.ToInt64(&v)) {
-            error = VORDAD_ERRORF("22003", 0, "BIGINT parameter %u is out of the 64-bit range", number);
+            error = VORDAD_ERRORF(States::kNumericOutOfRange, 0, "BIGINT parameter %u is out of the 64-bit range", number);
             return false;
         }
         value = Value::Int(v);
@@ -178,7 +178,7 @@ bool DecodeParameterValue(int sqlType, const uint8_t* data, uint32_t length, boo
     case kSqlDecimal: {
         vordo::PackedDecimal pd;
         if (!pd.DecodeParameter(data, length)) {
-            error = VORDAD_ERRORF("22005", 0, "%s parameter %u holds a digit above 9", SqlTypeName(sqlType), number);
+            error = VORDAD_ERRORF(States::kErrorInAssignment, 0, "%s parameter %u holds a digit above 9", SqlTypeName(sqlType), number);
             return false;
         }
         SetDecimal(value, pd);
@@ -204,7 +204,7 @@ bool DecodeParameterValue(int sqlType, const uint8_t* data, uint32_t length, boo
         SetBytes(value, Value::Kind::Blob, data, length);
         return true;
     }
-    error = VORDAD_ERRORF("07006", 0, "parameter %u has the unknown SQL type %d", number, sqlType);
+    error = VORDAD_ERRORF(States::kRestrictedDataType, 0, "parameter %u has the unknown SQL type %d", number, sqlType);
     return false;
 }
 

@@ -84,16 +84,16 @@ bool ToInteger(const Value& value, unsigned column, int64_t& v, ServerError& err
             v = static_cast<int64_t>(value.real);
             return true;
         }
-        error = VORDAD_ERRORF("22003", 0, "value %s of column %u is not a whole number in range",
+        error = VORDAD_ERRORF(States::kNumericOutOfRange, 0, "value %s of column %u is not a whole number in range",
                               RealText(value.real).c_str(), column);
         return false;
     case Value::Kind::Text:
         if (ParseInteger(value.bytes, v))
             return true;
-        error = VORDAD_ERRORF("22005", 0, "value of column %u is not an integer", column);
+        error = VORDAD_ERRORF(States::kErrorInAssignment, 0, "value of column %u is not an integer", column);
         return false;
     default:
-        error = VORDAD_ERRORF("07006", 0, "binary value of column %u cannot be converted to a number", column);
+        error = VORDAD_ERRORF(States::kRestrictedDataType, 0, "binary value of column %u cannot be converted to a number", column);
         return false;
     }
 }
@@ -112,11 +112,11 @@ bool ToReal(const Value& value, unsigned column, double& v, ServerError& error) 
         v = strtod(value.bytes.c_str(), &end);
         if (!value.bytes.empty() && !errno && end == value.bytes.c_str() + value.bytes.size())
             return true;
-        error = VORDAD_ERRORF("22005", 0, "value of column %u is not numeric", column);
+        error = VORDAD_ERRORF(States::kErrorInAssignment, 0, "value of column %u is not numeric", column);
         return false;
     }
     default:
-        error = VORDAD_ERRORF("07006", 0, "binary value of column %u cannot be converted to a number", column);
+        error = VORDAD_ERRORF(States::kRestrictedDataType, 0, "binary value of column %u cannot be converted to a number", column);
         return false;
     }
 }
@@ -135,7 +135,7 @@ std::string AsText(const Value& value) {
 bool InRange(int64_t v, int64_t low, int64_t high, unsigned column, const ColumnType& type, ServerError& error) {
     if (v >= low && v <= high)
         return true;
-    error = VORDAD_ERRORF("22003", 0, "value %" PRId64 " of column %u is out of range for %s", v, column,
+    error = VORDAD_ERRORF(States::kNumericOutOfRange, 0, "value %" PRId64 " of column %u is out of range for %s", v, column,
                           SqlTypeName(type.sqlType));
     return false;
 }
@@ -147,7 +147,7 @@ bool EncodeDateTime(const ColumnType& type, const Value& value, unsigned column,
                                                    : DateTimeKind::Timestamp;
     DateTimeParts p;
     if (value.kind != Value::Kind::Text || !ParseDateTime(value.bytes, kind, p)) {
-        error = VORDAD_ERRORF("22008", 0, "value of column %u is not a valid %s", column, SqlTypeName(type.sqlType));
+        error = VORDAD_ERRORF(States::kDatetimeOverflow, 0, "value of column %u is not a valid %s", column, SqlTypeName(type.sqlType));
         return false;
     }
     ShortForm f;
@@ -175,7 +175,7 @@ bool EncodeBinary(const ColumnType& type, const Value& value, unsigned column, s
         // Fixed length: shorter values are padded with zero bytes; a longer
         // one would be cut, so it is refused instead.
         if (b.size() > type.length) {
-            error = VORDAD_ERRORF("22001", 0, "value of column %u is longer than its %u bytes", column, type.length);
+            error = VORDAD_ERRORF(States::kStringTruncated, 0, "value of column %u is longer than its %u bytes", column, type.length);
             return false;
         }
         out += b;
@@ -183,7 +183,7 @@ bool EncodeBinary(const ColumnType& type, const Value& value, unsigned column, s
         return true;
     case kSqlVarBinary:
         if (b.size() > 255) {
-            error = VORDAD_ERRORF("22001", 0, "value of column %u is longer than 255 bytes", column);
+            error = VORDAD_ERRORF(States::kStringTruncated, 0, "value of column %u is longer than 255 bytes", column);
             return false;
         }
         out += static_cast<char>(b.size());
@@ -191,7 +191,7 @@ bool EncodeBinary(const ColumnType& type, const Value& value, unsigned column, s
         return true;
     default:
         if (b.size() > 0xffffffffu - 4) {
-            error = VORDAD_ERRORF("22001", 0, "value of column %u is too long", column);
+            error = VORDAD_ERRORF(States::kStringTruncated, 0, "value of column %u is too long", column);
             return false;
         }
         PutU32(out, static_cast<uint32_t>(b.size()));
@@ -249,7 +249,7 @@ bool EncodeResultValue(const ColumnType& type, const Value& value, unsigned colu
         if (!ToReal(value, column, d, error))
             return false;
         if (std::isfinite(d) && std::fabs(d) > FLT_MAX) {
-            error = VORDAD_ERRORF("22003", 0, "value %s of column %u is out of range for REAL", RealText(d).c_str(),
+            error = VORDAD_ERRORF(States::kNumericOutOfRange, 0, "value %s of column %u is out of range for REAL", RealText(d).c_str(),
                                   column);
             return false;
         }
@@ -289,7 +289,7 @@ bool EncodeResultValue(const ColumnType& type, const Value& value, unsigned colu
     case kSqlLongVarBinary:
         return EncodeBinary(type, value, column, out, error);
     }
-    error = VORDAD_ERRORF("S1000", 0, "column %u has the unknown SQL type %d", column, type.sqlType);
+    error = VORDAD_ERRORF(States::kGeneralError, 0, "column %u has the unknown SQL type %d", column, type.sqlType);
     return false;
 }
 

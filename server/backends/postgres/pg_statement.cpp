@@ -52,7 +52,7 @@ bool BuildParameters(const std::vector<BoundValue>& bound, unsigned count, Param
     out.formats.assign(count, 0);
     for (const BoundValue& p : bound) {
         if (p.number == 0 || p.number > count) {
-            error = VORDAD_ERRORF("07001", 0, "parameter %u given, the statement has %u", p.number, count);
+            error = VORDAD_ERRORF(States::kWrongNumberOfParameters, 0, "parameter %u given, the statement has %u", p.number, count);
             return false;
         }
         size_t i = p.number - 1;
@@ -69,7 +69,7 @@ bool BuildParameters(const std::vector<BoundValue>& bound, unsigned count, Param
             break;
         case Value::Kind::Text:
             if (v.bytes.find('\0') != std::string::npos) {
-                error = VORDAD_ERRORF("22005", 0, "text parameter %u holds a zero byte", p.number);
+                error = VORDAD_ERRORF(States::kErrorInAssignment, 0, "text parameter %u holds a zero byte", p.number);
                 return false;
             }
             out.texts[i] = v.bytes;
@@ -187,7 +187,7 @@ bool PgStatement::Execute(const std::vector<BoundValue>& parameters, ServerError
     case PGRES_COPY_OUT:
         PQclear(r);
         FinishCommand(nullptr);
-        error = VORDAD_ERROR("S1C00", 0, "COPY is not served by vordad");
+        error = VORDAD_ERROR(States::kNotCapable, 0, "COPY is not served by vordad");
         return false;
     default:
         error = VORDAD_PG_ERROR(conn, r);
