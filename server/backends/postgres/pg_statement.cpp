@@ -8,6 +8,7 @@
 #include "backends/postgres/pg_connection.h"
 #include "backends/postgres/pg_errors.h"
 #include "backends/postgres/pg_types.h"
+#include "protocol/little_endian.h"
 
 namespace vordad {
 
@@ -25,16 +26,13 @@ std::string RealParameter(double v) {
 }
 
 void PutLength(std::string& out, int32_t n) {
-    uint32_t u = static_cast<uint32_t>(n);
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((u >> (8 * i)) & 0xff);
+    uint8_t b[4];
+    vordo::StoreU32(b, static_cast<uint32_t>(n));
+    out.append(reinterpret_cast<const char*>(b), sizeof b);
 }
 
 int32_t GetLength(const std::string& s, size_t at) {
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i)
-        u |= static_cast<uint32_t>(static_cast<unsigned char>(s[at + static_cast<size_t>(i)])) << (8 * i);
-    return static_cast<int32_t>(u);
+    return static_cast<int32_t>(vordo::LoadU32(reinterpret_cast<const uint8_t*>(s.data() + at)));
 }
 
 // Parameters in the form PQexecParams takes; texts are held here.
