@@ -191,7 +191,8 @@ int32_t CQMessage::Exchange(int& status, ClibConnection& transport) {
     return rc ? static_cast<EnumeratedElement*>(rc)->value : -1;
 }
 
-bool MessageOf<5>::SetLogin(const String& dataSourceName, const String& user, const String& pass) {
+bool MessageOf<message_code::kConnectRequest>::SetLogin(const String& dataSourceName, const String& user,
+                                                        const String& pass) {
     StringElement* ds = dataSource();
     StringElement* us = userName();
     StringElement* pw = password();

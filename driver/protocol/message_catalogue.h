@@ -59,6 +59,14 @@ struct MessageLayout {
     X(43, TablesRequest)              \
     X(44, TransactRequest)
 
+// Each code by the name of its class, for the few places that name a code
+// before the classes exist; elsewhere the class's own kCode says it.
+namespace message_code {
+#define VORDO_MESSAGE_CODE(number, Class) inline constexpr uint16_t k##Class = number;
+VORDO_MESSAGE_CLASSES(VORDO_MESSAGE_CODE)
+#undef VORDO_MESSAGE_CODE
+}  // namespace message_code
+
 // The layout of a message code, or null for a code the protocol does not use.
 const MessageLayout* FindMessageLayout(uint16_t code);
 // All layouts, in code order.

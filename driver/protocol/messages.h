@@ -19,11 +19,11 @@ public:
     MessageOf() : CQMessage(Code) {}
 };
 
-// The connect request (code 5) fills its login elements in one step.
+// The connect request fills its login elements in one step.
 template <>
-class MessageOf<5> : public CQMessage {
+class MessageOf<message_code::kConnectRequest> : public CQMessage {
 public:
-    static constexpr uint16_t kCode = 5;
+    static constexpr uint16_t kCode = message_code::kConnectRequest;
     MessageOf() : CQMessage(kCode) {}
 
     // dataSource, userName, password := the three texts; false when memory
@@ -31,12 +31,12 @@ public:
     bool SetLogin(const String& dataSourceName, const String& user, const String& pass);
 };
 
-// The fetch request (code 13) is sent again for every row of a cursor: its
-// two working elements are found once.
+// The fetch request is sent again for every row of a cursor: its two
+// working elements are found once.
 template <>
-class MessageOf<13> : public CQMessage {
+class MessageOf<message_code::kFetchRequest> : public CQMessage {
 public:
-    static constexpr uint16_t kCode = 13;
+    static constexpr uint16_t kCode = message_code::kFetchRequest;
     MessageOf() : CQMessage(kCode), vector_(CQMessage::columnNumberVector()), row_(CQMessage::fetchDataSet()) {}
 
     UInt16VectorElement* columnNumberVector() const { return vector_; }

@@ -3,6 +3,7 @@
 #include <sqlext.h>
 
 #include "protocol/message.h"
+#include "protocol/messages.h"
 
 namespace vordo {
 
@@ -15,14 +16,14 @@ struct OptionRequest {
 };
 
 constexpr OptionRequest kOptionRequests[] = {
-    {SQL_MAX_ROWS, 32, Eid::maxRows},
-    {SQL_NOSCAN, 33, Eid::noscanOption},
-    {SQL_MAX_LENGTH, 31, Eid::maxLength},
-    {SQL_CURSOR_TYPE, 30, Eid::cursorTypeOption},
-    {SQL_CONCURRENCY, 28, Eid::concurrencyOption},
-    {SQL_ROWSET_SIZE, 36, Eid::rowsetSize},
-    {SQL_RETRIEVE_DATA, 35, Eid::retrieveDataOption},
-    {SQL_USE_BOOKMARKS, 39, Eid::bookmarkUseOption},
+    {SQL_MAX_ROWS, MaxRowsRequest::kCode, Eid::maxRows},
+    {SQL_NOSCAN, NoscanRequest::kCode, Eid::noscanOption},
+    {SQL_MAX_LENGTH, MaxLengthRequest::kCode, Eid::maxLength},
+    {SQL_CURSOR_TYPE, CursorTypeRequest::kCode, Eid::cursorTypeOption},
+    {SQL_CONCURRENCY, ConcurrencyRequest::kCode, Eid::concurrencyOption},
+    {SQL_ROWSET_SIZE, RowsetSizeRequest::kCode, Eid::rowsetSize},
+    {SQL_RETRIEVE_DATA, RetrieveDataRequest::kCode, Eid::retrieveDataOption},
+    {SQL_USE_BOOKMARKS, UseBookmarksRequest::kCode, Eid::bookmarkUseOption},
 };
 
 const OptionRequest* Lookup(uint16_t option) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "protocol/little_endian.h"
+
 namespace vordo {
 
 class ReadCursor {
@@ -35,15 +37,14 @@ public:
         const uint8_t* p;
         if (!Take(2, p))
             return false;
-        v = static_cast<uint16_t>(p[0] | p[1] << 8);
+        v = LoadU16(p);
         return true;
     }
     bool U32(uint32_t& v) {
         const uint8_t* p;
         if (!Take(4, p))
             return false;
-        v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+        v = LoadU32(p);
         return true;
     }
 
@@ -71,12 +72,13 @@ public:
     }
     void U8(uint8_t v) { Bytes(&v, 1); }
     void U16(uint16_t v) {
-        uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+        uint8_t b[2];
+        StoreU16(b, v);
         Bytes(b, 2);
     }
     void U32(uint32_t v) {
-        uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                        static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
+        uint8_t b[4];
+        StoreU32(b, v);
         Bytes(b, 4);
     }
 
@@ -85,19 +87,5 @@ private:
     uint8_t* end_;
     bool overflowed_ = false;
 };
-
-inline void StoreU16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void StoreU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline uint16_t LoadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t LoadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 }  // namespace vordo

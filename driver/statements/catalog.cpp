@@ -24,11 +24,11 @@ struct CallSpec {
 };
 
 const CallSpec& Spec(CatalogCall call) {
-    static const CallSpec kTables{43, nullptr, {nullptr, nullptr, nullptr, &diag::kMemoryAllocationn}};
-    static const CallSpec kColumns{4, nullptr, {nullptr, nullptr, nullptr, &diag::kMemoryAllcoation}};
-    static const CallSpec kStatistics{41, nullptr, {}};
-    static const CallSpec kTablePrivileges{42, nullptr, {}};
-    static const CallSpec kSpecialColumns{40, nullptr, {}};
+    static const CallSpec kTables{TablesRequest::kCode, nullptr, {nullptr, nullptr, nullptr, &diag::kMemoryAllocationn}};
+    static const CallSpec kColumns{ColumnsRequest::kCode, nullptr, {nullptr, nullptr, nullptr, &diag::kMemoryAllcoation}};
+    static const CallSpec kStatistics{StatisticsRequest::kCode, nullptr, {}};
+    static const CallSpec kTablePrivileges{TablePrivilegesRequest::kCode, nullptr, {}};
+    static const CallSpec kSpecialColumns{SpecialColumnsRequest::kCode, nullptr, {}};
     static const CallSpec kColumnPrivileges{0, &diag::kColumnPrivilegesNotImplemented, {&diag::kMemoryAllcoation}};
     static const CallSpec kPrimaryKeys{0, &diag::kPrimaryKeysNotImplemented, {}};
     static const CallSpec kForeignKeys{0, &diag::kForeignKeysNotImplemented, {}};

@@ -3,19 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "protocol/little_endian.h"
+
 namespace vordo {
 
 namespace {
 
 constexpr uint64_t kTopBit = uint64_t(1) << 63;
-
-uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-void WriteU16(uint8_t* p, uint16_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
 
 }  // namespace
 
@@ -160,8 +154,8 @@ size_t BigIntForm::ToText(char* out, size_t size) const
 void BigIntForm::Encode(uint8_t out[kSize]) const
 {
     for (int i = 0; i < 4; ++i)
-        WriteU16(out + 2 * i, words[i]);
-    WriteU16(out + 8, sign);
+        StoreU16(out + 2 * i, words[i]);
+    StoreU16(out + 8, sign);
 }
 
 bool BigIntForm::Decode(const uint8_t* in, size_t count)
@@ -169,8 +163,8 @@ bool BigIntForm::Decode(const uint8_t* in, size_t count)
     if (count < kSize)
         return false;
     for (int i = 0; i < 4; ++i)
-        words[i] = ReadU16(in + 2 * i);
-    sign = ReadU16(in + 8);
+        words[i] = LoadU16(in + 2 * i);
+    sign = LoadU16(in + 8);
     return true;
 }
 

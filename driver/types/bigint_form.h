@@ -19,6 +19,7 @@ public:
     // The full value truncated toward zero; false (and nothing changed) for
     // NaN and magnitudes of 2^64 and above.
     bool FromDouble(double value);
+    // The result form: the plain magnitude and the sign word, unmarked.
     void FromInt64(int64_t value);
     // Optional '-', then at most 20 digits whose value fits in 64 bits.
     bool Parse(const char* text, size_t length, int* tooLong);

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "types/load_bytes.h"
+#include "protocol/little_endian.h"
 #include "types/value_store.h"
 
 namespace vordo {
@@ -98,14 +98,13 @@ int BigIntValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) con
 {
     uint64_t form = value.Magnitude() | (value.sign != 0 ? uint64_t(1) << 63 : 0);
     uint8_t bytes[8];
-    for (int i = 0; i < 8; ++i)
-        bytes[i] = uint8_t(form >> (8 * i));
+    StoreU64(bytes, form);
     return StoreHeldBytes(bytes, 8, this->length, {true, HeldBytesRule::kNoLength}, buffer, bufferLength, length);
 }
 
 bool BigIntValue::Load(const uint8_t* data, uint32_t count)
 {
-    LoadedBytes<BigIntForm::kSize> in(data, count);
+    PaddedBytes<BigIntForm::kSize> in(data, count);
     value.Decode(in.bytes, sizeof in.bytes);
     return true;
 }

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "types/load_bytes.h"
+#include "protocol/little_endian.h"
 #include "types/value_store.h"
 
 namespace vordo {
@@ -72,7 +72,7 @@ int LongVarBinaryValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length
 
 bool LongVarBinaryValue::Load(const uint8_t* data, uint32_t count)
 {
-    size_t n = count >= 4 ? LoadedBytes<4>(data, count).U32(0) : 0;
+    size_t n = count >= 4 ? LoadU32(data) : 0;
     size_t available = count >= 4 ? count - 4 : 0;
     if (n > available)
         n = available;

@@ -1,7 +1,8 @@
 #include "types/datetime_values.h"
 
+#include "protocol/little_endian.h"
+#include "types/datetime_form.h"
 #include "types/datetime_text.h"
-#include "types/load_bytes.h"
 #include "types/value_store.h"
 
 namespace vordo {
@@ -9,6 +10,16 @@ namespace vordo {
 namespace {
 
 constexpr HeldBytesRule kStructure{false, HeldBytesRule::kSizeLength};
+
+// The fields of a column's data bytes; missing bytes read as 0.
+template <DateTimeKind kKind>
+DateTimeForm LoadForm(const uint8_t* data, uint32_t count)
+{
+    PaddedBytes<DateTimeForm::SizeOf(kKind)> in(data, count);
+    DateTimeForm form;
+    form.Decode(kKind, in.bytes, sizeof in.bytes);
+    return form;
+}
 
 }  // namespace
 
@@ -36,10 +47,10 @@ int DateValue::ToTimestamp(void* buffer, SQLLEN* length) const
 
 bool DateValue::Load(const uint8_t* data, uint32_t count)
 {
-    LoadedBytes<6> in(data, count);
-    value.year = SQLSMALLINT(in.U16(0));
-    value.month = in.U16(2);
-    value.day = in.U16(4);
+    DateTimeForm form = LoadForm<DateTimeKind::Date>(data, count);
+    value.year = form.year;
+    value.month = form.month;
+    value.day = form.day;
     return true;
 }
 
@@ -67,10 +78,10 @@ int TimeValue::ToTimestamp(void* buffer, SQLLEN* length) const
 
 bool TimeValue::Load(const uint8_t* data, uint32_t count)
 {
-    LoadedBytes<6> in(data, count);
-    value.hour = in.U16(0);
-    value.minute = in.U16(2);
-    value.second = in.U16(4);
+    DateTimeForm form = LoadForm<DateTimeKind::Time>(data, count);
+    value.hour = form.hour;
+    value.minute = form.minute;
+    value.second = form.second;
     return true;
 }
 
@@ -102,14 +113,14 @@ int TimestampValue::ToTimestamp(void* buffer, SQLLEN* length) const { return Sto
 
 bool TimestampValue::Load(const uint8_t* data, uint32_t count)
 {
-    LoadedBytes<16> in(data, count);
-    value.year = SQLSMALLINT(in.U16(0));
-    value.month = in.U16(2);
-    value.day = in.U16(4);
-    value.hour = in.U16(6);
-    value.minute = in.U16(8);
-    value.second = in.U16(10);
-    value.fraction = in.U32(12);
+    DateTimeForm form = LoadForm<DateTimeKind::Timestamp>(data, count);
+    value.year = form.year;
+    value.month = form.month;
+    value.day = form.day;
+    value.hour = form.hour;
+    value.minute = form.minute;
+    value.second = form.second;
+    value.fraction = form.fraction;
     return true;
 }
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "protocol/little_endian.h"
 #include "types/format_double.h"
-#include "types/load_bytes.h"
 #include "types/value_store.h"
 
 namespace vordo {
@@ -87,8 +87,7 @@ int RealValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
 
 bool RealValue::Load(const uint8_t* data, uint32_t count)
 {
-    uint32_t bits = LoadedBytes<4>(data, count).U32(0);
-    std::memcpy(&value, &bits, sizeof value);
+    value = LoadF32(PaddedBytes<4>(data, count).bytes);
     return true;
 }
 
@@ -105,8 +104,7 @@ int FloatValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) cons
 
 bool FloatValue::Load(const uint8_t* data, uint32_t count)
 {
-    uint64_t bits = LoadedBytes<8>(data, count).U64(0);
-    std::memcpy(&value, &bits, sizeof value);
+    value = LoadF64(PaddedBytes<8>(data, count).bytes);
     return true;
 }
 
@@ -143,7 +141,7 @@ int NumericValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) co
 
 bool NumericValue::Load(const uint8_t* data, uint32_t count)
 {
-    value.SetResultBytes(LoadedBytes<PackedDecimal::kResultSize>(data, count).bytes);
+    value.SetResultBytes(PaddedBytes<PackedDecimal::kResultSize>(data, count).bytes);
     return true;
 }
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "types/load_bytes.h"
+#include "protocol/little_endian.h"
 
 namespace vordo {
 
@@ -31,7 +31,7 @@ int BitValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
 
 bool BitValue::Load(const uint8_t* data, uint32_t count)
 {
-    value = LoadedBytes<1>(data, count).bytes[0];
+    value = PaddedBytes<1>(data, count).bytes[0];
     return true;
 }
 
@@ -48,7 +48,7 @@ int TinyIntValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) co
 
 bool TinyIntValue::Load(const uint8_t* data, uint32_t count)
 {
-    value = int8_t(LoadedBytes<1>(data, count).bytes[0]);
+    value = int8_t(PaddedBytes<1>(data, count).bytes[0]);
     return true;
 }
 
@@ -65,7 +65,7 @@ int SmallIntValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) c
 
 bool SmallIntValue::Load(const uint8_t* data, uint32_t count)
 {
-    value = int16_t(LoadedBytes<2>(data, count).U16(0));
+    value = int16_t(LoadU16(PaddedBytes<2>(data, count).bytes));
     return true;
 }
 
@@ -82,7 +82,7 @@ int IntegerValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) co
 
 bool IntegerValue::Load(const uint8_t* data, uint32_t count)
 {
-    value = int32_t(LoadedBytes<4>(data, count).U32(0));
+    value = int32_t(LoadU32(PaddedBytes<4>(data, count).bytes));
     return true;
 }
 

@@ -5,22 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "protocol/little_endian.h"
+
 namespace vordo {
 
 namespace {
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void WriteU32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
 
 bool NibblesAreDigits(uint32_t word)
 {
@@ -199,29 +188,29 @@ void PackedDecimal::EncodeParameter(uint8_t out[kParameterSize]) const
     out[0] = sign;
     out[1] = uint8_t(exponent);
     out[2] = out[3] = 0;
-    WriteU32(out + 4, digitWords[0]);
-    WriteU32(out + 8, digitWords[1]);
+    StoreU32(out + 4, digitWords[0]);
+    StoreU32(out + 8, digitWords[1]);
 }
 
 void PackedDecimal::EncodeResult(uint8_t out[kResultSize]) const
 {
     out[0] = sign;
     out[1] = uint8_t(exponent);
-    WriteU32(out + 2, digitWords[0]);
-    WriteU32(out + 6, digitWords[1]);
+    StoreU32(out + 2, digitWords[0]);
+    StoreU32(out + 6, digitWords[1]);
 }
 
 void PackedDecimal::SetResultBytes(const uint8_t in[kResultSize])
 {
     sign = in[0];
     exponent = int8_t(in[1]);
-    digitWords[0] = ReadU32(in + 2);
-    digitWords[1] = ReadU32(in + 6);
+    digitWords[0] = LoadU32(in + 2);
+    digitWords[1] = LoadU32(in + 6);
 }
 
 bool PackedDecimal::DecodeResult(const uint8_t* in, size_t count)
 {
-    if (count < kResultSize || !NibblesAreDigits(ReadU32(in + 2)) || !NibblesAreDigits(ReadU32(in + 6)))
+    if (count < kResultSize || !NibblesAreDigits(LoadU32(in + 2)) || !NibblesAreDigits(LoadU32(in + 6)))
         return false;
     SetResultBytes(in);
     return true;

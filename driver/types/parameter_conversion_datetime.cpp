@@ -1,7 +1,7 @@
 // Date, time and timestamp C types, and date and time texts.
 #include <cstring>
 
-#include "protocol/wire_cursor.h"
+#include "types/datetime_form.h"
 #include "types/datetime_text.h"
 #include "types/parameter_context.h"
 
@@ -9,44 +9,14 @@ namespace vordo {
 
 namespace {
 
-constexpr size_t kDateSize = 6;
-constexpr size_t kTimeSize = 6;
-constexpr size_t kTimestampSize = 16;
-
-// The 16-byte form; a date or a time is its first or second 6 bytes.
-struct DateTimeFields {
-    int16_t year = 0;
-    uint16_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    uint32_t fraction = 0;
-};
-
-bool SendDate(ParameterContext& cx, const DateTimeFields& f) {
-    uint8_t b[kDateSize];
-    StoreU16(b, static_cast<uint16_t>(f.year));
-    StoreU16(b + 2, f.month);
-    StoreU16(b + 4, f.day);
-    return cx.Fixed(b, sizeof b);
+bool Send(ParameterContext& cx, const DateTimeForm& f, DateTimeKind kind) {
+    uint8_t b[DateTimeForm::kMaxSize];
+    return cx.Fixed(b, f.Encode(kind, b));
 }
 
-bool SendTime(ParameterContext& cx, const DateTimeFields& f) {
-    uint8_t b[kTimeSize];
-    StoreU16(b, f.hour);
-    StoreU16(b + 2, f.minute);
-    StoreU16(b + 4, f.second);
-    return cx.Fixed(b, sizeof b);
-}
-
-bool SendTimestamp(ParameterContext& cx, const DateTimeFields& f) {
-    uint8_t b[kTimestampSize];
-    StoreU16(b, static_cast<uint16_t>(f.year));
-    StoreU16(b + 2, f.month);
-    StoreU16(b + 4, f.day);
-    StoreU16(b + 6, f.hour);
-    StoreU16(b + 8, f.minute);
-    StoreU16(b + 10, f.second);
-    StoreU32(b + 12, f.fraction);
-    return cx.Fixed(b, sizeof b);
-}
+bool SendDate(ParameterContext& cx, const DateTimeForm& f) { return Send(cx, f, DateTimeKind::Date); }
+bool SendTime(ParameterContext& cx, const DateTimeForm& f) { return Send(cx, f, DateTimeKind::Time); }
+bool SendTimestamp(ParameterContext& cx, const DateTimeForm& f) { return Send(cx, f, DateTimeKind::Timestamp); }
 
 // The decimal value of the leading digits of text[first..last]; characters
 // past the end of the text count as absent.
@@ -60,13 +30,13 @@ uint32_t Field(const char* text, size_t n, size_t first, size_t last, size_t* di
     return v;
 }
 
-void ReadDateFields(const char* text, size_t n, DateTimeFields* f) {
+void ReadDateFields(const char* text, size_t n, DateTimeForm* f) {
     f->year = static_cast<int16_t>(Field(text, n, 0, 3));
     f->month = static_cast<uint16_t>(Field(text, n, 5, 6));
     f->day = static_cast<uint16_t>(Field(text, n, 8, 9));
 }
 
-void ReadTimeFields(const char* text, size_t n, size_t at, DateTimeFields* f) {
+void ReadTimeFields(const char* text, size_t n, size_t at, DateTimeForm* f) {
     f->hour = static_cast<uint16_t>(Field(text, n, at, at + 1));
     f->minute = static_cast<uint16_t>(Field(text, n, at + 3, at + 4));
     f->second = static_cast<uint16_t>(Field(text, n, at + 6, at + 7));
@@ -81,30 +51,30 @@ uint32_t ReadFractionField(const char* text, size_t n) {
     return digits ? f : 0;
 }
 
-DateTimeFields FromDate(const uint8_t* source) {
+DateTimeForm FromDate(const uint8_t* source) {
     DATE_STRUCT d;
     memcpy(&d, source, sizeof d);
-    DateTimeFields f;
+    DateTimeForm f;
     f.year = d.year;
     f.month = d.month;
     f.day = d.day;
     return f;
 }
 
-DateTimeFields FromTime(const uint8_t* source) {
+DateTimeForm FromTime(const uint8_t* source) {
     TIME_STRUCT t;
     memcpy(&t, source, sizeof t);
-    DateTimeFields f;
+    DateTimeForm f;
     f.hour = t.hour;
     f.minute = t.minute;
     f.second = t.second;
     return f;
 }
 
-DateTimeFields FromTimestamp(const uint8_t* source) {
+DateTimeForm FromTimestamp(const uint8_t* source) {
     TIMESTAMP_STRUCT ts;
     memcpy(&ts, source, sizeof ts);
-    DateTimeFields f;
+    DateTimeForm f;
     f.year = ts.year;
     f.month = ts.month;
     f.day = ts.day;
@@ -127,7 +97,7 @@ bool SendText(ParameterContext& cx, size_t (*format)(const Struct&, char*)) {
 }  // namespace
 
 bool ConvertFromDate(ParameterContext& cx) {
-    DateTimeFields f = FromDate(cx.source);
+    DateTimeForm f = FromDate(cx.source);
     switch (cx.target.form) {
     case SqlForm::Char: return SendText<DATE_STRUCT>(cx, FormatDate);
     case SqlForm::Date: return SendDate(cx, f);
@@ -137,7 +107,7 @@ bool ConvertFromDate(ParameterContext& cx) {
 }
 
 bool ConvertFromTime(ParameterContext& cx) {
-    DateTimeFields f = FromTime(cx.source);
+    DateTimeForm f = FromTime(cx.source);
     switch (cx.target.form) {
     case SqlForm::Char: return SendText<TIME_STRUCT>(cx, FormatTime);
     case SqlForm::Time: return SendTime(cx, f);
@@ -147,7 +117,7 @@ bool ConvertFromTime(ParameterContext& cx) {
 }
 
 bool ConvertFromTimestamp(ParameterContext& cx) {
-    DateTimeFields f = FromTimestamp(cx.source);
+    DateTimeForm f = FromTimestamp(cx.source);
     switch (cx.target.form) {
     case SqlForm::Char: return SendText<TIMESTAMP_STRUCT>(cx, FormatTimestamp);
     case SqlForm::Date:
@@ -164,7 +134,7 @@ bool ConvertFromTimestamp(ParameterContext& cx) {
 }
 
 bool ConvertDateTimeText(ParameterContext& cx, const char* text, size_t n) {
-    DateTimeFields f;
+    DateTimeForm f;
     switch (cx.target.form) {
     case SqlForm::Date:
         if (n > 10)

@@ -93,7 +93,7 @@ public:
     }
 
     // The schema and transaction operations below are refused with
-    // "S1C00" by an engine that does not provide them.
+    // States::kNotCapable by an engine that does not provide them.
 
     // Tables and views whose names match the pattern, by name.
     virtual bool Tables(const std::string& pattern, std::vector<SchemaTable>& out, ServerError& error);

@@ -6,7 +6,7 @@ namespace vordad {
 namespace {
 
 bool NotServed(const char* what, ServerError& error) {
-    error = VORDAD_ERRORF("S1C00", 0, "%s is not served by this database engine", what);
+    error = VORDAD_ERRORF(States::kNotCapable, 0, "%s is not served by this database engine", what);
     return false;
 }
 

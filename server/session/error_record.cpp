@@ -5,9 +5,9 @@
 
 namespace vordad {
 
-ServerError MakeError(const char* sqlstate, int32_t native, std::string text, const char* file, int line) {
+ServerError MakeError(ServerState state, int32_t native, std::string text, const char* file, int line) {
     ServerError e;
-    e.sqlstate = sqlstate;
+    e.sqlstate = state.Text();
     e.native = native;
     e.text = std::move(text);
     e.file = file;
@@ -15,13 +15,13 @@ ServerError MakeError(const char* sqlstate, int32_t native, std::string text, co
     return e;
 }
 
-ServerError MakeErrorF(const char* sqlstate, int32_t native, const char* file, int line, const char* format, ...) {
+ServerError MakeErrorF(ServerState state, int32_t native, const char* file, int line, const char* format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    return MakeError(sqlstate, native, text, file, line);
+    return MakeError(state, native, text, file, line);
 }
 
 }  // namespace vordad

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "session/states.h"
+
 namespace vordad {
 
 struct ServerError {
@@ -15,12 +17,15 @@ struct ServerError {
     int32_t line = 0;
 
     bool Empty() const { return sqlstate.empty(); }
+    // Keeps the text and source of a record under another state.
+    void SetState(ServerState state) { sqlstate = state.Text(); }
 };
 
-ServerError MakeError(const char* sqlstate, int32_t native, std::string text, const char* file, int line);
+// The state is a name from States (session/states.h).
+ServerError MakeError(ServerState state, int32_t native, std::string text, const char* file, int line);
 
 // Formats the text printf-style.
-ServerError MakeErrorF(const char* sqlstate, int32_t native, const char* file, int line, const char* format, ...)
+ServerError MakeErrorF(ServerState state, int32_t native, const char* file, int line, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 
 }  // namespace vordad

@@ -16,14 +16,16 @@ namespace {
 using Handler = int16_t (Session::*)(vordo::CQMessage&);
 
 // Requests that need no connect request before them.
-bool AllowedBeforeConnect(uint16_t code) { return code == 5 || code == 9; }
+bool AllowedBeforeConnect(uint16_t code) {
+    return code == vordo::ConnectRequest::kCode || code == vordo::ErrorRequest::kCode;
+}
 
 }  // namespace
 
 std::string TextOf(const vordo::String& s) { return std::string(s.Text(), s.Length()); }
 
 ServerError UnknownStatement(uint32_t id) {
-    return VORDAD_ERRORF("S1000", 0, "statement %u does not exist in this session", id);
+    return VORDAD_ERRORF(States::kGeneralError, 0, "statement %u does not exist in this session", id);
 }
 
 void Session::Run(bool refused) {
@@ -109,24 +111,40 @@ int16_t Session::Handle(vordo::CQMessage& m) {
         Handler handler;
     };
     static const Entry kHandlers[] = {
-        {0, &Session::AllocStmt},       {4, &Session::Columns},         {5, &Session::Connect},
-        {8, &Session::Disconnect},      {9, &Session::Error},           {10, &Session::ExecDirect},
-        {11, &Session::Execute},        {13, &Session::Fetch},          {15, &Session::FreeStmt},
-        {16, &Session::GetCursorName},  {17, &Session::GetData},        {18, &Session::RowNumber},
-        {19, &Session::TypeInfo},       {23, &Session::Prepare},        {25, &Session::RowCount},
-        {26, &Session::AccessMode},     {27, &Session::Autocommit},     {29, &Session::SetCursorName},
-        {38, &Session::TxnIsolation},   {40, &Session::SpecialColumns}, {41, &Session::Statistics},
-        {42, &Session::TablePrivileges}, {43, &Session::Tables},        {44, &Session::Transact},
+        {vordo::AllocStmtRequest::kCode, &Session::AllocStmt},
+        {vordo::ColumnsRequest::kCode, &Session::Columns},
+        {vordo::ConnectRequest::kCode, &Session::Connect},
+        {vordo::DisconnectRequest::kCode, &Session::Disconnect},
+        {vordo::ErrorRequest::kCode, &Session::Error},
+        {vordo::ExecDirectRequest::kCode, &Session::ExecDirect},
+        {vordo::ExecuteRequest::kCode, &Session::Execute},
+        {vordo::FetchRequest::kCode, &Session::Fetch},
+        {vordo::FreeStmtRequest::kCode, &Session::FreeStmt},
+        {vordo::GetCursorNameRequest::kCode, &Session::GetCursorName},
+        {vordo::GetDataRequest::kCode, &Session::GetData},
+        {vordo::RowNumberRequest::kCode, &Session::RowNumber},
+        {vordo::TypeInfoRequest::kCode, &Session::TypeInfo},
+        {vordo::PrepareRequest::kCode, &Session::Prepare},
+        {vordo::RowCountRequest::kCode, &Session::RowCount},
+        {vordo::AccessModeRequest::kCode, &Session::AccessMode},
+        {vordo::AutocommitRequest::kCode, &Session::Autocommit},
+        {vordo::SetCursorNameRequest::kCode, &Session::SetCursorName},
+        {vordo::TxnIsolationRequest::kCode, &Session::TxnIsolation},
+        {vordo::SpecialColumnsRequest::kCode, &Session::SpecialColumns},
+        {vordo::StatisticsRequest::kCode, &Session::Statistics},
+        {vordo::TablePrivilegesRequest::kCode, &Session::TablePrivileges},
+        {vordo::TablesRequest::kCode, &Session::Tables},
+        {vordo::TransactRequest::kCode, &Session::Transact},
     };
     uint16_t code = m.MessageCode();
     if (refusedLogin_) {
         ended_ = true;
-        if (code != 9)
-            return Fail(0, VORDAD_ERROR("28000", 0, "the login was refused"));
+        if (code != vordo::ErrorRequest::kCode)
+            return Fail(0, VORDAD_ERROR(States::kInvalidAuthorization, 0, "the login was refused"));
     }
     if (!connection_ && !AllowedBeforeConnect(code)) {
         vordo::UInt32Element* id = m.statementId();
-        return Fail(id ? id->value : 0, VORDAD_ERROR("08003", 0, "the connect request has not been made"));
+        return Fail(id ? id->value : 0, VORDAD_ERROR(States::kConnectionNotOpen, 0, "the connect request has not been made"));
     }
     if (IsStatementOptionRequest(code))
         return StatementOption(m);
@@ -150,7 +168,7 @@ ServerStatement* Session::FindStatement(uint32_t id) {
 int16_t Session::NotImplemented(vordo::CQMessage& m) {
     vordo::UInt32Element* id = m.statementId();
     const vordo::MessageLayout* layout = vordo::FindMessageLayout(m.MessageCode());
-    return Fail(id ? id->value : 0, VORDAD_ERRORF("S1C00", 0, "request %u (%s) is not implemented by this server",
+    return Fail(id ? id->value : 0, VORDAD_ERRORF(States::kNotCapable, 0, "request %u (%s) is not implemented by this server",
                                                   m.MessageCode(), layout ? layout->className : "?"));
 }
 
@@ -170,7 +188,7 @@ int16_t Session::Error(vordo::CQMessage& m) {
 int16_t Session::Connect(vordo::CQMessage& m) {
     unsigned long long n = number_;
     if (connection_)
-        return Fail(0, VORDAD_ERROR("08002", 0, "the session is already connected"));
+        return Fail(0, VORDAD_ERROR(States::kConnectionInUse, 0, "the session is already connected"));
     std::string dataSource = TextOf(m.dataSource()->value);
     std::string user = TextOf(m.userName()->value);
     std::string password = TextOf(m.password()->value);
@@ -183,7 +201,7 @@ int16_t Session::Connect(vordo::CQMessage& m) {
         // One attempt per connection: guessing costs a new connection each
         // time. The error request may still read the record.
         refusedLogin_ = true;
-        return Fail(0, VORDAD_ERROR("28000", 0, "invalid authorization: the user name or the "
+        return Fail(0, VORDAD_ERROR(States::kInvalidAuthorization, 0, "invalid authorization: the user name or the "
                                                 "password is not right"));
     }
     ServerError error;
@@ -216,7 +234,7 @@ int16_t Session::Disconnect(vordo::CQMessage&) {
 
 int16_t Session::AllocStmt(vordo::CQMessage& m) {
     if (statements_.size() >= kMaxStatements)
-        return Fail(0, VORDAD_ERRORF("S1014", 0, "no more than %zu statements per session", kMaxStatements));
+        return Fail(0, VORDAD_ERRORF(States::kNoMoreHandles, 0, "no more than %zu statements per session", kMaxStatements));
     while (nextStatementId_ == 0 || statements_.count(nextStatementId_))
         ++nextStatementId_;
     uint32_t id = nextStatementId_++;

@@ -26,7 +26,7 @@ int16_t Session::GetCursorName(vordo::CQMessage& m) {
         return Fail(id, UnknownStatement(id));
     const std::string& name = s->cursorName;
     if (!m.cursorName()->value.SetString(name.c_str(), static_cast<int32_t>(name.size())))
-        return Fail(id, VORDAD_ERROR("S1001", 0, "out of memory for the cursor name"));
+        return Fail(id, VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for the cursor name"));
     return 0;
 }
 
@@ -41,10 +41,10 @@ int16_t Session::SetCursorName(vordo::CQMessage& m) {
     if (!CursorNameValid(name, error))
         return Fail(id, std::move(error));
     if (s->executed && !s->columns.empty())
-        return Fail(id, VORDAD_ERROR("24000", 0, "the statement has an open cursor; close it first"));
+        return Fail(id, VORDAD_ERROR(States::kInvalidCursorState, 0, "the statement has an open cursor; close it first"));
     for (const auto& [otherId, other] : statements_)
         if (otherId != id && SameCursorName(other->cursorName, name))
-            return Fail(id, VORDAD_ERRORF("3C000", 0, "cursor name %s is taken by another statement of this session",
+            return Fail(id, VORDAD_ERRORF(States::kDuplicateCursorName, 0, "cursor name %s is taken by another statement of this session",
                                           name.c_str()));
     s->cursorName = name;
     return 0;

@@ -52,7 +52,7 @@ bool PutColumn(ServerStatement& s, unsigned column, ColumnScratch& scratch, vord
                                      static_cast<uint32_t>(scratch.bytes.size()), isNull);
     scratch.Trim();
     if (encoded && !stored)
-        error = VORDAD_ERROR("S1001", 0, "out of memory for a column value");
+        error = VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a column value");
     return stored;
 }
 
@@ -116,7 +116,7 @@ bool Session::PutDescription(const ServerStatement& s, vordo::CQMessage& m, uint
             !d->Set(name, c.length, c.nullability, owner, c.precision, c.scale, table, c.sqlType, c.updatable)) {
             delete d;
             list.DeleteAll();
-            Fail(id, VORDAD_ERROR("S1001", 0, "out of memory for the result description"));
+            Fail(id, VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for the result description"));
             return false;
         }
         list.Append(d);
@@ -141,7 +141,7 @@ int16_t Session::Execute(vordo::CQMessage& m) {
     if (!s)
         return Fail(id, UnknownStatement(id));
     if (!s->prepared)
-        return Fail(id, VORDAD_ERROR("S1010", 0, "the statement has not been prepared"));
+        return Fail(id, VORDAD_ERROR(States::kSequenceError, 0, "the statement has not been prepared"));
     return Run(*s, m, id) ? 0 : -1;
 }
 
@@ -162,14 +162,14 @@ int16_t Session::Fetch(vordo::CQMessage& m) {
     if (!s)
         return Fail(id, UnknownStatement(id));
     if (!s->executed || s->columns.empty())
-        return Fail(id, VORDAD_ERROR("24000", 0, "the statement has no open result set"));
+        return Fail(id, VORDAD_ERROR(States::kInvalidCursorState, 0, "the statement has no open result set"));
     vordo::UInt16VectorElement* wanted = m.columnNumberVector();
     std::vector<unsigned>& columns = fetchColumns_;
     columns.clear();
     for (uint16_t i = 0; i < wanted->Count(); ++i) {
         unsigned c = wanted->At(i);
         if (c < 1 || c > s->columns.size())
-            return Fail(id, VORDAD_ERRORF("S1002", 0, "column %u does not exist; the result has %zu", c,
+            return Fail(id, VORDAD_ERRORF(States::kInvalidColumnNumber, 0, "column %u does not exist; the result has %zu", c,
                                           s->columns.size()));
         columns.push_back(c);
     }
@@ -182,13 +182,13 @@ int16_t Session::Fetch(vordo::CQMessage& m) {
     if (s->options.maxRows && s->rowNumber >= s->options.maxRows) {
         s->prepared->Close();
         s->onRow = false;
-        return Fail(id, VORDAD_ERROR("02000", 0, "no more rows"), 100);
+        return Fail(id, VORDAD_ERROR(States::kNoData, 0, "no more rows"), 100);
     }
     ServerError error;
     switch (s->prepared->Next(error)) {
     case BackendStatement::Step::End:
         s->onRow = false;
-        return Fail(id, VORDAD_ERROR("02000", 0, "no more rows"), 100);
+        return Fail(id, VORDAD_ERROR(States::kNoData, 0, "no more rows"), 100);
     case BackendStatement::Step::Failed:
         s->onRow = false;
         return Fail(id, std::move(error));
@@ -202,7 +202,7 @@ int16_t Session::Fetch(vordo::CQMessage& m) {
         vordo::FetchDataElement* value = new vordo::FetchDataElement;
         if (!value) {
             list.DeleteAll();
-            return Fail(id, VORDAD_ERROR("S1001", 0, "out of memory for a row"));
+            return Fail(id, VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a row"));
         }
         if (!PutColumn(*s, c, scratch_, *value, error)) {
             delete value;
@@ -223,9 +223,9 @@ int16_t Session::GetData(vordo::CQMessage& m) {
     if (!s)
         return Fail(id, UnknownStatement(id));
     if (!s->onRow)
-        return Fail(id, VORDAD_ERROR("24000", 0, "the cursor does not stand on a row"));
+        return Fail(id, VORDAD_ERROR(States::kInvalidCursorState, 0, "the cursor does not stand on a row"));
     if (column < 1 || static_cast<size_t>(column) > s->columns.size())
-        return Fail(id, VORDAD_ERRORF("S1002", 0, "column %d does not exist; the result has %zu", column,
+        return Fail(id, VORDAD_ERRORF(States::kInvalidColumnNumber, 0, "column %d does not exist; the result has %zu", column,
                                       s->columns.size()));
     ServerError error;
     if (!PutColumn(*s, static_cast<unsigned>(column), scratch_, *out, error)) {
@@ -272,7 +272,7 @@ int16_t Session::FreeStmt(vordo::CQMessage& m) {
     case 3:  // SQL_RESET_PARAMS: so do the parameters
         return 0;
     }
-    return Fail(id, VORDAD_ERRORF("S1092", 0, "free option %d is not valid", option));
+    return Fail(id, VORDAD_ERRORF(States::kOptionTypeOutOfRange, 0, "free option %d is not valid", option));
 }
 
 }  // namespace vordad

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "protocol/message.h"
+#include "protocol/messages.h"
 
 namespace vordad {
 
@@ -13,13 +14,13 @@ namespace {
 constexpr size_t kMaxCursorName = 128;
 
 int16_t OutOfRange(const char* option, int64_t value, ServerError& error) {
-    error = VORDAD_ERRORF("S1009", 0, "%lld is not a value of %s", static_cast<long long>(value), option);
+    error = VORDAD_ERRORF(States::kInvalidArgumentValue, 0, "%lld is not a value of %s", static_cast<long long>(value), option);
     return -1;
 }
 
 // A value ODBC defines that this server serves as its one value.
 int16_t Substituted(const char* option, int64_t value, const char* served, ServerError& error) {
-    error = VORDAD_ERRORF("01S02", 0, "%s %lld is not served; the statement uses %s", option,
+    error = VORDAD_ERRORF(States::kOptionValueChanged, 0, "%s %lld is not served; the statement uses %s", option,
                           static_cast<long long>(value), served);
     return 1;
 }
@@ -28,7 +29,14 @@ int16_t Substituted(const char* option, int64_t value, const char* served, Serve
 
 bool IsStatementOptionRequest(uint16_t code) {
     switch (code) {
-    case 28: case 30: case 31: case 32: case 33: case 35: case 36: case 39:
+    case vordo::ConcurrencyRequest::kCode:
+    case vordo::CursorTypeRequest::kCode:
+    case vordo::MaxLengthRequest::kCode:
+    case vordo::MaxRowsRequest::kCode:
+    case vordo::NoscanRequest::kCode:
+    case vordo::RetrieveDataRequest::kCode:
+    case vordo::RowsetSizeRequest::kCode:
+    case vordo::UseBookmarksRequest::kCode:
         return true;
     }
     return false;
@@ -36,51 +44,51 @@ bool IsStatementOptionRequest(uint16_t code) {
 
 int16_t ApplyStatementOption(vordo::CQMessage& m, StatementOptions& options, ServerError& error) {
     switch (m.MessageCode()) {
-    case 28: {  // SQL_CONCURRENCY
+    case vordo::ConcurrencyRequest::kCode: {  // SQL_CONCURRENCY
         int32_t v = m.concurrencyOption()->value;
         if (v < 1 || v > 4)
             return OutOfRange("SQL_CONCURRENCY", v, error);
         options.concurrency = 1;
         return v == 1 ? 0 : Substituted("SQL_CONCURRENCY", v, "read-only concurrency", error);
     }
-    case 30: {  // SQL_CURSOR_TYPE
+    case vordo::CursorTypeRequest::kCode: {  // SQL_CURSOR_TYPE
         int32_t v = m.cursorTypeOption()->value;
         if (v < 0 || v > 3)
             return OutOfRange("SQL_CURSOR_TYPE", v, error);
         options.cursorType = 0;
         return v == 0 ? 0 : Substituted("SQL_CURSOR_TYPE", v, "a forward-only cursor", error);
     }
-    case 31:  // SQL_MAX_LENGTH
+    case vordo::MaxLengthRequest::kCode:  // SQL_MAX_LENGTH
         options.maxLength = m.maxLength()->value;
         return 0;
-    case 32:  // SQL_MAX_ROWS
+    case vordo::MaxRowsRequest::kCode:  // SQL_MAX_ROWS
         options.maxRows = m.maxRows()->value;
         return 0;
-    case 33: {  // SQL_NOSCAN: the server passes the text to the engine as it is either way
+    case vordo::NoscanRequest::kCode: {  // SQL_NOSCAN: the server passes the text to the engine as it is either way
         int32_t v = m.noscanOption()->value;
         if (v != 0 && v != 1)
             return OutOfRange("SQL_NOSCAN", v, error);
         options.noscan = v;
         return 0;
     }
-    case 35: {  // SQL_RETRIEVE_DATA
+    case vordo::RetrieveDataRequest::kCode: {  // SQL_RETRIEVE_DATA
         int32_t v = m.retrieveDataOption()->value;
         if (v != 0 && v != 1)
             return OutOfRange("SQL_RETRIEVE_DATA", v, error);
         options.retrieveData = v;
         return 0;
     }
-    case 36: {  // SQL_ROWSET_SIZE
+    case vordo::RowsetSizeRequest::kCode: {  // SQL_ROWSET_SIZE
         uint32_t v = m.rowsetSize()->value;
         if (v == 0)
             return OutOfRange("SQL_ROWSET_SIZE", v, error);
         options.rowsetSize = v;
         return 0;
     }
-    case 39: {  // SQL_USE_BOOKMARKS
+    case vordo::UseBookmarksRequest::kCode: {  // SQL_USE_BOOKMARKS
         int32_t v = m.bookmarkUseOption()->value;
         if (v == 1) {
-            error = VORDAD_ERROR("S1C00", 0, "bookmarks are not served");
+            error = VORDAD_ERROR(States::kNotCapable, 0, "bookmarks are not served");
             return -1;
         }
         if (v != 0)
@@ -89,28 +97,28 @@ int16_t ApplyStatementOption(vordo::CQMessage& m, StatementOptions& options, Ser
         return 0;
     }
     }
-    error = VORDAD_ERRORF("S1000", 0, "request %u is not a statement option", m.MessageCode());
+    error = VORDAD_ERRORF(States::kGeneralError, 0, "request %u is not a statement option", m.MessageCode());
     return -1;
 }
 
 bool CursorNameValid(const std::string& name, ServerError& error) {
     if (name.empty() || name.size() > kMaxCursorName) {
-        error = VORDAD_ERRORF("34000", 0, "a cursor name has 1 to %zu characters", kMaxCursorName);
+        error = VORDAD_ERRORF(States::kInvalidCursorName, 0, "a cursor name has 1 to %zu characters", kMaxCursorName);
         return false;
     }
     if (!isalpha(static_cast<unsigned char>(name[0]))) {
-        error = VORDAD_ERROR("34000", 0, "a cursor name begins with a letter");
+        error = VORDAD_ERROR(States::kInvalidCursorName, 0, "a cursor name begins with a letter");
         return false;
     }
     for (char c : name) {
         if (!isalnum(static_cast<unsigned char>(c)) && c != '_') {
-            error = VORDAD_ERROR("34000", 0, "a cursor name holds only letters, digits and '_'");
+            error = VORDAD_ERROR(States::kInvalidCursorName, 0, "a cursor name holds only letters, digits and '_'");
             return false;
         }
     }
     // The prefixes of the names that drivers and servers make up.
     if (strncasecmp(name.c_str(), "SQL_CUR", 7) == 0 || strncasecmp(name.c_str(), "SQLCUR", 6) == 0) {
-        error = VORDAD_ERROR("34000", 0, "cursor names beginning with SQL_CUR or SQLCUR are reserved");
+        error = VORDAD_ERROR(States::kInvalidCursorName, 0, "cursor names beginning with SQL_CUR or SQLCUR are reserved");
         return false;
     }
     return true;

@@ -29,10 +29,10 @@ bool IsStatementOptionRequest(uint16_t code);
 
 // Takes the value of the option request m into options. The return code:
 // 0 taken; 1 the server serves another value in its place (forward-only,
-// read-only cursors), with the record "01S02"; -1 refused, with the record.
+// read-only cursors), with the record States::kOptionValueChanged; -1 refused, with the record.
 int16_t ApplyStatementOption(vordo::CQMessage& m, StatementOptions& options, ServerError& error);
 
-// Cursor names: the syntax of a name a client sets ("34000" when wrong).
+// Cursor names: the syntax of a name a client sets (States::kInvalidCursorName when wrong).
 bool CursorNameValid(const std::string& name, ServerError& error);
 // The name a statement has until one is set.
 std::string DefaultCursorName(uint32_t statementId);

@@ -7,16 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "types/datetime_form.h"
+
 namespace vordad {
 
-struct DateTimeParts {
-    int16_t year = 0;
-    uint16_t month = 0, day = 0;
-    uint16_t hour = 0, minute = 0, second = 0;
-    uint32_t fraction = 0;  // nanoseconds
-};
-
-enum class DateTimeKind { Date, Time, Timestamp };
+// The fields are those of the shared wire form, which encodes them.
+using DateTimeParts = vordo::DateTimeForm;
+using DateTimeKind = vordo::DateTimeKind;
 
 // Reads a text of the kind; a date text is also a timestamp at midnight, a
 // timestamp text gives its date or its time. False for anything else,

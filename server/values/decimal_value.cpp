@@ -151,7 +151,7 @@ bool DecimalFromValue(const Value& value, int scale, vordo::PackedDecimal& out, 
         break;
     case Value::Kind::Real: {
         if (!std::isfinite(value.real)) {
-            error = VORDAD_ERRORF("22003", 0, "value of column %u is not a finite number", column);
+            error = VORDAD_ERRORF(States::kNumericOutOfRange, 0, "value of column %u is not a finite number", column);
             return false;
         }
         uint64_t m = 0;
@@ -160,7 +160,7 @@ bool DecimalFromValue(const Value& value, int scale, vordo::PackedDecimal& out, 
             size_t n = m ? static_cast<size_t>(std::to_chars(buffer, buffer + kMost, m).ptr - buffer) : 0;
             if (Pack(buffer, n, -k, std::signbit(value.real), scale, out))
                 return true;
-            error = VORDAD_ERRORF("22003", 0, "value of column %u does not fit in 16 decimal digits", column);
+            error = VORDAD_ERRORF(States::kNumericOutOfRange, 0, "value of column %u does not fit in 16 decimal digits", column);
             return false;
         }
         text = std::string_view(buffer, PutRealText(value.real, buffer));
@@ -170,13 +170,13 @@ bool DecimalFromValue(const Value& value, int scale, vordo::PackedDecimal& out, 
         text = value.bytes;
         break;
     default:
-        error = VORDAD_ERRORF("07006", 0, "value of column %u cannot be converted to a number", column);
+        error = VORDAD_ERRORF(States::kRestrictedDataType, 0, "value of column %u cannot be converted to a number", column);
         return false;
     }
     if (!DecimalFromText(text, scale, out)) {
         bool numeric = !text.empty() && text.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
-        error = numeric ? VORDAD_ERRORF("22003", 0, "value of column %u does not fit in 16 decimal digits", column)
-                        : VORDAD_ERRORF("22005", 0, "value of column %u is not numeric", column);
+        error = numeric ? VORDAD_ERRORF(States::kNumericOutOfRange, 0, "value of column %u does not fit in 16 decimal digits", column)
+                        : VORDAD_ERRORF(States::kErrorInAssignment, 0, "value of column %u is not numeric", column);
         return false;
     }
     return true;

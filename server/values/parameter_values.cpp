@@ -10,23 +10,13 @@
 #include "values/native_lengths.h"
 #include "types/bigint_form.h"
 #include "types/packed_decimal.h"
+#include "protocol/little_endian.h"
+#include "types/datetime_form.h"
+#include "values/sql_type_table.h"
 
 namespace vordad {
 
 namespace {
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-template <class T>
-T Raw(const uint8_t* p) {
-    T v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
 
 // Significant digits of a plain decimal text ("-0.0120" has 2).
 size_t SignificantDigits(std::string_view text) {
@@ -105,30 +95,109 @@ void SetDecimal(Value& value, const vordo::PackedDecimal& pd) {
     SetBytes(value, Value::Kind::Text, text, n);
 }
 
-void SetDateTime(Value& value, const uint8_t* p, int sqlType) {
-    DateTimeParts parts;
-    DateTimeKind kind = DateTimeKind::Timestamp;
-    if (sqlType == kSqlTime) {
-        kind = DateTimeKind::Time;
-        parts.hour = U16(p);
-        parts.minute = U16(p + 2);
-        parts.second = U16(p + 4);
-    } else {
-        parts.year = static_cast<int16_t>(U16(p));
-        parts.month = U16(p + 2);
-        parts.day = U16(p + 4);
-        if (sqlType == kSqlDate) {
-            kind = DateTimeKind::Date;
-        } else {
-            parts.hour = U16(p + 6);
-            parts.minute = U16(p + 8);
-            parts.second = U16(p + 10);
-            parts.fraction = U32(p + 12);
-        }
-    }
-    char text[kDateTimeTextSize];
-    SetBytes(value, Value::Kind::Text, text, PutDateTime(parts, kind, text));
+// One coder per SQL type: the engine value of a form whose size is
+// already checked, or false with the record.
+using ParameterCoder = bool (*)(int sqlType, const uint8_t* data, uint32_t length, unsigned number, Value& value,
+                                ServerError& error);
+
+bool DecodeBit(int, const uint8_t* data, uint32_t, unsigned, Value& value, ServerError&) {
+    value = Value::Int(data[0]);
+    return true;
 }
+
+bool DecodeTinyInt(int, const uint8_t* data, uint32_t, unsigned, Value& value, ServerError&) {
+    value = Value::Int(static_cast<int8_t>(data[0]));
+    return true;
+}
+
+bool DecodeSmallInt(int, const uint8_t* data, uint32_t, unsigned, Value& value, ServerError&) {
+    value = Value::Int(static_cast<int16_t>(vordo::LoadU16(data)));
+    return true;
+}
+
+bool DecodeInteger(int, const uint8_t* data, uint32_t, unsigned, Value& value, ServerError&) {
+    value = Value::Int(static_cast<int32_t>(vordo::LoadU32(data)));
+    return true;
+}
+
+bool DecodeReal(int, const uint8_t* data, uint32_t, unsigned, Value& value, ServerError&) {
+    value = Value::Double(vordo::LoadF32(data));
+    return true;
+}
+
+bool DecodeDouble(int, const uint8_t* data, uint32_t, unsigned, Value& value, ServerError&) {
+    value = Value::Double(vordo::LoadF64(data));
+    return true;
+}
+
+bool DecodeBigInt(int, const uint8_t* data, uint32_t length, unsigned number, Value& value, ServerError& error) {
+    vordo::BigIntForm form;
+    int64_t v = 0;
+    if (!form.Decode(data, length) || !form.ToInt64(&v)) {
+        error = VORDAD_ERRORF(States::kNumericOutOfRange, 0, "BIGINT parameter %u is out of the 64-bit range", number);
+        return false;
+    }
+    value = Value::Int(v);
+    return true;
+}
+
+bool DecodeDecimal(int sqlType, const uint8_t* data, uint32_t length, unsigned number, Value& value,
+                   ServerError& error) {
+    vordo::PackedDecimal pd;
+    if (!pd.DecodeParameter(data, length)) {
+        error = VORDAD_ERRORF(States::kErrorInAssignment, 0, "%s parameter %u holds a digit above 9", SqlTypeName(sqlType), number);
+        return false;
+    }
+    SetDecimal(value, pd);
+    return true;
+}
+
+// Bound as the ISO text the database keeps.
+template <DateTimeKind kKind>
+bool DecodeDateTime(int, const uint8_t* data, uint32_t length, unsigned, Value& value, ServerError&) {
+    DateTimeParts parts;
+    parts.Decode(kKind, data, length);
+    char text[kDateTimeTextSize];
+    SetBytes(value, Value::Kind::Text, text, PutDateTime(parts, kKind, text));
+    return true;
+}
+
+bool DecodeText(int, const uint8_t* data, uint32_t length, unsigned, Value& value, ServerError&) {
+    // The converted length counts the terminator; the text ends there.
+    const void* nul = length ? memchr(data, 0, length) : nullptr;
+    size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - data) : length;
+    SetBytes(value, Value::Kind::Text, data, n);
+    return true;
+}
+
+bool DecodeBinary(int, const uint8_t* data, uint32_t length, unsigned, Value& value, ServerError&) {
+    SetBytes(value, Value::Kind::Blob, data, length);
+    return true;
+}
+
+constexpr SqlTypeEntry<ParameterCoder> kParameterCoderList[] = {
+    {kSqlBit, DecodeBit},
+    {kSqlTinyInt, DecodeTinyInt},
+    {kSqlSmallInt, DecodeSmallInt},
+    {kSqlInteger, DecodeInteger},
+    {kSqlBigInt, DecodeBigInt},
+    {kSqlReal, DecodeReal},
+    {kSqlFloat, DecodeDouble},
+    {kSqlDouble, DecodeDouble},
+    {kSqlNumeric, DecodeDecimal},
+    {kSqlDecimal, DecodeDecimal},
+    {kSqlDate, DecodeDateTime<DateTimeKind::Date>},
+    {kSqlTime, DecodeDateTime<DateTimeKind::Time>},
+    {kSqlTimestamp, DecodeDateTime<DateTimeKind::Timestamp>},
+    {kSqlChar, DecodeText},
+    {kSqlVarChar, DecodeText},
+    {kSqlLongVarChar, DecodeText},
+    {kSqlBinary, DecodeBinary},
+    {kSqlVarBinary, DecodeBinary},
+    {kSqlLongVarBinary, DecodeBinary},
+};
+
+constexpr SqlTypeTable<ParameterCoder> kParameterCoders(kParameterCoderList);
 
 }  // namespace
 
@@ -140,71 +209,13 @@ bool DecodeParameterValue(int sqlType, const uint8_t* data, uint32_t length, boo
     }
     uint16_t native = NativeLengthOf(sqlType);
     if (native && length != native) {
-        error = VORDAD_ERRORF("07006", 0, "parameter %u of type %s has %u data bytes instead of %u", number,
+        error = VORDAD_ERRORF(States::kRestrictedDataType, 0, "parameter %u of type %s has %u data bytes instead of %u", number,
                               SqlTypeName(sqlType), length, native);
         return false;
     }
-    switch (sqlType) {
-    case kSqlBit:
-        value = Value::Int(data[0]);
-        return true;
-    case kSqlTinyInt:
-        value = Value::Int(static_cast<int8_t>(data[0]));
-        return true;
-    case kSqlSmallInt:
-        value = Value::Int(static_cast<int16_t>(U16(data)));
-        return true;
-    case kSqlInteger:
-        value = Value::Int(static_cast<int32_t>(U32(data)));
-        return true;
-    case kSqlReal:
-        value = Value::Double(Raw<float>(data));
-        return true;
-    case kSqlFloat:
-    case kSqlDouble:
-        value = Value::Double(Raw<double>(data));
-        return true;
-    case kSqlBigInt: {
-        vordo::BigIntForm form;
-        int64_t v = 0;
-        if (!form.Decode(data, length) || !form.ToInt64(&v)) {
-            error = VORDAD_ERRORF("22003", 0, "BIGINT parameter %u is out of the 64-bit range", number);
-            return false;
-        }
-        value = Value::Int(v);
-        return true;
-    }
-    case kSqlNumeric:
-    case kSqlDecimal: {
-        vordo::PackedDecimal pd;
-        if (!pd.DecodeParameter(data, length)) {
-            error = VORDAD_ERRORF("22005", 0, "%s parameter %u holds a digit above 9", SqlTypeName(sqlType), number);
-            return false;
-        }
-        SetDecimal(value, pd);
-        return true;
-    }
-    case kSqlDate:
-    case kSqlTime:
-    case kSqlTimestamp:
-        SetDateTime(value, data, sqlType);
-        return true;
-    case kSqlChar:
-    case kSqlVarChar:
-    case kSqlLongVarChar: {
-        // The converted length counts the terminator; the text ends there.
-        const void* nul = length ? memchr(data, 0, length) : nullptr;
-        size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - data) : length;
-        SetBytes(value, Value::Kind::Text, data, n);
-        return true;
-    }
-    case kSqlBinary:
-    case kSqlVarBinary:
-    case kSqlLongVarBinary:
-        SetBytes(value, Value::Kind::Blob, data, length);
-        return true;
-    }
-    error = VORDAD_ERRORF("07006", 0, "parameter %u has the unknown SQL type %d", number, sqlType);
+    if (ParameterCoder decode = kParameterCoders.Find(sqlType))
+        return decode(sqlType, data, length, number, value, error);
+    error = VORDAD_ERRORF(States::kRestrictedDataType, 0, "parameter %u has the unknown SQL type %d", number, sqlType);
     return false;
 }
 

@@ -21,12 +21,12 @@ PGconn* Open(const std::string& conninfo, ServerError& error) {
     const char* values[] = {conninfo.c_str(), "UTF8", "vordad", nullptr};
     PGconn* conn = PQconnectdbParams(keys, values, 1);
     if (!conn) {
-        error = VORDAD_ERROR("S1001", 0, "out of memory for a PostgreSQL connection");
+        error = VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a PostgreSQL connection");
         return nullptr;
     }
     if (PQstatus(conn) != CONNECTION_OK) {
         error = VORDAD_PG_ERROR(conn, nullptr);
-        error.sqlstate = "08001";
+        error.SetState(States::kUnableToConnect);
         PQfinish(conn);
         return nullptr;
     }
@@ -62,7 +62,7 @@ bool PostgresBackend::Initialise(ServerError& error) {
     if (!settings_.initScript.empty() && !HasTables(conn)) {
         std::ifstream in(settings_.initScript);
         if (!in) {
-            error = VORDAD_ERROR("S1000", 0, "cannot read the script " + settings_.initScript);
+            error = VORDAD_ERROR(States::kGeneralError, 0, "cannot read the script " + settings_.initScript);
             ok = false;
         } else {
             std::stringstream script;

@@ -118,7 +118,7 @@ void PgConnection::DeallocatePending() {
 std::unique_ptr<BackendStatement> PgConnection::Prepare(const std::string& text, ServerError& error) {
     PlaceholderText sql = TranslatePlaceholders(text);
     if (!sql.hasStatement) {
-        error = VORDAD_ERROR("37000", 0, "the statement text holds no SQL statement");
+        error = VORDAD_ERROR(States::kSyntaxError, 0, "the statement text holds no SQL statement");
         return nullptr;
     }
     Quiesce();

@@ -7,39 +7,40 @@ namespace vordad {
 
 namespace {
 
-// Exact states first, then whole classes (a prefix of two characters);
-// first match wins.
+// PostgreSQL's own SQLSTATEs, the input of the mapping, and the state
+// vordad reports for each. Exact states first, then whole classes (a
+// prefix of two characters); first match wins.
 struct StateRule {
     const char* pg;
-    const char* odbc;
+    ServerState odbc;
 };
 
-const StateRule kStates[] = {
-    {"42P01", "S0002"},  // undefined table
-    {"42703", "S0022"},  // undefined column
-    {"42P07", "S0001"},  // duplicate table (and index)
-    {"42701", "S0021"},  // duplicate column
-    {"42P02", "07001"},  // undefined parameter
-    {"22001", "22001"},  // string data right truncation
-    {"22003", "22003"},  // numeric value out of range
-    {"22012", "22012"},  // division by zero
-    {"22007", "22008"},  // invalid datetime format
-    {"22008", "22008"},  // datetime field overflow
-    {"22P02", "22005"},  // invalid text representation
-    {"40P01", "40001"},  // deadlock
-    {"40001", "40001"},  // serialization failure
-    {"55P03", "S1T00"},  // lock not available
-    {"57014", "S1008"},  // query cancelled
-    {"53200", "S1001"},  // out of memory
-    {"0A000", "S1C00"},  // feature not supported
-    {"22", "22005"},     // other data exceptions
-    {"23", "23000"},     // integrity constraint violations
-    {"25", "25000"},     // invalid transaction state
-    {"28", "28000"},     // invalid authorisation
-    {"3D", "08001"},     // invalid catalog name: no such database
-    {"08", "08S01"},     // connection exceptions
-    {"40", "40001"},     // transaction rollback
-    {"42", "37000"},     // syntax errors and access rules
+const StateRule kFromPostgresStates[] = {
+    {"42P01", States::kTableNotFound},            // undefined table
+    {"42703", States::kColumnNotFound},           // undefined column
+    {"42P07", States::kTableExists},              // duplicate table (and index)
+    {"42701", States::kColumnExists},             // duplicate column
+    {"42P02", States::kWrongNumberOfParameters},  // undefined parameter
+    {"22001", States::kStringTruncated},          // string data right truncation
+    {"22003", States::kNumericOutOfRange},        // numeric value out of range
+    {"22012", States::kDivisionByZero},           // division by zero
+    {"22007", States::kDatetimeOverflow},         // invalid datetime format
+    {"22008", States::kDatetimeOverflow},         // datetime field overflow
+    {"22P02", States::kErrorInAssignment},        // invalid text representation
+    {"40P01", States::kSerializationFailure},     // deadlock
+    {"40001", States::kSerializationFailure},     // serialization failure
+    {"55P03", States::kTimeoutExpired},           // lock not available
+    {"57014", States::kOperationCanceled},        // query cancelled
+    {"53200", States::kMemoryAllocationFailure},  // out of memory
+    {"0A000", States::kNotCapable},               // feature not supported
+    {"22", States::kErrorInAssignment},           // other data exceptions
+    {"23", States::kIntegrityViolation},          // integrity constraint violations
+    {"25", States::kInvalidTransactionState},     // invalid transaction state
+    {"28", States::kInvalidAuthorization},        // invalid authorisation
+    {"3D", States::kUnableToConnect},             // invalid catalog name: no such database
+    {"08", States::kCommunicationLinkFailure},    // connection exceptions
+    {"40", States::kSerializationFailure},        // transaction rollback
+    {"42", States::kSyntaxError},                 // syntax errors and access rules
 };
 
 std::string Trimmed(const char* s) {
@@ -51,13 +52,13 @@ std::string Trimmed(const char* s) {
 
 }  // namespace
 
-const char* PgState(const char* pg) {
+ServerState PgState(const char* pg) {
     if (!pg || strlen(pg) != 5)
-        return "S1000";
-    for (const StateRule& rule : kStates)
+        return States::kGeneralError;
+    for (const StateRule& rule : kFromPostgresStates)
         if (strncmp(pg, rule.pg, strlen(rule.pg)) == 0)
             return rule.odbc;
-    return "S1000";
+    return States::kGeneralError;
 }
 
 ServerError PgError(const PGconn* conn, const PGresult* result, const char* file, int line) {
@@ -74,7 +75,9 @@ ServerError PgError(const PGconn* conn, const PGresult* result, const char* file
             text = "the PostgreSQL server gave no reason";
     }
     // Without a state of its own the failure is the connection's.
-    const char* state = pgState ? PgState(pgState) : (conn && PQstatus(conn) == CONNECTION_BAD ? "08S01" : "S1000");
+    ServerState state = pgState                                  ? PgState(pgState)
+                        : conn && PQstatus(conn) == CONNECTION_BAD ? States::kCommunicationLinkFailure
+                                                                   : States::kGeneralError;
     return MakeError(state, 0, std::move(text), file, line);
 }
 

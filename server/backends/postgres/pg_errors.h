@@ -8,7 +8,7 @@
 namespace vordad {
 
 // The ODBC 2 SQLSTATE of a PostgreSQL SQLSTATE (five characters).
-const char* PgState(const char* pgState);
+ServerState PgState(const char* pgState);
 
 // The record of a failed result, or of the connection's last failure when
 // result is null. The text is PostgreSQL's primary message with its detail;

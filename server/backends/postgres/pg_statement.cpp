@@ -8,6 +8,7 @@
 #include "backends/postgres/pg_connection.h"
 #include "backends/postgres/pg_errors.h"
 #include "backends/postgres/pg_types.h"
+#include "protocol/little_endian.h"
 
 namespace vordad {
 
@@ -25,16 +26,13 @@ std::string RealParameter(double v) {
 }
 
 void PutLength(std::string& out, int32_t n) {
-    uint32_t u = static_cast<uint32_t>(n);
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((u >> (8 * i)) & 0xff);
+    uint8_t b[4];
+    vordo::StoreU32(b, static_cast<uint32_t>(n));
+    out.append(reinterpret_cast<const char*>(b), sizeof b);
 }
 
 int32_t GetLength(const std::string& s, size_t at) {
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i)
-        u |= static_cast<uint32_t>(static_cast<unsigned char>(s[at + static_cast<size_t>(i)])) << (8 * i);
-    return static_cast<int32_t>(u);
+    return static_cast<int32_t>(vordo::LoadU32(reinterpret_cast<const uint8_t*>(s.data() + at)));
 }
 
 // Parameters in the form PQexecParams takes; texts are held here.
@@ -52,7 +50,7 @@ bool BuildParameters(const std::vector<BoundValue>& bound, unsigned count, Param
     out.formats.assign(count, 0);
     for (const BoundValue& p : bound) {
         if (p.number == 0 || p.number > count) {
-            error = VORDAD_ERRORF("07001", 0, "parameter %u given, the statement has %u", p.number, count);
+            error = VORDAD_ERRORF(States::kWrongNumberOfParameters, 0, "parameter %u given, the statement has %u", p.number, count);
             return false;
         }
         size_t i = p.number - 1;
@@ -69,7 +67,7 @@ bool BuildParameters(const std::vector<BoundValue>& bound, unsigned count, Param
             break;
         case Value::Kind::Text:
             if (v.bytes.find('\0') != std::string::npos) {
-                error = VORDAD_ERRORF("22005", 0, "text parameter %u holds a zero byte", p.number);
+                error = VORDAD_ERRORF(States::kErrorInAssignment, 0, "text parameter %u holds a zero byte", p.number);
                 return false;
             }
             out.texts[i] = v.bytes;
@@ -187,7 +185,7 @@ bool PgStatement::Execute(const std::vector<BoundValue>& parameters, ServerError
     case PGRES_COPY_OUT:
         PQclear(r);
         FinishCommand(nullptr);
-        error = VORDAD_ERROR("S1C00", 0, "COPY is not served by vordad");
+        error = VORDAD_ERROR(States::kNotCapable, 0, "COPY is not served by vordad");
         return false;
     default:
         error = VORDAD_PG_ERROR(conn, r);

@@ -16,7 +16,7 @@ bool Open(const SqliteSettings& settings, sqlite3*& db, ServerError& error) {
                              SQLITE_OPEN_READWRITE | (settings.create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         error = VORDAD_SQLITE_ERROR(db, rc);
-        error.sqlstate = "08001";
+        error.SetState(States::kUnableToConnect);
         sqlite3_close_v2(db);
         db = nullptr;
         return false;
@@ -76,7 +76,7 @@ bool SqliteBackend::Initialise(ServerError& error) {
     if (ok && !settings_.initScript.empty() && !HasTables(db)) {
         std::ifstream in(settings_.initScript);
         if (!in) {
-            error = VORDAD_ERROR("S1000", 0, "cannot read the script " + settings_.initScript);
+            error = VORDAD_ERROR(States::kGeneralError, 0, "cannot read the script " + settings_.initScript);
             ok = false;
         } else {
             std::stringstream script;

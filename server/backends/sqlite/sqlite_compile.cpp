@@ -27,12 +27,12 @@ sqlite3_stmt* CompileStatement(sqlite3* db, const std::string& sql, ServerError&
         return nullptr;
     }
     if (!stmt) {
-        error = VORDAD_ERROR("37000", 0, "the statement text holds no SQL statement");
+        error = VORDAD_ERROR(States::kSyntaxError, 0, "the statement text holds no SQL statement");
         return nullptr;
     }
     if (HoldsAnotherStatement(db, tail, sql.data() + sql.size())) {
         sqlite3_finalize(stmt);
-        error = VORDAD_ERROR("37000", 0, "the statement text holds more than one SQL statement");
+        error = VORDAD_ERROR(States::kSyntaxError, 0, "the statement text holds more than one SQL statement");
         return nullptr;
     }
     return stmt;

@@ -51,7 +51,7 @@ std::unique_ptr<BackendStatement> SqliteConnection::Hand(SqliteStatementCache::C
         return std::make_unique<SqliteStatement>(db_, cache_, std::move(compiled), sql);
     } catch (const std::bad_alloc&) {
         sqlite3_finalize(compiled.stmt);
-        error = VORDAD_ERROR("S1001", 0, "out of memory for a statement");
+        error = VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a statement");
         return nullptr;
     }
 }
@@ -79,10 +79,10 @@ bool SqliteConnection::SetIsolation(int32_t level, ServerError& error) {
     case 8:  // SQL_TXN_SERIALIZABLE
         return true;
     case 16:  // SQL_TXN_VERSIONING
-        error = VORDAD_ERROR("S1C00", 0, "the versioning isolation level is not served; SQLite is serializable");
+        error = VORDAD_ERROR(States::kNotCapable, 0, "the versioning isolation level is not served; SQLite is serializable");
         return false;
     }
-    error = VORDAD_ERRORF("S1009", 0, "%d is not an isolation level", static_cast<int>(level));
+    error = VORDAD_ERRORF(States::kInvalidArgumentValue, 0, "%d is not an isolation level", static_cast<int>(level));
     return false;
 }
 

@@ -10,18 +10,18 @@ namespace {
 // tells them apart. Checked in order, first match wins.
 struct MessageRule {
     const char* fragment;
-    const char* state;
+    ServerState state;
 };
 
 const MessageRule kErrorMessages[] = {
-    {"no such table", "S0002"},
-    {"no such view", "S0002"},
-    {"no such column", "S0022"},
-    {"no such index", "S0012"},
-    {"already exists", "S0001"},
-    {"syntax error", "37000"},
-    {"incomplete input", "37000"},
-    {"unrecognized token", "37000"},
+    {"no such table", States::kTableNotFound},
+    {"no such view", States::kTableNotFound},
+    {"no such column", States::kColumnNotFound},
+    {"no such index", States::kIndexNotFound},
+    {"already exists", States::kTableExists},
+    {"syntax error", States::kSyntaxError},
+    {"incomplete input", States::kSyntaxError},
+    {"unrecognized token", States::kSyntaxError},
 };
 
 bool IndexExists(const char* message) {
@@ -30,49 +30,49 @@ bool IndexExists(const char* message) {
 
 }  // namespace
 
-const char* SqliteState(int rc, const char* message) {
+ServerState SqliteState(int rc, const char* message) {
     if (!message)
         message = "";
     switch (rc & 0xff) {
     case SQLITE_OK:
     case SQLITE_ROW:
     case SQLITE_DONE:
-        return "00000";
+        return States::kSuccess;
     case SQLITE_ERROR:
         if (IndexExists(message))
-            return "S0011";
+            return States::kIndexExists;
         for (const MessageRule& rule : kErrorMessages) {
             if (strstr(message, rule.fragment))
                 return rule.state;
         }
         // Other statement errors (unknown functions, wrong argument counts,
         // misuse of aggregates) are faults of the SQL text.
-        return "37000";
+        return States::kSyntaxError;
     case SQLITE_CONSTRAINT:
-        return "23000";
+        return States::kIntegrityViolation;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return "S1T00";
+        return States::kTimeoutExpired;
     case SQLITE_NOMEM:
-        return "S1001";
+        return States::kMemoryAllocationFailure;
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-        return "37000";
+        return States::kSyntaxError;
     case SQLITE_MISMATCH:
-        return "22005";
+        return States::kErrorInAssignment;
     case SQLITE_TOOBIG:
-        return "22001";
+        return States::kStringTruncated;
     case SQLITE_RANGE:
-        return "07001";
+        return States::kWrongNumberOfParameters;
     case SQLITE_INTERRUPT:
-        return "S1008";
+        return States::kOperationCanceled;
     case SQLITE_CANTOPEN:
-        return "08001";
+        return States::kUnableToConnect;
     case SQLITE_ABORT:
-        return "40001";
+        return States::kSerializationFailure;
     }
-    return "S1000";
+    return States::kGeneralError;
 }
 
 ServerError SqliteError(int rc, const char* message, const char* file, int line) {

@@ -15,7 +15,7 @@ ServerError SqliteError(int rc, const char* message, const char* file, int line)
 ServerError SqliteError(sqlite3* db, int rc, const char* file, int line);
 
 // The SQLSTATE alone, for tests and logs.
-const char* SqliteState(int rc, const char* message);
+ServerState SqliteState(int rc, const char* message);
 
 }  // namespace vordad
 
