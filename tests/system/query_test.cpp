@@ -152,10 +152,10 @@ const TypeCase kTypes[] = {
 class SystemQuery : public testing::Test {
 protected:
     void SetUp() override {
-        server = std::make_unique<vtest::VordadProcess>(dir.File("query.db"));
-        ASSERT_TRUE(server->running()) << "vordad did not start";
-        dsn = "query" + std::to_string(server->port());
-        vtest::OdbcConfig::Get().AddDataSource(dsn, {{"Server", "127.0.0.1"}, {"Service", server->service()}});
+        server = vtest::VordadProcess::OnDatabase(dir.File("query.db"));
+        ASSERT_TRUE(server->Started()) << "vordad did not start: " << server->LogText();
+        dsn = "query" + std::to_string(server->Port());
+        vtest::OdbcConfig::Get().AddDataSource(dsn, {{"Server", "127.0.0.1"}, {"Service", server->Service()}});
         ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_SUCCESS);
         ASSERT_EQ(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC2), 0),
                   SQL_SUCCESS);
