@@ -13,6 +13,7 @@
 
 #include "support/commands.h"
 #include "support/files.h"
+#include "support/hex.h"
 #include "support/odbc_config.h"
 #include "support/vordad_process.h"
 
@@ -43,15 +44,6 @@ std::string Stamp(int y, int mo, int d, int h, int mi, int s, SQLUINTEGER fracti
                        static_cast<SQLUSMALLINT>(h), static_cast<SQLUSMALLINT>(mi), static_cast<SQLUSMALLINT>(s),
                        fraction};
     return Raw(v);
-}
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
 }
 
 // A C value: its type and the bytes of its buffer (for SQL_C_CHAR the text,
@@ -273,7 +265,7 @@ TEST_F(SystemQuery, EveryTypeInAndOutInEveryCType) {
                     }
                     std::string expected = row == t.inputs.size() ? "<NULL>" : out.bytes;
                     std::string got = Delivered(out, buffer.data(), length);
-                    EXPECT_EQ(Hex(got), Hex(expected)) << "row " << row << " got '" << got << "'";
+                    EXPECT_EQ(vtest::ToHex(got), vtest::ToHex(expected)) << "row " << row << " got '" << got << "'";
                     if (out.cType == SQL_C_CHAR && length >= 0) {
                         EXPECT_EQ(buffer[static_cast<size_t>(length)], '\0');
                     }
@@ -350,7 +342,7 @@ TEST_F(SystemQuery, EveryTypeInOneRow) {
                               SQL_SUCCESS)
                         << types[i]->declared << ": " << Error(stmt);
                 }
-                EXPECT_EQ(Hex(Delivered(read, buffers[i].data(), got[i])), Hex(row == 1 ? "<NULL>" : read.bytes))
+                EXPECT_EQ(vtest::ToHex(Delivered(read, buffers[i].data(), got[i])), vtest::ToHex(row == 1 ? "<NULL>" : read.bytes))
                     << types[i]->declared << " row " << row;
             }
         }
