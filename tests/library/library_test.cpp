@@ -3,6 +3,7 @@
 // process, because loading the library reads the profile and opens the trace.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <sqlext.h>
@@ -17,6 +18,30 @@ using AllocConnectFn = SQLRETURN (*)(SQLHENV, SQLHDBC*);
 using FreeFn = SQLRETURN (*)(SQLHANDLE);
 using ErrorFn = SQLRETURN (*)(SQLHENV, SQLHDBC, SQLHSTMT, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*);
 
+// What a child process found wrong. A death test shows only the child's exit
+// status and what it wrote to stderr, so each failed check is written there
+// as a line saying what differed, and the child exits 1.
+struct ChildChecks {
+    std::string failures;
+
+    bool That(bool ok, const std::string& what) {
+        if (!ok)
+            failures += what + "\n";
+        return ok;
+    }
+    bool Returns(const char* call, SQLRETURN got, SQLRETURN expected) {
+        return That(got == expected,
+                    std::string(call) + " returned " + std::to_string(got) + ", expected " + std::to_string(expected));
+    }
+    int Result() const {
+        if (failures.empty())
+            return 0;
+        fputs(failures.c_str(), stderr);
+        fflush(stderr);
+        return 1;
+    }
+};
+
 struct Driver {
     void* lib = nullptr;
     AllocEnvFn allocEnv = nullptr;
@@ -25,16 +50,21 @@ struct Driver {
     FreeFn freeEnv = nullptr;
     ErrorFn error = nullptr;
 
-    bool Load() {
+    bool Load(ChildChecks& check) {
         lib = dlopen(VORDO_DRIVER_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!lib)
+        if (!check.That(lib != nullptr, std::string("dlopen: ") + (lib ? "" : dlerror())))
             return false;
-        allocEnv = reinterpret_cast<AllocEnvFn>(dlsym(lib, "SQLAllocEnv"));
-        allocConnect = reinterpret_cast<AllocConnectFn>(dlsym(lib, "SQLAllocConnect"));
-        freeConnect = reinterpret_cast<FreeFn>(dlsym(lib, "SQLFreeConnect"));
-        freeEnv = reinterpret_cast<FreeFn>(dlsym(lib, "SQLFreeEnv"));
-        error = reinterpret_cast<ErrorFn>(dlsym(lib, "SQLError"));
+        allocEnv = reinterpret_cast<AllocEnvFn>(Symbol(check, "SQLAllocEnv"));
+        allocConnect = reinterpret_cast<AllocConnectFn>(Symbol(check, "SQLAllocConnect"));
+        freeConnect = reinterpret_cast<FreeFn>(Symbol(check, "SQLFreeConnect"));
+        freeEnv = reinterpret_cast<FreeFn>(Symbol(check, "SQLFreeEnv"));
+        error = reinterpret_cast<ErrorFn>(Symbol(check, "SQLError"));
         return allocEnv && allocConnect && freeConnect && freeEnv && error;
+    }
+    void* Symbol(ChildChecks& check, const char* name) {
+        void* symbol = dlsym(lib, name);
+        check.That(symbol != nullptr, std::string(name) + " is not exported");
+        return symbol;
     }
 };
 
@@ -50,47 +80,49 @@ protected:
 
 TEST_F(Library, UnknownAndNullHandlesAreRefusedUntouched) {
     auto run = [&]() -> int {
-            Driver d;
-            if (!d.Load())
-                return (10);
-            int stranger = 0;
-            SQLHDBC hdbc = reinterpret_cast<SQLHDBC>(0x1234);
-            if (d.allocConnect(nullptr, &hdbc) != SQL_INVALID_HANDLE || hdbc != reinterpret_cast<SQLHDBC>(0x1234))
-                return (11);
-            if (d.allocConnect(&stranger, &hdbc) != SQL_INVALID_HANDLE)
-                return (12);
-            if (d.freeConnect(nullptr) != SQL_INVALID_HANDLE || d.freeConnect(&stranger) != SQL_INVALID_HANDLE)
-                return (13);
-            if (d.freeEnv(nullptr) != SQL_INVALID_HANDLE || d.freeEnv(&stranger) != SQL_INVALID_HANDLE)
-                return (14);
-            if (d.error(nullptr, nullptr, &stranger, nullptr, nullptr, nullptr, 0, nullptr) != SQL_INVALID_HANDLE)
-                return (15);
-            return (stranger == 0 ? 0 : 16);
+        ChildChecks check;
+        Driver d;
+        if (!d.Load(check))
+            return check.Result();
+        int stranger = 0;
+        SQLHDBC hdbc = reinterpret_cast<SQLHDBC>(0x1234);
+        check.Returns("SQLAllocConnect(null)", d.allocConnect(nullptr, &hdbc), SQL_INVALID_HANDLE);
+        check.That(hdbc == reinterpret_cast<SQLHDBC>(0x1234), "SQLAllocConnect(null) wrote the output handle");
+        check.Returns("SQLAllocConnect(stranger)", d.allocConnect(&stranger, &hdbc), SQL_INVALID_HANDLE);
+        check.Returns("SQLFreeConnect(null)", d.freeConnect(nullptr), SQL_INVALID_HANDLE);
+        check.Returns("SQLFreeConnect(stranger)", d.freeConnect(&stranger), SQL_INVALID_HANDLE);
+        check.Returns("SQLFreeEnv(null)", d.freeEnv(nullptr), SQL_INVALID_HANDLE);
+        check.Returns("SQLFreeEnv(stranger)", d.freeEnv(&stranger), SQL_INVALID_HANDLE);
+        check.Returns("SQLError(stranger statement)",
+                      d.error(nullptr, nullptr, &stranger, nullptr, nullptr, nullptr, 0, nullptr), SQL_INVALID_HANDLE);
+        check.That(stranger == 0, "a call wrote into the stranger's memory");
+        return check.Result();
     };
     EXPECT_EXIT(exit(run()), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Library, EnvironmentsAndConnectionsLiveAndDieIndependently) {
     auto run = [&]() -> int {
-            Driver d;
-            if (!d.Load())
-                return (10);
-            SQLHENV e1 = nullptr, e2 = nullptr;
-            if (d.allocEnv(&e1) != SQL_SUCCESS || d.allocEnv(&e2) != SQL_SUCCESS || e1 == e2)
-                return (11);
-            SQLHDBC c1 = nullptr, c2 = nullptr;
-            if (d.allocConnect(e2, &c1) != SQL_SUCCESS || d.allocConnect(e1, &c2) != SQL_SUCCESS)
-                return (12);
-            // Freeing an environment frees its connections, even those still allocated.
-            if (d.freeEnv(e2) != SQL_SUCCESS)
-                return (13);
-            if (d.freeConnect(c1) != SQL_INVALID_HANDLE)
-                return (14);
-            if (d.freeConnect(c2) != SQL_SUCCESS || d.freeEnv(e1) != SQL_SUCCESS)
-                return (15);
-            if (d.freeEnv(e1) != SQL_INVALID_HANDLE)
-                return (16);
-            return (0);
+        ChildChecks check;
+        Driver d;
+        if (!d.Load(check))
+            return check.Result();
+        SQLHENV e1 = nullptr, e2 = nullptr;
+        if (!check.Returns("SQLAllocEnv(e1)", d.allocEnv(&e1), SQL_SUCCESS) ||
+            !check.Returns("SQLAllocEnv(e2)", d.allocEnv(&e2), SQL_SUCCESS) ||
+            !check.That(e1 != e2, "two environments share one handle"))
+            return check.Result();
+        SQLHDBC c1 = nullptr, c2 = nullptr;
+        if (!check.Returns("SQLAllocConnect(e2, c1)", d.allocConnect(e2, &c1), SQL_SUCCESS) ||
+            !check.Returns("SQLAllocConnect(e1, c2)", d.allocConnect(e1, &c2), SQL_SUCCESS))
+            return check.Result();
+        // Freeing an environment frees its connections, even those still allocated.
+        check.Returns("SQLFreeEnv(e2)", d.freeEnv(e2), SQL_SUCCESS);
+        check.Returns("SQLFreeConnect(c1) after its environment", d.freeConnect(c1), SQL_INVALID_HANDLE);
+        check.Returns("SQLFreeConnect(c2)", d.freeConnect(c2), SQL_SUCCESS);
+        check.Returns("SQLFreeEnv(e1)", d.freeEnv(e1), SQL_SUCCESS);
+        check.Returns("SQLFreeEnv(e1) again", d.freeEnv(e1), SQL_INVALID_HANDLE);
+        return check.Result();
     };
     EXPECT_EXIT(exit(run()), testing::ExitedWithCode(0), "");
 }
@@ -102,19 +134,20 @@ TEST_F(Library, TraceFromLoadToUnload) {
         setenv("VORDO_LIBRARY_TEST_LOG", dir.File("trace.log").c_str(), 1);
     std::string log = getenv("VORDO_LIBRARY_TEST_LOG");
     auto run = [&]() -> int {
-            UseProfile(dir, "[Debug]\nLogFile=" + log + "\nLogMode=A2P2\n");
-            Driver d;
-            if (!d.Load())
-                return (10);
-            SQLHENV env = nullptr;
-            SQLHDBC dbc = nullptr;
-            d.allocEnv(&env);
-            d.allocConnect(env, &dbc);
-            d.freeConnect(nullptr);
-            // An environment and a connection still allocated at unload are destroyed
-            // after the footer, and write nothing more.
-            dlclose(d.lib);
-            return (0);
+        UseProfile(dir, "[Debug]\nLogFile=" + log + "\nLogMode=A2P2\n");
+        ChildChecks check;
+        Driver d;
+        if (!d.Load(check))
+            return check.Result();
+        SQLHENV env = nullptr;
+        SQLHDBC dbc = nullptr;
+        d.allocEnv(&env);
+        d.allocConnect(env, &dbc);
+        d.freeConnect(nullptr);
+        // An environment and a connection still allocated at unload are destroyed
+        // after the footer, and write nothing more.
+        dlclose(d.lib);
+        return check.Result();
     };
     EXPECT_EXIT(exit(run()), testing::ExitedWithCode(0), "");
     std::string text = vtest::ReadFile(log);
@@ -133,13 +166,16 @@ TEST_F(Library, TraceFromLoadToUnload) {
 
 TEST_F(Library, UnopenableLogFileLeavesTracingOffSilently) {
     auto run = [&]() -> int {
-            vtest::TempDir dir;
-            UseProfile(dir, "[Debug]\nLogFile=" + dir.path() + "/missing/dir/trace.log\nLogMode=*3\n");
-            Driver d;
-            if (!d.Load())
-                return (10);
-            SQLHENV env = nullptr;
-            return (d.allocEnv(&env) == SQL_SUCCESS && d.freeEnv(env) == SQL_SUCCESS ? 0 : 11);
+        vtest::TempDir dir;
+        UseProfile(dir, "[Debug]\nLogFile=" + dir.path() + "/missing/dir/trace.log\nLogMode=*3\n");
+        ChildChecks check;
+        Driver d;
+        if (!d.Load(check))
+            return check.Result();
+        SQLHENV env = nullptr;
+        if (check.Returns("SQLAllocEnv", d.allocEnv(&env), SQL_SUCCESS))
+            check.Returns("SQLFreeEnv", d.freeEnv(env), SQL_SUCCESS);
+        return check.Result();
     };
     EXPECT_EXIT(exit(run()), testing::ExitedWithCode(0), "");
 }

@@ -30,7 +30,7 @@ TEST_F(Catalog, TablesWithNullArgumentsSendsFourEmptyTexts) {
     SQLHSTMT stmt = Allocate(6);
     peer.Then(Send(Reply(0, Description(5))));
     ASSERT_EQ(SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0), SQL_SUCCESS);
-    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("0C 00 00 00 2B 00 06 00 00 00 00 00 00 00 00 00 00 00")));
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("0C 00 00 00 2B 00 06 00 00 00 00 00 00 00 00 00 00 00")));
     EXPECT_EQ(Columns(stmt), 5);
 }
 
@@ -125,11 +125,11 @@ TEST_F(Catalog, TypeInfoForAllTypesSendsZeroAndReplacesTheColumns) {
     SQLHSTMT stmt = Allocate(3);
     peer.Then(Send(Reply(0, Description(15))));
     ASSERT_EQ(SQLGetTypeInfo(stmt, SQL_ALL_TYPES), SQL_SUCCESS);
-    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("06 00 00 00 13 00 03 00 00 00 00 00")));
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("06 00 00 00 13 00 03 00 00 00 00 00")));
     EXPECT_EQ(Columns(stmt), 15);
     peer.Then(Send(Reply(0, Description(2))));
     ASSERT_EQ(SQLGetTypeInfo(stmt, -9), SQL_SUCCESS);
-    EXPECT_EQ(ToHex(LastFrame().Elements()), ToHex(U32(3) + Hex("F7 FF")));
+    EXPECT_EQ(ToHex(LastFrame().Elements()), ToHex(U32(3) + FromHex("F7 FF")));
     EXPECT_EQ(Columns(stmt), 2);
 }
 

@@ -4,9 +4,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
+#include "core/call_lock.h"
+#include "core/error_data.h"
+#include "core/handle_table.h"
 #include "driver_fixture.h"
 
 using namespace vpeer;
@@ -33,6 +37,23 @@ private:
     int expected_;
     int arrived_ = 0;
 };
+
+// Waits until n threads hold or wait for the call lock of handle, by the
+// driver's own count of them (CallLock::pins, taken once a call has found
+// its object): the probe that a call is under way before the test moves on.
+bool WaitForCallers(const void* handle, vordo::HandleKind kind, unsigned n) {
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard<std::mutex> registry(vordo::RegistryMutex());
+            vordo::HandleObject* object = vordo::FindRegistered(handle, kind);
+            if (object && object->lock->pins.load() >= n)
+                return true;
+        }
+        std::this_thread::yield();
+    }
+    return false;
+}
 
 using Concurrent = ConnectedDriverTest;
 
@@ -85,10 +106,12 @@ TEST_F(Concurrent, StatementDroppedWhileAnotherCallWaits) {
         SQLSMALLINT columns = -1;
         waited = SQLNumResultCols(stmt, &columns);
     });
-    std::this_thread::sleep_for(50ms);  // lets the waiter reach the lock; either order is correct
+    // The dropper holds the lock; the waiter has found the statement and waits.
+    bool waiting = WaitForCallers(stmt, vordo::HandleKind::Statement, 2);
     gate.unlock();
     dropper.join();
     waiter.join();
+    EXPECT_TRUE(waiting) << "the second call never reached the statement's lock";
     EXPECT_EQ(dropped, SQL_SUCCESS);
     EXPECT_EQ(waited, SQL_INVALID_HANDLE);
 }
@@ -115,12 +138,15 @@ TEST_F(Concurrent, ConnectionFreedWhileOtherCallsWait) {
             SQLUINTEGER value = 0;
             rc = SQLGetConnectOption(dbc, SQL_AUTOCOMMIT, &value);
         });
-    std::this_thread::sleep_for(50ms);
+    // The holder, the freer and every asker are at the connection's lock;
+    // which of the waiting ones gets it first is left open.
+    bool waiting = WaitForCallers(dbc, vordo::HandleKind::Connection, 2 + std::size(asked));
     gate.unlock();
     holder.join();
     freer.join();
     for (std::thread& t : askers)
         t.join();
+    EXPECT_TRUE(waiting) << "the other calls never all reached the connection's lock";
     EXPECT_EQ(committed, SQL_SUCCESS);
     EXPECT_EQ(freed, SQL_SUCCESS);
     for (SQLRETURN rc : asked)

@@ -46,7 +46,7 @@ TEST_F(Connect, LoginBlockThenConnectRequestWithTheLoginTexts) {
     peer.Then(Send(Reply(0)));
     EXPECT_EQ(SQLDisconnect(dbc), SQL_SUCCESS);
     ASSERT_TRUE(peer.WaitForFrames(2));
-    EXPECT_EQ(peer.Frames()[1].bytes, Hex("00 00 00 00 08 00"));
+    EXPECT_EQ(peer.Frames()[1].bytes, FromHex("00 00 00 00 08 00"));
     bool reset = true;
     ASSERT_TRUE(peer.WaitForClientEnd(1, &reset));
     EXPECT_FALSE(reset) << "a disconnect closes the socket in order";
@@ -79,7 +79,7 @@ TEST_F(Connect, ServerErrorOnTheConnectRequestIsReportedAndTheSocketClosed) {
     EXPECT_EQ(records[0].native, 17);
     EXPECT_EQ(records[0].message, "[QTX][Vorda ODBC Server]login refused");
     ASSERT_TRUE(peer.WaitForFrames(2));
-    EXPECT_EQ(peer.Frames()[1].bytes, Hex("04 00 00 00 09 00 00 00 00 00")) << "error request, statement id 0";
+    EXPECT_EQ(peer.Frames()[1].bytes, FromHex("04 00 00 00 09 00 00 00 00 00")) << "error request, statement id 0";
     EXPECT_TRUE(peer.WaitForClientEnd(1));
 }
 

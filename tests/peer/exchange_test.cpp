@@ -12,7 +12,7 @@
 #include "statements/statement.h"
 
 using namespace vordo;
-using vpeer::Hex;
+using vpeer::FromHex;
 using vpeer::ScriptedPeer;
 using vpeer::ToHex;
 
@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(Exchange, AllocateStatementRoundTrip) {
-    peer.Then(vpeer::Send(Hex("06 00 00 00 00 00 07 00 00 00")));
+    peer.Then(vpeer::Send(FromHex("06 00 00 00 00 00 07 00 00 00")));
     AllocStmtRequest request;
     int status = -1;
     EXPECT_EQ(request.Exchange(status, connection->transport), 0);
@@ -68,7 +68,7 @@ struct ServerCodeCase {
 class ServerCodes : public Exchange, public testing::WithParamInterface<ServerCodeCase> {};
 
 TEST_P(ServerCodes, FetchTheServerRecordForTheStatement) {
-    peer.Then(vpeer::Send(vpeer::Reply(GetParam().code, Hex("00 00"))));
+    peer.Then(vpeer::Send(vpeer::Reply(GetParam().code, FromHex("00 00"))));
     peer.Then(vpeer::Send(vpeer::ErrorReply(GetParam().state, -1000, "no more rows", "fetch.c", 12)));
     FetchRequest request;
     request.statementId()->value = statement->serverId;
@@ -158,18 +158,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LocalFailures,
     testing::Values(
         LocalCase{"connection cut", vpeer::Close(), STATUS_COMMUNICATION, "08S01", 3047, "communication failure"},
-        LocalCase{"half a reply", vpeer::Partial(vpeer::Reply(0, Hex("05 00 00 00")), 5), STATUS_COMMUNICATION,
+        LocalCase{"half a reply", vpeer::Partial(vpeer::Reply(0, FromHex("05 00 00 00")), 5), STATUS_COMMUNICATION,
                   "08S01", 3047, "communication failure"},
-        LocalCase{"elements need more than L", vpeer::Send(vpeer::Reply(0, Hex("05 00"))), STATUS_INTERNAL,
+        LocalCase{"elements need more than L", vpeer::Send(vpeer::Reply(0, FromHex("05 00"))), STATUS_INTERNAL,
                   "S1000", 3028, "internal error"},
-        LocalCase{"L below the return code", vpeer::Send(Hex("01 00 00 00 00")), STATUS_INTERNAL, "S1000", 3028,
+        LocalCase{"L below the return code", vpeer::Send(FromHex("01 00 00 00 00")), STATUS_INTERNAL, "S1000", 3028,
                   "internal error"},
-        LocalCase{"L above the limit", vpeer::Send(Hex("FF FF FF FF 00 00")), STATUS_COMMUNICATION, "08S01", 3047,
+        LocalCase{"L above the limit", vpeer::Send(FromHex("FF FF FF FF 00 00")), STATUS_COMMUNICATION, "08S01", 3047,
                   "communication failure"},
         LocalCase{"garbage", vpeer::Garbage(64), STATUS_COMMUNICATION, "08S01", 3047, "communication failure"}));
 
 TEST_F(Exchange, ATooLongReplyIsRefusedBeforeAnythingIsAllocated) {
-    peer.Then(vpeer::Send(Hex("00 00 00 10 00 00")));  // 256 MiB announced
+    peer.Then(vpeer::Send(FromHex("00 00 00 10 00 00")));  // 256 MiB announced
     RowCountRequest request;
     int status = -1;
     ASSERT_TRUE(request.SendRequest(status, connection->transport));

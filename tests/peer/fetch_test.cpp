@@ -195,7 +195,7 @@ TEST_F(Fetching, ColumnVectorAcrossRowsWithGetData) {
         EXPECT_EQ(std::string(name), "name " + std::to_string(n));
         EXPECT_EQ(FrameCount(), before + (r.nameRequestSent ? 1 : 0));
         if (r.nameRequestSent) {
-            EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("06 00 00 00 11 00 04 00 00 00 02 00")));
+            EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("06 00 00 00 11 00 04 00 00 00 02 00")));
         }
     }
 
@@ -208,7 +208,7 @@ TEST_F(Fetching, NothingBoundSendsAnEmptyVector) {
     PrepareThree();
     peer.Then(Send(RowReply({})));
     EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
-    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("06 00 00 00 0D 00 04 00 00 00 00 00")));
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("06 00 00 00 0D 00 04 00 00 00 00 00")));
 }
 
 TEST_F(Fetching, BoundValuesTruncationAndNull) {
@@ -463,7 +463,7 @@ TEST_F(Fetching, RowCountAndServerErrors) {
     SQLLEN rows = -99;
     EXPECT_EQ(SQLRowCount(stmt, &rows), SQL_SUCCESS);
     EXPECT_EQ(rows, 5);
-    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("04 00 00 00 19 00 04 00 00 00")));
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("04 00 00 00 19 00 04 00 00 00")));
     peer.Then(Send(Reply(0, U32(0xFFFFFFFF))));
     EXPECT_EQ(SQLRowCount(stmt, &rows), SQL_SUCCESS);
     EXPECT_EQ(rows, -1) << "sign-extended into all eight bytes";

@@ -23,7 +23,7 @@ TEST_F(Options, StatementOptionIsRecordedAndSentWithTheStatementsId) {
     SQLHSTMT stmt = Allocate(9);
     peer.Then(Send(Reply(0)));
     ASSERT_EQ(SQLSetStmtOption(stmt, SQL_MAX_ROWS, 500), SQL_SUCCESS);
-    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("08 00 00 00 20 00 09 00 00 00 F4 01 00 00")));
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("08 00 00 00 20 00 09 00 00 00 F4 01 00 00")));
     size_t before = FrameCount();
     SQLULEN rows = ~SQLULEN{0};
     ASSERT_EQ(SQLGetStmtOption(stmt, SQL_MAX_ROWS, &rows), SQL_SUCCESS);
@@ -49,7 +49,7 @@ TEST_F(Options, EveryRequestedOptionHasItsCodeAndValueElement) {
     for (const Case& c : cases) {
         peer.Then(Send(Reply(0)));
         EXPECT_EQ(SQLSetStmtOption(stmt, c.option, c.value), SQL_SUCCESS);
-        EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex(c.frame))) << c.option;
+        EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex(c.frame))) << c.option;
     }
 }
 
@@ -97,14 +97,14 @@ TEST_F(Options, RowNumberAsksTheServer) {
     uint32_t row = 0;
     ASSERT_EQ(SQLGetStmtOption(stmt, SQL_ROW_NUMBER, &row), SQL_SUCCESS);
     EXPECT_EQ(row, 17u);
-    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("04 00 00 00 12 00 04 00 00 00")));
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("04 00 00 00 12 00 04 00 00 00")));
 }
 
 TEST_F(Options, ConnectionDefaultsGoWithStatementIdZeroAndReachLaterStatements) {
     SQLHSTMT before = Allocate(1);
     peer.Then(Send(Reply(0)));
     ASSERT_EQ(SQLSetConnectOption(dbc, SQL_MAX_ROWS, 500), SQL_SUCCESS);
-    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("08 00 00 00 20 00 00 00 00 00 F4 01 00 00")));
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("08 00 00 00 20 00 00 00 00 00 F4 01 00 00")));
     SQLHSTMT after = Allocate(2);
     SQLULEN rows = 0;
     ASSERT_EQ(SQLGetStmtOption(after, SQL_MAX_ROWS, &rows), SQL_SUCCESS);
@@ -119,13 +119,13 @@ TEST_F(Options, ConnectionDefaultsGoWithStatementIdZeroAndReachLaterStatements) 
 TEST_F(Options, ConnectionOptionsAfterConnecting) {
     peer.Then(Send(Reply(0)));
     ASSERT_EQ(SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF), SQL_SUCCESS);
-    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("02 00 00 00 1B 00 00 00")));
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("02 00 00 00 1B 00 00 00")));
     peer.Then(Send(Reply(0)));
     ASSERT_EQ(SQLSetConnectOption(dbc, SQL_ACCESS_MODE, SQL_MODE_READ_ONLY), SQL_SUCCESS);
-    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("02 00 00 00 1A 00 01 00")));
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("02 00 00 00 1A 00 01 00")));
     peer.Then(Send(Reply(0)));
     ASSERT_EQ(SQLSetConnectOption(dbc, SQL_TXN_ISOLATION, SQL_TXN_READ_COMMITTED), SQL_SUCCESS);
-    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("02 00 00 00 26 00 02 00")));
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("02 00 00 00 26 00 02 00")));
     size_t before = FrameCount();
     uint32_t value = 99;
     ASSERT_EQ(SQLGetConnectOption(dbc, SQL_AUTOCOMMIT, &value), SQL_SUCCESS);
@@ -168,10 +168,10 @@ TEST_F(Options, ConnectionOptionsAfterConnecting) {
 TEST_F(Options, TransactSendsTheTypeAsGiven) {
     peer.Then(Send(Reply(0)));
     ASSERT_EQ(SQLTransact(env, dbc, SQL_COMMIT), SQL_SUCCESS);
-    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("02 00 00 00 2C 00 00 00")));
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("02 00 00 00 2C 00 00 00")));
     peer.Then(Send(Reply(0)));
     ASSERT_EQ(SQLTransact(env, dbc, SQL_ROLLBACK), SQL_SUCCESS);
-    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("02 00 00 00 2C 00 01 00")));
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("02 00 00 00 2C 00 01 00")));
     peer.Then(Send(Reply(-1)));
     peer.Then(Send(ErrorReply("25000", 3, "no transaction")));
     EXPECT_EQ(SQLTransact(env, dbc, SQL_COMMIT), SQL_ERROR);
@@ -207,8 +207,8 @@ TEST_F(OptionsBeforeConnecting, AutocommitAndIsolationAreSentOnceConnectedAndAtE
     peer.Then(Send(Reply(0)));
     ASSERT_EQ(ConnectToPeer(peer), SQL_SUCCESS) << Describe(Records(env, dbc, nullptr));
     ASSERT_TRUE(peer.WaitForFrames(3));
-    EXPECT_EQ(ToHex(peer.Frames()[1].bytes), ToHex(Hex("02 00 00 00 1B 00 00 00")));
-    EXPECT_EQ(ToHex(peer.Frames()[2].bytes), ToHex(Hex("02 00 00 00 26 00 02 00")));
+    EXPECT_EQ(ToHex(peer.Frames()[1].bytes), ToHex(FromHex("02 00 00 00 1B 00 00 00")));
+    EXPECT_EQ(ToHex(peer.Frames()[2].bytes), ToHex(FromHex("02 00 00 00 26 00 02 00")));
 
     peer.Then(Send(Reply(0)));
     ASSERT_EQ(SQLDisconnect(dbc), SQL_SUCCESS);
@@ -221,7 +221,7 @@ TEST_F(OptionsBeforeConnecting, AutocommitAndIsolationAreSentOnceConnectedAndAtE
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].message, "[QTX][Vorda ODBC Server]isolation level refused");
     ASSERT_TRUE(peer.WaitForFrames(7));
-    EXPECT_EQ(ToHex(peer.Frames()[5].bytes), ToHex(Hex("02 00 00 00 1B 00 00 00")));
+    EXPECT_EQ(ToHex(peer.Frames()[5].bytes), ToHex(FromHex("02 00 00 00 1B 00 00 00")));
     peer.Then(Send(Reply(0)));
     EXPECT_EQ(SQLDisconnect(dbc), SQL_SUCCESS) << "the connection is open";
 }

@@ -41,13 +41,13 @@ const std::vector<ColumnSpec> kTwoColumns = {{"ID", SQL_INTEGER, 4, 10}, {"NAME"
 TEST_F(Query, PrepareSendsTrimmedTextAndExecuteKeepsTheDescription) {
     peer.Then(Send(DescriptionReply(0, kTwoColumns)));
     EXPECT_EQ(SQLPrepare(stmt, Sql("SELECT 1   "), SQL_NTS), SQL_SUCCESS);
-    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("0E 00 00 00 17 00 03 00 00 00 08 00") + "SELECT 1"));
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("0E 00 00 00 17 00 03 00 00 00 08 00") + "SELECT 1"));
     EXPECT_EQ(Columns(), 2);
 
     for (int i = 0; i < 2; ++i) {
         peer.Then(Send(Reply(0)));
         EXPECT_EQ(SQLExecute(stmt), SQL_SUCCESS) << Describe(StatementRecords());
-        EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("06 00 00 00 0B 00 03 00 00 00 00 00")));
+        EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("06 00 00 00 0B 00 03 00 00 00 00 00")));
         EXPECT_EQ(Columns(), 2) << "execution " << i;
     }
 }
@@ -55,7 +55,7 @@ TEST_F(Query, PrepareSendsTrimmedTextAndExecuteKeepsTheDescription) {
 TEST_F(Query, PrepareWithoutColumnsAndBlankText) {
     peer.Then(Send(DescriptionReply(0, {})));
     EXPECT_EQ(SQLPrepare(stmt, Sql("   "), SQL_NTS), SQL_SUCCESS);
-    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("06 00 00 00 17 00 03 00 00 00 00 00")));
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("06 00 00 00 17 00 03 00 00 00 00 00")));
     EXPECT_EQ(Columns(), 0);
     peer.Then(Send(Reply(0)));
     EXPECT_EQ(SQLExecute(stmt), SQL_SUCCESS);

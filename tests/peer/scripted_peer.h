@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/hex.h"
+
 namespace vordo {
 class CQMessage;
 }
@@ -116,9 +118,8 @@ std::string EncodedReply(vordo::CQMessage& message);
 std::string ErrorReply(const std::string& state, int16_t native, const std::string& text,
                        const std::string& file = std::string(), int16_t line = 0);
 
-// Bytes from a hex text such as "0E 00 00 00".
-std::string Hex(const std::string& text);
-// The bytes as hex text, for messages.
-std::string ToHex(const std::string& bytes);
+// Scripts and expectations write bytes as hex text.
+using vtest::FromHex;
+using vtest::ToHex;
 
 }  // namespace vpeer

@@ -13,10 +13,10 @@ using Lifecycle = ConnectedDriverTest;
 TEST_F(Lifecycle, AllocateAndDropFrames) {
     SQLHSTMT stmt = Allocate(7);
     ASSERT_TRUE(peer.WaitForFrames(2));
-    EXPECT_EQ(peer.Frames()[1].bytes, Hex("00 00 00 00 00 00"));
+    EXPECT_EQ(peer.Frames()[1].bytes, FromHex("00 00 00 00 00 00"));
     peer.Then(Send(Reply(0)));
     EXPECT_EQ(SQLFreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
-    EXPECT_EQ(LastFrame().bytes, Hex("06 00 00 00 0F 00 07 00 00 00 01 00"));
+    EXPECT_EQ(LastFrame().bytes, FromHex("06 00 00 00 0F 00 07 00 00 00 01 00"));
     EXPECT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_INVALID_HANDLE) << "the handle is gone";
 }
 
@@ -35,7 +35,7 @@ TEST_F(Lifecycle, CloseCancelAndUnknownOptionsReachTheServer) {
     for (const Case& c : cases) {
         peer.Then(Send(Reply(0)));
         EXPECT_EQ(c.cancel ? SQLCancel(stmt) : SQLFreeStmt(stmt, c.option), SQL_SUCCESS);
-        EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex(c.frame)));
+        EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex(c.frame)));
     }
 }
 
@@ -58,7 +58,7 @@ TEST_F(Lifecycle, RefusedAllocationLeavesTheServerRecordOnTheConnection) {
     EXPECT_EQ(records[0].state, "S1000");
     EXPECT_EQ(records[0].native, 55);
     EXPECT_EQ(records[0].message, "[QTX][Vorda ODBC Server]too many statements");
-    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("04 00 00 00 09 00 00 00 00 00")));
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("04 00 00 00 09 00 00 00 00 00")));
 }
 
 TEST_F(Lifecycle, FailedDropLeavesAUsableStatement) {
@@ -77,7 +77,7 @@ TEST_F(Lifecycle, CursorNamesAreSentTrimmedAndReturnedWithTheTextRule) {
     SQLHSTMT stmt = Allocate(2);
     peer.Then(Send(Reply(0)));
     EXPECT_EQ(SQLSetCursorName(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>("C1  ")), SQL_NTS), SQL_SUCCESS);
-    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("08 00 00 00 1D 00 02 00 00 00 02 00 43 31")));
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("08 00 00 00 1D 00 02 00 00 00 02 00 43 31")));
 
     struct Case {
         SQLSMALLINT max;
@@ -106,7 +106,7 @@ TEST_F(Lifecycle, CursorNamesAreSentTrimmedAndReturnedWithTheTextRule) {
         } else {
             EXPECT_TRUE(records.empty());
         }
-        EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(Hex("04 00 00 00 10 00 02 00 00 00")));
+        EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("04 00 00 00 10 00 02 00 00 00")));
     }
 }
 

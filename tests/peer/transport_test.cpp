@@ -124,7 +124,7 @@ protected:
 };
 
 TEST_F(Connected, ExactReadsAndWritesWithTheirDumps) {
-    peer.Then(vpeer::Send(vpeer::Hex("02 00 00 00 00 00")));
+    peer.Then(vpeer::Send(vpeer::FromHex("02 00 00 00 00 00")));
     StartTrace("N3");
     ASSERT_TRUE(SendRequest());
     uint8_t reply[6];
@@ -146,7 +146,7 @@ TEST_F(Connected, BytesArrivingTogetherAreReadInTurn) {
     std::string large(3000, '\0');
     for (size_t i = 0; i < large.size(); ++i)
         large[i] = static_cast<char>(i * 7);
-    std::string first = vpeer::Hex("02 00 00 00 00 00"), second = vpeer::Hex("02 00 00 00 64 00");
+    std::string first = vpeer::FromHex("02 00 00 00 00 00"), second = vpeer::FromHex("02 00 00 00 64 00");
     peer.Then(vpeer::Send(first + second + large));
     ASSERT_TRUE(SendRequest());
     std::string got;
@@ -159,7 +159,7 @@ TEST_F(Connected, BytesArrivingTogetherAreReadInTurn) {
 }
 
 TEST_F(Connected, HalfAReplyIsATruncationWithoutABox) {
-    peer.Then(vpeer::Partial(vpeer::Hex("0A 00 00 00 00 00 07 00 00 00"), 5));
+    peer.Then(vpeer::Partial(vpeer::FromHex("0A 00 00 00 00 00 07 00 00 00"), 5));
     StartTrace("N2");
     ASSERT_TRUE(SendRequest());
     uint8_t reply[10];

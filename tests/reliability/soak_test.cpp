@@ -224,10 +224,10 @@ TEST(Soak, ManySessionsKeepEveryCommittedRowOnce) {
     GTEST_SKIP() << "vordad is not built";
 #endif
     vtest::TempDir dir;
-    vtest::VordadProcess server(dir.File("soak.db"));
-    ASSERT_TRUE(server.running());
+    auto server = vtest::VordadProcess::OnDatabase(dir.File("soak.db"));
+    ASSERT_TRUE(server->Started());
     std::string dsn = vpeer::FreshDataSourceName("soak");
-    vpeer::AddDataSource(dsn, "127.0.0.1", server.service());
+    vpeer::AddDataSource(dsn, "127.0.0.1", server->Service());
 
     SQLHENV env;
     SQLHDBC dbc;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "client/server_process.h"
+#include "support/vordad_process.h"
 #include "client/test_client.h"
 
 namespace vtest {
@@ -43,7 +43,7 @@ TEST(CommandLine, HelpAndRefusals) {
 
 TEST(CommandLine, BothStopSignalsStopCleanly) {
     for (int signal : {SIGTERM, SIGINT}) {
-        ServerProcess server;
+        VordadProcess server;
         ASSERT_TRUE(server.Started());
         TestClient client;
         ASSERT_TRUE(client.Start(server.Port()));
@@ -54,7 +54,7 @@ TEST(CommandLine, BothStopSignalsStopCleanly) {
 }
 
 TEST(CommandLine, TheDatabaseIsCreatedWhenMissing) {
-    ServerProcess server;
+    VordadProcess server;
     ASSERT_TRUE(server.Started());
     EXPECT_TRUE(FileExists(server.Dir().File("test.db")));
 }

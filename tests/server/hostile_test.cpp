@@ -82,8 +82,8 @@ TEST_P(Hostile, OnlyTheOffendingSessionEnds) {
     // The bystander carries on with its cursor and with new work.
     ASSERT_EQ(client_.Exchange(fetch), 0);
     ASSERT_EQ(fetch.fetchDataSet()->List().Count(), 1u);
-    EXPECT_EQ(Hex(std::string(reinterpret_cast<const char*>(fetch.fetchDataSet()->List().Head()->Data()), 4)),
-              Hex(LE32(2)));
+    EXPECT_EQ(ToHex(std::string(reinterpret_cast<const char*>(fetch.fetchDataSet()->List().Head()->Data()), 4)),
+              ToHex(LE32(2)));
     Exec("INSERT INTO n VALUES (4)");
     // And new sessions are served.
     TestClient next;

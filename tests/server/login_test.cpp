@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "client/result_rows.h"
-#include "client/server_process.h"
+#include "support/vordad_process.h"
 #include "client/test_client.h"
 #include "auth/login_policy.h"
 #include "support/files.h"
@@ -114,7 +114,7 @@ protected:
 };
 
 TEST_F(Logins, PasswordsAreCheckedAndNeverLogged) {
-    ServerProcess server({"--users", users_});
+    VordadProcess server({"--users", users_});
     ASSERT_TRUE(server.Started()) << server.LogText();
     struct Case {
         std::string user, password;
@@ -154,13 +154,13 @@ TEST_F(Logins, TrustModeAcceptsAnyLoginFromLoopback) {
     // Without a users file on a loopback address, and with --trust-loopback
     // beside a users file.
     for (std::vector<std::string> args : {std::vector<std::string>{}, {"--users", users_, "--trust-loopback"}}) {
-        ServerProcess server(args);
+        VordadProcess server(args);
         ASSERT_TRUE(server.Started()) << server.LogText();
         EXPECT_EQ(Connect(server.Port(), "anyone", "anything").returnCode, 0);
         EXPECT_EQ(Connect(server.Port(), "alice", "not her password").returnCode, 0);
         EXPECT_TRUE(server.WaitForLog("trusted loopback client"));
     }
-    ServerProcess plain;
+    VordadProcess plain;
     EXPECT_NE(plain.LogText().find("trust mode"), std::string::npos);
     EXPECT_EQ(Connect(plain.Port(), "someone", "not in the log").returnCode, 0);
     ASSERT_TRUE(plain.WaitForLog("as user \"someone\""));
@@ -202,7 +202,7 @@ TEST(DataSources, TheDataSourceNameSelectsTheDatabase) {
     std::string databases = dir.path() + "/dbs";
     ASSERT_EQ(mkdir(databases.c_str(), 0700), 0);
     for (const char* name : {"shop", "books.v2"}) {
-        ServerProcess init({"--database", databases + "/" + name + ".db"}, false);
+        VordadProcess init({"--database", databases + "/" + name + ".db"}, false);
         ASSERT_TRUE(init.Started());
         TestClient c;
         ASSERT_TRUE(c.Start(init.Port()));
@@ -210,7 +210,7 @@ TEST(DataSources, TheDataSourceNameSelectsTheDatabase) {
         ASSERT_EQ(c.ExecDirect(id, std::string("CREATE TABLE t AS SELECT '") + name + "' AS which"), 0);
     }
     WriteFile(dir.path() + "/outside.db", "");
-    ServerProcess server({"--databases", databases}, false);
+    VordadProcess server({"--databases", databases}, false);
     ASSERT_TRUE(server.Started()) << server.LogText();
     for (const char* name : {"shop", "books.v2"}) {
         TestClient c;
@@ -234,7 +234,7 @@ TEST(DataSources, TheDataSourceNameSelectsTheDatabase) {
 }
 
 TEST(DataSources, ClientsReachNoOtherFile) {
-    ServerProcess server;
+    VordadProcess server;
     ASSERT_TRUE(server.Started());
     TestClient client;
     ASSERT_TRUE(client.Start(server.Port()));

@@ -94,7 +94,7 @@ TEST_F(Loopback, PrepareAnswersTheDescriptionBytes) {
     std::string expected = Bytes({0, 0, 1, 0, 2, 0, 'i', 'd', 4, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 1, 0, 't',
                                   4, 0, 0, 0});
     const std::vector<uint8_t>& reply = client_.ReplyElements();
-    EXPECT_EQ(Hex(std::string(reply.begin(), reply.end())), Hex(expected));
+    EXPECT_EQ(ToHex(std::string(reply.begin(), reply.end())), ToHex(expected));
     (void)id;
 }
 
@@ -204,7 +204,7 @@ TEST_F(Loopback, EveryTypeTravelsBothWays) {
     ASSERT_EQ(values.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         EXPECT_FALSE(nulls[i]) << cases[i].declared;
-        EXPECT_EQ(Hex(values[i]), Hex(cases[i].result)) << cases[i].declared;
+        EXPECT_EQ(ToHex(values[i]), ToHex(cases[i].result)) << cases[i].declared;
     }
     values.clear();
     nulls.clear();
@@ -226,8 +226,8 @@ TEST_F(Loopback, FetchSendsTheRequestedColumnsInOrderAndEndsWith100) {
     std::vector<uint16_t> numbers;
     ASSERT_EQ(Fetch(id, {3, 1, 3}, &values, nullptr, &numbers), 0);
     EXPECT_EQ(numbers, (std::vector<uint16_t>{1, 3}));
-    EXPECT_EQ(Hex(values[0]), Hex(LE32(1)));
-    EXPECT_EQ(Hex(values[1]), Hex(LE32(10)));
+    EXPECT_EQ(ToHex(values[0]), ToHex(LE32(1)));
+    EXPECT_EQ(ToHex(values[1]), ToHex(LE32(10)));
 
     vordo::RowNumberRequest number;
     number.statementId()->value = id;
@@ -250,7 +250,7 @@ TEST_F(Loopback, FetchSendsTheRequestedColumnsInOrderAndEndsWith100) {
     EXPECT_EQ(number.rowNumber()->value, 2u);
 
     ASSERT_EQ(Fetch(id, {1}, &values), 100);
-    EXPECT_EQ(Hex(std::string(client_.ReplyElements().begin(), client_.ReplyElements().end())),
+    EXPECT_EQ(ToHex(std::string(client_.ReplyElements().begin(), client_.ReplyElements().end())),
               "64 00 00 00");  // return code 100, an empty row
     ServerRecord record = client_.Error(id);
     EXPECT_EQ(record.returnCode, 0);

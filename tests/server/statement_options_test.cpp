@@ -80,7 +80,7 @@ TEST_F(Options, MaxRowsAndMaxLengthChangeWhatFetchesReturn) {
     EXPECT_EQ(cut[2], (Strings{"3", "NULL", "NULL"}));
     // A fixed-length binary value is cut, not padded out again.
     ASSERT_EQ(client_.ExecDirect(id, "SELECT f FROM t ORDER BY n"), 0);
-    EXPECT_EQ(FetchRows(client_, id, {-2})[0], (Strings{"hex:" + Hex(Bytes({10, 11, 12}))}));
+    EXPECT_EQ(FetchRows(client_, id, {-2})[0], (Strings{"hex:" + ToHex(Bytes({10, 11, 12}))}));
     // Get data cuts the same way.
     ASSERT_EQ(client_.ExecDirect(id, "SELECT s FROM t ORDER BY n"), 0);
     vordo::FetchRequest fetch;

@@ -16,7 +16,7 @@ namespace vordad {
 namespace {
 
 using vtest::Bytes;
-using vtest::Hex;
+using vtest::ToHex;
 
 ColumnType Type(int16_t sqlType, uint32_t length = 0, int16_t scale = 0) {
     ColumnType t;
@@ -42,7 +42,7 @@ TEST_P(ResultForms, EncodeToTheExactBytes) {
     ServerError error;
     ASSERT_TRUE(EncodeResultValue(c.type, c.value, 1, out, isNull, error)) << error.sqlstate << " " << error.text;
     EXPECT_FALSE(isNull);
-    EXPECT_EQ(Hex(out), Hex(c.bytes));
+    EXPECT_EQ(ToHex(out), ToHex(c.bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,10 +14,10 @@ std::string Diagnostic(SQLSMALLINT type, SQLHANDLE handle) {
 }
 
 void SystemFixture::SetUp() {
-    server = std::make_unique<VordadProcess>(dir.File("test.db"));
-    ASSERT_TRUE(server->running()) << "vordad did not start";
-    dsn = "vordad" + std::to_string(server->port());
-    OdbcConfig::Get().AddDataSource(dsn, {{"Server", "127.0.0.1"}, {"Service", server->service()}});
+    server = VordadProcess::OnDatabase(dir.File("test.db"));
+    ASSERT_TRUE(server->Started()) << "vordad did not start: " << server->LogText();
+    dsn = "vordad" + std::to_string(server->Port());
+    OdbcConfig::Get().AddDataSource(dsn, {{"Server", "127.0.0.1"}, {"Service", server->Service()}});
     ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_SUCCESS);
     ASSERT_EQ(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0), SQL_SUCCESS);
     ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_SUCCESS);

@@ -1,21 +1,22 @@
 #include "support/vordad_process.h"
 
-#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <fstream>
 
 namespace vtest {
 
 namespace {
 
 // With VORDO_TEST_POSTGRES set (a libpq connection string, see
-// tests/pg/with_cluster.sh) the server runs on PostgreSQL: each database
-// path names a database of its own there, created on first use, so that
-// tests stay apart as they do with SQLite files.
+// tests/pg/with_cluster.sh) each database path names a database of its own
+// on that cluster, created on first use.
 std::string PostgresFor(const std::string& database) {
     const char* conninfo = getenv("VORDO_TEST_POSTGRES");
     if (!conninfo || !*conninfo)
@@ -41,9 +42,15 @@ std::string PostgresFor(const std::string& database) {
 
 }  // namespace
 
-VordadProcess::VordadProcess(const std::string& database, const std::vector<std::string>& extra) {
+VordadProcess::VordadProcess(std::vector<std::string> args, bool withDatabase) {
 #ifdef VORDO_VORDAD_PATH
-    std::string postgres = PostgresFor(database);
+    std::vector<std::string> all = {VORDO_VORDAD_PATH, "--listen", "127.0.0.1", "--port", "0",
+                                    "--log", dir_.File("vordad.log")};
+    if (withDatabase) {
+        all.push_back("--database");
+        all.push_back(dir_.File("test.db"));
+    }
+    all.insert(all.end(), args.begin(), args.end());
     int out[2];
     if (pipe(out) != 0)
         return;
@@ -52,59 +59,95 @@ VordadProcess::VordadProcess(const std::string& database, const std::vector<std:
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
-        std::vector<std::string> args = {VORDO_VORDAD_PATH, "--listen", "127.0.0.1", "--port", "0",
-                                         "--database", database, "--log", database + ".log"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        if (!postgres.empty()) {
-            args.push_back("--postgres");
-            args.push_back(postgres);
-        }
         std::vector<char*> argv;
-        for (auto& a : args)
+        for (std::string& a : all)
             argv.push_back(a.data());
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
     }
     close(out[1]);
-    // The server prints "vordad listening on 127.0.0.1:PORT" once it accepts.
-    FILE* f = fdopen(out[0], "r");
-    char line[256];
-    while (f && fgets(line, sizeof line, f)) {
-        const char* at = strstr(line, "listening on ");
-        const char* colon = at ? strrchr(at, ':') : nullptr;
-        if (colon) {
-            port_ = atoi(colon + 1);
+    out_ = out[0];
+    if (pid_ < 0)
+        return;
+    // The server prints "vordad listening on 127.0.0.1:PORT" once it
+    // accepts; until then nothing. End of file: it failed to start.
+    const char* prefix = "vordad listening on 127.0.0.1:";
+    std::string line;
+    char c;
+    while (read(out_, &c, 1) == 1) {
+        if (c != '\n') {
+            line += c;
+            continue;
+        }
+        if (line.compare(0, strlen(prefix), prefix) == 0) {
+            port_ = atoi(line.c_str() + strlen(prefix));
             break;
         }
+        line.clear();
     }
-    out_ = f;
 #else
-    (void)database;
-    (void)extra;
+    (void)args;
+    (void)withDatabase;
 #endif
 }
 
-int VordadProcess::Stop() {
-    int status = -1;
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        port_ = 0;
+std::unique_ptr<VordadProcess> VordadProcess::OnDatabase(const std::string& database, std::vector<std::string> args) {
+    std::string postgres = PostgresFor(database);
+    args.insert(args.begin(), {"--database", database});
+    if (!postgres.empty()) {
+        args.push_back("--postgres");
+        args.push_back(postgres);
     }
-    if (out_) {
-        fclose(static_cast<FILE*>(out_));
-        out_ = nullptr;
-    }
-    return status;
+    return std::make_unique<VordadProcess>(std::move(args), false);
 }
-
-VordadProcess::~VordadProcess() { Stop(); }
 
 bool VordadProcess::OnPostgres() {
     const char* conninfo = getenv("VORDO_TEST_POSTGRES");
     return conninfo && *conninfo;
+}
+
+VordadProcess::~VordadProcess() { Stop(); }
+
+std::string VordadProcess::LogText() const { return ReadFile(dir_.File("vordad.log")); }
+
+bool VordadProcess::WaitForLog(const std::string& text) const {
+    // The log is written right after the event; poll the file a bounded
+    // number of times rather than sleeping a fixed time.
+    for (int i = 0; i < 2000; ++i) {
+        if (LogText().find(text) != std::string::npos)
+            return true;
+        poll(nullptr, 0, 5);
+    }
+    return false;
+}
+
+long VordadProcess::PeakMemoryKb() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::string key;
+    while (in >> key) {
+        if (key == "VmHWM:") {
+            long kb = 0;
+            in >> kb;
+            return kb;
+        }
+    }
+    return -1;
+}
+
+int VordadProcess::Stop(int signal) {
+    if (pid_ > 0) {
+        kill(pid_, signal);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (out_ >= 0) {
+        close(out_);
+        out_ = -1;
+    }
+    return exitStatus_;
 }
 
 }  // namespace vtest

@@ -34,12 +34,12 @@ const std::string kClients = VORDO_SOURCE_DIR "/tests/system/clients/";
 class Clients : public testing::Test {
 protected:
     void SetUp() override {
-        server = std::make_unique<vtest::VordadProcess>(dir.File("clients.db"));
-        ASSERT_TRUE(server->running()) << "vordad did not start";
-        dsn = "clients" + std::to_string(server->port());
-        vtest::OdbcConfig::Get().AddDataSource(dsn, {{"Server", "127.0.0.1"}, {"Service", server->service()}});
+        server = vtest::VordadProcess::OnDatabase(dir.File("clients.db"));
+        ASSERT_TRUE(server->Started()) << "vordad did not start: " << server->LogText();
+        dsn = "clients" + std::to_string(server->Port());
+        vtest::OdbcConfig::Get().AddDataSource(dsn, {{"Server", "127.0.0.1"}, {"Service", server->Service()}});
         driverString = "DRIVER={" + vtest::OdbcConfig::Get().DriverName() +
-                       "};ServerDSN=clients;Server=127.0.0.1;Service=" + server->service() + ";UID=demo;PWD=secret";
+                       "};ServerDSN=clients;Server=127.0.0.1;Service=" + server->Service() + ";UID=demo;PWD=secret";
     }
 
     // Runs a client script with the data source and the driver string; it

@@ -53,10 +53,10 @@ print("done")
 class VordadDataSource : public testing::Test {
 protected:
     void SetUp() override {
-        server = std::make_unique<vtest::VordadProcess>(dir.File("test.db"));
-        ASSERT_TRUE(server->running()) << "vordad did not start";
-        dsn = "dc" + std::to_string(server->port());
-        vtest::OdbcConfig::Get().AddDataSource(dsn, {{"Server", "127.0.0.1"}, {"Service", server->service()}});
+        server = vtest::VordadProcess::OnDatabase(dir.File("test.db"));
+        ASSERT_TRUE(server->Started()) << "vordad did not start: " << server->LogText();
+        dsn = "dc" + std::to_string(server->Port());
+        vtest::OdbcConfig::Get().AddDataSource(dsn, {{"Server", "127.0.0.1"}, {"Service", server->Service()}});
     }
 
     vtest::TempDir dir;
@@ -89,7 +89,7 @@ TEST_F(PyodbcConnect, WithADataSource) { ExpectRows("DSN=" + dsn + ";UID=demo;PW
 
 TEST_F(PyodbcConnect, WithADriverString) {
     ExpectRows("DRIVER={" + vtest::OdbcConfig::Get().DriverName() + "};ServerDSN=main;Server=127.0.0.1;Service=" +
-               server->service() + ";UID=demo;PWD=secret");
+               server->Service() + ";UID=demo;PWD=secret");
 }
 
 TEST_F(VordadDataSource, IsqlConnectsWithAConnectionString) {

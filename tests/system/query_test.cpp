@@ -13,6 +13,7 @@
 
 #include "support/commands.h"
 #include "support/files.h"
+#include "support/hex.h"
 #include "support/odbc_config.h"
 #include "support/vordad_process.h"
 
@@ -43,15 +44,6 @@ std::string Stamp(int y, int mo, int d, int h, int mi, int s, SQLUINTEGER fracti
                        static_cast<SQLUSMALLINT>(h), static_cast<SQLUSMALLINT>(mi), static_cast<SQLUSMALLINT>(s),
                        fraction};
     return Raw(v);
-}
-std::string Hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
 }
 
 // A C value: its type and the bytes of its buffer (for SQL_C_CHAR the text,
@@ -152,10 +144,10 @@ const TypeCase kTypes[] = {
 class SystemQuery : public testing::Test {
 protected:
     void SetUp() override {
-        server = std::make_unique<vtest::VordadProcess>(dir.File("query.db"));
-        ASSERT_TRUE(server->running()) << "vordad did not start";
-        dsn = "query" + std::to_string(server->port());
-        vtest::OdbcConfig::Get().AddDataSource(dsn, {{"Server", "127.0.0.1"}, {"Service", server->service()}});
+        server = vtest::VordadProcess::OnDatabase(dir.File("query.db"));
+        ASSERT_TRUE(server->Started()) << "vordad did not start: " << server->LogText();
+        dsn = "query" + std::to_string(server->Port());
+        vtest::OdbcConfig::Get().AddDataSource(dsn, {{"Server", "127.0.0.1"}, {"Service", server->Service()}});
         ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_SUCCESS);
         ASSERT_EQ(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC2), 0),
                   SQL_SUCCESS);
@@ -273,7 +265,7 @@ TEST_F(SystemQuery, EveryTypeInAndOutInEveryCType) {
                     }
                     std::string expected = row == t.inputs.size() ? "<NULL>" : out.bytes;
                     std::string got = Delivered(out, buffer.data(), length);
-                    EXPECT_EQ(Hex(got), Hex(expected)) << "row " << row << " got '" << got << "'";
+                    EXPECT_EQ(vtest::ToHex(got), vtest::ToHex(expected)) << "row " << row << " got '" << got << "'";
                     if (out.cType == SQL_C_CHAR && length >= 0) {
                         EXPECT_EQ(buffer[static_cast<size_t>(length)], '\0');
                     }
@@ -350,7 +342,7 @@ TEST_F(SystemQuery, EveryTypeInOneRow) {
                               SQL_SUCCESS)
                         << types[i]->declared << ": " << Error(stmt);
                 }
-                EXPECT_EQ(Hex(Delivered(read, buffers[i].data(), got[i])), Hex(row == 1 ? "<NULL>" : read.bytes))
+                EXPECT_EQ(vtest::ToHex(Delivered(read, buffers[i].data(), got[i])), vtest::ToHex(row == 1 ? "<NULL>" : read.bytes))
                     << types[i]->declared << " row " << row;
             }
         }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/server_process.h"
+#include "support/vordad_process.h"
 #include "client/test_client.h"
 
 namespace vtest {
@@ -15,7 +15,7 @@ namespace vtest {
 class ServerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        server_ = std::make_unique<ServerProcess>(ExtraArgs());
+        server_ = std::make_unique<VordadProcess>(ExtraArgs());
         ASSERT_TRUE(server_->Started()) << "vordad did not start: " << server_->LogText();
         ASSERT_TRUE(client_.Start(server_->Port()));
     }
@@ -35,7 +35,7 @@ protected:
         ASSERT_EQ(client_.FreeStatement(id, 1), 0);
     }
 
-    std::unique_ptr<ServerProcess> server_;
+    std::unique_ptr<VordadProcess> server_;
     TestClient client_;
 };
 

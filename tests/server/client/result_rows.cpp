@@ -37,7 +37,7 @@ std::string ValueText(int sqlType, const std::string& b, bool isNull) {
             return b.substr(4);
         break;
     }
-    return "hex:" + Hex(b);
+    return "hex:" + ToHex(b);
 }
 
 std::vector<std::vector<std::string>> FetchRows(TestClient& client, uint32_t id, const std::vector<int>& types) {

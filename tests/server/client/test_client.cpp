@@ -169,16 +169,6 @@ std::string Bytes(std::initializer_list<int> bytes) {
     return s;
 }
 
-std::string Hex(const std::string& bytes) {
-    std::string s;
-    char b[4];
-    for (unsigned char c : bytes) {
-        snprintf(b, sizeof b, "%s%02X", s.empty() ? "" : " ", c);
-        s += b;
-    }
-    return s;
-}
-
 std::string LE16(uint16_t v) { return Bytes({v & 0xff, v >> 8}); }
 std::string LE32(uint32_t v) { return Bytes({int(v & 0xff), int((v >> 8) & 0xff), int((v >> 16) & 0xff), int(v >> 24)}); }
 

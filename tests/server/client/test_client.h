@@ -10,6 +10,7 @@
 
 #include "protocol/message.h"
 #include "protocol/messages.h"
+#include "support/hex.h"
 
 namespace vtest {
 
@@ -75,7 +76,6 @@ void AddParameter(vordo::CQMessage& m, uint16_t number, int sqlType, const std::
 
 // Little-endian byte texts for expectations.
 std::string Bytes(std::initializer_list<int> bytes);
-std::string Hex(const std::string& bytes);
 std::string LE16(uint16_t v);
 std::string LE32(uint32_t v);
 

@@ -48,7 +48,7 @@ protected:
         ASSERT_EQ(fetch.fetchDataSet()->List().Count(), 1u);
         auto* value = fetch.fetchDataSet()->List().Head();
         std::string bytes(reinterpret_cast<const char*>(value->Data()), value->Length());
-        EXPECT_EQ(Hex(bytes), Hex(LE32(2)));
+        EXPECT_EQ(ToHex(bytes), ToHex(LE32(2)));
         EXPECT_EQ(client_.FreeStatement(id, 1), 0);
     }
 

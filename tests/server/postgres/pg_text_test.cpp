@@ -6,7 +6,7 @@
 
 #include "backends/postgres/pg_conninfo.h"
 #include "backends/postgres/pg_placeholders.h"
-#include "client/server_process.h"
+#include "support/vordad_process.h"
 #include "postgres/pg_fixture.h"
 
 namespace vtest {
@@ -62,7 +62,7 @@ TEST(PgConninfo, PasswordsAreMasked) {
 TEST(PgConninfo, VordadLogsTheConnectionStringWithoutItsPassword) {
     ASSERT_FALSE(ClusterConninfo().empty()) << "run through tests/pg/with_cluster.sh";
     // The cluster trusts loopback, so the password is given and unused.
-    ServerProcess server({"--postgres", ClusterConninfo() + " password=s3cretword"});
+    VordadProcess server({"--postgres", ClusterConninfo() + " password=s3cretword"});
     ASSERT_TRUE(server.Started()) << server.LogText();
     std::string log = server.LogText();
     EXPECT_NE(log.find("password=*****"), std::string::npos) << log;

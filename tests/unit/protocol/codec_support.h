@@ -12,36 +12,12 @@
 #include "protocol/element.h"
 #include "protocol/status.h"
 #include "support/files.h"
+#include "support/hex.h"
 
 namespace vcodec {
 
-inline std::string Hex(const std::string& text) {
-    std::string out;
-    int nibbles = 0, value = 0;
-    for (char c : text) {
-        int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-        if (d < 0)
-            continue;
-        value = value * 16 + d;
-        if (++nibbles == 2) {
-            out.push_back(static_cast<char>(value));
-            nibbles = value = 0;
-        }
-    }
-    return out;
-}
-
-inline std::string ToHex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (!out.empty())
-            out.push_back(' ');
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-    }
-    return out;
-}
+using vtest::FromHex;
+using vtest::ToHex;
 
 // The bytes PutElement writes into a buffer of exactly ElementSize bytes.
 inline std::string Encode(vordo::CQElement& element) {

@@ -9,7 +9,7 @@
 using namespace vordo;
 using vcodec::Decode;
 using vcodec::Encode;
-using vcodec::Hex;
+using vcodec::FromHex;
 using vcodec::ToHex;
 
 namespace {
@@ -23,7 +23,7 @@ bool HasLine(const std::string& log, const std::string& text) {
 
 TEST(ResultSetDescription, OneIntegerColumnNamedId) {
     ResultSetDescriptionElement e;
-    std::string log = vcodec::Traced("P2", [&] { ASSERT_TRUE(Decode(e, Hex(kIdColumn)).ok); });
+    std::string log = vcodec::Traced("P2", [&] { ASSERT_TRUE(Decode(e, FromHex(kIdColumn)).ok); });
     ASSERT_EQ(e.List().Count(), 1u);
     ColumnDescription* c = e.List().Head();
     EXPECT_STREQ(c->name.Text(), "ID");
@@ -41,13 +41,13 @@ TEST(ResultSetDescription, OneIntegerColumnNamedId) {
     EXPECT_TRUE(HasLine(log, "P2: nullability.GetElement()=NO_NULLS"));
 
     // The server's direction writes the same bytes back.
-    EXPECT_EQ(ToHex(Encode(e)), ToHex(Hex(kIdColumn)));
+    EXPECT_EQ(ToHex(Encode(e)), ToHex(FromHex(kIdColumn)));
 }
 
 TEST(ResultSetDescription, EmptyIsTwoBytesAndReplacesThePreviousColumns) {
     ResultSetDescriptionElement e;
-    ASSERT_TRUE(Decode(e, Hex(kIdColumn)).ok);
-    vcodec::Decoded d = Decode(e, Hex("00 00"));
+    ASSERT_TRUE(Decode(e, FromHex(kIdColumn)).ok);
+    vcodec::Decoded d = Decode(e, FromHex("00 00"));
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.consumed, 2u);
     EXPECT_EQ(e.List().Count(), 0u);
@@ -55,7 +55,7 @@ TEST(ResultSetDescription, EmptyIsTwoBytesAndReplacesThePreviousColumns) {
 }
 
 TEST(ResultSetDescription, AnyNonZeroUpdatableValueIsUpdatable) {
-    std::string bytes = Hex(kIdColumn);
+    std::string bytes = FromHex(kIdColumn);
     bytes[bytes.size() - 2] = 7;
     ResultSetDescriptionElement e;
     ASSERT_TRUE(Decode(e, bytes).ok);
@@ -63,7 +63,7 @@ TEST(ResultSetDescription, AnyNonZeroUpdatableValueIsUpdatable) {
 }
 
 TEST(ResultSetDescription, MemoryFailureDiscardsTheUnfinishedColumn) {
-    std::string two = Hex("02 00") + Hex(kIdColumn).substr(2) + Hex(kIdColumn).substr(2);
+    std::string two = FromHex("02 00") + FromHex(kIdColumn).substr(2) + FromHex(kIdColumn).substr(2);
     for (unsigned long n = 1; n < 12; ++n) {
         ResultSetDescriptionElement e;
         ArmAllocationFailure(n);
@@ -87,14 +87,14 @@ class FetchData : public testing::TestWithParam<FetchDataCase> {};
 
 TEST_P(FetchData, BothDirections) {
     const FetchDataCase& c = GetParam();
-    std::string data = c.data ? Hex(c.data) : std::string();
+    std::string data = c.data ? FromHex(c.data) : std::string();
     FetchDataElement out;
     ASSERT_TRUE(out.Set(c.column, data.data(), static_cast<uint32_t>(data.size()), c.data == nullptr));
-    EXPECT_EQ(ToHex(Encode(out)), ToHex(Hex(c.bytes))) << c.what;
-    EXPECT_EQ(out.ElementSize(), Hex(c.bytes).size());
+    EXPECT_EQ(ToHex(Encode(out)), ToHex(FromHex(c.bytes))) << c.what;
+    EXPECT_EQ(out.ElementSize(), FromHex(c.bytes).size());
 
     FetchDataElement in;
-    std::string log = vcodec::Traced("P2", [&] { ASSERT_TRUE(Decode(in, Hex(c.bytes)).ok); });
+    std::string log = vcodec::Traced("P2", [&] { ASSERT_TRUE(Decode(in, FromHex(c.bytes)).ok); });
     EXPECT_EQ(in.ColumnNumber(), c.column);
     EXPECT_EQ(in.IsNull(), c.data == nullptr);
     std::string got = in.Length() ? std::string(reinterpret_cast<const char*>(in.Data()), in.Length()) : "";
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Values, FetchData,
 
 TEST(FetchData, NullMayCarryBytesThatAreReadPast) {
     FetchDataElement e;
-    vcodec::Decoded d = Decode(e, Hex("02 00 01 02 00 00 00 AA BB 64 00"));
+    vcodec::Decoded d = Decode(e, FromHex("02 00 01 02 00 00 00 AA BB 64 00"));
     ASSERT_TRUE(d.ok);
     EXPECT_TRUE(e.IsNull());
     EXPECT_EQ(d.consumed, 9u);
@@ -134,7 +134,7 @@ TEST(FetchData, ALengthBeyondTheFrameIsRefusedBeforeAnyAllocation) {
     FetchDataElement e;
     unsigned long before = AllocationCount();
     ArmAllocationFailure(0);
-    vcodec::Decoded d = Decode(e, Hex("01 00 00 FF FF FF FF 01 02"));
+    vcodec::Decoded d = Decode(e, FromHex("01 00 00 FF FF FF FF 01 02"));
     EXPECT_FALSE(d.ok);
     EXPECT_EQ(d.status, STATUS_INTERNAL);
     EXPECT_EQ(AllocationCount(), before);
@@ -142,13 +142,13 @@ TEST(FetchData, ALengthBeyondTheFrameIsRefusedBeforeAnyAllocation) {
 
 TEST(FetchDataSet, EmptyAndTwoValuesInTheOrderReceived) {
     FetchDataSetElement e;
-    ASSERT_TRUE(Decode(e, Hex("00 00")).ok);
+    ASSERT_TRUE(Decode(e, FromHex("00 00")).ok);
     EXPECT_EQ(e.List().Count(), 0u);
-    ASSERT_TRUE(Decode(e, Hex("02 00  02 00 01 00 00 00 00  01 00 00 01 00 00 00 41")).ok);
+    ASSERT_TRUE(Decode(e, FromHex("02 00  02 00 01 00 00 00 00  01 00 00 01 00 00 00 41")).ok);
     ASSERT_EQ(e.List().Count(), 2u);
     EXPECT_EQ(e.List().Head()->ColumnNumber(), 2);
     EXPECT_EQ(FetchDataList::NextOf(e.List().Head())->ColumnNumber(), 1);
-    EXPECT_EQ(ToHex(Encode(e)), ToHex(Hex("02 00  02 00 01 00 00 00 00  01 00 00 01 00 00 00 41")));
+    EXPECT_EQ(ToHex(Encode(e)), ToHex(FromHex("02 00  02 00 01 00 00 00 00  01 00 00 01 00 00 00 41")));
 }
 
 // A fetchDataSet of (column, data) values; null data for NULL.
@@ -258,16 +258,16 @@ class ParameterData : public testing::TestWithParam<ParameterCase> {};
 
 TEST_P(ParameterData, BothDirections) {
     const ParameterCase& c = GetParam();
-    std::string data = c.data ? Hex(c.data) : std::string();
+    std::string data = c.data ? FromHex(c.data) : std::string();
     ParameterDataElement out;
     ASSERT_TRUE(out.Set(c.number, c.sqlType, data.data(), static_cast<uint32_t>(data.size()), c.data == nullptr));
     std::string bytes;
     std::string log = vcodec::Traced("P2", [&] { bytes = Encode(out); });
-    EXPECT_EQ(ToHex(bytes), ToHex(Hex(c.bytes))) << c.what;
+    EXPECT_EQ(ToHex(bytes), ToHex(FromHex(c.bytes))) << c.what;
     EXPECT_TRUE(HasLine(log, std::string("parameterDataElement.PutElement() ") + c.title)) << log;
 
     ParameterDataElement in;
-    ASSERT_TRUE(Decode(in, Hex(c.bytes)).ok);
+    ASSERT_TRUE(Decode(in, FromHex(c.bytes)).ok);
     EXPECT_EQ(in.ParameterNumber(), c.number);
     EXPECT_EQ(in.SqlType(), c.sqlType);
     EXPECT_EQ(in.IsNull(), c.data == nullptr);
@@ -301,7 +301,7 @@ TEST(ParameterDataSet, SetListTakesTheMembersInOrder) {
         list->Append(p);
     }
     e.SetList(list);
-    EXPECT_EQ(ToHex(Encode(e)), ToHex(Hex("02 00 01 00 04 00 00 04 00 00 00 05 00 00 00 "
+    EXPECT_EQ(ToHex(Encode(e)), ToHex(FromHex("02 00 01 00 04 00 00 04 00 00 00 05 00 00 00 "
                                           "03 00 04 00 00 04 00 00 00 05 00 00 00")));
     ParameterDataSetElement back;
     ASSERT_TRUE(Decode(back, Encode(e)).ok);
@@ -311,13 +311,13 @@ TEST(ParameterDataSet, SetListTakesTheMembersInOrder) {
 TEST(NativeLengthValues, ThirteenValuesInOrder) {
     const char* bytes = "08 00 01 00 06 00 11 00 08 00 08 00 04 00 11 00 04 00 02 00 06 00 10 00 01 00";
     NativeLengthValuesElement e;
-    std::string log = vcodec::Traced("P2", [&] { ASSERT_TRUE(Decode(e, Hex(bytes)).ok); });
+    std::string log = vcodec::Traced("P2", [&] { ASSERT_TRUE(Decode(e, FromHex(bytes)).ok); });
     const uint16_t expected[13] = {8, 1, 6, 17, 8, 8, 4, 17, 4, 2, 6, 16, 1};
     for (int i = 0; i < 13; ++i)
         EXPECT_EQ(e.values[i], expected[i]) << i;
     EXPECT_TRUE(HasLine(log, "nativeLengthValues.GetElement()"));
     EXPECT_TRUE(HasLine(log, "buffer contains 26 bytes of data"));
-    EXPECT_EQ(ToHex(Encode(e)), ToHex(Hex(bytes)));
+    EXPECT_EQ(ToHex(Encode(e)), ToHex(FromHex(bytes)));
 }
 
 struct PrecisionCase {

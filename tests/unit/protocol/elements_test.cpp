@@ -12,7 +12,7 @@
 using namespace vordo;
 using vcodec::Decode;
 using vcodec::Encode;
-using vcodec::Hex;
+using vcodec::FromHex;
 using vcodec::ToHex;
 
 namespace {
@@ -37,8 +37,8 @@ TEST_P(Encoding, WritesTheBytesAndTraces) {
     std::unique_ptr<CQElement> e = c.make();
     std::string bytes;
     std::string log = vcodec::Traced("P2", [&] { bytes = Encode(*e); });
-    EXPECT_EQ(ToHex(bytes), ToHex(Hex(c.bytes))) << c.what;
-    EXPECT_EQ(e->ElementSize(), Hex(c.bytes).size()) << c.what;
+    EXPECT_EQ(ToHex(bytes), ToHex(FromHex(c.bytes))) << c.what;
+    EXPECT_EQ(e->ElementSize(), FromHex(c.bytes).size()) << c.what;
     for (const std::string& line : c.trace)
         EXPECT_TRUE(HasLine(log, line)) << c.what << ": missing " << line << "\n" << log;
 }
@@ -133,7 +133,7 @@ TEST_P(Decoding, ReadsTheValueAndTraces) {
     std::unique_ptr<CQElement> e(CreateElement(c.id));
     ASSERT_TRUE(e);
     vcodec::Decoded d{};
-    std::string log = vcodec::Traced("P2", [&] { d = Decode(*e, Hex(c.bytes)); });
+    std::string log = vcodec::Traced("P2", [&] { d = Decode(*e, FromHex(c.bytes)); });
     ASSERT_TRUE(d.ok) << c.what;
     EXPECT_EQ(ValueText(*e), c.value) << c.what;
     EXPECT_EQ(d.consumed, c.consumed) << c.what;
@@ -173,7 +173,7 @@ struct ShortCase {
 class ShortFrames : public testing::TestWithParam<ShortCase> {};
 
 TEST_P(ShortFrames, EveryPrefixIsRefused) {
-    std::string full = Hex(GetParam().bytes);
+    std::string full = FromHex(GetParam().bytes);
     for (size_t n = 0; n < full.size(); ++n) {
         std::unique_ptr<CQElement> e(CreateElement(GetParam().id));
         vcodec::Decoded d = Decode(*e, full.substr(0, n));
@@ -202,7 +202,7 @@ TEST(StringElement, LongerThanItsCountIsCutSoThatCountBytesAndSizeAgree) {
     ASSERT_TRUE(e.value.SetString(text.c_str()));
     EXPECT_EQ(e.ElementSize(), 2u + 65535u);
     std::string bytes = Encode(e);
-    EXPECT_EQ(bytes.substr(0, 2), Hex("FF FF"));
+    EXPECT_EQ(bytes.substr(0, 2), FromHex("FF FF"));
     EXPECT_EQ(bytes.size(), 2u + 65535u);
 }
 
@@ -210,7 +210,7 @@ TEST(StringElement, MemoryFailureWhileDecodingIsReported) {
     StringElement e(Eid::tableName);
     ArmAllocationFailure(1);
     std::string text(String::kInlineCapacity, 'a');  // a text that needs the heap
-    vcodec::Decoded d = Decode(e, Hex("18 00") + text);
+    vcodec::Decoded d = Decode(e, FromHex("18 00") + text);
     ArmAllocationFailure(0);
     EXPECT_FALSE(d.ok);
     EXPECT_EQ(d.status, STATUS_MEMORY);

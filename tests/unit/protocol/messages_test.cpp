@@ -9,7 +9,7 @@
 #include "protocol/messages.h"
 
 using namespace vordo;
-using vcodec::Hex;
+using vcodec::FromHex;
 using vcodec::ToHex;
 
 namespace {
@@ -37,7 +37,7 @@ class RequestFrames : public testing::TestWithParam<FrameCase> {};
 TEST_P(RequestFrames, AreSizedExactlyAndByteExact) {
     std::unique_ptr<CQMessage> m = GetParam().make();
     ASSERT_FALSE(m->ConstructionFailed());
-    EXPECT_EQ(ToHex(RequestFrame(*m)), ToHex(Hex(GetParam().frame))) << GetParam().what;
+    EXPECT_EQ(ToHex(RequestFrame(*m)), ToHex(FromHex(GetParam().frame))) << GetParam().what;
     EXPECT_EQ(m->FrameLength() + kRequestPrefixSize, m->FrameSize());
 }
 
@@ -123,7 +123,7 @@ TEST(Messages, GetTypeInfoForAllTypesIsTracedByName) {
     m.statementId()->value = 5;
     std::string frame;
     std::string log = vcodec::Traced("P2", [&] { frame = RequestFrame(m); });
-    EXPECT_EQ(ToHex(frame), ToHex(Hex("06 00 00 00 13 00 05 00 00 00 00 00")));
+    EXPECT_EQ(ToHex(frame), ToHex(FromHex("06 00 00 00 13 00 05 00 00 00 00 00")));
     EXPECT_NE(log.find("P2: sqlDataType.PutElement()=ALL_TYPES\n"), std::string::npos) << log;
 }
 
@@ -155,7 +155,7 @@ TEST(Messages, EveryClassHasItsCodeAndReturnCodeFirstInTheReply) {
 TEST(Messages, AllocStmtReplyCarriesTheStatementId) {
     AllocStmtRequest m;
     int status = -1;
-    ASSERT_TRUE(DecodeReply(m, Hex("00 00 07 00 00 00"), status));
+    ASSERT_TRUE(DecodeReply(m, FromHex("00 00 07 00 00 00"), status));
     EXPECT_EQ(m.returnCode()->value, 0);
     EXPECT_EQ(m.statementId()->value, 7u);
 }
@@ -163,7 +163,7 @@ TEST(Messages, AllocStmtReplyCarriesTheStatementId) {
 TEST(Messages, ErrorReplyReadsNegativeNativeCodes) {
     ErrorRequest m;
     int status = -1;
-    ASSERT_TRUE(DecodeReply(m, Hex("00 00 05 00 34 32 53 30 32 18 FC 02 00 6E 6F 01 00 66 0C 00"), status));
+    ASSERT_TRUE(DecodeReply(m, FromHex("00 00 05 00 34 32 53 30 32 18 FC 02 00 6E 6F 01 00 66 0C 00"), status));
     EXPECT_STREQ(m.sqlstate()->value.Text(), "42S02");
     EXPECT_EQ(m.errorCode()->value, -1000);
     EXPECT_STREQ(m.errorText()->value.Text(), "no");
@@ -210,7 +210,7 @@ TEST(Messages, ServerRepliesUseTheSameCodec) {
     int status = -1;
     ASSERT_TRUE(m.EncodeReply(status));
     std::string frame(reinterpret_cast<const char*>(m.Frame()), m.FrameSize());
-    EXPECT_EQ(ToHex(frame.substr(0, 11)), ToHex(Hex("21 00 00 00 00 00 03 00 31 2E 30")));
+    EXPECT_EQ(ToHex(frame.substr(0, 11)), ToHex(FromHex("21 00 00 00 00 00 03 00 31 2E 30")));
     EXPECT_EQ(frame.size(), 4u + 2 + 5 + 26);
 
     DisconnectRequest d;
