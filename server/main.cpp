@@ -83,9 +83,11 @@ struct DatabaseChoice {
 };
 
 DatabaseChoice ChooseDatabases(const ServerOptions& options) {
-    if (!options.postgres.empty())
-        return {Databases::Single(std::make_unique<PostgresBackend>(PostgresSettings{options.postgres, options.initScript})),
+    if (!options.postgres.empty()) {
+        PostgresSettings settings{options.postgres, options.initScript};
+        return {Databases::Single(std::make_unique<PostgresBackend>(settings)),
                 "PostgreSQL " + MaskConninfo(options.postgres)};
+    }
     if (options.databases.empty())
         return {Databases::Single(MakeSqlite(options, options.database, true)), options.database};
     return {Databases::Directory(options.databases,

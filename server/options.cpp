@@ -69,23 +69,28 @@ const OptionSpec kOptions[] = {
     {"--port", "N", "TCP port (default 5480, the vordodbc service); 0 picks a free one",
      [](const char* v, Parsed& p) { return Number(v, 0, 65535, "port", p, p.options.port); }},
     {"--service", "NAME", "TCP port by service name, as in /etc/services (vordodbc 5480/tcp)", Service},
-    {"--database", "FILE", "SQLite database for every data source name, created when\nmissing (default vordad.db)",
+    {"--database", "FILE",
+     "SQLite database for every data source name, created when\n"
+     "missing (default vordad.db)",
      [](const char* v, Parsed& p) {
          p.options.database = v;
          p.databaseGiven = true;
          return true;
      }},
     {"--databases", "DIR",
-     "the data source name NAME selects DIR/NAME.db (an existing\nfile; NAME of letters, digits, '_', '-', '.')",
+     "the data source name NAME selects DIR/NAME.db (an existing\n"
+     "file; NAME of letters, digits, '_', '-', '.')",
      [](const char* v, Parsed& p) { p.options.databases = v; return true; }},
     {"--users", "FILE", "check logins against FILE (NAME:HASH lines, see vordad user)",
      [](const char* v, Parsed& p) { p.options.users = v; return true; }},
     {"--trust-loopback", nullptr,
-     "accept any login from a loopback client; the default when\nthere is no --users and the listen address is loopback",
+     "accept any login from a loopback client; the default when\n"
+     "there is no --users and the listen address is loopback",
      [](const char*, Parsed& p) { p.options.trustLoopback = true; return true; }},
     {"--postgres", "CONNINFO",
-     "run the SQL on PostgreSQL instead, one connection per session;\nCONNINFO is a libpq connection string or URI "
-     "(keep passwords\nin a password file, not on the command line)",
+     "run the SQL on PostgreSQL instead, one connection per session;\n"
+     "CONNINFO is a libpq connection string or URI (keep passwords\n"
+     "in a password file, not on the command line)",
      [](const char* v, Parsed& p) { p.options.postgres = v; return true; }},
     {"--init", "FILE", "SQL script run at start-up when the database has no tables",
      [](const char* v, Parsed& p) { p.options.initScript = v; return true; }},

@@ -144,7 +144,8 @@ vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
     }
     if (!connection_ && !AllowedBeforeConnect(code)) {
         vordo::UInt32Element* id = m.statementId();
-        return Fail(id ? id->value : 0, VORDAD_ERROR(States::kConnectionNotOpen, 0, "the connect request has not been made"));
+        return Fail(id ? id->value : 0, VORDAD_ERROR(States::kConnectionNotOpen, 0,
+                                                     "the connect request has not been made"));
     }
     if (IsStatementOptionRequest(code))
         return StatementOption(m);
@@ -168,8 +169,9 @@ ServerStatement* Session::FindStatement(uint32_t id) {
 vordo::ReplyCode Session::NotImplemented(vordo::CQMessage& m) {
     vordo::UInt32Element* id = m.statementId();
     const vordo::MessageLayout* layout = vordo::FindMessageLayout(m.MessageCode());
-    return Fail(id ? id->value : 0, VORDAD_ERRORF(States::kNotCapable, 0, "request %u (%s) is not implemented by this server",
-                                                  m.MessageCode(), layout ? layout->className : "?"));
+    return Fail(id ? id->value : 0, VORDAD_ERRORF(States::kNotCapable, 0,
+                                                  "request %u (%s) is not implemented by this server", m.MessageCode(),
+                                                  layout ? layout->className : "?"));
 }
 
 vordo::ReplyCode Session::Error(vordo::CQMessage& m) {
@@ -234,7 +236,8 @@ vordo::ReplyCode Session::Disconnect(vordo::CQMessage&) {
 
 vordo::ReplyCode Session::AllocStmt(vordo::CQMessage& m) {
     if (statements_.size() >= kMaxStatements)
-        return Fail(0, VORDAD_ERRORF(States::kNoMoreHandles, 0, "no more than %zu statements per session", kMaxStatements));
+        return Fail(0, VORDAD_ERRORF(States::kNoMoreHandles, 0, "no more than %zu statements per session",
+                                     kMaxStatements));
     while (nextStatementId_ == 0 || statements_.count(nextStatementId_))
         ++nextStatementId_;
     uint32_t id = nextStatementId_++;

@@ -169,8 +169,8 @@ vordo::ReplyCode Session::Fetch(vordo::CQMessage& m) {
     for (uint16_t i = 0; i < wanted->Count(); ++i) {
         unsigned c = wanted->At(i);
         if (c < 1 || c > s->columns.size())
-            return Fail(id, VORDAD_ERRORF(States::kInvalidColumnNumber, 0, "column %u does not exist; the result has %zu", c,
-                                          s->columns.size()));
+            return Fail(id, VORDAD_ERRORF(States::kInvalidColumnNumber, 0,
+                                          "column %u does not exist; the result has %zu", c, s->columns.size()));
         columns.push_back(c);
     }
     std::sort(columns.begin(), columns.end());
@@ -225,8 +225,8 @@ vordo::ReplyCode Session::GetData(vordo::CQMessage& m) {
     if (!s->onRow)
         return Fail(id, VORDAD_ERROR(States::kInvalidCursorState, 0, "the cursor does not stand on a row"));
     if (column < 1 || static_cast<size_t>(column) > s->columns.size())
-        return Fail(id, VORDAD_ERRORF(States::kInvalidColumnNumber, 0, "column %d does not exist; the result has %zu", column,
-                                      s->columns.size()));
+        return Fail(id, VORDAD_ERRORF(States::kInvalidColumnNumber, 0, "column %d does not exist; the result has %zu",
+                                      column, s->columns.size()));
     ServerError error;
     if (!PutColumn(*s, static_cast<unsigned>(column), scratch_, *out, error)) {
         out->Set(static_cast<uint16_t>(column), nullptr, 0, true);

@@ -14,7 +14,8 @@ namespace {
 constexpr size_t kMaxCursorName = 128;
 
 vordo::ReplyCode OutOfRange(const char* option, int64_t value, ServerError& error) {
-    error = VORDAD_ERRORF(States::kInvalidArgumentValue, 0, "%lld is not a value of %s", static_cast<long long>(value), option);
+    error = VORDAD_ERRORF(States::kInvalidArgumentValue, 0, "%lld is not a value of %s", static_cast<long long>(value),
+                          option);
     return vordo::kReplyError;
 }
 
@@ -118,7 +119,8 @@ bool CursorNameValid(const std::string& name, ServerError& error) {
     }
     // The prefixes of the names that drivers and servers make up.
     if (strncasecmp(name.c_str(), "SQL_CUR", 7) == 0 || strncasecmp(name.c_str(), "SQLCUR", 6) == 0) {
-        error = VORDAD_ERROR(States::kInvalidCursorName, 0, "cursor names beginning with SQL_CUR or SQLCUR are reserved");
+        error = VORDAD_ERROR(States::kInvalidCursorName, 0,
+                             "cursor names beginning with SQL_CUR or SQLCUR are reserved");
         return false;
     }
     return true;
