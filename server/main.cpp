@@ -20,82 +20,113 @@
 
 namespace {
 
-std::unique_ptr<vordad::Backend> MakeSqlite(const vordad::ServerOptions& options, const std::string& path, bool create) {
-    vordad::SqliteSettings settings;
-    settings.path = path;
-    settings.busyTimeoutMs = options.busyTimeoutMs;
-    settings.create = create;
-    if (create)
-        settings.initScript = options.initScript;
-    return std::make_unique<vordad::SqliteBackend>(settings);
-}
+using namespace vordad;
 
-}  // namespace
+constexpr int kExitServed = 0;   // served until stopped, or --help
+constexpr int kExitFailed = 1;   // could not start or serve
+constexpr int kExitUsage = 2;    // a wrong command line
 
-int main(int argc, char** argv) {
-    using namespace vordad;
-    if (argc > 1 && strcmp(argv[1], "user") == 0)
-        return RunUserCommand(argc, argv);
-    ServerOptions options;
+// False when vordad ends here (help asked for, or a wrong command line),
+// with the exit code.
+bool ParseCommandLine(int argc, char** argv, ServerOptions& options, int& exitCode) {
     std::string message;
     switch (ParseOptions(argc, argv, options, message)) {
     case ParseResult::Help:
         fputs(UsageText(), stdout);
-        return 0;
+        exitCode = kExitServed;
+        return false;
     case ParseResult::Error:
         fprintf(stderr, "vordad: %s\n%s", message.c_str(), UsageText());
-        return 2;
+        exitCode = kExitUsage;
+        return false;
     case ParseResult::Run:
         break;
     }
+    return true;
+}
 
-    ServerLog log;
+bool OpenLog(const ServerOptions& options, ServerLog& log) {
+    std::string message;
     if (!log.Open(options.log, message)) {
         fprintf(stderr, "vordad: %s\n", message.c_str());
-        return 1;
+        return false;
     }
+    return true;
+}
 
-    // SIGINT and SIGTERM are taken by one thread with sigwait; every other
-    // thread (sessions included) inherits the mask and never sees them.
+// SIGINT and SIGTERM are taken by one thread with sigwait; every other
+// thread (sessions included) inherits the mask and never sees them.
+sigset_t BlockStopSignals() {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    return stopSignals;
+}
 
+std::unique_ptr<Backend> MakeSqlite(const ServerOptions& options, const std::string& path, bool create) {
+    SqliteSettings settings;
+    settings.path = path;
+    settings.busyTimeoutMs = options.busyTimeoutMs;
+    settings.create = create;
+    if (create)
+        settings.initScript = options.initScript;
+    return std::make_unique<SqliteBackend>(settings);
+}
+
+// The databases the options name, and how the log names them.
+struct DatabaseChoice {
     std::unique_ptr<Databases> databases;
-    std::string database;
-    if (!options.postgres.empty()) {
-        databases = Databases::Single(
-            std::make_unique<PostgresBackend>(PostgresSettings{options.postgres, options.initScript}));
-        database = "PostgreSQL " + MaskConninfo(options.postgres);
-    } else if (options.databases.empty()) {
-        databases = Databases::Single(MakeSqlite(options, options.database, true));
-        database = options.database;
-    } else {
-        databases = Databases::Directory(options.databases, [&options](const std::string& path, bool create) {
-            return MakeSqlite(options, path, create);
-        });
-        database = "DIR/NAME.db for the data source NAME in " + options.databases;
-    }
-    ServerError error;
-    if (!databases->Initialise(error)) {
-        log.Line("cannot open the database %s: %s", database.c_str(), error.text.c_str());
-        return 1;
-    }
+    std::string description;
+};
 
-    LoginPolicy policy("", false);
+DatabaseChoice ChooseDatabases(const ServerOptions& options) {
+    if (!options.postgres.empty()) {
+        PostgresSettings settings{options.postgres, options.initScript};
+        return {Databases::Single(std::make_unique<PostgresBackend>(settings)),
+                "PostgreSQL " + MaskConninfo(options.postgres)};
+    }
+    if (options.databases.empty())
+        return {Databases::Single(MakeSqlite(options, options.database, true)), options.database};
+    return {Databases::Directory(options.databases,
+                                 [&options](const std::string& path, bool create) {
+                                     return MakeSqlite(options, path, create);
+                                 }),
+            "DIR/NAME.db for the data source NAME in " + options.databases};
+}
+
+bool OpenDatabases(const DatabaseChoice& choice, ServerLog& log) {
+    ServerError error;
+    if (!choice.databases->Initialise(error)) {
+        log.Line("cannot open the database %s: %s", choice.description.c_str(), error.text.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool MakeLoginPolicy(const ServerOptions& options, LoginPolicy& policy, ServerLog& log) {
+    std::string message;
     if (!LoginPolicy::FromOptions(options, policy, message)) {
         log.Line("%s", message.c_str());
         fprintf(stderr, "vordad: %s\n", message.c_str());
-        return 1;
+        return false;
     }
-    Server server(options, *databases, policy, log);
+    return true;
+}
+
+bool Listen(Server& server, ServerLog& log) {
+    std::string message;
     if (!server.Listen(message)) {
         log.Line("%s", message.c_str());
-        return 1;
+        return false;
     }
+    return true;
+}
+
+// The log's account of what is served, then the line a starter waits for.
+void Announce(const Server& server, const LoginPolicy& policy, const std::string& database, ServerLog& log) {
     log.Line("database %s", database.c_str());
     if (!policy.UsersFile().empty())
         log.Line("logins checked against the users file %s%s", policy.UsersFile().c_str(),
@@ -104,7 +135,10 @@ int main(int argc, char** argv) {
         log.Line("trust mode: any login from a loopback client is accepted, other clients are refused");
     printf("vordad listening on %s:%d\n", server.Address().c_str(), server.Port());
     fflush(stdout);
+}
 
+// Serves until SIGINT or SIGTERM, or until polling fails.
+void ServeUntilStopped(Server& server, const sigset_t& stopSignals, ServerLog& log) {
     std::thread signals([&]() {
         int received = 0;
         sigwait(&stopSignals, &received);
@@ -116,5 +150,31 @@ int main(int argc, char** argv) {
     // Run ended without a signal only when polling failed; wake the waiter.
     pthread_kill(signals.native_handle(), SIGTERM);
     signals.join();
-    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && strcmp(argv[1], "user") == 0)
+        return RunUserCommand(argc, argv);
+    ServerOptions options;
+    int exitCode = kExitServed;
+    if (!ParseCommandLine(argc, argv, options, exitCode))
+        return exitCode;
+    ServerLog log;
+    if (!OpenLog(options, log))
+        return kExitFailed;
+    sigset_t stopSignals = BlockStopSignals();
+    DatabaseChoice choice = ChooseDatabases(options);
+    if (!OpenDatabases(choice, log))
+        return kExitFailed;
+    LoginPolicy policy("", false);
+    if (!MakeLoginPolicy(options, policy, log))
+        return kExitFailed;
+    Server server(options, *choice.databases, policy, log);
+    if (!Listen(server, log))
+        return kExitFailed;
+    Announce(server, policy, choice.description, log);
+    ServeUntilStopped(server, stopSignals, log);
+    return kExitServed;
 }

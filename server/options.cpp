@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,150 +24,168 @@ bool ParseNumber(const char* text, long long low, long long high, long long& out
     return true;
 }
 
+// What the options read so far have said, beyond the options themselves.
+struct Parsed {
+    ServerOptions& options;
+    std::string& message;
+    bool databaseGiven = false;
+};
+
+// A number in [low, high] into field, or the message "invalid WHAT: VALUE".
+template <class T>
+bool Number(const char* value, long long low, long long high, const char* what, Parsed& p, T& field) {
+    long long n = 0;
+    if (!ParseNumber(value, low, high, n)) {
+        p.message = std::string("invalid ") + what + ": " + value;
+        return false;
+    }
+    field = static_cast<T>(n);
+    return true;
+}
+
+bool Service(const char* value, Parsed& p) {
+    struct servent* s = getservbyname(value, "tcp");
+    if (!s) {
+        p.message = std::string("unknown TCP service: ") + value;
+        return false;
+    }
+    p.options.port = ntohs(static_cast<uint16_t>(s->s_port));
+    return true;
+}
+
+struct OptionSpec {
+    const char* name;
+    const char* argument;  // null: the option takes no value
+    const char* help;      // a line break goes on in the help column
+    // Takes the value (null without an argument) into the options; false:
+    // the message says why. Null: the option asks for the usage text.
+    bool (*apply)(const char* value, Parsed& p);
+};
+
+// Every option, in the order of the usage text.
+const OptionSpec kOptions[] = {
+    {"--listen", "ADDR", "IPv4 address or host name to listen on (default 127.0.0.1)",
+     [](const char* v, Parsed& p) { p.options.listen = v; return true; }},
+    {"--port", "N", "TCP port (default 5480, the vordodbc service); 0 picks a free one",
+     [](const char* v, Parsed& p) { return Number(v, 0, 65535, "port", p, p.options.port); }},
+    {"--service", "NAME", "TCP port by service name, as in /etc/services (vordodbc 5480/tcp)", Service},
+    {"--database", "FILE",
+     "SQLite database for every data source name, created when\n"
+     "missing (default vordad.db)",
+     [](const char* v, Parsed& p) {
+         p.options.database = v;
+         p.databaseGiven = true;
+         return true;
+     }},
+    {"--databases", "DIR",
+     "the data source name NAME selects DIR/NAME.db (an existing\n"
+     "file; NAME of letters, digits, '_', '-', '.')",
+     [](const char* v, Parsed& p) { p.options.databases = v; return true; }},
+    {"--users", "FILE", "check logins against FILE (NAME:HASH lines, see vordad user)",
+     [](const char* v, Parsed& p) { p.options.users = v; return true; }},
+    {"--trust-loopback", nullptr,
+     "accept any login from a loopback client; the default when\n"
+     "there is no --users and the listen address is loopback",
+     [](const char*, Parsed& p) { p.options.trustLoopback = true; return true; }},
+    {"--postgres", "CONNINFO",
+     "run the SQL on PostgreSQL instead, one connection per session;\n"
+     "CONNINFO is a libpq connection string or URI (keep passwords\n"
+     "in a password file, not on the command line)",
+     [](const char* v, Parsed& p) { p.options.postgres = v; return true; }},
+    {"--init", "FILE", "SQL script run at start-up when the database has no tables",
+     [](const char* v, Parsed& p) { p.options.initScript = v; return true; }},
+    {"--log", "FILE", "append the log to FILE (default standard error)",
+     [](const char* v, Parsed& p) { p.options.log = v; return true; }},
+    {"--max-frame", "BYTES", "largest request frame accepted (default 67108864)",
+     [](const char* v, Parsed& p) { return Number(v, 64, 0xffffffffLL, "frame limit", p, p.options.maxFrame); }},
+    {"--max-sessions", "N", "sessions served at once (default 256)",
+     [](const char* v, Parsed& p) { return Number(v, 1, 100000, "session limit", p, p.options.maxSessions); }},
+    {"--idle-timeout", "SECS", "end a session silent for SECS seconds (default 0: never)",
+     [](const char* v, Parsed& p) {
+         return Number(v, 0, 86400 * 365, "idle timeout", p, p.options.idleTimeoutSeconds);
+     }},
+    {"--busy-timeout", "MS", "how long a statement waits for a locked database (default 5000)",
+     [](const char* v, Parsed& p) { return Number(v, 0, 3600000, "busy timeout", p, p.options.busyTimeoutMs); }},
+    {"--help", nullptr, "show this text", nullptr},
+};
+
+// The column where the help texts begin.
+constexpr size_t kHelpColumn = 24;
+
+std::string OptionLines() {
+    std::string text;
+    for (const OptionSpec& o : kOptions) {
+        std::string head = std::string("  ") + o.name;
+        if (o.argument)
+            head += std::string(" ") + o.argument;
+        head.resize(std::max(kHelpColumn, head.size() + 1), ' ');
+        text += head;
+        for (const char* c = o.help; *c; ++c)
+            text += *c == '\n' ? "\n" + std::string(kHelpColumn, ' ') : std::string(1, *c);
+        text += '\n';
+    }
+    return text;
+}
+
+const OptionSpec* FindOption(const char* name) {
+    for (const OptionSpec& o : kOptions)
+        if (strcmp(name, o.name) == 0)
+            return &o;
+    return nullptr;
+}
+
+// The options that exclude each other.
+bool Consistent(Parsed& p) {
+    if (p.databaseGiven && !p.options.databases.empty()) {
+        p.message = "--database and --databases exclude each other";
+        return false;
+    }
+    if (!p.options.databases.empty() && !p.options.initScript.empty()) {
+        p.message = "--init goes with --database only";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const char* UsageText() {
-    return "Usage: vordad [options]\n"
-           "Serves the vordodbc protocol on TCP, running the SQL on SQLite or PostgreSQL.\n"
-           "\n"
-           "  --listen ADDR         IPv4 address or host name to listen on (default 127.0.0.1)\n"
-           "  --port N              TCP port (default 5480, the vordodbc service); 0 picks a free one\n"
-           "  --service NAME        TCP port by service name, as in /etc/services (vordodbc 5480/tcp)\n"
-           "  --database FILE       SQLite database for every data source name, created when\n"
-           "                        missing (default vordad.db)\n"
-           "  --databases DIR       the data source name NAME selects DIR/NAME.db (an existing\n"
-           "                        file; NAME of letters, digits, '_', '-', '.')\n"
-           "  --users FILE          check logins against FILE (NAME:HASH lines, see vordad user)\n"
-           "  --trust-loopback      accept any login from a loopback client; the default when\n"
-           "                        there is no --users and the listen address is loopback\n"
-           "  --postgres CONNINFO   run the SQL on PostgreSQL instead, one connection per session;\n"
-           "                        CONNINFO is a libpq connection string or URI (keep passwords\n"
-           "                        in a password file, not on the command line)\n"
-           "  --init FILE           SQL script run at start-up when the database has no tables\n"
-           "  --log FILE            append the log to FILE (default standard error)\n"
-           "  --max-frame BYTES     largest request frame accepted (default 67108864)\n"
-           "  --max-sessions N      sessions served at once (default 256)\n"
-           "  --idle-timeout SECS   end a session silent for SECS seconds (default 0: never)\n"
-           "  --busy-timeout MS     how long a statement waits for a locked database (default 5000)\n"
-           "  --help                show this text\n"
-           "\n"
-           "  vordad user add NAME --users FILE      add a user or change its password\n"
-           "  vordad user remove NAME --users FILE   remove a user\n"
-           "\n"
-           "vordad runs in the foreground, prints \"vordad listening on ADDR:PORT\" once it\n"
-           "accepts connections, and stops cleanly on SIGTERM or SIGINT.\n";
+    static const std::string text = "Usage: vordad [options]\n"
+                                    "Serves the vordodbc protocol on TCP, running the SQL on SQLite or PostgreSQL.\n"
+                                    "\n" +
+                                    OptionLines() +
+                                    "\n"
+                                    "  vordad user add NAME --users FILE      add a user or change its password\n"
+                                    "  vordad user remove NAME --users FILE   remove a user\n"
+                                    "\n"
+                                    "vordad runs in the foreground, prints \"vordad listening on ADDR:PORT\" once it\n"
+                                    "accepts connections, and stops cleanly on SIGTERM or SIGINT.\n";
+    return text.c_str();
 }
 
 ParseResult ParseOptions(int argc, char** argv, ServerOptions& options, std::string& message) {
-    bool databaseGiven = false;
+    Parsed parsed{options, message};
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0)
-            return ParseResult::Help;
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto need = [&]() {
-            if (!value) {
-                message = std::string("option ") + arg + " needs a value";
-                return false;
-            }
-            ++i;
-            return true;
-        };
-        long long n = 0;
-        if (strcmp(arg, "--listen") == 0) {
-            if (!need())
-                return ParseResult::Error;
-            options.listen = value;
-        } else if (strcmp(arg, "--port") == 0) {
-            if (!need())
-                return ParseResult::Error;
-            if (!ParseNumber(value, 0, 65535, n)) {
-                message = std::string("invalid port: ") + value;
-                return ParseResult::Error;
-            }
-            options.port = static_cast<int>(n);
-        } else if (strcmp(arg, "--service") == 0) {
-            if (!need())
-                return ParseResult::Error;
-            struct servent* s = getservbyname(value, "tcp");
-            if (!s) {
-                message = std::string("unknown TCP service: ") + value;
-                return ParseResult::Error;
-            }
-            options.port = ntohs(static_cast<uint16_t>(s->s_port));
-        } else if (strcmp(arg, "--database") == 0) {
-            if (!need())
-                return ParseResult::Error;
-            options.database = value;
-            databaseGiven = true;
-        } else if (strcmp(arg, "--postgres") == 0) {
-            if (!need())
-                return ParseResult::Error;
-            options.postgres = value;
-        } else if (strcmp(arg, "--databases") == 0) {
-            if (!need())
-                return ParseResult::Error;
-            options.databases = value;
-        } else if (strcmp(arg, "--users") == 0) {
-            if (!need())
-                return ParseResult::Error;
-            options.users = value;
-        } else if (strcmp(arg, "--trust-loopback") == 0) {
-            options.trustLoopback = true;
-        } else if (strcmp(arg, "--init") == 0) {
-            if (!need())
-                return ParseResult::Error;
-            options.initScript = value;
-        } else if (strcmp(arg, "--log") == 0) {
-            if (!need())
-                return ParseResult::Error;
-            options.log = value;
-        } else if (strcmp(arg, "--max-frame") == 0) {
-            if (!need())
-                return ParseResult::Error;
-            if (!ParseNumber(value, 64, 0xffffffffLL, n)) {
-                message = std::string("invalid frame limit: ") + value;
-                return ParseResult::Error;
-            }
-            options.maxFrame = static_cast<uint32_t>(n);
-        } else if (strcmp(arg, "--max-sessions") == 0) {
-            if (!need())
-                return ParseResult::Error;
-            if (!ParseNumber(value, 1, 100000, n)) {
-                message = std::string("invalid session limit: ") + value;
-                return ParseResult::Error;
-            }
-            options.maxSessions = static_cast<unsigned>(n);
-        } else if (strcmp(arg, "--idle-timeout") == 0) {
-            if (!need())
-                return ParseResult::Error;
-            if (!ParseNumber(value, 0, 86400 * 365, n)) {
-                message = std::string("invalid idle timeout: ") + value;
-                return ParseResult::Error;
-            }
-            options.idleTimeoutSeconds = static_cast<int>(n);
-        } else if (strcmp(arg, "--busy-timeout") == 0) {
-            if (!need())
-                return ParseResult::Error;
-            if (!ParseNumber(value, 0, 3600000, n)) {
-                message = std::string("invalid busy timeout: ") + value;
-                return ParseResult::Error;
-            }
-            options.busyTimeoutMs = static_cast<int>(n);
-        } else {
+        const OptionSpec* option = strcmp(arg, "-h") == 0 ? FindOption("--help") : FindOption(arg);
+        if (!option) {
             message = std::string("unknown option: ") + arg;
             return ParseResult::Error;
         }
+        if (!option->apply)
+            return ParseResult::Help;
+        const char* value = nullptr;
+        if (option->argument) {
+            if (i + 1 >= argc) {
+                message = std::string("option ") + arg + " needs a value";
+                return ParseResult::Error;
+            }
+            value = argv[++i];
+        }
+        if (!option->apply(value, parsed))
+            return ParseResult::Error;
     }
-    if (databaseGiven && !options.databases.empty()) {
-        message = "--database and --databases exclude each other";
-        return ParseResult::Error;
-    }
-    if (!options.databases.empty() && !options.initScript.empty()) {
-        message = "--init goes with --database only";
-        return ParseResult::Error;
-    }
-    return ParseResult::Run;
+    return Consistent(parsed) ? ParseResult::Run : ParseResult::Error;
 }
 
 }  // namespace vordad

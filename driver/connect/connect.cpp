@@ -72,7 +72,7 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
         return Refuse(conn, diag::kMemory, __LINE__);
     int status = STATUS_INTERNAL;
     int32_t rc = request.Exchange(status, conn.transport);
-    if (rc == 0) {
+    if (rc == kReplySuccess) {
         conn.connected = true;
         if (!conn.serverVersion.SetString(request.versionElement()->value))
             return Refuse(conn, diag::kMemory, __LINE__);
@@ -112,7 +112,7 @@ SQLRETURN Disconnect(Connection& conn) {
     DisconnectRequest request;
     int status = STATUS_INTERNAL;
     int32_t rc = request.Exchange(status, conn.transport);
-    if (rc == 0 && status == STATUS_SERVER) {
+    if (rc == kReplySuccess && status == STATUS_SERVER) {
         conn.transport.ReleaseConnection();
         conn.connected = false;
         return SQL_SUCCESS;

@@ -184,11 +184,11 @@ bool CQMessage::ReceiveReply(int& status, ClibConnection& transport) {
 
 int32_t CQMessage::Exchange(int& status, ClibConnection& transport) {
     if (!SendRequest(status, transport) || !ReceiveReply(status, transport))
-        return -1;
+        return kReplyError;
     status = STATUS_SERVER;
     // The reply header is the return code alone (see the constructor).
     CQElement* rc = replyHeader.Head();
-    return rc ? static_cast<EnumeratedElement*>(rc)->value : -1;
+    return rc ? static_cast<EnumeratedElement*>(rc)->value : kReplyError;
 }
 
 bool MessageOf<message_code::kConnectRequest>::SetLogin(const String& dataSourceName, const String& user,

@@ -14,6 +14,7 @@
 #include "protocol/element.h"
 #include "protocol/elements.h"
 #include "protocol/message_catalogue.h"
+#include "protocol/reply_code.h"
 #include "protocol/status.h"
 
 namespace vordo {

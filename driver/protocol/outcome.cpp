@@ -1,5 +1,7 @@
 #include "protocol/outcome.h"
 
+#include <sqlext.h>
+
 #include "connect/connection.h"
 #include "core/diagnostics.h"
 #include "core/error_data.h"
@@ -10,9 +12,16 @@ namespace vordo {
 
 namespace {
 
+// The server's code goes to the application as it is.
+static_assert(kReplySuccess == SQL_SUCCESS && kReplySuccessWithInfo == SQL_SUCCESS_WITH_INFO &&
+                  kReplyError == SQL_ERROR && kReplyNoData == SQL_NO_DATA_FOUND &&
+                  kReplyInvalidHandle == SQL_INVALID_HANDLE && kReplyStillExecuting == SQL_STILL_EXECUTING &&
+                  kReplyNeedData == SQL_NEED_DATA,
+              "reply codes are ODBC return codes");
+
 int Map(HandleObject& handle, ClibConnection* transport, uint32_t statementId, int32_t returnCode, int status) {
-    if (returnCode == 0)
-        return 0;
+    if (returnCode == kReplySuccess)
+        return SQL_SUCCESS;
     switch (status) {
     case STATUS_COMMUNICATION: return VORDO_PUSH(handle, returnCode, diag::kCommunication);
     case STATUS_INTERNAL: return VORDO_PUSH(handle, returnCode, diag::kInternal);

@@ -1,5 +1,6 @@
 // Value names of the enumerated elements, for the trace only.
 #include "protocol/elements.h"
+#include "protocol/reply_code.h"
 
 namespace vordo {
 
@@ -28,9 +29,13 @@ constexpr ValueName kIndexType[] = {{0, "UNIQUE"}, {1, "ALL"}};
 constexpr ValueName kNoscan[] = {{0, "NOSCAN_OFF"}, {1, "NOSCAN_ON"}};
 constexpr ValueName kNullability[] = {{0, "NO_NULLS"}, {1, "YES_NULLS"}, {2, "NULLABLE_UNKNOWN"}};
 constexpr ValueName kRetrieveData[] = {{0, "RD_OFF"}, {1, "RD_ON"}};
-constexpr ValueName kReturnCode[] = {{-2, "INVALID_HANDLE"}, {-1, "RC_ERROR"}, {0, "SUCCESS"},
-                                     {1, "SUCCESS_WITH_INFO"}, {2, "STILL_EXECUTING"},
-                                     {99, "NEED_DATA"}, {100, "NO_DATA_FOUND"}};
+constexpr ValueName kReturnCode[] = {{kReplyInvalidHandle, "INVALID_HANDLE"},
+                                     {kReplyError, "RC_ERROR"},
+                                     {kReplySuccess, "SUCCESS"},
+                                     {kReplySuccessWithInfo, "SUCCESS_WITH_INFO"},
+                                     {kReplyStillExecuting, "STILL_EXECUTING"},
+                                     {kReplyNeedData, "NEED_DATA"},
+                                     {kReplyNoData, "NO_DATA_FOUND"}};
 constexpr ValueName kSpecialColumnScope[] = {{0, "CURROW"}, {1, "TRANSACTION"}, {2, "SESSION"}};
 constexpr ValueName kSpecialColumnType[] = {{1, "BEST_ROWID"}, {2, "SCT_ROWVER"}};
 constexpr ValueName kSqlDataType[] = {

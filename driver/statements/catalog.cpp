@@ -24,8 +24,10 @@ struct CallSpec {
 };
 
 const CallSpec& Spec(CatalogCall call) {
-    static const CallSpec kTables{TablesRequest::kCode, nullptr, {nullptr, nullptr, nullptr, &diag::kMemoryAllocationn}};
-    static const CallSpec kColumns{ColumnsRequest::kCode, nullptr, {nullptr, nullptr, nullptr, &diag::kMemoryAllcoation}};
+    static const CallSpec kTables{TablesRequest::kCode, nullptr,
+                                  {nullptr, nullptr, nullptr, &diag::kMemoryAllocationn}};
+    static const CallSpec kColumns{ColumnsRequest::kCode, nullptr,
+                                   {nullptr, nullptr, nullptr, &diag::kMemoryAllcoation}};
     static const CallSpec kStatistics{StatisticsRequest::kCode, nullptr, {}};
     static const CallSpec kTablePrivileges{TablePrivilegesRequest::kCode, nullptr, {}};
     static const CallSpec kSpecialColumns{SpecialColumnsRequest::kCode, nullptr, {}};

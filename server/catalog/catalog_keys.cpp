@@ -41,11 +41,13 @@ bool FindTable(BackendConnection& db, const CatalogNames& names, SchemaTable& ta
 CatalogResult StatisticsResult(BackendConnection& db, const CatalogNames& names, int32_t unique, int32_t accuracy,
                                ServerError& error) {
     if (unique != kIndexUnique && unique != kIndexAll) {
-        error = VORDAD_ERRORF(States::kUniquenessOptionOutOfRange, 0, "uniqueness option %d is out of range", static_cast<int>(unique));
+        error = VORDAD_ERRORF(States::kUniquenessOptionOutOfRange, 0, "uniqueness option %d is out of range",
+                              static_cast<int>(unique));
         return nullptr;
     }
     if (accuracy != kQuick && accuracy != kEnsure) {
-        error = VORDAD_ERRORF(States::kAccuracyOptionOutOfRange, 0, "accuracy option %d is out of range", static_cast<int>(accuracy));
+        error = VORDAD_ERRORF(States::kAccuracyOptionOutOfRange, 0, "accuracy option %d is out of range",
+                              static_cast<int>(accuracy));
         return nullptr;
     }
     auto result = std::make_unique<RowSet>(std::vector<ColumnType>{
@@ -88,7 +90,8 @@ CatalogResult StatisticsResult(BackendConnection& db, const CatalogNames& names,
 CatalogResult SpecialColumnsResult(BackendConnection& db, int32_t columnType, const CatalogNames& names, int32_t scope,
                                    int32_t nullable, ServerError& error) {
     if (columnType != kBestRowId && columnType != kRowVer) {
-        error = VORDAD_ERRORF(States::kColumnTypeOutOfRange, 0, "column type %d is out of range", static_cast<int>(columnType));
+        error = VORDAD_ERRORF(States::kColumnTypeOutOfRange, 0, "column type %d is out of range",
+                              static_cast<int>(columnType));
         return nullptr;
     }
     if (scope != kScopeCurrentRow && scope != kScopeTransaction && scope != kScopeSession) {
@@ -96,7 +99,8 @@ CatalogResult SpecialColumnsResult(BackendConnection& db, int32_t columnType, co
         return nullptr;
     }
     if (nullable != kNoNulls && nullable != kNullable) {
-        error = VORDAD_ERRORF(States::kNullableTypeOutOfRange, 0, "nullable option %d is out of range", static_cast<int>(nullable));
+        error = VORDAD_ERRORF(States::kNullableTypeOutOfRange, 0, "nullable option %d is out of range",
+                              static_cast<int>(nullable));
         return nullptr;
     }
     auto result = std::make_unique<RowSet>(std::vector<ColumnType>{

@@ -75,7 +75,8 @@ int32_t Odbc2TypeOf(int32_t sqlType) {
 CatalogResult TypeCatalogueResult(int32_t requested, ServerError& error) {
     int32_t sqlType = Odbc2TypeOf(requested);
     if (sqlType != 0 && !Known(sqlType)) {
-        error = VORDAD_ERRORF(States::kSqlTypeOutOfRange, 0, "SQL data type %d is out of range", static_cast<int>(requested));
+        error = VORDAD_ERRORF(States::kSqlTypeOutOfRange, 0, "SQL data type %d is out of range",
+                              static_cast<int>(requested));
         return nullptr;
     }
     auto result = std::make_unique<RowSet>(std::vector<ColumnType>{

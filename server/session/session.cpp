@@ -13,7 +13,7 @@ namespace vordad {
 
 namespace {
 
-using Handler = int16_t (Session::*)(vordo::CQMessage&);
+using Handler = vordo::ReplyCode (Session::*)(vordo::CQMessage&);
 
 // Requests that need no connect request before them.
 bool AllowedBeforeConnect(uint16_t code) {
@@ -92,7 +92,7 @@ bool Session::Serve() {
     }
     if (body.capacity() > kKeptRequestBytes)
         body = std::vector<uint8_t>();
-    int16_t rc = Handle(*message);
+    vordo::ReplyCode rc = Handle(*message);
     message->returnCode()->value = rc;
     if (!message->EncodeReply(status)) {
         log_.Line("session %llu: ended: the reply to request code %u cannot be encoded", n, code);
@@ -105,7 +105,7 @@ bool Session::Serve() {
     return true;
 }
 
-int16_t Session::Handle(vordo::CQMessage& m) {
+vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
     struct Entry {
         uint16_t code;
         Handler handler;
@@ -144,7 +144,8 @@ int16_t Session::Handle(vordo::CQMessage& m) {
     }
     if (!connection_ && !AllowedBeforeConnect(code)) {
         vordo::UInt32Element* id = m.statementId();
-        return Fail(id ? id->value : 0, VORDAD_ERROR(States::kConnectionNotOpen, 0, "the connect request has not been made"));
+        return Fail(id ? id->value : 0, VORDAD_ERROR(States::kConnectionNotOpen, 0,
+                                                     "the connect request has not been made"));
     }
     if (IsStatementOptionRequest(code))
         return StatementOption(m);
@@ -154,7 +155,7 @@ int16_t Session::Handle(vordo::CQMessage& m) {
     return NotImplemented(m);
 }
 
-int16_t Session::Fail(uint32_t statementId, ServerError error, int16_t code) {
+vordo::ReplyCode Session::Fail(uint32_t statementId, ServerError error, vordo::ReplyCode code) {
     lastError_ = std::move(error);
     lastErrorId_ = statementId;
     return code;
@@ -165,27 +166,28 @@ ServerStatement* Session::FindStatement(uint32_t id) {
     return it == statements_.end() ? nullptr : it->second.get();
 }
 
-int16_t Session::NotImplemented(vordo::CQMessage& m) {
+vordo::ReplyCode Session::NotImplemented(vordo::CQMessage& m) {
     vordo::UInt32Element* id = m.statementId();
     const vordo::MessageLayout* layout = vordo::FindMessageLayout(m.MessageCode());
-    return Fail(id ? id->value : 0, VORDAD_ERRORF(States::kNotCapable, 0, "request %u (%s) is not implemented by this server",
-                                                  m.MessageCode(), layout ? layout->className : "?"));
+    return Fail(id ? id->value : 0, VORDAD_ERRORF(States::kNotCapable, 0,
+                                                  "request %u (%s) is not implemented by this server", m.MessageCode(),
+                                                  layout ? layout->className : "?"));
 }
 
-int16_t Session::Error(vordo::CQMessage& m) {
+vordo::ReplyCode Session::Error(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     if (lastError_.Empty() || lastErrorId_ != id)
-        return 100;
+        return vordo::kReplyNoData;
     m.sqlstate()->value.SetString(lastError_.sqlstate.c_str(), static_cast<int32_t>(lastError_.sqlstate.size()));
     m.errorCode()->value = lastError_.native;
     m.errorText()->value.SetString(lastError_.text.c_str(), static_cast<int32_t>(lastError_.text.size()));
     m.fileName()->value.SetString(lastError_.file.c_str(), static_cast<int32_t>(lastError_.file.size()));
     m.lineNumber()->value = static_cast<int16_t>(lastError_.line);
     lastError_ = ServerError();
-    return 0;
+    return vordo::kReplySuccess;
 }
 
-int16_t Session::Connect(vordo::CQMessage& m) {
+vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {
     unsigned long long n = number_;
     if (connection_)
         return Fail(0, VORDAD_ERROR(States::kConnectionInUse, 0, "the session is already connected"));
@@ -221,20 +223,21 @@ int16_t Session::Connect(vordo::CQMessage& m) {
     vordo::NativeLengthValuesElement* lengths = m.nativeLengthValues();
     for (int i = 0; i < vordo::NativeLengthValuesElement::kCount; ++i)
         lengths->values[i] = kNativeLengths[i].length;
-    return 0;
+    return vordo::kReplySuccess;
 }
 
-int16_t Session::Disconnect(vordo::CQMessage&) {
+vordo::ReplyCode Session::Disconnect(vordo::CQMessage&) {
     statements_.clear();
     connection_.reset();
     ended_ = true;
     log_.Line("session %llu: disconnected", static_cast<unsigned long long>(number_));
-    return 0;
+    return vordo::kReplySuccess;
 }
 
-int16_t Session::AllocStmt(vordo::CQMessage& m) {
+vordo::ReplyCode Session::AllocStmt(vordo::CQMessage& m) {
     if (statements_.size() >= kMaxStatements)
-        return Fail(0, VORDAD_ERRORF(States::kNoMoreHandles, 0, "no more than %zu statements per session", kMaxStatements));
+        return Fail(0, VORDAD_ERRORF(States::kNoMoreHandles, 0, "no more than %zu statements per session",
+                                     kMaxStatements));
     while (nextStatementId_ == 0 || statements_.count(nextStatementId_))
         ++nextStatementId_;
     uint32_t id = nextStatementId_++;
@@ -243,7 +246,7 @@ int16_t Session::AllocStmt(vordo::CQMessage& m) {
     statement->cursorName = DefaultCursorName(id);
     statements_[id] = std::move(statement);
     m.statementId()->value = id;
-    return 0;
+    return vordo::kReplySuccess;
 }
 
 }  // namespace vordad

@@ -17,6 +17,7 @@
 #include "session/error_record.h"
 #include "auth/login_policy.h"
 #include "options.h"
+#include "protocol/reply_code.h"
 #include "server_log.h"
 #include "session/server_statement.h"
 #include "session/session_socket.h"
@@ -53,7 +54,7 @@ public:
     // Handles one request message whose request elements are decoded, and
     // fills its reply elements; returns the return code. Public so that
     // the dispatch can be tested without a socket.
-    int16_t Handle(vordo::CQMessage& message);
+    vordo::ReplyCode Handle(vordo::CQMessage& message);
     bool Ended() const { return ended_; }
 
     // Largest number of statements one session may hold.
@@ -64,43 +65,43 @@ private:
     // One request frame read, handled and answered; false ends the session.
     bool Serve();
 
-    int16_t Fail(uint32_t statementId, ServerError error, int16_t code = -1);
+    vordo::ReplyCode Fail(uint32_t statementId, ServerError error, vordo::ReplyCode code = vordo::kReplyError);
     ServerStatement* FindStatement(uint32_t id);
 
-    int16_t AllocStmt(vordo::CQMessage& m);
-    int16_t Connect(vordo::CQMessage& m);
-    int16_t Disconnect(vordo::CQMessage& m);
-    int16_t Error(vordo::CQMessage& m);
-    int16_t ExecDirect(vordo::CQMessage& m);
-    int16_t Execute(vordo::CQMessage& m);
-    int16_t Fetch(vordo::CQMessage& m);
-    int16_t FreeStmt(vordo::CQMessage& m);
-    int16_t GetData(vordo::CQMessage& m);
-    int16_t RowNumber(vordo::CQMessage& m);
-    int16_t Prepare(vordo::CQMessage& m);
-    int16_t RowCount(vordo::CQMessage& m);
-    int16_t NotImplemented(vordo::CQMessage& m);
+    vordo::ReplyCode AllocStmt(vordo::CQMessage& m);
+    vordo::ReplyCode Connect(vordo::CQMessage& m);
+    vordo::ReplyCode Disconnect(vordo::CQMessage& m);
+    vordo::ReplyCode Error(vordo::CQMessage& m);
+    vordo::ReplyCode ExecDirect(vordo::CQMessage& m);
+    vordo::ReplyCode Execute(vordo::CQMessage& m);
+    vordo::ReplyCode Fetch(vordo::CQMessage& m);
+    vordo::ReplyCode FreeStmt(vordo::CQMessage& m);
+    vordo::ReplyCode GetData(vordo::CQMessage& m);
+    vordo::ReplyCode RowNumber(vordo::CQMessage& m);
+    vordo::ReplyCode Prepare(vordo::CQMessage& m);
+    vordo::ReplyCode RowCount(vordo::CQMessage& m);
+    vordo::ReplyCode NotImplemented(vordo::CQMessage& m);
 
     // Catalog requests and the type catalogue.
-    int16_t Tables(vordo::CQMessage& m);
-    int16_t Columns(vordo::CQMessage& m);
-    int16_t Statistics(vordo::CQMessage& m);
-    int16_t SpecialColumns(vordo::CQMessage& m);
-    int16_t TablePrivileges(vordo::CQMessage& m);
-    int16_t TypeInfo(vordo::CQMessage& m);
+    vordo::ReplyCode Tables(vordo::CQMessage& m);
+    vordo::ReplyCode Columns(vordo::CQMessage& m);
+    vordo::ReplyCode Statistics(vordo::CQMessage& m);
+    vordo::ReplyCode SpecialColumns(vordo::CQMessage& m);
+    vordo::ReplyCode TablePrivileges(vordo::CQMessage& m);
+    vordo::ReplyCode TypeInfo(vordo::CQMessage& m);
     // Makes the result the statement's open result set and describes it.
-    int16_t ServeResult(vordo::CQMessage& m, CatalogResult result, ServerError error);
+    vordo::ReplyCode ServeResult(vordo::CQMessage& m, CatalogResult result, ServerError error);
 
     // Statement options and cursor names.
-    int16_t StatementOption(vordo::CQMessage& m);
-    int16_t GetCursorName(vordo::CQMessage& m);
-    int16_t SetCursorName(vordo::CQMessage& m);
+    vordo::ReplyCode StatementOption(vordo::CQMessage& m);
+    vordo::ReplyCode GetCursorName(vordo::CQMessage& m);
+    vordo::ReplyCode SetCursorName(vordo::CQMessage& m);
 
     // Connection options and transactions.
-    int16_t AccessMode(vordo::CQMessage& m);
-    int16_t Autocommit(vordo::CQMessage& m);
-    int16_t TxnIsolation(vordo::CQMessage& m);
-    int16_t Transact(vordo::CQMessage& m);
+    vordo::ReplyCode AccessMode(vordo::CQMessage& m);
+    vordo::ReplyCode Autocommit(vordo::CQMessage& m);
+    vordo::ReplyCode TxnIsolation(vordo::CQMessage& m);
+    vordo::ReplyCode Transact(vordo::CQMessage& m);
     // Before a statement runs: refuses a change on a read-only session and
     // opens the transaction when autocommit is off.
     bool ReadyToRun(ServerStatement& s, uint32_t id);

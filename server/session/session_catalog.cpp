@@ -14,7 +14,7 @@ CatalogNames NamesOf(vordo::CQMessage& m) {
 
 }  // namespace
 
-int16_t Session::ServeResult(vordo::CQMessage& m, CatalogResult result, ServerError error) {
+vordo::ReplyCode Session::ServeResult(vordo::CQMessage& m, CatalogResult result, ServerError error) {
     uint32_t id = m.statementId()->value;
     ServerStatement* s = FindStatement(id);
     if (!s)
@@ -31,41 +31,41 @@ int16_t Session::ServeResult(vordo::CQMessage& m, CatalogResult result, ServerEr
     s->prepared = std::move(result);
     s->executed = true;
     s->columns = s->prepared->Describe();
-    return PutDescription(*s, m, id) ? 0 : -1;
+    return PutDescription(*s, m, id) ? vordo::kReplySuccess : vordo::kReplyError;
 }
 
-int16_t Session::Tables(vordo::CQMessage& m) {
+vordo::ReplyCode Session::Tables(vordo::CQMessage& m) {
     ServerError error;
     CatalogResult r = TablesResult(*connection_, NamesOf(m), TextOf(m.tableType()->value), error);
     return ServeResult(m, std::move(r), std::move(error));
 }
 
-int16_t Session::Columns(vordo::CQMessage& m) {
+vordo::ReplyCode Session::Columns(vordo::CQMessage& m) {
     ServerError error;
     CatalogResult r = ColumnsResult(*connection_, NamesOf(m), TextOf(m.columnName()->value), error);
     return ServeResult(m, std::move(r), std::move(error));
 }
 
-int16_t Session::Statistics(vordo::CQMessage& m) {
+vordo::ReplyCode Session::Statistics(vordo::CQMessage& m) {
     ServerError error;
     CatalogResult r = StatisticsResult(*connection_, NamesOf(m), m.indexType()->value, m.accuracy()->value, error);
     return ServeResult(m, std::move(r), std::move(error));
 }
 
-int16_t Session::SpecialColumns(vordo::CQMessage& m) {
+vordo::ReplyCode Session::SpecialColumns(vordo::CQMessage& m) {
     ServerError error;
     CatalogResult r = SpecialColumnsResult(*connection_, m.specialColumnType()->value, NamesOf(m),
                                            m.specialColumnScope()->value, m.nullability()->value, error);
     return ServeResult(m, std::move(r), std::move(error));
 }
 
-int16_t Session::TablePrivileges(vordo::CQMessage& m) {
+vordo::ReplyCode Session::TablePrivileges(vordo::CQMessage& m) {
     ServerError error;
     CatalogResult r = TablePrivilegesResult(*connection_, NamesOf(m), user_, error);
     return ServeResult(m, std::move(r), std::move(error));
 }
 
-int16_t Session::TypeInfo(vordo::CQMessage& m) {
+vordo::ReplyCode Session::TypeInfo(vordo::CQMessage& m) {
     ServerError error;
     CatalogResult r = TypeCatalogueResult(m.sqlDataType()->value, error);
     return ServeResult(m, std::move(r), std::move(error));

@@ -5,7 +5,7 @@
 
 namespace vordad {
 
-int16_t Session::StatementOption(vordo::CQMessage& m) {
+vordo::ReplyCode Session::StatementOption(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     StatementOptions* options = &defaults_;
     if (id != 0) {
@@ -15,11 +15,11 @@ int16_t Session::StatementOption(vordo::CQMessage& m) {
         options = &s->options;
     }
     ServerError error;
-    int16_t rc = ApplyStatementOption(m, *options, error);
-    return rc == 0 ? 0 : Fail(id, std::move(error), rc);
+    vordo::ReplyCode rc = ApplyStatementOption(m, *options, error);
+    return rc == vordo::kReplySuccess ? rc : Fail(id, std::move(error), rc);
 }
 
-int16_t Session::GetCursorName(vordo::CQMessage& m) {
+vordo::ReplyCode Session::GetCursorName(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     ServerStatement* s = FindStatement(id);
     if (!s)
@@ -27,10 +27,10 @@ int16_t Session::GetCursorName(vordo::CQMessage& m) {
     const std::string& name = s->cursorName;
     if (!m.cursorName()->value.SetString(name.c_str(), static_cast<int32_t>(name.size())))
         return Fail(id, VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for the cursor name"));
-    return 0;
+    return vordo::kReplySuccess;
 }
 
-int16_t Session::SetCursorName(vordo::CQMessage& m) {
+vordo::ReplyCode Session::SetCursorName(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     ServerStatement* s = FindStatement(id);
     if (!s)
@@ -41,13 +41,15 @@ int16_t Session::SetCursorName(vordo::CQMessage& m) {
     if (!CursorNameValid(name, error))
         return Fail(id, std::move(error));
     if (s->executed && !s->columns.empty())
-        return Fail(id, VORDAD_ERROR(States::kInvalidCursorState, 0, "the statement has an open cursor; close it first"));
+        return Fail(id, VORDAD_ERROR(States::kInvalidCursorState, 0,
+                                     "the statement has an open cursor; close it first"));
     for (const auto& [otherId, other] : statements_)
         if (otherId != id && SameCursorName(other->cursorName, name))
-            return Fail(id, VORDAD_ERRORF(States::kDuplicateCursorName, 0, "cursor name %s is taken by another statement of this session",
+            return Fail(id, VORDAD_ERRORF(States::kDuplicateCursorName, 0,
+                                          "cursor name %s is taken by another statement of this session",
                                           name.c_str()));
     s->cursorName = name;
-    return 0;
+    return vordo::kReplySuccess;
 }
 
 }  // namespace vordad

@@ -124,39 +124,39 @@ bool Session::PutDescription(const ServerStatement& s, vordo::CQMessage& m, uint
     return true;
 }
 
-int16_t Session::Prepare(vordo::CQMessage& m) {
+vordo::ReplyCode Session::Prepare(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     ServerStatement* s = FindStatement(id);
     if (!s)
         return Fail(id, UnknownStatement(id));
     if (!PrepareText(*s, m, id, false))
-        return -1;
+        return vordo::kReplyError;
     s->columns = s->prepared->Describe();
-    return PutDescription(*s, m, id) ? 0 : -1;
+    return PutDescription(*s, m, id) ? vordo::kReplySuccess : vordo::kReplyError;
 }
 
-int16_t Session::Execute(vordo::CQMessage& m) {
+vordo::ReplyCode Session::Execute(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     ServerStatement* s = FindStatement(id);
     if (!s)
         return Fail(id, UnknownStatement(id));
     if (!s->prepared)
         return Fail(id, VORDAD_ERROR(States::kSequenceError, 0, "the statement has not been prepared"));
-    return Run(*s, m, id) ? 0 : -1;
+    return Run(*s, m, id) ? vordo::kReplySuccess : vordo::kReplyError;
 }
 
-int16_t Session::ExecDirect(vordo::CQMessage& m) {
+vordo::ReplyCode Session::ExecDirect(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     ServerStatement* s = FindStatement(id);
     if (!s)
         return Fail(id, UnknownStatement(id));
     if (!PrepareText(*s, m, id, true) || !Run(*s, m, id))
-        return -1;
+        return vordo::kReplyError;
     s->columns = s->prepared->Describe();
-    return PutDescription(*s, m, id) ? 0 : -1;
+    return PutDescription(*s, m, id) ? vordo::kReplySuccess : vordo::kReplyError;
 }
 
-int16_t Session::Fetch(vordo::CQMessage& m) {
+vordo::ReplyCode Session::Fetch(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     ServerStatement* s = FindStatement(id);
     if (!s)
@@ -169,8 +169,8 @@ int16_t Session::Fetch(vordo::CQMessage& m) {
     for (uint16_t i = 0; i < wanted->Count(); ++i) {
         unsigned c = wanted->At(i);
         if (c < 1 || c > s->columns.size())
-            return Fail(id, VORDAD_ERRORF(States::kInvalidColumnNumber, 0, "column %u does not exist; the result has %zu", c,
-                                          s->columns.size()));
+            return Fail(id, VORDAD_ERRORF(States::kInvalidColumnNumber, 0,
+                                          "column %u does not exist; the result has %zu", c, s->columns.size()));
         columns.push_back(c);
     }
     std::sort(columns.begin(), columns.end());
@@ -182,13 +182,13 @@ int16_t Session::Fetch(vordo::CQMessage& m) {
     if (s->options.maxRows && s->rowNumber >= s->options.maxRows) {
         s->prepared->Close();
         s->onRow = false;
-        return Fail(id, VORDAD_ERROR(States::kNoData, 0, "no more rows"), 100);
+        return Fail(id, VORDAD_ERROR(States::kNoData, 0, "no more rows"), vordo::kReplyNoData);
     }
     ServerError error;
     switch (s->prepared->Next(error)) {
     case BackendStatement::Step::End:
         s->onRow = false;
-        return Fail(id, VORDAD_ERROR(States::kNoData, 0, "no more rows"), 100);
+        return Fail(id, VORDAD_ERROR(States::kNoData, 0, "no more rows"), vordo::kReplyNoData);
     case BackendStatement::Step::Failed:
         s->onRow = false;
         return Fail(id, std::move(error));
@@ -211,10 +211,10 @@ int16_t Session::Fetch(vordo::CQMessage& m) {
         }
         list.Append(value);
     }
-    return 0;
+    return vordo::kReplySuccess;
 }
 
-int16_t Session::GetData(vordo::CQMessage& m) {
+vordo::ReplyCode Session::GetData(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     int column = m.columnNumber()->value;
     vordo::FetchDataElement* out = m.fetchData();
@@ -225,26 +225,26 @@ int16_t Session::GetData(vordo::CQMessage& m) {
     if (!s->onRow)
         return Fail(id, VORDAD_ERROR(States::kInvalidCursorState, 0, "the cursor does not stand on a row"));
     if (column < 1 || static_cast<size_t>(column) > s->columns.size())
-        return Fail(id, VORDAD_ERRORF(States::kInvalidColumnNumber, 0, "column %d does not exist; the result has %zu", column,
-                                      s->columns.size()));
+        return Fail(id, VORDAD_ERRORF(States::kInvalidColumnNumber, 0, "column %d does not exist; the result has %zu",
+                                      column, s->columns.size()));
     ServerError error;
     if (!PutColumn(*s, static_cast<unsigned>(column), scratch_, *out, error)) {
         out->Set(static_cast<uint16_t>(column), nullptr, 0, true);
         return Fail(id, std::move(error));
     }
-    return 0;
+    return vordo::kReplySuccess;
 }
 
-int16_t Session::RowNumber(vordo::CQMessage& m) {
+vordo::ReplyCode Session::RowNumber(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     ServerStatement* s = FindStatement(id);
     if (!s)
         return Fail(id, UnknownStatement(id));
     m.rowNumber()->value = s->onRow ? s->rowNumber : 0;
-    return 0;
+    return vordo::kReplySuccess;
 }
 
-int16_t Session::RowCount(vordo::CQMessage& m) {
+vordo::ReplyCode Session::RowCount(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     ServerStatement* s = FindStatement(id);
     m.numberOfRows()->value = -1;
@@ -252,10 +252,10 @@ int16_t Session::RowCount(vordo::CQMessage& m) {
         return Fail(id, UnknownStatement(id));
     int64_t n = s->executed ? s->rowCount : -1;
     m.numberOfRows()->value = n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
-    return 0;
+    return vordo::kReplySuccess;
 }
 
-int16_t Session::FreeStmt(vordo::CQMessage& m) {
+vordo::ReplyCode Session::FreeStmt(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     int32_t option = m.freeOption()->value;
     ServerStatement* s = FindStatement(id);
@@ -264,13 +264,13 @@ int16_t Session::FreeStmt(vordo::CQMessage& m) {
     switch (option) {
     case 0:  // SQL_CLOSE
         s->Reset();
-        return 0;
+        return vordo::kReplySuccess;
     case 1:  // SQL_DROP
         statements_.erase(id);
-        return 0;
+        return vordo::kReplySuccess;
     case 2:  // SQL_UNBIND: the bindings live in the driver
     case 3:  // SQL_RESET_PARAMS: so do the parameters
-        return 0;
+        return vordo::kReplySuccess;
     }
     return Fail(id, VORDAD_ERRORF(States::kOptionTypeOutOfRange, 0, "free option %d is not valid", option));
 }

@@ -13,16 +13,17 @@ namespace {
 
 constexpr size_t kMaxCursorName = 128;
 
-int16_t OutOfRange(const char* option, int64_t value, ServerError& error) {
-    error = VORDAD_ERRORF(States::kInvalidArgumentValue, 0, "%lld is not a value of %s", static_cast<long long>(value), option);
-    return -1;
+vordo::ReplyCode OutOfRange(const char* option, int64_t value, ServerError& error) {
+    error = VORDAD_ERRORF(States::kInvalidArgumentValue, 0, "%lld is not a value of %s", static_cast<long long>(value),
+                          option);
+    return vordo::kReplyError;
 }
 
 // A value ODBC defines that this server serves as its one value.
-int16_t Substituted(const char* option, int64_t value, const char* served, ServerError& error) {
+vordo::ReplyCode Substituted(const char* option, int64_t value, const char* served, ServerError& error) {
     error = VORDAD_ERRORF(States::kOptionValueChanged, 0, "%s %lld is not served; the statement uses %s", option,
                           static_cast<long long>(value), served);
-    return 1;
+    return vordo::kReplySuccessWithInfo;
 }
 
 }  // namespace
@@ -42,63 +43,63 @@ bool IsStatementOptionRequest(uint16_t code) {
     return false;
 }
 
-int16_t ApplyStatementOption(vordo::CQMessage& m, StatementOptions& options, ServerError& error) {
+vordo::ReplyCode ApplyStatementOption(vordo::CQMessage& m, StatementOptions& options, ServerError& error) {
     switch (m.MessageCode()) {
     case vordo::ConcurrencyRequest::kCode: {  // SQL_CONCURRENCY
         int32_t v = m.concurrencyOption()->value;
         if (v < 1 || v > 4)
             return OutOfRange("SQL_CONCURRENCY", v, error);
         options.concurrency = 1;
-        return v == 1 ? 0 : Substituted("SQL_CONCURRENCY", v, "read-only concurrency", error);
+        return v == 1 ? vordo::kReplySuccess : Substituted("SQL_CONCURRENCY", v, "read-only concurrency", error);
     }
     case vordo::CursorTypeRequest::kCode: {  // SQL_CURSOR_TYPE
         int32_t v = m.cursorTypeOption()->value;
         if (v < 0 || v > 3)
             return OutOfRange("SQL_CURSOR_TYPE", v, error);
         options.cursorType = 0;
-        return v == 0 ? 0 : Substituted("SQL_CURSOR_TYPE", v, "a forward-only cursor", error);
+        return v == 0 ? vordo::kReplySuccess : Substituted("SQL_CURSOR_TYPE", v, "a forward-only cursor", error);
     }
     case vordo::MaxLengthRequest::kCode:  // SQL_MAX_LENGTH
         options.maxLength = m.maxLength()->value;
-        return 0;
+        return vordo::kReplySuccess;
     case vordo::MaxRowsRequest::kCode:  // SQL_MAX_ROWS
         options.maxRows = m.maxRows()->value;
-        return 0;
+        return vordo::kReplySuccess;
     case vordo::NoscanRequest::kCode: {  // SQL_NOSCAN: the server passes the text to the engine as it is either way
         int32_t v = m.noscanOption()->value;
         if (v != 0 && v != 1)
             return OutOfRange("SQL_NOSCAN", v, error);
         options.noscan = v;
-        return 0;
+        return vordo::kReplySuccess;
     }
     case vordo::RetrieveDataRequest::kCode: {  // SQL_RETRIEVE_DATA
         int32_t v = m.retrieveDataOption()->value;
         if (v != 0 && v != 1)
             return OutOfRange("SQL_RETRIEVE_DATA", v, error);
         options.retrieveData = v;
-        return 0;
+        return vordo::kReplySuccess;
     }
     case vordo::RowsetSizeRequest::kCode: {  // SQL_ROWSET_SIZE
         uint32_t v = m.rowsetSize()->value;
         if (v == 0)
             return OutOfRange("SQL_ROWSET_SIZE", v, error);
         options.rowsetSize = v;
-        return 0;
+        return vordo::kReplySuccess;
     }
     case vordo::UseBookmarksRequest::kCode: {  // SQL_USE_BOOKMARKS
         int32_t v = m.bookmarkUseOption()->value;
         if (v == 1) {
             error = VORDAD_ERROR(States::kNotCapable, 0, "bookmarks are not served");
-            return -1;
+            return vordo::kReplyError;
         }
         if (v != 0)
             return OutOfRange("SQL_USE_BOOKMARKS", v, error);
         options.useBookmarks = 0;
-        return 0;
+        return vordo::kReplySuccess;
     }
     }
     error = VORDAD_ERRORF(States::kGeneralError, 0, "request %u is not a statement option", m.MessageCode());
-    return -1;
+    return vordo::kReplyError;
 }
 
 bool CursorNameValid(const std::string& name, ServerError& error) {
@@ -118,7 +119,8 @@ bool CursorNameValid(const std::string& name, ServerError& error) {
     }
     // The prefixes of the names that drivers and servers make up.
     if (strncasecmp(name.c_str(), "SQL_CUR", 7) == 0 || strncasecmp(name.c_str(), "SQLCUR", 6) == 0) {
-        error = VORDAD_ERROR(States::kInvalidCursorName, 0, "cursor names beginning with SQL_CUR or SQLCUR are reserved");
+        error = VORDAD_ERROR(States::kInvalidCursorName, 0,
+                             "cursor names beginning with SQL_CUR or SQLCUR are reserved");
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "session/error_record.h"
+#include "protocol/reply_code.h"
 
 namespace vordo {
 class CQMessage;
@@ -28,9 +29,10 @@ struct StatementOptions {
 bool IsStatementOptionRequest(uint16_t code);
 
 // Takes the value of the option request m into options. The return code:
-// 0 taken; 1 the server serves another value in its place (forward-only,
-// read-only cursors), with the record States::kOptionValueChanged; -1 refused, with the record.
-int16_t ApplyStatementOption(vordo::CQMessage& m, StatementOptions& options, ServerError& error);
+// success, taken; success with info, the server serves another value in
+// its place (forward-only, read-only cursors), with the record
+// States::kOptionValueChanged; error, refused, with the record.
+vordo::ReplyCode ApplyStatementOption(vordo::CQMessage& m, StatementOptions& options, ServerError& error);
 
 // Cursor names: the syntax of a name a client sets (States::kInvalidCursorName when wrong).
 bool CursorNameValid(const std::string& name, ServerError& error);

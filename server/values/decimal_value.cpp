@@ -160,7 +160,8 @@ bool DecimalFromValue(const Value& value, int scale, vordo::PackedDecimal& out, 
             size_t n = m ? static_cast<size_t>(std::to_chars(buffer, buffer + kMost, m).ptr - buffer) : 0;
             if (Pack(buffer, n, -k, std::signbit(value.real), scale, out))
                 return true;
-            error = VORDAD_ERRORF(States::kNumericOutOfRange, 0, "value of column %u does not fit in 16 decimal digits", column);
+            error = VORDAD_ERRORF(States::kNumericOutOfRange, 0, "value of column %u does not fit in 16 decimal digits",
+                                  column);
             return false;
         }
         text = std::string_view(buffer, PutRealText(value.real, buffer));
@@ -170,12 +171,14 @@ bool DecimalFromValue(const Value& value, int scale, vordo::PackedDecimal& out, 
         text = value.bytes;
         break;
     default:
-        error = VORDAD_ERRORF(States::kRestrictedDataType, 0, "value of column %u cannot be converted to a number", column);
+        error = VORDAD_ERRORF(States::kRestrictedDataType, 0, "value of column %u cannot be converted to a number",
+                              column);
         return false;
     }
     if (!DecimalFromText(text, scale, out)) {
         bool numeric = !text.empty() && text.find_first_not_of("0123456789+-.eE") == std::string_view::npos;
-        error = numeric ? VORDAD_ERRORF(States::kNumericOutOfRange, 0, "value of column %u does not fit in 16 decimal digits", column)
+        error = numeric ? VORDAD_ERRORF(States::kNumericOutOfRange, 0,
+                                        "value of column %u does not fit in 16 decimal digits", column)
                         : VORDAD_ERRORF(States::kErrorInAssignment, 0, "value of column %u is not numeric", column);
         return false;
     }

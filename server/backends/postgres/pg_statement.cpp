@@ -50,7 +50,8 @@ bool BuildParameters(const std::vector<BoundValue>& bound, unsigned count, Param
     out.formats.assign(count, 0);
     for (const BoundValue& p : bound) {
         if (p.number == 0 || p.number > count) {
-            error = VORDAD_ERRORF(States::kWrongNumberOfParameters, 0, "parameter %u given, the statement has %u", p.number, count);
+            error = VORDAD_ERRORF(States::kWrongNumberOfParameters, 0, "parameter %u given, the statement has %u",
+                                  p.number, count);
             return false;
         }
         size_t i = p.number - 1;

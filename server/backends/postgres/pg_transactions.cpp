@@ -20,7 +20,8 @@ bool PgConnection::Commit(ServerError& error) {
     if (ok && failed) {
         // PostgreSQL ends a failed transaction with a rollback and calls
         // that a success; the client asked for its changes to stay.
-        error = VORDAD_ERROR(States::kGeneralError, 0, "the transaction had failed and was rolled back, nothing was committed");
+        error = VORDAD_ERROR(States::kGeneralError, 0,
+                             "the transaction had failed and was rolled back, nothing was committed");
         return false;
     }
     return ok;
@@ -69,7 +70,8 @@ bool PgConnection::SetIsolation(int32_t level, ServerError& error) {
         error = VORDAD_ERROR(States::kNotCapable, 0, "the versioning isolation level is not served by PostgreSQL");
         return false;
     default:
-        error = VORDAD_ERRORF(States::kInvalidArgumentValue, 0, "%d is not an isolation level", static_cast<int>(level));
+        error = VORDAD_ERRORF(States::kInvalidArgumentValue, 0, "%d is not an isolation level",
+                              static_cast<int>(level));
         return false;
     }
     return Command(sql, error);

@@ -79,7 +79,8 @@ bool SqliteConnection::SetIsolation(int32_t level, ServerError& error) {
     case 8:  // SQL_TXN_SERIALIZABLE
         return true;
     case 16:  // SQL_TXN_VERSIONING
-        error = VORDAD_ERROR(States::kNotCapable, 0, "the versioning isolation level is not served; SQLite is serializable");
+        error = VORDAD_ERROR(States::kNotCapable, 0,
+                             "the versioning isolation level is not served; SQLite is serializable");
         return false;
     }
     error = VORDAD_ERRORF(States::kInvalidArgumentValue, 0, "%d is not an isolation level", static_cast<int>(level));

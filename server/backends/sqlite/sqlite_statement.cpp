@@ -108,7 +108,8 @@ bool SqliteStatement::Bind(const std::vector<BoundValue>& parameters, ServerErro
     unsigned count = ParameterCount();
     for (const BoundValue& p : parameters) {
         if (p.number == 0 || p.number > count) {
-            error = VORDAD_ERRORF(States::kWrongNumberOfParameters, 0, "parameter %u given, the statement has %u", p.number, count);
+            error = VORDAD_ERRORF(States::kWrongNumberOfParameters, 0, "parameter %u given, the statement has %u",
+                                  p.number, count);
             return false;
         }
         int i = static_cast<int>(p.number);
