@@ -13,7 +13,7 @@
 #include "client/result_rows.h"
 #include "client/server_process.h"
 #include "client/test_client.h"
-#include "login_policy.h"
+#include "auth/login_policy.h"
 #include "support/files.h"
 
 namespace vtest {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "backends/sqlite/sqlite_errors.h"
-#include "column_type.h"
-#include "login_block.h"
+#include "values/column_type.h"
+#include "session/login_block.h"
 #include "options.h"
-#include "sql_type_codes.h"
-#include "value.h"
+#include "values/sql_type_codes.h"
+#include "values/value.h"
 
 namespace vordad {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "client/test_client.h"
-#include "column_type.h"
-#include "parameter_values.h"
-#include "result_values.h"
-#include "sql_type_codes.h"
+#include "values/column_type.h"
+#include "values/parameter_values.h"
+#include "values/result_values.h"
+#include "values/sql_type_codes.h"
 
 namespace vordad {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "postgres/pg_fixture.h"
-#include "sql_type_codes.h"
+#include "values/sql_type_codes.h"
 
 namespace vtest {
 namespace {
