@@ -1,11 +1,10 @@
+#include "core/sql_error.h"
+
 #include <cstdio>
 #include <cstring>
 
-#include "connect/connection.h"
 #include "core/api_frame.h"
-#include "core/handles.h"
-#include "platform/profile.h"
-#include "statements/statement.h"
+#include "core/profile.h"
 
 namespace vordo {
 

@@ -1,29 +1,10 @@
 #include "protocol/outcome.h"
 
-#include "connect/connection.h"
 #include "core/diagnostics.h"
 #include "core/error_data.h"
 #include "protocol/messages.h"
-#include "statements/statement.h"
 
 namespace vordo {
-
-namespace {
-
-int Map(HandleObject& handle, ClibConnection* transport, uint32_t statementId, int32_t returnCode, int status) {
-    if (returnCode == 0)
-        return 0;
-    switch (status) {
-    case STATUS_COMMUNICATION: return VORDO_PUSH(handle, returnCode, diag::kCommunication);
-    case STATUS_INTERNAL: return VORDO_PUSH(handle, returnCode, diag::kInternal);
-    case STATUS_MEMORY: return VORDO_PUSH(handle, returnCode, diag::kMemory);
-    default:
-        FetchServerError(handle, transport, statementId);
-        return returnCode;
-    }
-}
-
-}  // namespace
 
 void FetchServerError(HandleObject& handle, ClibConnection* transport, uint32_t statementId) {
     ErrorRequest request;
@@ -49,13 +30,18 @@ void FetchServerError(HandleObject& handle, ClibConnection* transport, uint32_t 
     handle.errors.Append(record);
 }
 
-int MapOutcome(Connection& connection, int32_t returnCode, int status) {
-    return Map(connection, &connection.transport, 0, returnCode, status);
-}
-
-int MapOutcome(Statement& statement, int32_t returnCode, int status) {
-    ClibConnection* transport = statement.connection ? &statement.connection->transport : nullptr;
-    return Map(statement, transport, statement.serverId, returnCode, status);
+int MapOutcome(HandleObject& handle, ClibConnection* transport, uint32_t statementId, int32_t returnCode,
+               int status) {
+    if (returnCode == 0)
+        return 0;
+    switch (status) {
+    case STATUS_COMMUNICATION: return VORDO_PUSH(handle, returnCode, diag::kCommunication);
+    case STATUS_INTERNAL: return VORDO_PUSH(handle, returnCode, diag::kInternal);
+    case STATUS_MEMORY: return VORDO_PUSH(handle, returnCode, diag::kMemory);
+    default:
+        FetchServerError(handle, transport, statementId);
+        return returnCode;
+    }
 }
 
 }  // namespace vordo

@@ -5,7 +5,6 @@
 
 #include "connect/connection.h"
 #include "core/diagnostics.h"
-#include "core/registry.h"
 #include "core/trace.h"
 #include "protocol/messages.h"
 #include "protocol/outcome.h"
