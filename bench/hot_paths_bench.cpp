@@ -5,8 +5,9 @@
 
 #include <cstring>
 
+#include "connect/environment.h"
+#include "connect/handles.h"
 #include "core/api_frame.h"
-#include "core/handles.h"
 #include "protocol/data_elements.h"
 #include "protocol/messages.h"
 

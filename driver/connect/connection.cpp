@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "statements/statement.h"
+#include "protocol/outcome.h"
 
 namespace vordo {
 
@@ -12,10 +12,16 @@ Connection::~Connection() {
     userName.Clear();
     serverVersion.Clear();
     currentQualifier.Clear();
+    // Each statement dies through its virtual destructor and leaves the
+    // handle table itself (HandleObject), so no statement code is needed here.
     statements.DeleteAll();
     errors.DeleteAll();
     // Nothing secret outlives the object.
     memset(password, 0, sizeof password);
+}
+
+int MapOutcome(Connection& connection, int32_t returnCode, int status) {
+    return MapOutcome(connection, &connection.transport, 0, returnCode, status);
 }
 
 }  // namespace vordo

@@ -8,6 +8,7 @@
 #include "core/list.h"
 #include "core/string.h"
 #include "protocol/clib_connection.h"
+#include "protocol/native_lengths.h"
 
 namespace vordo {
 
@@ -16,14 +17,10 @@ class Statement;
 
 using StatementList = TypedList<Statement>;
 
-// Indexes of the server's native value lengths, in the order they travel.
-enum NativeLengthIndex {
-    NL_BIGINT, NL_BIT, NL_DATE, NL_DECIMAL, NL_DOUBLE, NL_FLOAT, NL_INTEGER,
-    NL_NUMERIC, NL_REAL, NL_SMALLINT, NL_TIME, NL_TIMESTAMP, NL_TINYINT, NL_COUNT
-};
-
 class Connection : public HandleObject {
 public:
+    static constexpr HandleKind kHandleKind = HandleKind::Connection;
+
     ClibConnection transport;
     StatementList statements;
     uint32_t accessMode = 0;       // SQL_MODE_READ_WRITE
@@ -65,5 +62,9 @@ public:
     // transport, as the members' reverse declaration order does.
     ~Connection() override;
 };
+
+// The outcome of an exchange on the connection's transport: records go to
+// the connection; the error request carries statement id 0.
+int MapOutcome(Connection& connection, int32_t returnCode, int status);
 
 }  // namespace vordo

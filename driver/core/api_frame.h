@@ -9,7 +9,6 @@
 #include <sqlext.h>
 
 #include "core/call_guard.h"
-#include "core/registry.h"
 #include "core/trace.h"
 
 namespace vordo {
@@ -24,12 +23,13 @@ auto Entry(const char* format, Args... args) {
     return [=] { TraceLine('A', 2, format, args...); };
 }
 
+// T is a handle class: it names its kind in the table as T::kHandleKind.
 template <class T, class EntryTrace, class Work>
 SQLRETURN ApiCall(const void* handle, EntryTrace&& entry, Work&& work,
                   ClearRecords clear = ClearRecords::Yes) {
     if (TraceOn('A', 2))  // every entry line is category A level 2
         entry();
-    CallGuard guard(handle, KindOf<T>());
+    CallGuard guard(handle, T::kHandleKind);
     T* object = static_cast<T*>(guard.Object());
     if (!object)
         return static_cast<SQLRETURN>(TraceReturnCode(SQL_INVALID_HANDLE));

@@ -1,12 +1,11 @@
+#include "core/sql_error.h"
+
 #include <cstdio>
 #include <cstring>
 
-#include "connect/connection.h"
 #include "core/api_frame.h"
-#include "core/handles.h"
+#include "core/profile.h"
 #include "core/text_copy.h"
-#include "platform/profile.h"
-#include "statements/statement.h"
 
 namespace vordo {
 

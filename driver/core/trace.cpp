@@ -6,7 +6,7 @@
 #include <mutex>
 #include <unistd.h>
 
-#include "platform/profile.h"
+#include "core/profile.h"
 
 namespace vordo {
 

@@ -3,7 +3,9 @@
 #include "entry/entry.h"
 
 #include "connect/connection.h"
-#include "core/handles.h"
+#include "connect/environment.h"
+#include "connect/handles.h"
+#include "core/sql_error.h"
 
 using namespace vordo;
 

@@ -1,7 +1,7 @@
 // Load and unload of the driver library.
 #include <dlfcn.h>
 
-#include "core/handles.h"
+#include "connect/handles.h"
 #include "core/trace.h"
 #include "platform/module.h"
 

@@ -5,9 +5,9 @@
 #include <sqlext.h>
 
 #include "connect/connection.h"
+#include "connect/environment.h"
 #include "core/api_frame.h"
 #include "core/diagnostics.h"
-#include "core/registry.h"
 #include "core/text_copy.h"
 #include "core/trace.h"
 #include "info/info_items.h"

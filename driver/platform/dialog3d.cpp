@@ -1,6 +1,6 @@
 #include "platform/dialog3d.h"
 
-#include "platform/profile.h"
+#include "core/profile.h"
 
 namespace vordo {
 

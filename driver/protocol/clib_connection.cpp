@@ -15,7 +15,7 @@
 #include "core/memory.h"
 #include "core/trace.h"
 #include "platform/message_box.h"
-#include "platform/profile.h"
+#include "core/profile.h"
 #include "resources/socket_errors.h"
 
 namespace vordo {

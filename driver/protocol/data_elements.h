@@ -8,6 +8,7 @@
 #include "protocol/column_description.h"
 #include "protocol/element.h"
 #include "protocol/elements.h"
+#include "protocol/native_lengths.h"
 
 namespace vordo {
 
@@ -150,7 +151,7 @@ private:
 // The server's 13 native value lengths, in the order of NativeLengthIndex.
 class NativeLengthValuesElement : public CQElement {
 public:
-    static constexpr int kCount = 13;
+    static constexpr int kCount = NL_COUNT;
 
     bool GetElement(ReadCursor& cursor, int& status) override;
     bool PutElement(WriteCursor& cursor, int& status) override;

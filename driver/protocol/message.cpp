@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "core/trace.h"
-#include "platform/profile.h"
+#include "core/profile.h"
 #include "protocol/clib_connection.h"
 #include "protocol/element_factory.h"
 #include "protocol/messages.h"

@@ -2,15 +2,11 @@
 
 #include <sqlext.h>
 
-#include "connect/connection.h"
 #include "core/diagnostics.h"
 #include "core/error_data.h"
 #include "protocol/messages.h"
-#include "statements/statement.h"
 
 namespace vordo {
-
-namespace {
 
 // The server's code goes to the application as it is.
 static_assert(kReplySuccess == SQL_SUCCESS && kReplySuccessWithInfo == SQL_SUCCESS_WITH_INFO &&
@@ -18,21 +14,6 @@ static_assert(kReplySuccess == SQL_SUCCESS && kReplySuccessWithInfo == SQL_SUCCE
                   kReplyInvalidHandle == SQL_INVALID_HANDLE && kReplyStillExecuting == SQL_STILL_EXECUTING &&
                   kReplyNeedData == SQL_NEED_DATA,
               "reply codes are ODBC return codes");
-
-int Map(HandleObject& handle, ClibConnection* transport, uint32_t statementId, int32_t returnCode, int status) {
-    if (returnCode == kReplySuccess)
-        return SQL_SUCCESS;
-    switch (status) {
-    case STATUS_COMMUNICATION: return VORDO_PUSH(handle, returnCode, diag::kCommunication);
-    case STATUS_INTERNAL: return VORDO_PUSH(handle, returnCode, diag::kInternal);
-    case STATUS_MEMORY: return VORDO_PUSH(handle, returnCode, diag::kMemory);
-    default:
-        FetchServerError(handle, transport, statementId);
-        return returnCode;
-    }
-}
-
-}  // namespace
 
 void FetchServerError(HandleObject& handle, ClibConnection* transport, uint32_t statementId) {
     ErrorRequest request;
@@ -58,13 +39,18 @@ void FetchServerError(HandleObject& handle, ClibConnection* transport, uint32_t 
     handle.errors.Append(record);
 }
 
-int MapOutcome(Connection& connection, int32_t returnCode, int status) {
-    return Map(connection, &connection.transport, 0, returnCode, status);
-}
-
-int MapOutcome(Statement& statement, int32_t returnCode, int status) {
-    ClibConnection* transport = statement.connection ? &statement.connection->transport : nullptr;
-    return Map(statement, transport, statement.serverId, returnCode, status);
+int MapOutcome(HandleObject& handle, ClibConnection* transport, uint32_t statementId, int32_t returnCode,
+               int status) {
+    if (returnCode == kReplySuccess)
+        return SQL_SUCCESS;
+    switch (status) {
+    case STATUS_COMMUNICATION: return VORDO_PUSH(handle, returnCode, diag::kCommunication);
+    case STATUS_INTERNAL: return VORDO_PUSH(handle, returnCode, diag::kInternal);
+    case STATUS_MEMORY: return VORDO_PUSH(handle, returnCode, diag::kMemory);
+    default:
+        FetchServerError(handle, transport, statementId);
+        return returnCode;
+    }
 }
 
 }  // namespace vordo

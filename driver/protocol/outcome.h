@@ -8,16 +8,13 @@
 namespace vordo {
 
 class ClibConnection;
-class Connection;
 class HandleObject;
-class Statement;
 
-// Connection form: records go to the connection; the error request carries
-// statement id 0.
-int MapOutcome(Connection& connection, int32_t returnCode, int status);
-// Statement form: records go to the statement; the error request carries
-// its server statement id over its connection's transport.
-int MapOutcome(Statement& statement, int32_t returnCode, int status);
+// Records go to handle; the error request carries statementId over
+// transport. The connection and the statement each have a form that picks
+// their own (connect/connection.h, statements/statement.h).
+int MapOutcome(HandleObject& handle, ClibConnection* transport, uint32_t statementId, int32_t returnCode,
+               int status);
 
 // Asks the server for its record with the error request and queues it on
 // handle. Exactly one record; the outcome of that exchange is not examined.

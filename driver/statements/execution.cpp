@@ -7,11 +7,11 @@
 #include "core/string.h"
 #include "protocol/data_elements.h"
 #include "protocol/messages.h"
-#include "statements/bound_parameter.h"
 #include "statements/lifecycle.h"
 #include "statements/parameter_markers.h"
 #include "statements/result_columns.h"
 #include "statements/statement.h"
+#include "types/bound_parameter.h"
 #include "types/parameter_conversion.h"
 
 namespace vordo {

@@ -4,7 +4,6 @@
 
 #include "connect/connection.h"
 #include "core/diagnostics.h"
-#include "core/registry.h"
 #include "core/text_copy.h"
 #include "core/trace.h"
 #include "protocol/messages.h"

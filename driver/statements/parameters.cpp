@@ -5,9 +5,9 @@
 #include "connect/connection.h"
 #include "core/diagnostics.h"
 #include "protocol/data_elements.h"
-#include "statements/bound_parameter.h"
 #include "statements/execution.h"
 #include "statements/statement.h"
+#include "types/bound_parameter.h"
 #include "types/parameter_conversion.h"
 #include "types/type_names.h"
 

@@ -1,6 +1,10 @@
 #include "statements/statement.h"
 
+#include <mutex>
+
+#include "connect/connection.h"
 #include "protocol/messages.h"
+#include "protocol/outcome.h"
 
 namespace vordo {
 
@@ -18,6 +22,17 @@ Statement::~Statement() {
     parameters.DeleteAll();
     errors.DeleteAll();
     boundColumns.DeleteAll();
+}
+
+void AddStatement(Connection& conn, Statement* stmt) {
+    conn.statements.Append(stmt);
+    std::lock_guard<std::mutex> registry(RegistryMutex());
+    RegisterHandle(stmt, HandleKind::Statement, &conn.callLock);
+}
+
+int MapOutcome(Statement& statement, int32_t returnCode, int status) {
+    ClibConnection* transport = statement.connection ? &statement.connection->transport : nullptr;
+    return MapOutcome(statement, transport, statement.serverId, returnCode, status);
 }
 
 }  // namespace vordo

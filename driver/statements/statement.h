@@ -28,6 +28,8 @@ enum DataAtExecState : uint32_t { DAE_IDLE = 0, DAE_REQUESTED = 1, DAE_RECEIVING
 
 class Statement : public HandleObject {
 public:
+    static constexpr HandleKind kHandleKind = HandleKind::Statement;
+
     ~Statement() override;
 
     // The execute request while a data-at-execution sequence is open.
@@ -65,5 +67,13 @@ public:
     GetDataPieces pieces;
     uint32_t serverId = 0;
 };
+
+// Registers a new statement of conn; it runs under the connection's lock.
+void AddStatement(Connection& conn, Statement* stmt);
+
+// The outcome of an exchange of the statement: records go to the statement;
+// the error request carries its server statement id over its connection's
+// transport.
+int MapOutcome(Statement& statement, int32_t returnCode, int status);
 
 }  // namespace vordo

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "connect/connection.h"
+#include "protocol/native_lengths.h"
 
 namespace vordo {
 

@@ -8,7 +8,7 @@
 
 #include "core/diagnostics.h"
 #include "core/error_data.h"
-#include "statements/bound_parameter.h"
+#include "types/bound_parameter.h"
 
 namespace vordo {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/error_data.h"
-#include "statements/bound_parameter.h"
+#include "types/bound_parameter.h"
 
 namespace vordo {
 

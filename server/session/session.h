@@ -21,7 +21,7 @@
 #include "server_log.h"
 #include "session/server_statement.h"
 #include "session/session_socket.h"
-#include "values/value_scratch.h"
+#include "session/value_scratch.h"
 
 namespace vordo {
 class CQMessage;

@@ -4,21 +4,36 @@
 
 #include <cstdint>
 
+#include "protocol/native_lengths.h"
 #include "values/sql_type_codes.h"
 
 namespace vordad {
 
 struct NativeLength {
+    vordo::NativeLengthIndex index;
     int16_t sqlType;
     uint16_t length;
 };
 
-// In the order of the connect reply.
-inline constexpr NativeLength kNativeLengths[13] = {
-    {kSqlBigInt, 10}, {kSqlBit, 1},      {kSqlDate, 6},      {kSqlDecimal, 12}, {kSqlDouble, 8},
-    {kSqlFloat, 8},   {kSqlInteger, 4},  {kSqlNumeric, 12},  {kSqlReal, 4},     {kSqlSmallInt, 2},
-    {kSqlTime, 6},    {kSqlTimestamp, 16}, {kSqlTinyInt, 1},
+// vordad's lengths, one per place of the protocol's order.
+inline constexpr NativeLength kNativeLengths[vordo::NL_COUNT] = {
+    {vordo::NL_BIGINT, kSqlBigInt, 10},     {vordo::NL_BIT, kSqlBit, 1},
+    {vordo::NL_DATE, kSqlDate, 6},          {vordo::NL_DECIMAL, kSqlDecimal, 12},
+    {vordo::NL_DOUBLE, kSqlDouble, 8},      {vordo::NL_FLOAT, kSqlFloat, 8},
+    {vordo::NL_INTEGER, kSqlInteger, 4},    {vordo::NL_NUMERIC, kSqlNumeric, 12},
+    {vordo::NL_REAL, kSqlReal, 4},          {vordo::NL_SMALLINT, kSqlSmallInt, 2},
+    {vordo::NL_TIME, kSqlTime, 6},          {vordo::NL_TIMESTAMP, kSqlTimestamp, 16},
+    {vordo::NL_TINYINT, kSqlTinyInt, 1},
 };
+
+// The connect reply sends kNativeLengths[i] as the i-th length.
+constexpr bool InProtocolOrder() {
+    for (int i = 0; i < vordo::NL_COUNT; ++i)
+        if (kNativeLengths[i].index != i)
+            return false;
+    return true;
+}
+static_assert(InProtocolOrder(), "kNativeLengths must follow the protocol's native-length order");
 
 // The native length of a fixed-size type, 0 for the others.
 inline uint16_t NativeLengthOf(int type) {

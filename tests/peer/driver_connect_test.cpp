@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "connect/connection.h"
+#include "connect/environment.h"
 #include "core/memory.h"
-#include "core/registry.h"
 #include "core/trace.h"
 #include "driver_fixture.h"
 #include "platform/dialog_model.h"

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "connect/connection.h"
-#include "core/handles.h"
-#include "core/registry.h"
+#include "connect/environment.h"
+#include "connect/handles.h"
+#include "core/sql_error.h"
 #include "statements/statement.h"
 #include "support/files.h"
 

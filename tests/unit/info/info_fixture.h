@@ -9,7 +9,7 @@
 #include <string>
 
 #include "connect/connection.h"
-#include "core/registry.h"
+#include "connect/environment.h"
 #include "core/trace.h"
 #include "support/files.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/memory.h"
-#include "statements/bound_parameter.h"
+#include "types/bound_parameter.h"
 
 using vordo::BoundParameter;
 

@@ -13,7 +13,7 @@
 #include "connect/connection.h"
 #include "core/diagnostics.h"
 #include "core/error_data.h"
-#include "statements/bound_parameter.h"
+#include "types/bound_parameter.h"
 #include "types/parameter_conversion.h"
 
 namespace ptest {

@@ -9,12 +9,13 @@
 namespace vordo {
 
 class Connection;
-class Statement;
 
 using ConnectionList = TypedList<Connection>;
 
 class Environment : public HandleObject {
 public:
+    static constexpr HandleKind kHandleKind = HandleKind::Environment;
+
     void AddConnection(Connection* conn);
     // Leaves the registry; the object dies with the last call holding it.
     void UnlinkConnection(Connection* conn);
@@ -29,17 +30,8 @@ public:
     void RemoveEnvironment(Environment* env);
 };
 
-// Registers a new statement of conn; it runs under the connection's lock.
-void AddStatement(Connection& conn, Statement* stmt);
-
 Driver& TheDriver();
 // Destroys the registry and everything in it; the last step of unloading.
 void ReleaseDriver();
-
-// The table's kind of each handle class, for the API frame.
-template <class T> constexpr HandleKind KindOf();
-template <> constexpr HandleKind KindOf<Environment>() { return HandleKind::Environment; }
-template <> constexpr HandleKind KindOf<Connection>() { return HandleKind::Connection; }
-template <> constexpr HandleKind KindOf<Statement>() { return HandleKind::Statement; }
 
 }  // namespace vordo

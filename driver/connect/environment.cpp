@@ -1,11 +1,10 @@
-#include "core/registry.h"
+#include "connect/environment.h"
 
 #include <cassert>
 #include <mutex>
 
 #include "connect/connection.h"
 #include "core/call_lock.h"
-#include "statements/statement.h"
 
 namespace vordo {
 
@@ -43,12 +42,6 @@ void Environment::UnlinkConnection(Connection* conn) {
     UnregisterHandle(conn);
     conn->callLock.departures.fetch_add(1, std::memory_order_relaxed);
     conn->callLock.unlinked.store(true, std::memory_order_release);
-}
-
-void AddStatement(Connection& conn, Statement* stmt) {
-    conn.statements.Append(stmt);
-    std::lock_guard<std::mutex> registry(RegistryMutex());
-    RegisterHandle(stmt, HandleKind::Statement, &conn.callLock);
 }
 
 void Driver::AddEnvironment(Environment* env) {

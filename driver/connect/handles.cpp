@@ -1,10 +1,12 @@
-#include "core/handles.h"
+#include "connect/handles.h"
 
 #include <cassert>
 
 #include "connect/connection.h"
+#include "connect/environment.h"
 #include "core/api_frame.h"
 #include "core/diagnostics.h"
+#include "core/handle_table.h"
 
 namespace vordo {
 

@@ -1,4 +1,4 @@
-#include "platform/profile.h"
+#include "core/profile.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "statements/bound_parameter.h"
+#include "types/bound_parameter.h"
 
 #include <cstring>
 

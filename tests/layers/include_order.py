@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Fails on any #include "..." of driver/ or server/ that reaches upwards.
+
+Usage: include_order.py SOURCE_DIR
+
+Every file belongs to a layer; a layer includes only itself and the layers
+it lists below. A file that falls in no layer fails too, so a new folder
+has to be placed in the order before it builds a test run.
+"""
+
+import fnmatch
+import os
+import re
+import sys
+
+# The driver, from the ground up: each folder and the folders it may include.
+# resources holds data only (dialog templates, socket error texts), so the
+# platform's dialogs stand on it. info and setup are one tier: neither
+# includes the other.
+CORE = ["core"]
+LOW = CORE + ["resources", "platform"]
+WIRE = LOW + ["protocol", "types"]
+OBJECTS = WIRE + ["connect", "statements"]
+DRIVER = {
+    "core": [],
+    "resources": CORE,
+    "platform": CORE + ["resources"],
+    "protocol": LOW,
+    "types": LOW + ["protocol"],
+    "connect": WIRE,
+    "statements": WIRE + ["connect"],
+    "info": OBJECTS,
+    "setup": OBJECTS,
+    "entry": OBJECTS + ["info", "setup"],
+}
+
+# vordad, from the ground up. It stands on the driver's codec and value
+# forms (WIRE) and on nothing of the driver's objects. Its ground is what
+# every part of it reads: the command-line options, the log and the error
+# record (with the named states beside it). Values sit under the backend
+# interface, which the concrete backends implement; the catalogue and the
+# logins use the interface; a session uses all of these but no concrete
+# backend, which only the root (main, the listener) picks.
+SERVER_BASE = WIRE + ["server/base"]
+SERVER = {
+    "server/base": WIRE,
+    "server/values": SERVER_BASE,
+    "server/backends": SERVER_BASE + ["server/values"],
+    "server/backends/sqlite": SERVER_BASE + ["server/values", "server/backends"],
+    "server/backends/postgres": SERVER_BASE + ["server/values", "server/backends"],
+    "server/catalog": SERVER_BASE + ["server/values", "server/backends"],
+    "server/auth": SERVER_BASE + ["server/values", "server/backends"],
+    "server/session": SERVER_BASE + ["server/values", "server/backends", "server/catalog", "server/auth"],
+    "server": SERVER_BASE + ["server/values", "server/backends", "server/backends/sqlite",
+                             "server/backends/postgres", "server/catalog", "server/auth", "server/session"],
+}
+
+# Which server layer a file is in: the first pattern that matches its path.
+SERVER_FILES = [
+    ("server/options.*", "server/base"),
+    ("server/server_log.*", "server/base"),
+    ("server/session/error_record.*", "server/base"),
+    ("server/session/states.*", "server/base"),
+    ("server/backends/sqlite/*", "server/backends/sqlite"),
+    ("server/backends/postgres/*", "server/backends/postgres"),
+    ("server/backends/*", "server/backends"),
+    ("server/values/*", "server/values"),
+    ("server/catalog/*", "server/catalog"),
+    ("server/auth/*", "server/auth"),
+    ("server/session/*", "server/session"),
+    ("server/*", "server"),
+]
+
+ALLOWED = dict(DRIVER)
+ALLOWED.update(SERVER)
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def layer_of(path):
+    """The layer of a path relative to the source directory, or None."""
+    parts = path.split("/")
+    if parts[0] == "driver":
+        return parts[1] if len(parts) > 2 and parts[1] in DRIVER else None
+    if parts[0] == "server":
+        for pattern, layer in SERVER_FILES:
+            if fnmatch.fnmatch(path, pattern) and "/" not in path[len(pattern.rstrip("*")):]:
+                return layer
+    return None
+
+
+def resolve(source, path, name):
+    """Where the compiler finds name from path: its own folder, then the
+    include roots of its program (vordad sees the driver's too)."""
+    roots = [os.path.dirname(path)]
+    if path.startswith("server/"):
+        roots.append("server")
+    roots.append("driver")
+    for root in roots:
+        candidate = os.path.normpath(os.path.join(root, name))
+        if os.path.isfile(os.path.join(source, candidate)):
+            return candidate
+    return None
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    source = sys.argv[1]
+    faults = []
+    checked = 0
+    for top in ("driver", "server"):
+        for folder, _, names in os.walk(os.path.join(source, top)):
+            for name in sorted(names):
+                if not name.endswith((".h", ".cpp")):
+                    continue
+                path = os.path.relpath(os.path.join(folder, name), source)
+                layer = layer_of(path)
+                if layer is None:
+                    faults.append(f"{path}: in no layer of the include order (tests/layers/include_order.py)")
+                    continue
+                with open(os.path.join(source, path), encoding="utf-8") as f:
+                    for number, line in enumerate(f, 1):
+                        match = INCLUDE.match(line)
+                        if not match:
+                            continue
+                        checked += 1
+                        target = resolve(source, path, match.group(1))
+                        if target is None:
+                            faults.append(f"{path}:{number}: \"{match.group(1)}\" is not a file of the tree")
+                            continue
+                        to = layer_of(target)
+                        if to != layer and to not in ALLOWED[layer]:
+                            faults.append(f"{path}:{number}: {layer} may not include {to} "
+                                          f"(\"{match.group(1)}\")")
+    for fault in faults:
+        print(fault)
+    print(f"{checked} includes checked, {len(faults)} against the order")
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
