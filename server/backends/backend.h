@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "values/column_type.h"
-#include "session/error_record.h"
+#include "errors/error_record.h"
 #include "values/value.h"
 
 namespace vordad {

@@ -14,7 +14,7 @@
 #include "backends/backend.h"
 #include "catalog/catalog.h"
 #include "auth/databases.h"
-#include "session/error_record.h"
+#include "errors/error_record.h"
 #include "auth/login_policy.h"
 #include "options.h"
 #include "protocol/reply_code.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "session/error_record.h"
+#include "errors/error_record.h"
 #include "protocol/reply_code.h"
 
 namespace vordo {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "session/error_record.h"
+#include "errors/error_record.h"
 #include "types/packed_decimal.h"
 #include "values/value.h"
 

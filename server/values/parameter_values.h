@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "session/error_record.h"
+#include "errors/error_record.h"
 #include "values/value.h"
 
 namespace vordad {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "values/column_type.h"
-#include "session/error_record.h"
+#include "errors/error_record.h"
 #include "values/value.h"
 
 namespace vordad {

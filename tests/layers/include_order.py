@@ -37,7 +37,7 @@ DRIVER = {
 # vordad, from the ground up. It stands on the driver's codec and value
 # forms (WIRE) and on nothing of the driver's objects. Its ground is what
 # every part of it reads: the command-line options, the log and the error
-# record (with the named states beside it). Values sit under the backend
+# record with its named states (errors/). Values sit under the backend
 # interface, which the concrete backends implement; the catalogue and the
 # logins use the interface; a session uses all of these but no concrete
 # backend, which only the root (main, the listener) picks.
@@ -59,8 +59,7 @@ SERVER = {
 SERVER_FILES = [
     ("server/options.*", "server/base"),
     ("server/server_log.*", "server/base"),
-    ("server/session/error_record.*", "server/base"),
-    ("server/session/states.*", "server/base"),
+    ("server/errors/*", "server/base"),
     ("server/backends/sqlite/*", "server/backends/sqlite"),
     ("server/backends/postgres/*", "server/backends/postgres"),
     ("server/backends/*", "server/backends"),

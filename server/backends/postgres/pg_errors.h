@@ -3,7 +3,7 @@
 
 #include <libpq-fe.h>
 
-#include "session/error_record.h"
+#include "errors/error_record.h"
 
 namespace vordad {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "session/error_record.h"
+#include "errors/error_record.h"
 
 namespace vordad {
 

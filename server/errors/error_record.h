@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "session/states.h"
+#include "errors/states.h"
 
 namespace vordad {
 

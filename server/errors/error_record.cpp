@@ -1,4 +1,4 @@
-#include "session/error_record.h"
+#include "errors/error_record.h"
 
 #include <cstdarg>
 #include <cstdio>
