@@ -9,6 +9,7 @@
 #include "core/diagnostics.h"
 #include "core/trace.h"
 #include "platform/message_box.h"
+#include "protocol/little_endian.h"
 #include "protocol/messages.h"
 #include "protocol/outcome.h"
 
@@ -58,7 +59,7 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
     uint8_t answer[2];
     if (!conn.transport.Read(answer, sizeof answer))
         return Refuse(conn, diag::kCommunication, __LINE__);
-    int16_t refusal = static_cast<int16_t>(answer[0] | answer[1] << 8);
+    int16_t refusal = static_cast<int16_t>(LoadU16(answer));
     if (refusal != 0) {
         conn.transport.ReleaseConnection();
         char text[128];

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "protocol/wire_cursor.h"
+#include "protocol/little_endian.h"
 #include "types/bigint_form.h"
 #include "types/packed_decimal.h"
 #include "types/parameter_context.h"
@@ -55,26 +55,19 @@ int64_t ReadInteger(const uint8_t* source, const CTypeRow& c) {
 // Little-endian two's complement of the low size bytes of v.
 bool SendInteger(ParameterContext& cx, int64_t v, size_t size) {
     uint8_t bytes[8];
-    uint64_t u = static_cast<uint64_t>(v);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<uint8_t>(u >> (8 * i));
+    StoreU64(bytes, static_cast<uint64_t>(v));
     return cx.Fixed(bytes, size);
 }
 
 bool SendDouble(ParameterContext& cx, double d) {
-    uint64_t bits;
-    memcpy(&bits, &d, 8);
     uint8_t bytes[8];
-    StoreU32(bytes, static_cast<uint32_t>(bits));
-    StoreU32(bytes + 4, static_cast<uint32_t>(bits >> 32));
+    StoreF64(bytes, d);
     return cx.Fixed(bytes, 8);
 }
 
 bool SendSingle(ParameterContext& cx, float f) {
-    uint32_t bits;
-    memcpy(&bits, &f, 4);
     uint8_t bytes[4];
-    StoreU32(bytes, bits);
+    StoreF32(bytes, f);
     return cx.Fixed(bytes, 4);
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/memory.h"
-#include "protocol/wire_cursor.h"
+#include "protocol/little_endian.h"
 #include "types/bigint_form.h"
 #include "types/numeric_checks.h"
 #include "types/packed_decimal.h"
@@ -114,16 +114,10 @@ bool CharToFloating(ParameterContext& cx, const char* text, size_t n, bool singl
         return VORDO_PARAM_FAIL(cx, diag::kDataOutOfRange);
     uint8_t bytes[8];
     if (single) {
-        float f = static_cast<float>(d);
-        uint32_t bits;
-        memcpy(&bits, &f, 4);
-        StoreU32(bytes, bits);
+        StoreF32(bytes, static_cast<float>(d));
         return cx.Fixed(bytes, 4);
     }
-    uint64_t bits;
-    memcpy(&bits, &d, 8);
-    StoreU32(bytes, static_cast<uint32_t>(bits));
-    StoreU32(bytes + 4, static_cast<uint32_t>(bits >> 32));
+    StoreF64(bytes, d);
     return cx.Fixed(bytes, 8);
 }
 

@@ -6,6 +6,7 @@
 
 #include "session/login_block.h"
 #include "values/native_lengths.h"
+#include "protocol/little_endian.h"
 #include "protocol/message.h"
 #include "protocol/messages.h"
 
@@ -47,7 +48,8 @@ bool Session::Login(bool refused) {
         answer = kLoginServerBusy;
     else if (!LoginBlockWellFormed(block))
         answer = kLoginMalformed;
-    uint8_t reply[2] = {static_cast<uint8_t>(answer & 0xff), static_cast<uint8_t>((answer >> 8) & 0xff)};
+    uint8_t reply[2];
+    vordo::StoreU16(reply, static_cast<uint16_t>(answer));
     bool sent = socket_.WriteAll(reply, sizeof reply);
     if (answer != kLoginAccepted) {
         log_.Line("session %llu: login refused with %d: %s", static_cast<unsigned long long>(number_), answer,
