@@ -12,6 +12,7 @@ struct FunctionTable {
     SQLUSMALLINT flags[kFunctionCount] = {};
 
     constexpr FunctionTable() {
+        // clang-format off: one row a line
         constexpr SQLUSMALLINT provided[] = {
             SQL_API_SQLALLOCCONNECT, SQL_API_SQLALLOCENV, SQL_API_SQLALLOCSTMT, SQL_API_SQLBINDCOL,
             SQL_API_SQLCANCEL, SQL_API_SQLCOLATTRIBUTES, SQL_API_SQLCONNECT, SQL_API_SQLDESCRIBECOL,
@@ -26,6 +27,7 @@ struct FunctionTable {
             SQL_API_SQLDESCRIBEPARAM, SQL_API_SQLNUMPARAMS, SQL_API_SQLTABLEPRIVILEGES,
             SQL_API_SQLBINDPARAMETER,
         };
+        // clang-format on
         for (SQLUSMALLINT f : provided)
             flags[f] = SQL_TRUE;
     }

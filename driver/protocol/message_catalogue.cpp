@@ -14,6 +14,7 @@ constexpr ElementSequence One(Eid id) { return {1, {id}}; }
 // Statement options: statementId, then the option value.
 #define VORDO_OPTION(code, Class, option) {code, #Class, false, kStatementId, One(E::option), kNone}
 
+// clang-format off: one row a line
 constexpr MessageLayout kLayouts[] = {
     {0, "AllocStmtRequest", false, kNone, kNone, kStatementId},
     {4, "ColumnsRequest", true, kStatementId,
@@ -58,6 +59,7 @@ constexpr MessageLayout kLayouts[] = {
      {4, {E::tableQualifier, E::tableOwner, E::tableName, E::tableType}}, kDescription},
     {44, "TransactRequest", false, One(E::transactionType), kNone, kNone},
 };
+// clang-format on
 
 #undef VORDO_OPTION
 

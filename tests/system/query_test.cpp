@@ -66,6 +66,7 @@ struct TypeCase {
 const std::string kBytes("\x00\x7f\x80\xff", 4);
 const std::string kVarBytes("\x01\x00\x02\x00\x03", 5);
 
+// clang-format off: a table, one case a line
 const TypeCase kTypes[] = {
     {"INTEGER", SQL_INTEGER, 10, 0,
      {{SQL_C_LONG, Long(-123456)}, {SQL_C_SLONG, Long(-123456)}, {SQL_C_DOUBLE, Double(-123456)},
@@ -140,6 +141,7 @@ const TypeCase kTypes[] = {
      {{SQL_C_TIMESTAMP, Stamp(1999, 12, 31, 0, 0, 0, 0)}, {SQL_C_DATE, Date(1999, 12, 31)},
       {SQL_C_TIME, Time(0, 0, 0)}, {SQL_C_CHAR, "1999-12-31 00:00:00"}}},
 };
+// clang-format on
 
 class SystemQuery : public testing::Test {
 protected:

@@ -15,6 +15,7 @@ Bytes Stamp(uint32_t fraction) { return Cat({kDate, kTime, Le(fraction, 4)}); }
 
 Bytes Chars(const char* s, size_t n) { return Bytes(s, s + n); }
 
+// clang-format off: a table, one case a line
 INSTANTIATE_TEST_SUITE_P(
     Table, CharConversion,
     testing::Values(
@@ -76,5 +77,6 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TimestampMicroseconds", SQL_C_CHAR, SQL_TIMESTAMP, Text("2001-02-03 04:05:06.000001"), SQL_NTS, Stamp(1000), nullptr},
         Case{"ShortTimestampText", SQL_C_CHAR, SQL_TIMESTAMP, Text("2001-02-03 04:05"), SQL_NTS, {}, &diag::kCantConvertTime}),
     CaseName);
+// clang-format on
 
 }  // namespace

@@ -52,6 +52,7 @@ std::function<std::unique_ptr<CQElement>()> Make(Eid id, F set) {
     };
 }
 
+// clang-format off: a table, one case a line
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Encoding,
     testing::Values(
@@ -95,6 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"error code as a number",
                    Make<EnumeratedElement>(Eid::errorCode, [](EnumeratedElement& e) { e.value = -1000; }), "18 FC",
                    {"P2: errorCode.PutElement()=-1000", "P2: errorCode.PutEnumeratedElement()=-1000"}}));
+// clang-format on
 
 // Decoding: the bytes, the value read, how far the cursor moved, the trace.
 struct DecodeCase {
@@ -141,6 +143,7 @@ TEST_P(Decoding, ReadsTheValueAndTraces) {
         EXPECT_TRUE(HasLine(log, line)) << c.what << ": missing " << line << "\n" << log;
 }
 
+// clang-format off: a table, one case a line
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Decoding,
     testing::Values(
@@ -162,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"empty vector is a plain line", Eid::columnNumberVector, "00 00", "", 2,
                    {"P2: columnNumberVector.GetElement()"}},
         DecodeCase{"bytes after the element are left", Eid::scale, "03 00 99", "3", 2, {}}));
+// clang-format on
 
 // Elements that need more bytes than the frame holds fail as malformed and
 // never read beyond it: every proper prefix of a valid form.
@@ -182,6 +186,7 @@ TEST_P(ShortFrames, EveryPrefixIsRefused) {
     }
 }
 
+// clang-format off: a table, one case a line
 INSTANTIATE_TEST_SUITE_P(Kinds, ShortFrames,
                          testing::Values(ShortCase{Eid::scale, "01 00"}, ShortCase{Eid::numberOfRows, "01 00 00 00"},
                                          ShortCase{Eid::statementId, "01 00 00 00"},
@@ -195,6 +200,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ShortFrames,
                                                    "08 00 01 00 06 00 08 00 08 00 08 00 04 00 08 00 04 00 02 00 06 00 10 00 01 00"},
                                          ShortCase{Eid::resultSetDescription,
                                                    "01 00 02 00 49 44 04 00 00 00 00 00 00 00 0A 00 00 00 00 00 00 00 04 00 00 00"}));
+// clang-format on
 
 TEST(StringElement, LongerThanItsCountIsCutSoThatCountBytesAndSizeAgree) {
     std::string text(70000, 'x');
