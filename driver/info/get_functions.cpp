@@ -12,7 +12,8 @@ struct FunctionTable {
     SQLUSMALLINT flags[kFunctionCount] = {};
 
     constexpr FunctionTable() {
-        // clang-format off: one row a line
+        // One row a line, as laid out by hand.
+        // clang-format off
         constexpr SQLUSMALLINT provided[] = {
             SQL_API_SQLALLOCCONNECT, SQL_API_SQLALLOCENV, SQL_API_SQLALLOCSTMT, SQL_API_SQLBINDCOL,
             SQL_API_SQLCANCEL, SQL_API_SQLCOLATTRIBUTES, SQL_API_SQLCONNECT, SQL_API_SQLDESCRIBECOL,

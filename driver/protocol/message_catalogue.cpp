@@ -14,7 +14,9 @@ constexpr ElementSequence One(Eid id) { return {1, {id}}; }
 // Statement options: statementId, then the option value.
 #define VORDO_OPTION(code, Class, option) {code, #Class, false, kStatementId, One(E::option), kNone}
 
-// clang-format off: one row a line
+
+// One row a line, as laid out by hand.
+// clang-format off
 constexpr MessageLayout kLayouts[] = {
     {0, "AllocStmtRequest", false, kNone, kNone, kStatementId},
     {4, "ColumnsRequest", true, kStatementId,

@@ -66,7 +66,9 @@ struct TypeCase {
 const std::string kBytes("\x00\x7f\x80\xff", 4);
 const std::string kVarBytes("\x01\x00\x02\x00\x03", 5);
 
-// clang-format off: a table, one case a line
+
+// One case a line, as laid out by hand.
+// clang-format off
 const TypeCase kTypes[] = {
     {"INTEGER", SQL_INTEGER, 10, 0,
      {{SQL_C_LONG, Long(-123456)}, {SQL_C_SLONG, Long(-123456)}, {SQL_C_DOUBLE, Double(-123456)},

@@ -52,7 +52,9 @@ std::function<std::unique_ptr<CQElement>()> Make(Eid id, F set) {
     };
 }
 
-// clang-format off: a table, one case a line
+
+// One case a line, as laid out by hand.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Encoding,
     testing::Values(
@@ -143,7 +145,9 @@ TEST_P(Decoding, ReadsTheValueAndTraces) {
         EXPECT_TRUE(HasLine(log, line)) << c.what << ": missing " << line << "\n" << log;
 }
 
-// clang-format off: a table, one case a line
+
+// One case a line, as laid out by hand.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Decoding,
     testing::Values(
@@ -186,7 +190,9 @@ TEST_P(ShortFrames, EveryPrefixIsRefused) {
     }
 }
 
-// clang-format off: a table, one case a line
+
+// One case a line, as laid out by hand.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Kinds, ShortFrames,
                          testing::Values(ShortCase{Eid::scale, "01 00"}, ShortCase{Eid::numberOfRows, "01 00 00 00"},
                                          ShortCase{Eid::statementId, "01 00 00 00"},
