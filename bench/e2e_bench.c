@@ -193,8 +193,8 @@ static void StartServer(void) {
     }
     if (g.port <= 0)
         Fail("vordad did not start");
-    snprintf(g.conn, sizeof g.conn, "DRIVER={VORDOBENCH};ServerDSN=bench;Server=127.0.0.1;Service=%d;UID=bench;PWD=bench",
-             g.port);
+    snprintf(g.conn, sizeof g.conn,
+             "DRIVER={VORDOBENCH};ServerDSN=bench;Server=127.0.0.1;Service=%d;UID=bench;PWD=bench", g.port);
 }
 
 static void StopServer(void) {
@@ -228,8 +228,8 @@ static SQLHENV env;
 struct Calls {
     SQLRETURN (*allocEnv)(SQLHENV*);
     SQLRETURN (*allocConnect)(SQLHENV, SQLHDBC*);
-    SQLRETURN (*driverConnect)(SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*,
-                               SQLUSMALLINT);
+    SQLRETURN (*driverConnect)
+    (SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT);
     SQLRETURN (*disconnect)(SQLHDBC);
     SQLRETURN (*freeConnect)(SQLHDBC);
     SQLRETURN (*freeEnv)(SQLHENV);
@@ -254,13 +254,22 @@ static void LoadDriver(void) {
     if (!directLib)
         Fail("cannot load %s: %s", g.driver, dlerror());
     /* POSIX lets a function pointer be stored through a void* this way. */
-    struct { const char* name; void* slot; } names[] = {
-        {"SQLAllocEnv", &direct.allocEnv},       {"SQLAllocConnect", &direct.allocConnect},
-        {"SQLDriverConnect", &direct.driverConnect}, {"SQLDisconnect", &direct.disconnect},
-        {"SQLFreeConnect", &direct.freeConnect}, {"SQLFreeEnv", &direct.freeEnv},
-        {"SQLAllocStmt", &direct.allocStmt},     {"SQLExecDirect", &direct.execDirect},
-        {"SQLBindCol", &direct.bindCol},         {"SQLFetch", &direct.fetch},
-        {"SQLFreeStmt", &direct.freeStmt},       {"SQLError", &direct.error},
+    struct {
+        const char* name;
+        void* slot;
+    } names[] = {
+        {"SQLAllocEnv", &direct.allocEnv},
+        {"SQLAllocConnect", &direct.allocConnect},
+        {"SQLDriverConnect", &direct.driverConnect},
+        {"SQLDisconnect", &direct.disconnect},
+        {"SQLFreeConnect", &direct.freeConnect},
+        {"SQLFreeEnv", &direct.freeEnv},
+        {"SQLAllocStmt", &direct.allocStmt},
+        {"SQLExecDirect", &direct.execDirect},
+        {"SQLBindCol", &direct.bindCol},
+        {"SQLFetch", &direct.fetch},
+        {"SQLFreeStmt", &direct.freeStmt},
+        {"SQLError", &direct.error},
     };
     for (size_t k = 0; k < sizeof names / sizeof names[0]; ++k) {
         void* f = dlsym(directLib, names[k].name);
@@ -288,7 +297,8 @@ static SQLHDBC ConnectWith(const struct Calls* c, SQLHENV henv) {
     CheckWith(c, c->allocConnect(henv, &dbc), SQL_HANDLE_ENV, henv, "SQLAllocConnect");
     SQLCHAR out[512];
     SQLSMALLINT outLength;
-    CheckWith(c, c->driverConnect(dbc, NULL, (SQLCHAR*)g.conn, SQL_NTS, out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT),
+    CheckWith(c,
+              c->driverConnect(dbc, NULL, (SQLCHAR*)g.conn, SQL_NTS, out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT),
               SQL_HANDLE_DBC, dbc, "SQLDriverConnect");
     return dbc;
 }
@@ -417,8 +427,7 @@ static void FetchFigure(SQLHDBC dbc, const char* name, int bound) {
 static int InsertFigure(SQLHDBC dbc, const char* name, int inTransaction) {
     Exec(dbc, "DROP TABLE IF EXISTS target4");
     Exec(dbc, "CREATE TABLE target4 (i INTEGER, v VARCHAR(40), n NUMERIC(12,2), t TIMESTAMP)");
-    if (inTransaction &&
-        SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF) != SQL_SUCCESS) {
+    if (inTransaction && SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF) != SQL_SUCCESS) {
         Figure(name, 0, "pending (SQL_AUTOCOMMIT off refused)", NULL, 0);
         return 0;
     }
@@ -506,8 +515,7 @@ static void StatementHeapFigure(const struct Calls* c, SQLHDBC dbc, const char* 
     size_t before = mallinfo2().uordblks;
     for (int k = 0; k < kCount; ++k) {
         CheckWith(c, c->allocStmt(dbc, &stmts[k]), SQL_HANDLE_DBC, dbc, "SQLAllocStmt");
-        CheckWith(c, c->execDirect(stmts[k], (SQLCHAR*)"SELECT * FROM ten", SQL_NTS), SQL_HANDLE_STMT, stmts[k],
-                  "ten");
+        CheckWith(c, c->execDirect(stmts[k], (SQLCHAR*)"SELECT * FROM ten", SQL_NTS), SQL_HANDLE_STMT, stmts[k], "ten");
         for (int col = 0; col < 10; ++col)
             c->bindCol(stmts[k], (SQLUSMALLINT)(col + 1), SQL_C_CHAR, text[col], sizeof text[col], &lengths[col]);
         CheckWith(c, c->fetch(stmts[k]), SQL_HANDLE_STMT, stmts[k], "SQLFetch ten");
@@ -524,8 +532,9 @@ static void StatementHeapFigure(const struct Calls* c, SQLHDBC dbc, const char* 
 static void HeapFigures(SQLHDBC dbc) {
     enum { kCount = 50 };
     Exec(dbc, "DROP TABLE IF EXISTS ten");
-    Exec(dbc, "CREATE TABLE ten (c1 INTEGER, c2 VARCHAR(20), c3 NUMERIC(10,2), c4 TIMESTAMP, c5 DOUBLE PRECISION, "
-              "c6 SMALLINT, c7 VARCHAR(20), c8 DATE, c9 INTEGER, c10 VARCHAR(20))");
+    Exec(dbc,
+         "CREATE TABLE ten (c1 INTEGER, c2 VARCHAR(20), c3 NUMERIC(10,2), c4 TIMESTAMP, c5 DOUBLE PRECISION, "
+         "c6 SMALLINT, c7 VARCHAR(20), c8 DATE, c9 INTEGER, c10 VARCHAR(20))");
     Exec(dbc, "INSERT INTO ten VALUES (1, 'a', 1.5, '2024-01-01 00:00:00', 2.5, 3, 'b', '2024-01-01', 4, 'c')");
     SQLHDBC conns[kCount];
     size_t before = mallinfo2().uordblks;

@@ -19,8 +19,7 @@ struct Sample {
     std::vector<uint8_t> data;
 };
 
-std::vector<uint8_t> LE(uint64_t v, int n)
-{
+std::vector<uint8_t> LE(uint64_t v, int n) {
     std::vector<uint8_t> b;
     for (int i = 0; i < n; ++i)
         b.push_back(uint8_t(v >> (8 * i)));
@@ -29,16 +28,14 @@ std::vector<uint8_t> LE(uint64_t v, int n)
 
 Sample IntegerSample() { return {SQL_INTEGER, 4, LE(uint32_t(-1234567), 4)}; }
 
-Sample FloatSample()
-{
+Sample FloatSample() {
     double v = 12345.678901;
     uint64_t bits;
     std::memcpy(&bits, &v, 8);
     return {SQL_FLOAT, 8, LE(bits, 8)};
 }
 
-Sample NumericSample()
-{
+Sample NumericSample() {
     PackedDecimal p;
     p.Parse("-98765.4321", nullptr);
     std::vector<uint8_t> b(PackedDecimal::kResultSize);
@@ -46,8 +43,7 @@ Sample NumericSample()
     return {SQL_NUMERIC, 12, b};
 }
 
-Sample TimestampSample()
-{
+Sample TimestampSample() {
     std::vector<uint8_t> b;
     for (uint16_t field : {2001, 2, 3, 4, 5, 6}) {
         auto w = LE(field, 2);
@@ -58,8 +54,7 @@ Sample TimestampSample()
     return {SQL_TIMESTAMP, 16, b};
 }
 
-TypedValue* Create(const Sample& sample)
-{
+TypedValue* Create(const Sample& sample) {
     ColumnDescription d;
     String empty;
     d.Set(empty, sample.length, 1, empty, 15, 4, empty, sample.sqlType, false);
@@ -67,8 +62,7 @@ TypedValue* Create(const Sample& sample)
 }
 
 template <Sample (*MakeSample)()>
-void LoadToChar(benchmark::State& state)
-{
+void LoadToChar(benchmark::State& state) {
     Sample sample = MakeSample();
     TypedValue* value = Create(sample);
     char text[64];
@@ -82,8 +76,7 @@ void LoadToChar(benchmark::State& state)
 }
 
 template <Sample (*MakeSample)()>
-void LoadToLong(benchmark::State& state)
-{
+void LoadToLong(benchmark::State& state) {
     Sample sample = MakeSample();
     TypedValue* value = Create(sample);
     int32_t out;

@@ -78,13 +78,11 @@ int main(int argc, char** argv) {
         Fill(m->replyBody);
         std::string name = "code" + std::to_string(layouts[i].code);
         int status = 0;
-        if (!m->EncodeReply(status) ||
-            !Write(root + "/reply_fuzzer/" + name, static_cast<uint8_t>(i), m->Frame() + kReplyPrefixSize,
-                   m->FrameLength()))
+        if (!m->EncodeReply(status) || !Write(root + "/reply_fuzzer/" + name, static_cast<uint8_t>(i),
+                                              m->Frame() + kReplyPrefixSize, m->FrameLength()))
             return 1;
-        if (!m->EncodeRequest(status) ||
-            !Write(root + "/request_fuzzer/" + name, static_cast<uint8_t>(i), m->Frame() + kRequestPrefixSize,
-                   m->FrameLength()))
+        if (!m->EncodeRequest(status) || !Write(root + "/request_fuzzer/" + name, static_cast<uint8_t>(i),
+                                                m->Frame() + kRequestPrefixSize, m->FrameLength()))
             return 1;
     }
     printf("%zu messages, both directions\n", count);

@@ -22,9 +22,9 @@ namespace {
 
 using namespace vordad;
 
-constexpr int kExitServed = 0;   // served until stopped, or --help
-constexpr int kExitFailed = 1;   // could not start or serve
-constexpr int kExitUsage = 2;    // a wrong command line
+constexpr int kExitServed = 0;  // served until stopped, or --help
+constexpr int kExitFailed = 1;  // could not start or serve
+constexpr int kExitUsage = 2;   // a wrong command line
 
 // False when vordad ends here (help asked for, or a wrong command line),
 // with the exit code.
@@ -39,8 +39,7 @@ bool ParseCommandLine(int argc, char** argv, ServerOptions& options, int& exitCo
         fprintf(stderr, "vordad: %s\n%s", message.c_str(), UsageText());
         exitCode = kExitUsage;
         return false;
-    case ParseResult::Run:
-        break;
+    case ParseResult::Run: break;
     }
     return true;
 }
@@ -90,11 +89,10 @@ DatabaseChoice ChooseDatabases(const ServerOptions& options) {
     }
     if (options.databases.empty())
         return {Databases::Single(MakeSqlite(options, options.database, true)), options.database};
-    return {Databases::Directory(options.databases,
-                                 [&options](const std::string& path, bool create) {
-                                     return MakeSqlite(options, path, create);
-                                 }),
-            "DIR/NAME.db for the data source NAME in " + options.databases};
+    return {
+        Databases::Directory(options.databases, [&options](const std::string& path,
+                                                           bool create) { return MakeSqlite(options, path, create); }),
+        "DIR/NAME.db for the data source NAME in " + options.databases};
 }
 
 bool OpenDatabases(const DatabaseChoice& choice, ServerLog& log) {

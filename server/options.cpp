@@ -65,7 +65,10 @@ struct OptionSpec {
 // Every option, in the order of the usage text.
 const OptionSpec kOptions[] = {
     {"--listen", "ADDR", "IPv4 address or host name to listen on (default 127.0.0.1)",
-     [](const char* v, Parsed& p) { p.options.listen = v; return true; }},
+     [](const char* v, Parsed& p) {
+         p.options.listen = v;
+         return true;
+     }},
     {"--port", "N", "TCP port (default 5480, the vordodbc service); 0 picks a free one",
      [](const char* v, Parsed& p) { return Number(v, 0, 65535, "port", p, p.options.port); }},
     {"--service", "NAME", "TCP port by service name, as in /etc/services (vordodbc 5480/tcp)", Service},
@@ -80,22 +83,40 @@ const OptionSpec kOptions[] = {
     {"--databases", "DIR",
      "the data source name NAME selects DIR/NAME.db (an existing\n"
      "file; NAME of letters, digits, '_', '-', '.')",
-     [](const char* v, Parsed& p) { p.options.databases = v; return true; }},
+     [](const char* v, Parsed& p) {
+         p.options.databases = v;
+         return true;
+     }},
     {"--users", "FILE", "check logins against FILE (NAME:HASH lines, see vordad user)",
-     [](const char* v, Parsed& p) { p.options.users = v; return true; }},
+     [](const char* v, Parsed& p) {
+         p.options.users = v;
+         return true;
+     }},
     {"--trust-loopback", nullptr,
      "accept any login from a loopback client; the default when\n"
      "there is no --users and the listen address is loopback",
-     [](const char*, Parsed& p) { p.options.trustLoopback = true; return true; }},
+     [](const char*, Parsed& p) {
+         p.options.trustLoopback = true;
+         return true;
+     }},
     {"--postgres", "CONNINFO",
      "run the SQL on PostgreSQL instead, one connection per session;\n"
      "CONNINFO is a libpq connection string or URI (keep passwords\n"
      "in a password file, not on the command line)",
-     [](const char* v, Parsed& p) { p.options.postgres = v; return true; }},
+     [](const char* v, Parsed& p) {
+         p.options.postgres = v;
+         return true;
+     }},
     {"--init", "FILE", "SQL script run at start-up when the database has no tables",
-     [](const char* v, Parsed& p) { p.options.initScript = v; return true; }},
+     [](const char* v, Parsed& p) {
+         p.options.initScript = v;
+         return true;
+     }},
     {"--log", "FILE", "append the log to FILE (default standard error)",
-     [](const char* v, Parsed& p) { p.options.log = v; return true; }},
+     [](const char* v, Parsed& p) {
+         p.options.log = v;
+         return true;
+     }},
     {"--max-frame", "BYTES", "largest request frame accepted (default 67108864)",
      [](const char* v, Parsed& p) { return Number(v, 64, 0xffffffffLL, "frame limit", p, p.options.maxFrame); }},
     {"--max-sessions", "N", "sessions served at once (default 256)",
@@ -150,16 +171,17 @@ bool Consistent(Parsed& p) {
 }  // namespace
 
 const char* UsageText() {
-    static const std::string text = "Usage: vordad [options]\n"
-                                    "Serves the vordodbc protocol on TCP, running the SQL on SQLite or PostgreSQL.\n"
-                                    "\n" +
-                                    OptionLines() +
-                                    "\n"
-                                    "  vordad user add NAME --users FILE      add a user or change its password\n"
-                                    "  vordad user remove NAME --users FILE   remove a user\n"
-                                    "\n"
-                                    "vordad runs in the foreground, prints \"vordad listening on ADDR:PORT\" once it\n"
-                                    "accepts connections, and stops cleanly on SIGTERM or SIGINT.\n";
+    static const std::string text =
+        "Usage: vordad [options]\n"
+        "Serves the vordodbc protocol on TCP, running the SQL on SQLite or PostgreSQL.\n"
+        "\n" +
+        OptionLines() +
+        "\n"
+        "  vordad user add NAME --users FILE      add a user or change its password\n"
+        "  vordad user remove NAME --users FILE   remove a user\n"
+        "\n"
+        "vordad runs in the foreground, prints \"vordad listening on ADDR:PORT\" once it\n"
+        "accepts connections, and stops cleanly on SIGTERM or SIGINT.\n";
     return text.c_str();
 }
 

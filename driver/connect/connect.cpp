@@ -31,8 +31,8 @@ void ReadServerAndService(Connection& conn) {
         SQLGetPrivateProfileString(conn.dataSource.Text(), "Server", "unknown", conn.server, sizeof conn.server,
                                    "odbc.ini");
     if (!conn.service[0])
-        SQLGetPrivateProfileString(conn.dataSource.Text(), "Service", "vordodbc", conn.service,
-                                   sizeof conn.service, "odbc.ini");
+        SQLGetPrivateProfileString(conn.dataSource.Text(), "Service", "vordodbc", conn.service, sizeof conn.service,
+                                   "odbc.ini");
 }
 
 SQLRETURN Refuse(Connection& conn, const Diag& d, int line) {
@@ -65,8 +65,8 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
         char text[128];
         snprintf(text, sizeof text, "Unable to connect.\nProtocol failure #%d detected.", refusal);
         ShowMessageBox("VORDODBC: Connect", text);
-        return static_cast<SQLRETURN>(conn.PushError(SQL_ERROR, kNativeCommunication, "08S01", text,
-                                                     __FILE_NAME__, __LINE__));
+        return static_cast<SQLRETURN>(
+            conn.PushError(SQL_ERROR, kNativeCommunication, "08S01", text, __FILE_NAME__, __LINE__));
     }
 
     if (!request.SetLogin(conn.serverDataSource, conn.userName, password))
@@ -95,8 +95,8 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
 
 namespace vordo {
 
-SQLRETURN Connect(Connection& conn, const SQLCHAR* szDSN, SQLSMALLINT cbDSN, const SQLCHAR* szUID,
-                  SQLSMALLINT cbUID, const SQLCHAR* szAuthStr, SQLSMALLINT cbAuthStr) {
+SQLRETURN Connect(Connection& conn, const SQLCHAR* szDSN, SQLSMALLINT cbDSN, const SQLCHAR* szUID, SQLSMALLINT cbUID,
+                  const SQLCHAR* szAuthStr, SQLSMALLINT cbAuthStr) {
     // An open connection is left as it is: a second login would leak it.
     if (conn.connected)
         return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kAlreadyConnected));

@@ -13,8 +13,8 @@ class Connection;
 // SQLBrowseConnect: TCP connection, login block, connect request.
 SQLRETURN ConnectToServer(Connection& conn, const String& password);
 
-SQLRETURN Connect(Connection& conn, const SQLCHAR* szDSN, SQLSMALLINT cbDSN, const SQLCHAR* szUID,
-                  SQLSMALLINT cbUID, const SQLCHAR* szAuthStr, SQLSMALLINT cbAuthStr);
+SQLRETURN Connect(Connection& conn, const SQLCHAR* szDSN, SQLSMALLINT cbDSN, const SQLCHAR* szUID, SQLSMALLINT cbUID,
+                  const SQLCHAR* szAuthStr, SQLSMALLINT cbAuthStr);
 SQLRETURN Disconnect(Connection& conn);
 
 }  // namespace vordo

@@ -66,18 +66,14 @@ intptr_t LoginDialogProc(void* handle, unsigned message, uintptr_t wParam, intpt
         return 0;
     LoginFields& fields = *static_cast<LoginFields*>(dialog->Data());
     switch (message) {
-    case DIALOG_MSG_INIT:
-        Init(*dialog, fields);
-        return 1;
+    case DIALOG_MSG_INIT: Init(*dialog, fields); return 1;
     case DIALOG_MSG_COMMAND:
         switch (wParam & 0xffffu) {
         case CONTROL_OK:
             ReadBack(*dialog, fields);
             dialog->End(DIALOG_OK);
             return 1;
-        case CONTROL_CANCEL:
-            dialog->End(DIALOG_CANCELLED);
-            return 1;
+        case CONTROL_CANCEL: dialog->End(DIALOG_CANCELLED); return 1;
         }
         return 0;
     }

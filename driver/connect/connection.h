@@ -23,15 +23,15 @@ public:
 
     ClibConnection transport;
     StatementList statements;
-    uint32_t accessMode = 0;       // SQL_MODE_READ_WRITE
-    uint32_t autocommit = 1;       // SQL_AUTOCOMMIT_ON
+    uint32_t accessMode = 0;  // SQL_MODE_READ_WRITE
+    uint32_t autocommit = 1;  // SQL_AUTOCOMMIT_ON
     uint32_t useBookmarks = 0;
-    uint32_t concurrency = 1;      // SQL_CONCUR_READ_ONLY
-    uint32_t cursorType = 0;       // SQL_CURSOR_FORWARD_ONLY
+    uint32_t concurrency = 1;  // SQL_CONCUR_READ_ONLY
+    uint32_t cursorType = 0;   // SQL_CURSOR_FORWARD_ONLY
     String dataSource;
-    uintptr_t quietMode = 0;       // a window handle: pointer-wide
+    uintptr_t quietMode = 0;  // a window handle: pointer-wide
     Environment* environment = nullptr;
-    CallLock callLock;             // of this connection and its statements
+    CallLock callLock;  // of this connection and its statements
     uint32_t loginTimeout = 15;
     uint32_t maxLength = 0;
     uint32_t maxRows = 0;
@@ -39,9 +39,9 @@ public:
     bool nativeLengthsSet = false;
     uint32_t noscan = 0;
     uint32_t queryTimeout = 0;
-    uint32_t retrieveData = 1;     // SQL_RD_ON
+    uint32_t retrieveData = 1;  // SQL_RD_ON
     uint32_t rowsetSize = 1;
-    uint32_t txnIsolation = 8;     // SQL_TXN_SERIALIZABLE
+    uint32_t txnIsolation = 8;  // SQL_TXN_SERIALIZABLE
     String serverDataSource;
     String userName;
     String serverVersion;
@@ -51,8 +51,8 @@ public:
     char service[32] = {};
     char user[32] = {};
     char password[32] = {};
-    bool askPassword = false;      // flags bit 0
-    bool connected = false;        // flags bit 1
+    bool askPassword = false;  // flags bit 0
+    bool connected = false;    // flags bit 1
     // The server-applied options the application has set (access mode,
     // autocommit, isolation): sent again at every connect, since a new
     // server session starts from its own defaults.

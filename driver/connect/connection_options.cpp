@@ -58,9 +58,18 @@ constexpr uint8_t kSetIsolation = 4;
 // Records a server-applied option; false for the others.
 bool Record(Connection& conn, SQLUSMALLINT option, uint32_t value) {
     switch (option) {
-    case SQL_ACCESS_MODE: conn.accessMode = value; conn.setOptions |= kSetAccessMode; return true;
-    case SQL_AUTOCOMMIT: conn.autocommit = value; conn.setOptions |= kSetAutocommit; return true;
-    case SQL_TXN_ISOLATION: conn.txnIsolation = value; conn.setOptions |= kSetIsolation; return true;
+    case SQL_ACCESS_MODE:
+        conn.accessMode = value;
+        conn.setOptions |= kSetAccessMode;
+        return true;
+    case SQL_AUTOCOMMIT:
+        conn.autocommit = value;
+        conn.setOptions |= kSetAutocommit;
+        return true;
+    case SQL_TXN_ISOLATION:
+        conn.txnIsolation = value;
+        conn.setOptions |= kSetIsolation;
+        return true;
     default: return false;
     }
 }
@@ -112,28 +121,19 @@ SQLRETURN SetConnectOption(Connection& conn, SQLUSMALLINT option, SQLULEN vParam
     case SQL_OPT_TRACEFILE:
     case SQL_ODBC_CURSORS:
     case SQL_ASYNC_ENABLE:
-    case SQL_BIND_TYPE:
-        return SQL_SUCCESS;
+    case SQL_BIND_TYPE: return SQL_SUCCESS;
     case SQL_TRANSLATE_DLL:
-    case SQL_TRANSLATE_OPTION:
-        return Push(conn, diag::kTranslateDll);
+    case SQL_TRANSLATE_OPTION: return Push(conn, diag::kTranslateDll);
     case SQL_CURRENT_QUALIFIER:
         // The value is a pointer to the text, carried in the integer.
         if (!conn.currentQualifier.SetString(reinterpret_cast<const char*>(vParam)))
             return Push(conn, diag::kMemory);
         return SQL_SUCCESS;
-    case SQL_QUIET_MODE:
-        conn.quietMode = static_cast<uintptr_t>(vParam);
-        return SQL_SUCCESS;
-    case SQL_PACKET_SIZE:
-        return Push(conn, diag::kPacketSize);
-    case SQL_QUERY_TIMEOUT:
-        conn.queryTimeout = value;
-        return SQL_SUCCESS;
-    case SQL_KEYSET_SIZE:
-        return Push(conn, diag::kKeysetCursors);
-    case SQL_SIMULATE_CURSOR:
-        return Push(conn, diag::kSimulatedCursors);
+    case SQL_QUIET_MODE: conn.quietMode = static_cast<uintptr_t>(vParam); return SQL_SUCCESS;
+    case SQL_PACKET_SIZE: return Push(conn, diag::kPacketSize);
+    case SQL_QUERY_TIMEOUT: conn.queryTimeout = value; return SQL_SUCCESS;
+    case SQL_KEYSET_SIZE: return Push(conn, diag::kKeysetCursors);
+    case SQL_SIMULATE_CURSOR: return Push(conn, diag::kSimulatedCursors);
     default:
         if (OptionHasRequest(option))
             return SetStatementDefault(conn, option, value);
@@ -164,12 +164,9 @@ SQLRETURN GetConnectOption(Connection& conn, SQLUSMALLINT option, SQLPOINTER pvP
             memcpy(pvParam, conn.currentQualifier.Text(), conn.currentQualifier.Length() + 1);
         return SQL_SUCCESS;
     case SQL_TRANSLATE_DLL:
-    case SQL_TRANSLATE_OPTION:
-        return Push(conn, diag::kTranslateDll);
-    case SQL_PACKET_SIZE:
-        return Push(conn, diag::kPacketSize);
-    default:
-        return SQL_SUCCESS;
+    case SQL_TRANSLATE_OPTION: return Push(conn, diag::kTranslateDll);
+    case SQL_PACKET_SIZE: return Push(conn, diag::kPacketSize);
+    default: return SQL_SUCCESS;
     }
 }
 

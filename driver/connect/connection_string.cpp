@@ -116,8 +116,7 @@ SQLRETURN ApplyKeywords(Connection& conn, const char* connStr) {
 
 AttributeCheck CheckConnectAttributes(const Connection& conn) {
     if (conn.dataSource.Empty())
-        return {ATTRIBUTE_ADDRESS, &diag::kImMissingDataSource,
-                conn.driverName[0] ? "ServerDSN:Database=?" : "DSN=?"};
+        return {ATTRIBUTE_ADDRESS, &diag::kImMissingDataSource, conn.driverName[0] ? "ServerDSN:Database=?" : "DSN=?"};
     if (!conn.server[0])
         return {ATTRIBUTE_ADDRESS, &diag::kImMissingServer, "Server=?"};
     if (!conn.service[0])
@@ -159,8 +158,7 @@ bool BuildOutputString(const Connection& conn, String& out) {
         return false;
     for (int i = 0; i < n; ++i) {
         bool braced = parts[i].value && NeedsBraces(parts[i].text);
-        if ((braced && !out.Concatenate("{")) || !out.Concatenate(parts[i].text) ||
-            (braced && !out.Concatenate("}")))
+        if ((braced && !out.Concatenate("{")) || !out.Concatenate(parts[i].text) || (braced && !out.Concatenate("}")))
             return false;
     }
     return true;
@@ -208,8 +206,7 @@ void MaskConnectionString(const char* text, long length, char* out, size_t size)
 }
 
 SQLRETURN ReturnConnectionString(Connection& conn, const String& result, SQLCHAR* szConnStrOut,
-                                 SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut,
-                                 SQLRETURN work) {
+                                 SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut, SQLRETURN work) {
     // A browse step that still needs data must not read as connected.
     const SQLRETURN truncated = work == SQL_NEED_DATA ? SQL_NEED_DATA : SQL_SUCCESS_WITH_INFO;
     uint32_t length = result.Length();

@@ -44,8 +44,7 @@ bool BuildOutputString(const Connection& conn, String& out);
 // Hands a result string to the application by the shared output rules and
 // traces it with the password masked; work is the code the call produced.
 SQLRETURN ReturnConnectionString(Connection& conn, const String& result, SQLCHAR* szConnStrOut,
-                                 SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut,
-                                 SQLRETURN work);
+                                 SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut, SQLRETURN work);
 
 // Overwrites the text of a String that held a secret.
 void WipeText(String& text);

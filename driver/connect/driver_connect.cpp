@@ -67,7 +67,8 @@ void TraceDriverConnectEntry(SQLHDBC hdbc, SQLCHAR* szConnStrIn, SQLSMALLINT cbC
         return;
     char masked[1024];
     MaskInput(szConnStrIn, cbConnStrIn, masked, sizeof masked);
-    TraceLine('A', 2, "SQLDriverConnect: hdbc=0x%08lx\n             szConnStrIn=[%s]\n             fDriverCompletion=%u",
+    TraceLine('A', 2,
+              "SQLDriverConnect: hdbc=0x%08lx\n             szConnStrIn=[%s]\n             fDriverCompletion=%u",
               Hex(hdbc), masked, static_cast<unsigned>(fDriverCompletion));
 }
 
@@ -88,7 +89,8 @@ SQLRETURN DriverConnect(Connection& conn, SQLHWND hwnd, SQLCHAR* szConnStrIn, SQ
     if (rc != SQL_SUCCESS)
         return rc;
 
-    const bool completing = fDriverCompletion == SQL_DRIVER_COMPLETE || fDriverCompletion == SQL_DRIVER_COMPLETE_REQUIRED;
+    const bool completing =
+        fDriverCompletion == SQL_DRIVER_COMPLETE || fDriverCompletion == SQL_DRIVER_COMPLETE_REQUIRED;
     const bool prompting = fDriverCompletion == SQL_DRIVER_PROMPT;
     if (!completing && !prompting) {
         // SQL_DRIVER_NOPROMPT (and any value the driver manager let through).

@@ -25,8 +25,7 @@ auto Entry(const char* format, Args... args) {
 
 // T is a handle class: it names its kind in the table as T::kHandleKind.
 template <class T, class EntryTrace, class Work>
-SQLRETURN ApiCall(const void* handle, EntryTrace&& entry, Work&& work,
-                  ClearRecords clear = ClearRecords::Yes) {
+SQLRETURN ApiCall(const void* handle, EntryTrace&& entry, Work&& work, ClearRecords clear = ClearRecords::Yes) {
     if (TraceOn('A', 2))  // every entry line is category A level 2
         entry();
     CallGuard guard(handle, T::kHandleKind);

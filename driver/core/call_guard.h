@@ -39,8 +39,7 @@ public:
             return;
         CallLock* lock = lock_;
         lock->mutex.unlock();
-        if (lock->pins.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
-            lock->unlinked.load(std::memory_order_acquire))
+        if (lock->pins.fetch_sub(1, std::memory_order_acq_rel) == 1 && lock->unlinked.load(std::memory_order_acquire))
             delete lock->owner;
     }
 

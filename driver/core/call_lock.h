@@ -13,13 +13,13 @@ class HandleObject;
 
 struct CallLock {
     std::recursive_mutex mutex;
-    std::atomic<unsigned> pins{0};       // threads holding or waiting
+    std::atomic<unsigned> pins{0};  // threads holding or waiting
     // Handles under this lock taken out of the registry so far, counted
     // after each has left the table: a waiting thread that sees the count
     // unchanged once it holds the lock knows its handle is still alive.
     std::atomic<unsigned> departures{0};
-    std::atomic<bool> unlinked{false};   // owner left the registry: delete at the last unpin
-    HandleObject* owner = nullptr;       // the connection the lock belongs to
+    std::atomic<bool> unlinked{false};  // owner left the registry: delete at the last unpin
+    HandleObject* owner = nullptr;      // the connection the lock belongs to
 };
 
 // The lock of environment calls: AllocConnect, FreeEnv, SQLError on an henv.

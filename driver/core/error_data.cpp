@@ -7,22 +7,20 @@
 
 namespace vordo {
 
-bool ErrorData::Setup(int32_t src, int32_t nativeCode, const char* st, const char* txt,
-                      const char* fileName, int32_t lineNumber) {
-    TraceLine('P', 2,
-              "ErrorData::Setup (pNC): \n     Source=%d, Codes=%d, State=%s, Text=%s, File=%s, Line=%d",
-              src, nativeCode, st ? st : "", txt ? txt : "", fileName ? fileName : "", lineNumber);
+bool ErrorData::Setup(int32_t src, int32_t nativeCode, const char* st, const char* txt, const char* fileName,
+                      int32_t lineNumber) {
+    TraceLine('P', 2, "ErrorData::Setup (pNC): \n     Source=%d, Codes=%d, State=%s, Text=%s, File=%s, Line=%d", src,
+              nativeCode, st ? st : "", txt ? txt : "", fileName ? fileName : "", lineNumber);
     source = src;
     codes = nativeCode;
     line = lineNumber;
     return state.SetString(st) && text.SetString(txt) && file.SetString(fileName);
 }
 
-bool ErrorData::Setup(int32_t src, int32_t nativeCode, const String& st, const String& txt,
-                      const String& fileName, int32_t lineNumber) {
-    TraceLine('P', 2,
-              "ErrorData::Setup (String): \n     Source=%d, Codes=%d, State=%s, Text=%s, File=%s, Line=%d",
-              src, nativeCode, st.Text(), txt.Text(), fileName.Text(), lineNumber);
+bool ErrorData::Setup(int32_t src, int32_t nativeCode, const String& st, const String& txt, const String& fileName,
+                      int32_t lineNumber) {
+    TraceLine('P', 2, "ErrorData::Setup (String): \n     Source=%d, Codes=%d, State=%s, Text=%s, File=%s, Line=%d", src,
+              nativeCode, st.Text(), txt.Text(), fileName.Text(), lineNumber);
     source = src;
     codes = nativeCode;
     line = lineNumber;
@@ -42,8 +40,8 @@ HandleObject::~HandleObject() {
         lock->departures.fetch_add(1, std::memory_order_relaxed);
 }
 
-int HandleObject::PushError(int rc, int32_t native, const char* state, const char* text,
-                            const char* file, int32_t line) {
+int HandleObject::PushError(int rc, int32_t native, const char* state, const char* text, const char* file,
+                            int32_t line) {
     ErrorData* record = new ErrorData;
     if (!record)
         return rc;

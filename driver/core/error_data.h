@@ -16,11 +16,10 @@ constexpr int32_t SOURCE_SERVER = 2;
 class ErrorData : public CQLListItem {
 public:
     // pNC form: texts NUL-terminated.
-    bool Setup(int32_t source, int32_t codes, const char* state, const char* text, const char* file,
-               int32_t line);
+    bool Setup(int32_t source, int32_t codes, const char* state, const char* text, const char* file, int32_t line);
     // String form, for the server's records.
-    bool Setup(int32_t source, int32_t codes, const String& state, const String& text,
-               const String& file, int32_t line);
+    bool Setup(int32_t source, int32_t codes, const String& state, const String& text, const String& file,
+               int32_t line);
 
     int32_t source = 0;
     int32_t codes = 0;
@@ -38,8 +37,7 @@ public:
     ~HandleObject() override;
     void ClearErrors() { errors.DeleteAll(); }
     // Queues a driver record; returns rc whatever happens to the record.
-    int PushError(int rc, int32_t native, const char* state, const char* text, const char* file,
-                  int32_t line);
+    int PushError(int rc, int32_t native, const char* state, const char* text, const char* file, int32_t line);
     int PushError(int rc, const Diag& d, const char* file, int32_t line) {
         return PushError(rc, d.native, d.state, d.text, file, line);
     }

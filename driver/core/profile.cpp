@@ -76,8 +76,7 @@ bool LookUpAll(const char* section, const char* key, char* out, size_t size) {
 
 }  // namespace
 
-size_t ProfileString(const char* section, const char* key, const char* defaultValue, char* out,
-                     size_t size) {
+size_t ProfileString(const char* section, const char* key, const char* defaultValue, char* out, size_t size) {
     if (!out || size == 0)
         return 0;
     if (!LookUpAll(section, key, out, size))

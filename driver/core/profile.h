@@ -8,8 +8,7 @@
 namespace vordo {
 
 // Copies the value (or the default) cut to size - 1 characters; returns its length.
-size_t ProfileString(const char* section, const char* key, const char* defaultValue, char* out,
-                     size_t size);
+size_t ProfileString(const char* section, const char* key, const char* defaultValue, char* out, size_t size);
 // The leading decimal number of the value (with an optional sign), or the default.
 long ProfileInt(const char* section, const char* key, long defaultValue);
 

@@ -55,12 +55,11 @@ bool BuildMessage(const ErrorData& record, long debug, String& message) {
 
 }  // namespace
 
-SQLRETURN ErrorCall(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlState,
-                    SQLINTEGER* pfNativeError, SQLCHAR* szErrorMsg, SQLSMALLINT cbErrorMsgMax,
-                    SQLSMALLINT* pcbErrorMsg) {
+SQLRETURN ErrorCall(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlState, SQLINTEGER* pfNativeError,
+                    SQLCHAR* szErrorMsg, SQLSMALLINT cbErrorMsgMax, SQLSMALLINT* pcbErrorMsg) {
     long debug = DebugSetting();
-    TraceLine('A', 2, "SQLError: henv=0x%08lx, hdbc=0x%08lx, hstmt=0x%08lx, cbErrorMsgMax=%d", Hex(henv),
-              Hex(hdbc), Hex(hstmt), cbErrorMsgMax);
+    TraceLine('A', 2, "SQLError: henv=0x%08lx, hdbc=0x%08lx, hstmt=0x%08lx, cbErrorMsgMax=%d", Hex(henv), Hex(hdbc),
+              Hex(hstmt), cbErrorMsgMax);
     const void* given = nullptr;
     HandleKind kind = ChooseHandle(henv, hdbc, hstmt, given);
     CallGuard guard(given, kind);

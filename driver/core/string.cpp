@@ -70,8 +70,7 @@ bool String::Concatenate(const char* source) {
     }
     char* buffer = static_cast<char*>(AllocateMemory(size));
     if (!buffer) {
-        TraceLine('X', 2, "String::Concatenate() failed, line=%d, alloc=%u", __LINE__,
-                  static_cast<unsigned>(size));
+        TraceLine('X', 2, "String::Concatenate() failed, line=%d, alloc=%u", __LINE__, static_cast<unsigned>(size));
         return false;
     }
     if (length_ > 0) {

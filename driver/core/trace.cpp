@@ -31,8 +31,8 @@ void FormatTraceDate(char out[32]) {
     time_t now = time(nullptr);
     struct tm t;
     localtime_r(&now, &t);
-    snprintf(out, 32, "%s %s %2d %02d:%02d:%02d %4d", kDays[t.tm_wday % 7], kMonths[t.tm_mon % 12],
-             t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, t.tm_year + 1900);
+    snprintf(out, 32, "%s %s %2d %02d:%02d:%02d %4d", kDays[t.tm_wday % 7], kMonths[t.tm_mon % 12], t.tm_mday,
+             t.tm_hour, t.tm_min, t.tm_sec, t.tm_year + 1900);
 }
 
 void TraceLine(char category, int level, const char* format, ...) {

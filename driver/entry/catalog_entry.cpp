@@ -51,9 +51,9 @@ SQLRETURN SQLColumns(SQLHSTMT hstmt, SQLCHAR* szTableQualifier, SQLSMALLINT cbTa
     return Catalog(hstmt, CatalogCall::Columns, texts, "SQLColumns");
 }
 
-SQLRETURN SQLStatistics(SQLHSTMT hstmt, SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
-                        SQLCHAR* szTableOwner, SQLSMALLINT cbTableOwner, SQLCHAR* szTableName,
-                        SQLSMALLINT cbTableName, SQLUSMALLINT fUnique, SQLUSMALLINT fAccuracy) {
+SQLRETURN SQLStatistics(SQLHSTMT hstmt, SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier, SQLCHAR* szTableOwner,
+                        SQLSMALLINT cbTableOwner, SQLCHAR* szTableName, SQLSMALLINT cbTableName, SQLUSMALLINT fUnique,
+                        SQLUSMALLINT fAccuracy) {
     const CatalogText texts[] = {{"szTableQualifier", szTableQualifier, cbTableQualifier},
                                  {"szTableOwner", szTableOwner, cbTableOwner},
                                  {"szTableName", szTableName, cbTableName}};
@@ -86,12 +86,11 @@ SQLRETURN SQLSpecialColumns(SQLHSTMT hstmt, SQLUSMALLINT fColType, SQLCHAR* szTa
     numbers.first = fColType;
     numbers.second = fScope;
     numbers.third = fNullable;
-    return ApiCall<Statement>(hstmt,
-                              CatalogEntry(texts, "SQLSpecialColumns: hstmt=0x%08lx, fColType=%u, fScope=%u, fNullable=%u",
-                                           Hex(hstmt), fColType, fScope, fNullable),
-                              [&](Statement& stmt) {
-                                  return RunCatalog(stmt, CatalogCall::SpecialColumns, texts, 3, numbers);
-                              });
+    return ApiCall<Statement>(
+        hstmt,
+        CatalogEntry(texts, "SQLSpecialColumns: hstmt=0x%08lx, fColType=%u, fScope=%u, fNullable=%u", Hex(hstmt),
+                     fColType, fScope, fNullable),
+        [&](Statement& stmt) { return RunCatalog(stmt, CatalogCall::SpecialColumns, texts, 3, numbers); });
 }
 
 SQLRETURN SQLColumnPrivileges(SQLHSTMT hstmt, SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
@@ -104,9 +103,8 @@ SQLRETURN SQLColumnPrivileges(SQLHSTMT hstmt, SQLCHAR* szTableQualifier, SQLSMAL
     return Catalog(hstmt, CatalogCall::ColumnPrivileges, texts, "SQLColumnPrivileges");
 }
 
-SQLRETURN SQLPrimaryKeys(SQLHSTMT hstmt, SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
-                         SQLCHAR* szTableOwner, SQLSMALLINT cbTableOwner, SQLCHAR* szTableName,
-                         SQLSMALLINT cbTableName) {
+SQLRETURN SQLPrimaryKeys(SQLHSTMT hstmt, SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier, SQLCHAR* szTableOwner,
+                         SQLSMALLINT cbTableOwner, SQLCHAR* szTableName, SQLSMALLINT cbTableName) {
     const CatalogText texts[] = {{"szTableQualifier", szTableQualifier, cbTableQualifier},
                                  {"szTableOwner", szTableOwner, cbTableOwner},
                                  {"szTableName", szTableName, cbTableName}};

@@ -20,9 +20,8 @@ SQLRETURN SQLConnect(SQLHDBC hdbc, SQLCHAR* szDSN, SQLSMALLINT cbDSN, SQLCHAR* s
                   Hex(hdbc), ArgText(szDSN, cbDSN).c_str(), ArgText(szUID, cbUID).c_str(),
                   szAuthStr ? kPasswordMask : "<null>");
     };
-    return ApiCall<Connection>(hdbc, entry, [&](Connection& conn) {
-        return Connect(conn, szDSN, cbDSN, szUID, cbUID, szAuthStr, cbAuthStr);
-    });
+    return ApiCall<Connection>(
+        hdbc, entry, [&](Connection& conn) { return Connect(conn, szDSN, cbDSN, szUID, cbUID, szAuthStr, cbAuthStr); });
 }
 
 SQLRETURN SQLDisconnect(SQLHDBC hdbc) {

@@ -17,8 +17,8 @@ SQLRETURN SQLDriverConnect(SQLHDBC hdbc, SQLHWND hwnd, SQLCHAR* szConnStrIn, SQL
     return ApiCall<Connection>(
         hdbc, [&] { TraceDriverConnectEntry(hdbc, szConnStrIn, cbConnStrIn, fDriverCompletion); },
         [&](Connection& conn) {
-            return DriverConnect(conn, hwnd, szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax,
-                                 pcbConnStrOut, fDriverCompletion);
+            return DriverConnect(conn, hwnd, szConnStrIn, cbConnStrIn, szConnStrOut, cbConnStrOutMax, pcbConnStrOut,
+                                 fDriverCompletion);
         });
 }
 

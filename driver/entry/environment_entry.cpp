@@ -21,13 +21,15 @@ SQLRETURN SQLAllocConnect(SQLHENV henv, SQLHDBC* phdbc) {
 }
 
 SQLRETURN SQLFreeConnect(SQLHDBC hdbc) {
-    return ApiCall<Connection>(hdbc, Entry("SQLFreeConnect: hdbc=0x%08lx", Hex(hdbc)),
-                               [](Connection& conn) { return FreeConnect(conn); }, ClearRecords::No);
+    return ApiCall<Connection>(
+        hdbc, Entry("SQLFreeConnect: hdbc=0x%08lx", Hex(hdbc)), [](Connection& conn) { return FreeConnect(conn); },
+        ClearRecords::No);
 }
 
 SQLRETURN SQLFreeEnv(SQLHENV henv) {
-    return ApiCall<Environment>(henv, Entry("SQLFreeEnv: henv=0x%08lx", Hex(henv)),
-                                [](Environment& env) { return FreeEnv(env); }, ClearRecords::No);
+    return ApiCall<Environment>(
+        henv, Entry("SQLFreeEnv: henv=0x%08lx", Hex(henv)), [](Environment& env) { return FreeEnv(env); },
+        ClearRecords::No);
 }
 
 SQLRETURN SQLError(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlState, SQLINTEGER* pfNativeError,

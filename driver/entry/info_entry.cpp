@@ -12,10 +12,9 @@ extern "C" {
 
 SQLRETURN SQLGetInfo(SQLHDBC hdbc, SQLUSMALLINT fInfoType, SQLPOINTER rgbInfoValue, SQLSMALLINT cbInfoValueMax,
                      SQLSMALLINT* pcbInfoValue) {
-    return ApiCall<Connection>(hdbc, Entry("SQLGetInfo: hdbc=0x%08lx, fInfoType=%u", Hex(hdbc), unsigned{fInfoType}),
-                               [&](Connection& conn) {
-                                   return GetInfo(conn, fInfoType, rgbInfoValue, cbInfoValueMax, pcbInfoValue);
-                               });
+    return ApiCall<Connection>(
+        hdbc, Entry("SQLGetInfo: hdbc=0x%08lx, fInfoType=%u", Hex(hdbc), unsigned{fInfoType}),
+        [&](Connection& conn) { return GetInfo(conn, fInfoType, rgbInfoValue, cbInfoValueMax, pcbInfoValue); });
 }
 
 SQLRETURN SQLGetFunctions(SQLHDBC hdbc, SQLUSMALLINT fFunction, SQLUSMALLINT* pfExists) {

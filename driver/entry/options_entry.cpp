@@ -21,9 +21,9 @@ SQLRETURN SQLGetConnectOption(SQLHDBC hdbc, SQLUSMALLINT fOption, SQLPOINTER pvP
 }
 
 SQLRETURN SQLTransact(SQLHENV henv, SQLHDBC hdbc, SQLUSMALLINT fType) {
-    return ApiCall<Connection>(
-        hdbc, Entry("SQLTransact: henv=0x%08lx, hdbc=0x%08lx, fType=%u", Hex(henv), Hex(hdbc), fType),
-        [&](Connection& conn) { return Transact(conn, fType); });
+    return ApiCall<Connection>(hdbc,
+                               Entry("SQLTransact: henv=0x%08lx, hdbc=0x%08lx, fType=%u", Hex(henv), Hex(hdbc), fType),
+                               [&](Connection& conn) { return Transact(conn, fType); });
 }
 
 SQLRETURN SQLSetStmtOption(SQLHSTMT hstmt, SQLUSMALLINT fOption, SQLULEN vParam) {

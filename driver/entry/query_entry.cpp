@@ -42,12 +42,14 @@ SQLRETURN SQLNumParams(SQLHSTMT hstmt, SQLSMALLINT* pcpar) {
                               [&](Statement& stmt) { return NumParams(stmt, pcpar); });
 }
 
-SQLRETURN SQLNativeSql(SQLHDBC hdbc, SQLCHAR* szSqlStrIn, SQLINTEGER cbSqlStrIn, SQLCHAR*, SQLINTEGER,
-                       SQLINTEGER*) {
-    return ApiCall<Connection>(hdbc, [=] {
-        TraceLine('A', 2, "SQLNativeSql: hdbc=0x%08lx", Hex(hdbc));
-        TraceApiArg("szSqlStrIn", reinterpret_cast<const char*>(szSqlStrIn), cbSqlStrIn);
-    }, [&](Connection& conn) { return NativeSql(conn, szSqlStrIn, cbSqlStrIn); });
+SQLRETURN SQLNativeSql(SQLHDBC hdbc, SQLCHAR* szSqlStrIn, SQLINTEGER cbSqlStrIn, SQLCHAR*, SQLINTEGER, SQLINTEGER*) {
+    return ApiCall<Connection>(
+        hdbc,
+        [=] {
+            TraceLine('A', 2, "SQLNativeSql: hdbc=0x%08lx", Hex(hdbc));
+            TraceApiArg("szSqlStrIn", reinterpret_cast<const char*>(szSqlStrIn), cbSqlStrIn);
+        },
+        [&](Connection& conn) { return NativeSql(conn, szSqlStrIn, cbSqlStrIn); });
 }
 
 SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT fParamType, SQLSMALLINT fCType,

@@ -37,8 +37,7 @@ SQLRETURN SQLDescribeCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLCHAR* szColName, 
                          SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef, SQLSMALLINT* pibScale,
                          SQLSMALLINT* pfNullable) {
     return ApiCall<Statement>(hstmt, Entry("SQLDescribeCol"), [&](Statement& stmt) {
-        return DescribeCol(stmt, icol, szColName, cbColNameMax, pcbColName, pfSqlType, pcbColDef, pibScale,
-                           pfNullable);
+        return DescribeCol(stmt, icol, szColName, cbColNameMax, pcbColName, pfSqlType, pcbColDef, pibScale, pfNullable);
     });
 }
 
@@ -51,8 +50,9 @@ SQLRETURN SQLColAttributes(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMALLINT fDesc
 
 SQLRETURN SQLBindCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
                      SQLLEN* pcbValue) {
-    return ApiCall<Statement>(hstmt, ColumnEntry("SQLBindCol", hstmt, icol, fCType, rgbValue, cbValueMax),
-                              [&](Statement& stmt) { return BindCol(stmt, icol, fCType, rgbValue, cbValueMax, pcbValue); });
+    return ApiCall<Statement>(
+        hstmt, ColumnEntry("SQLBindCol", hstmt, icol, fCType, rgbValue, cbValueMax),
+        [&](Statement& stmt) { return BindCol(stmt, icol, fCType, rgbValue, cbValueMax, pcbValue); });
 }
 
 SQLRETURN SQLFetch(SQLHSTMT hstmt) {
@@ -62,8 +62,9 @@ SQLRETURN SQLFetch(SQLHSTMT hstmt) {
 
 SQLRETURN SQLGetData(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
                      SQLLEN* pcbValue) {
-    return ApiCall<Statement>(hstmt, ColumnEntry("SQLGetData", hstmt, icol, fCType, rgbValue, cbValueMax),
-                              [&](Statement& stmt) { return GetData(stmt, icol, fCType, rgbValue, cbValueMax, pcbValue); });
+    return ApiCall<Statement>(
+        hstmt, ColumnEntry("SQLGetData", hstmt, icol, fCType, rgbValue, cbValueMax),
+        [&](Statement& stmt) { return GetData(stmt, icol, fCType, rgbValue, cbValueMax, pcbValue); });
 }
 
 SQLRETURN SQLRowCount(SQLHSTMT hstmt, SQLLEN* pcrow) {

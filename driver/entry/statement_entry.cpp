@@ -31,9 +31,8 @@ SQLRETURN SQLSetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCurs
 }
 
 SQLRETURN SQLGetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCursorMax, SQLSMALLINT* pcbCursor) {
-    return ApiCall<Statement>(hstmt, Entry("SQLGetCursorName: hstmt=0x%08lx", Hex(hstmt)), [&](Statement& stmt) {
-        return GetCursorName(stmt, szCursor, cbCursorMax, pcbCursor);
-    });
+    return ApiCall<Statement>(hstmt, Entry("SQLGetCursorName: hstmt=0x%08lx", Hex(hstmt)),
+                              [&](Statement& stmt) { return GetCursorName(stmt, szCursor, cbCursorMax, pcbCursor); });
 }
 
 SQLRETURN SQLParamOptions(SQLHSTMT hstmt, SQLULEN, SQLULEN*) {

@@ -38,8 +38,7 @@ struct TextValue {
 TextValue ItemText(const Connection& conn, const InfoItem& item) {
     switch (item.source) {
     case InfoSource::DataSource: return {conn.dataSource.Text(), conn.dataSource.Length()};
-    case InfoSource::Server:
-        return {conn.server, static_cast<uint32_t>(strnlen(conn.server, sizeof conn.server))};
+    case InfoSource::Server: return {conn.server, static_cast<uint32_t>(strnlen(conn.server, sizeof conn.server))};
     case InfoSource::CurrentQualifier: return {conn.currentQualifier.Text(), conn.currentQualifier.Length()};
     case InfoSource::ServerVersion: return {conn.serverVersion.Text(), conn.serverVersion.Length()};
     case InfoSource::UserName: return {conn.userName.Text(), conn.userName.Length()};
@@ -76,8 +75,7 @@ bool ProduceItem(const Connection& conn, const InfoItem& item, InfoResult& resul
 }
 
 // Fixed-size classes: the whole value, or as much as the buffer says it holds.
-SQLRETURN CopyFixed(const InfoResult& result, SQLPOINTER infoValue, SQLSMALLINT infoValueMax,
-                    SQLSMALLINT* infoLength) {
+SQLRETURN CopyFixed(const InfoResult& result, SQLPOINTER infoValue, SQLSMALLINT infoValueMax, SQLSMALLINT* infoLength) {
     if (infoLength)
         *infoLength = static_cast<SQLSMALLINT>(result.Length());
     if (infoValue && infoValueMax > 0) {
@@ -105,9 +103,9 @@ SQLRETURN StatementHandleItem(SQLPOINTER infoValue, SQLSMALLINT infoValueMax, SQ
     if (TraceOn('A', 2)) {
         uintptr_t handle = 0;
         if (infoValue && infoValueMax > 0)
-            memcpy(&handle, infoValue,
-                   static_cast<size_t>(infoValueMax) < sizeof handle ? static_cast<size_t>(infoValueMax)
-                                                                     : sizeof handle);
+            memcpy(
+                &handle, infoValue,
+                static_cast<size_t>(infoValueMax) < sizeof handle ? static_cast<size_t>(infoValueMax) : sizeof handle);
         TraceLine('A', 2, " DRIVER_HSTMT=0x%08lx", static_cast<unsigned long>(handle));
     }
     if (infoLength)

@@ -22,10 +22,9 @@ constexpr InfoItem HandleOf(uint16_t n, const char* name, InfoSource source) {
     return {n, name, InfoClass::Handle, source, 0, nullptr};
 }
 
-constexpr uint32_t kNumbers = SQL_CVT_CHAR | SQL_CVT_NUMERIC | SQL_CVT_DECIMAL | SQL_CVT_INTEGER |
-                              SQL_CVT_SMALLINT | SQL_CVT_FLOAT | SQL_CVT_REAL | SQL_CVT_DOUBLE |
-                              SQL_CVT_VARCHAR | SQL_CVT_LONGVARCHAR | SQL_CVT_BIT | SQL_CVT_TINYINT |
-                              SQL_CVT_BIGINT;
+constexpr uint32_t kNumbers = SQL_CVT_CHAR | SQL_CVT_NUMERIC | SQL_CVT_DECIMAL | SQL_CVT_INTEGER | SQL_CVT_SMALLINT |
+                              SQL_CVT_FLOAT | SQL_CVT_REAL | SQL_CVT_DOUBLE | SQL_CVT_VARCHAR | SQL_CVT_LONGVARCHAR |
+                              SQL_CVT_BIT | SQL_CVT_TINYINT | SQL_CVT_BIGINT;
 constexpr uint32_t kChars = SQL_CVT_CHAR | SQL_CVT_VARCHAR | SQL_CVT_LONGVARCHAR;
 constexpr uint32_t kDates = SQL_CVT_DATE | SQL_CVT_TIME | SQL_CVT_TIMESTAMP;
 
@@ -138,8 +137,7 @@ constexpr InfoItem kOdbc2Items[] = {
     Text(89, "SQL_KEYWORDS", kKeywordList),
     Text(90, "SQL_ORDER_BY_COLUMNS_IN_SELECT", "Y"),
     Int32(91, "SQL_OWNER_USAGE",
-          SQL_OU_DML_STATEMENTS | SQL_OU_TABLE_DEFINITION | SQL_OU_INDEX_DEFINITION |
-              SQL_OU_PRIVILEGE_DEFINITION),
+          SQL_OU_DML_STATEMENTS | SQL_OU_TABLE_DEFINITION | SQL_OU_INDEX_DEFINITION | SQL_OU_PRIVILEGE_DEFINITION),
     Int32(92, "SQL_QUALIFIER_USAGE", SQL_QU_DML_STATEMENTS | SQL_QU_TABLE_DEFINITION),
     Int16(93, "SQL_QUOTED_IDENTIFIER_CASE", SQL_IC_UPPER),
     Text(94, "SQL_SPECIAL_CHARACTERS", ""),

@@ -34,8 +34,7 @@ void Unregister(DialogModel* dialog) {
 
 }  // namespace
 
-DialogModel::DialogModel(int templateId, DialogProc proc, void* data)
-    : id_(templateId), proc_(proc), data_(data) {
+DialogModel::DialogModel(int templateId, DialogProc proc, void* data) : id_(templateId), proc_(proc), data_(data) {
     memset(controls_, 0, sizeof controls_);
     const DialogTemplate* t = FindDialogTemplate(templateId);
     if (!t || t->count > static_cast<int>(sizeof controls_ / sizeof controls_[0]))
@@ -193,8 +192,7 @@ DialogRenderer SetDialogRenderer(DialogRenderer renderer) {
     return old;
 }
 
-DialogResult RunDialog(int templateId, void* /*owner: the terminal stands in for it*/, DialogProc proc,
-                       void* data) {
+DialogResult RunDialog(int templateId, void* /*owner: the terminal stands in for it*/, DialogProc proc, void* data) {
     std::lock_guard<std::recursive_mutex> guard(DialogMutex());
     DialogModel dialog(templateId, proc, data);
     if (!dialog.Valid() || !Register(&dialog))

@@ -45,10 +45,10 @@ using DialogProc = intptr_t (*)(void* dialog, unsigned message, uintptr_t wParam
 constexpr size_t kDialogTextSize = 256;
 
 struct DialogControl {
-    int id;                 // 0 for a group box
+    int id;  // 0 for a group box
     ControlKind kind;
-    const char* label;      // with its "&" mnemonic marker
-    size_t limit;           // characters an edit accepts
+    const char* label;  // with its "&" mnemonic marker
+    size_t limit;       // characters an edit accepts
     bool enabled;
     bool checked;
     char text[kDialogTextSize];

@@ -97,21 +97,13 @@ void DrawControl(Terminal& term, const DialogControl& c, bool fresh) {
     char line[kDialogTextSize + 160];
     const char* start = fresh ? "\r\n" : "\r\x1b[K";
     switch (c.kind) {
-    case CONTROL_GROUP:
-        snprintf(line, sizeof line, "%s %s", start, label);
-        break;
-    case CONTROL_CHECK:
-        snprintf(line, sizeof line, "%s  [%c] %s", start, c.checked ? 'x' : ' ', label);
-        break;
-    case CONTROL_SECRET:
-        snprintf(line, sizeof line, "%s  %s ", start, label);
-        break;
+    case CONTROL_GROUP: snprintf(line, sizeof line, "%s %s", start, label); break;
+    case CONTROL_CHECK: snprintf(line, sizeof line, "%s  [%c] %s", start, c.checked ? 'x' : ' ', label); break;
+    case CONTROL_SECRET: snprintf(line, sizeof line, "%s  %s ", start, label); break;
     case CONTROL_TEXT:
         snprintf(line, sizeof line, "%s  %s %s%s", start, label, c.text, c.enabled ? "" : " (fixed)");
         break;
-    case CONTROL_BUTTON:
-        line[0] = '\0';
-        break;
+    case CONTROL_BUTTON: line[0] = '\0'; break;
     }
     term.Write(line);
     memset(line, 0, sizeof line);
@@ -150,18 +142,13 @@ Key ReadKey(Terminal& term, int& c) {
     switch (c) {
     case -1:
     case 0x03:
-    case 0x04:
-        return Key::Cancel;
+    case 0x04: return Key::Cancel;
     case '\r':
-    case '\n':
-        return Key::Enter;
-    case '\t':
-        return Key::Tab;
+    case '\n': return Key::Enter;
+    case '\t': return Key::Tab;
     case 0x7f:
-    case 0x08:
-        return Key::Erase;
-    case 0x15:
-        return Key::Clear;
+    case 0x08: return Key::Erase;
+    case 0x15: return Key::Clear;
     case kEscape: {
         if (!term.More())
             return Key::Cancel;
@@ -173,11 +160,11 @@ Key ReadKey(Terminal& term, int& c) {
         while (code >= '0' && code <= '9')
             code = term.Read();
         if (code == ';')
-            while ((code = term.Read()) != -1 && !(code >= '@' && code <= '~')) {}
+            while ((code = term.Read()) != -1 && !(code >= '@' && code <= '~')) {
+            }
         return code == 'A' ? Key::Up : code == 'B' ? Key::Down : Key::Ignore;
     }
-    default:
-        return c >= 0x20 && c < 0x7f ? Key::Char : Key::Ignore;
+    default: return c >= 0x20 && c < 0x7f ? Key::Char : Key::Ignore;
     }
 }
 
@@ -208,9 +195,7 @@ bool RenderOnTerminal(DialogModel& dialog) {
         int c = 0;
         int moveTo = -1;
         switch (ReadKey(term, c)) {
-        case Key::Cancel:
-            dialog.Press(CONTROL_CANCEL);
-            break;
+        case Key::Cancel: dialog.Press(CONTROL_CANCEL); break;
         case Key::Char:
             if (control.kind == CONTROL_CHECK) {
                 bool yes = c == 'y' || c == 'Y';
@@ -231,7 +216,8 @@ bool RenderOnTerminal(DialogModel& dialog) {
                 DrawControl(term, control, false);
             break;
         case Key::Clear:
-            while (dialog.EraseChar(control.id)) {}
+            while (dialog.EraseChar(control.id)) {
+            }
             if (control.kind != CONTROL_SECRET)
                 DrawControl(term, control, false);
             break;
@@ -251,14 +237,9 @@ bool RenderOnTerminal(DialogModel& dialog) {
             break;
         }
         case Key::Tab:
-        case Key::Down:
-            moveTo = NextField(dialog, current, true);
-            break;
-        case Key::Up:
-            moveTo = PreviousField(dialog, current);
-            break;
-        case Key::Ignore:
-            break;
+        case Key::Down: moveTo = NextField(dialog, current, true); break;
+        case Key::Up: moveTo = PreviousField(dialog, current); break;
+        case Key::Ignore: break;
         }
         if (moveTo >= 0 && !dialog.Ended()) {
             current = moveTo;

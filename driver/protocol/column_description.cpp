@@ -2,8 +2,8 @@
 
 namespace vordo {
 
-bool ColumnDescription::Set(const String& n, uint32_t len, int32_t nullable, const String& own,
-                            uint32_t prec, int16_t sc, const String& tab, int32_t type, bool upd) {
+bool ColumnDescription::Set(const String& n, uint32_t len, int32_t nullable, const String& own, uint32_t prec,
+                            int16_t sc, const String& tab, int32_t type, bool upd) {
     length = len;
     nullability = nullable;
     precision = prec;

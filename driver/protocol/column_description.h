@@ -10,8 +10,8 @@ namespace vordo {
 
 class ColumnDescription : public CQLListItem {
 public:
-    bool Set(const String& name, uint32_t length, int32_t nullability, const String& owner,
-             uint32_t precision, int16_t scale, const String& table, int32_t sqlType, bool updatable);
+    bool Set(const String& name, uint32_t length, int32_t nullability, const String& owner, uint32_t precision,
+             int16_t scale, const String& table, int32_t sqlType, bool updatable);
     bool CopyFrom(const ColumnDescription& other);
     // The length for the character types, the precision for every other type.
     uint32_t EffectivePrecision() const;

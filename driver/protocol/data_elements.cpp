@@ -96,7 +96,9 @@ bool GetSet(TypedList<T>& list, ReadCursor& cursor, int& status) {
     return true;
 }
 
-uint32_t CappedLength(const String& s) { return s.Length() > kMaxStringElementLength ? kMaxStringElementLength : s.Length(); }
+uint32_t CappedLength(const String& s) {
+    return s.Length() > kMaxStringElementLength ? kMaxStringElementLength : s.Length();
+}
 
 }  // namespace
 
@@ -177,9 +179,8 @@ bool FetchDataElement::PutElement(WriteCursor& cursor, int&) {
     cursor.U32(length_);
     cursor.Bytes(data_, length_);
     if (!cursor.Overflowed() && TracingElements())
-        TraceElementDump(Eid::fetchData, start, ElementSize(),
-                         ".PutElement() column=%u, nullFlag=%d, length=%lu", column_, isNull_ ? 1 : 0,
-                         static_cast<unsigned long>(length_));
+        TraceElementDump(Eid::fetchData, start, ElementSize(), ".PutElement() column=%u, nullFlag=%d, length=%lu",
+                         column_, isNull_ ? 1 : 0, static_cast<unsigned long>(length_));
     return true;
 }
 
@@ -199,8 +200,7 @@ void ParameterDataElement::Release() {
     length_ = 0;
 }
 
-bool ParameterDataElement::Set(uint16_t number, int32_t sqlType, const void* data, uint32_t length,
-                               bool isNull) {
+bool ParameterDataElement::Set(uint16_t number, int32_t sqlType, const void* data, uint32_t length, bool isNull) {
     Release();
     number_ = number;
     sqlType_ = sqlType;
@@ -274,7 +274,7 @@ bool ResultSetDescriptionElement::GetElement(ReadCursor& cursor, int& status) {
     uint16_t count;
     if (!cursor.U16(count))
         return ShortFrame(status);
-    CQElement* const fields[] = {&columnName_, &lengthElement_, &nullability_, &tableOwner_, &precision_,
+    CQElement* const fields[] = {&columnName_, &lengthElement_, &nullability_, &tableOwner_,      &precision_,
                                  &scale_,      &tableName_,     &sqlDataType_, &updatableElement_};
     for (uint16_t i = 0; i < count; ++i) {
         for (CQElement* field : fields)
@@ -299,7 +299,7 @@ bool ResultSetDescriptionElement::PutElement(WriteCursor& cursor, int& status) {
         TraceElementLine(Eid::resultSetDescription, ".PutElement()");
     uint16_t count = static_cast<uint16_t>(list_.Count() > kMaxSetCount ? kMaxSetCount : list_.Count());
     cursor.U16(count);
-    CQElement* const fields[] = {&columnName_, &lengthElement_, &nullability_, &tableOwner_, &precision_,
+    CQElement* const fields[] = {&columnName_, &lengthElement_, &nullability_, &tableOwner_,      &precision_,
                                  &scale_,      &tableName_,     &sqlDataType_, &updatableElement_};
     uint16_t n = 0;
     for (ColumnDescription* c = list_.Head(); c && n < count; c = ColumnDescriptionList::NextOf(c), ++n) {

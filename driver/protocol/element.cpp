@@ -15,9 +15,7 @@ const char* const kElementNames[kElementIdCount] = {
 #undef VORDO_ELEMENT_NAME
 };
 
-constexpr bool SameText(const char* a, const char* b) {
-    return *a == *b && (*a == '\0' || SameText(a + 1, b + 1));
-}
+constexpr bool SameText(const char* a, const char* b) { return *a == *b && (*a == '\0' || SameText(a + 1, b + 1)); }
 const bool kHasClass[kElementIdCount] = {
 #define VORDO_ELEMENT_HAS_CLASS(id, name, kind) !SameText(#kind, "NameOnly"),
     VORDO_ELEMENT_IDS(VORDO_ELEMENT_HAS_CLASS)
@@ -34,9 +32,7 @@ void FormatElementText(Eid id, char* out, size_t size, const char* suffixFormat,
 
 }  // namespace
 
-const char* ElementIdName(int id) {
-    return (id >= 0 && id < kElementIdCount) ? kElementNames[id] : "<unknown>";
-}
+const char* ElementIdName(int id) { return (id >= 0 && id < kElementIdCount) ? kElementNames[id] : "<unknown>"; }
 
 bool ElementIdHasClass(int id) { return id >= 0 && id < kElementIdCount && kHasClass[id]; }
 
@@ -63,8 +59,8 @@ void TraceElementDump(Eid id, const void* bytes, size_t length, const char* suff
     va_start(args, suffixFormat);
     FormatElementText(id, title, sizeof title, suffixFormat, args);
     va_end(args);
-    TraceDump(title, bytes, length > static_cast<size_t>(kTraceDumpLimit) ? kTraceDumpLimit
-                                                                          : static_cast<long>(length));
+    TraceDump(title, bytes,
+              length > static_cast<size_t>(kTraceDumpLimit) ? kTraceDumpLimit : static_cast<long>(length));
 }
 
 }  // namespace vordo

@@ -21,11 +21,10 @@ CQElement* Make(Eid id) {
 
 CQElement* CreateElement(Eid id) {
     switch (id) {
-#define VORDO_CREATE(number, name, kind) VORDO_IF_CLASS_##kind(case Eid::name: return Make<kind##Element>(id);)
+#define VORDO_CREATE(number, name, kind) VORDO_IF_CLASS_##kind(case Eid::name : return Make<kind##Element>(id);)
         VORDO_ELEMENT_IDS(VORDO_CREATE)
 #undef VORDO_CREATE
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 

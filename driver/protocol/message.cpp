@@ -108,8 +108,7 @@ bool CQMessage::Encode(ElementList& first, ElementList& second, bool withCode, i
     return true;
 }
 
-bool CQMessage::Decode(ElementList& first, ElementList& second, const uint8_t* elements, uint32_t length,
-                       int& status) {
+bool CQMessage::Decode(ElementList& first, ElementList& second, const uint8_t* elements, uint32_t length, int& status) {
     if (failed_) {
         status = STATUS_MEMORY;
         return false;
@@ -154,8 +153,8 @@ bool CQMessage::ReceiveReply(int& status, ClibConnection& transport) {
     if (length > limit) {
         // Refused before anything is allocated. The rest of the frame stays
         // unread, so the stream cannot be trusted any more.
-        TraceLine('N', 0, "reply of %lu bytes refused: MaxReplyLength is %lu.",
-                  static_cast<unsigned long>(length), static_cast<unsigned long>(limit));
+        TraceLine('N', 0, "reply of %lu bytes refused: MaxReplyLength is %lu.", static_cast<unsigned long>(length),
+                  static_cast<unsigned long>(limit));
         transport.MarkBroken();
         status = STATUS_COMMUNICATION;
         return false;
@@ -203,12 +202,10 @@ bool MessageOf<message_code::kConnectRequest>::SetLogin(const String& dataSource
 CQMessage* CreateMessage(uint16_t code) {
     switch (code) {
 #define VORDO_CREATE_MESSAGE(number, Class) \
-    case number:                             \
-        return new Class;
+    case number: return new Class;
         VORDO_MESSAGE_CLASSES(VORDO_CREATE_MESSAGE)
 #undef VORDO_CREATE_MESSAGE
-    default:
-        return nullptr;
+    default: return nullptr;
     }
 }
 

@@ -12,8 +12,8 @@ constexpr ElementSequence kDescription{1, {E::resultSetDescription}};
 constexpr ElementSequence One(Eid id) { return {1, {id}}; }
 
 // Statement options: statementId, then the option value.
-#define VORDO_OPTION(code, Class, option) {code, #Class, false, kStatementId, One(E::option), kNone}
-
+#define VORDO_OPTION(code, Class, option) \
+    { code, #Class, false, kStatementId, One(E::option), kNone }
 
 // One row a line, as laid out by hand.
 // clang-format off

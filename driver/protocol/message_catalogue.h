@@ -25,38 +25,38 @@ struct MessageLayout {
 };
 
 // X(code, Class) for every message, in code order.
-#define VORDO_MESSAGE_CLASSES(X)      \
-    X(0, AllocStmtRequest)            \
-    X(4, ColumnsRequest)              \
-    X(5, ConnectRequest)              \
-    X(8, DisconnectRequest)           \
-    X(9, ErrorRequest)                \
-    X(10, ExecDirectRequest)          \
-    X(11, ExecuteRequest)             \
-    X(13, FetchRequest)               \
-    X(15, FreeStmtRequest)            \
-    X(16, GetCursorNameRequest)       \
-    X(17, GetDataRequest)             \
-    X(18, RowNumberRequest)           \
-    X(19, TypeInfoRequest)            \
-    X(23, PrepareRequest)             \
-    X(25, RowCountRequest)            \
-    X(26, AccessModeRequest)          \
-    X(27, AutocommitRequest)          \
-    X(28, ConcurrencyRequest)         \
-    X(29, SetCursorNameRequest)       \
-    X(30, CursorTypeRequest)          \
-    X(31, MaxLengthRequest)           \
-    X(32, MaxRowsRequest)             \
-    X(33, NoscanRequest)              \
-    X(35, RetrieveDataRequest)        \
-    X(36, RowsetSizeRequest)          \
-    X(38, TxnIsolationRequest)        \
-    X(39, UseBookmarksRequest)        \
-    X(40, SpecialColumnsRequest)      \
-    X(41, StatisticsRequest)          \
-    X(42, TablePrivilegesRequest)     \
-    X(43, TablesRequest)              \
+#define VORDO_MESSAGE_CLASSES(X)  \
+    X(0, AllocStmtRequest)        \
+    X(4, ColumnsRequest)          \
+    X(5, ConnectRequest)          \
+    X(8, DisconnectRequest)       \
+    X(9, ErrorRequest)            \
+    X(10, ExecDirectRequest)      \
+    X(11, ExecuteRequest)         \
+    X(13, FetchRequest)           \
+    X(15, FreeStmtRequest)        \
+    X(16, GetCursorNameRequest)   \
+    X(17, GetDataRequest)         \
+    X(18, RowNumberRequest)       \
+    X(19, TypeInfoRequest)        \
+    X(23, PrepareRequest)         \
+    X(25, RowCountRequest)        \
+    X(26, AccessModeRequest)      \
+    X(27, AutocommitRequest)      \
+    X(28, ConcurrencyRequest)     \
+    X(29, SetCursorNameRequest)   \
+    X(30, CursorTypeRequest)      \
+    X(31, MaxLengthRequest)       \
+    X(32, MaxRowsRequest)         \
+    X(33, NoscanRequest)          \
+    X(35, RetrieveDataRequest)    \
+    X(36, RowsetSizeRequest)      \
+    X(38, TxnIsolationRequest)    \
+    X(39, UseBookmarksRequest)    \
+    X(40, SpecialColumnsRequest)  \
+    X(41, StatisticsRequest)      \
+    X(42, TablePrivilegesRequest) \
+    X(43, TablesRequest)          \
     X(44, TransactRequest)
 
 // Each code by the name of its class, for the few places that name a code

@@ -6,8 +6,20 @@
 namespace vordo {
 
 enum NativeLengthIndex {
-    NL_BIGINT, NL_BIT, NL_DATE, NL_DECIMAL, NL_DOUBLE, NL_FLOAT, NL_INTEGER,
-    NL_NUMERIC, NL_REAL, NL_SMALLINT, NL_TIME, NL_TIMESTAMP, NL_TINYINT, NL_COUNT
+    NL_BIGINT,
+    NL_BIT,
+    NL_DATE,
+    NL_DECIMAL,
+    NL_DOUBLE,
+    NL_FLOAT,
+    NL_INTEGER,
+    NL_NUMERIC,
+    NL_REAL,
+    NL_SMALLINT,
+    NL_TIME,
+    NL_TIMESTAMP,
+    NL_TINYINT,
+    NL_COUNT
 };
 
 }  // namespace vordo

@@ -31,25 +31,22 @@ void FetchServerError(HandleObject& handle, ClibConnection* transport, uint32_t 
     EnumeratedElement* code = request.errorCode();
     Int16Element* line = request.lineNumber();
     String empty;
-    if (!record->Setup(SOURCE_SERVER, code ? code->value : 0, state ? state->value : empty,
-                       text ? text->value : empty, file ? file->value : empty, line ? line->value : 0)) {
+    if (!record->Setup(SOURCE_SERVER, code ? code->value : 0, state ? state->value : empty, text ? text->value : empty,
+                       file ? file->value : empty, line ? line->value : 0)) {
         delete record;
         return;
     }
     handle.errors.Append(record);
 }
 
-int MapOutcome(HandleObject& handle, ClibConnection* transport, uint32_t statementId, int32_t returnCode,
-               int status) {
+int MapOutcome(HandleObject& handle, ClibConnection* transport, uint32_t statementId, int32_t returnCode, int status) {
     if (returnCode == kReplySuccess)
         return SQL_SUCCESS;
     switch (status) {
     case STATUS_COMMUNICATION: return VORDO_PUSH(handle, returnCode, diag::kCommunication);
     case STATUS_INTERNAL: return VORDO_PUSH(handle, returnCode, diag::kInternal);
     case STATUS_MEMORY: return VORDO_PUSH(handle, returnCode, diag::kMemory);
-    default:
-        FetchServerError(handle, transport, statementId);
-        return returnCode;
+    default: FetchServerError(handle, transport, statementId); return returnCode;
     }
 }
 

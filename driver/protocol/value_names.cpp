@@ -11,6 +11,7 @@ struct ValueName {
     const char* name;
 };
 
+// clang-format off
 struct ValueTable {
     Eid id;
     const ValueName* names;
@@ -68,6 +69,7 @@ constexpr ValueTable kTables[] = {
     VORDO_TABLE(transactionIsolationLevel, kIsolation),
     VORDO_TABLE(transactionType, kTransactionType),
 };
+// clang-format on
 #undef VORDO_TABLE
 
 }  // namespace

@@ -4,6 +4,7 @@ namespace vordo {
 
 namespace {
 
+// clang-format off
 const TemplateControl kSetup[] = {
     {0, CONTROL_GROUP, "Data Source", 0},
     {400, CONTROL_TEXT, "&Name:", 255},
@@ -16,7 +17,9 @@ const TemplateControl kSetup[] = {
     {1, CONTROL_BUTTON, "OK", 0},
     {2, CONTROL_BUTTON, "Cancel", 0},
 };
+// clang-format on
 
+// clang-format off
 const TemplateControl kConnect[] = {
     {400, CONTROL_TEXT, "&Data Source:", 255},
     {403, CONTROL_TEXT, "&Server:", 63},
@@ -26,13 +29,16 @@ const TemplateControl kConnect[] = {
     {1, CONTROL_BUTTON, "OK", 0},
     {2, CONTROL_BUTTON, "Cancel", 0},
 };
+// clang-format on
 
+// clang-format off
 const TemplateControl kLogin[] = {
     {405, CONTROL_TEXT, "&User Name:", 31},
     {406, CONTROL_SECRET, "&Password:", 31},
     {1, CONTROL_BUTTON, "OK", 0},
     {2, CONTROL_BUTTON, "Cancel", 0},
 };
+// clang-format on
 
 template <size_t N>
 constexpr DialogTemplate Template(int id, const char* title, const TemplateControl (&controls)[N]) {

@@ -12,6 +12,7 @@ struct SocketErrorString {
     const char* text;
 };
 
+// clang-format off
 constexpr SocketErrorString kTexts[] = {
     {10000, "[10000] No Error"},
     {10004, "[10004] Interrupted system call"},
@@ -65,6 +66,7 @@ constexpr SocketErrorString kTexts[] = {
     {11003, "[11003] Non-Recoverable errors: FORMERR, REFUSED, NOTIMP"},
     {11004, "[11004] Valid name, no data record of requested type"},
 };
+// clang-format on
 
 struct ErrnoNumber {
     int error;
@@ -72,6 +74,7 @@ struct ErrnoNumber {
 };
 
 // EWOULDBLOCK equals EAGAIN on Linux.
+// clang-format off
 constexpr ErrnoNumber kErrnoNumbers[] = {
     {EINTR, 10004},        {EBADF, 10009},           {EACCES, 10013},          {EFAULT, 10014},
     {EINVAL, 10022},       {EMFILE, 10024},          {EAGAIN, 10035},          {EINPROGRESS, 10036},
@@ -85,6 +88,7 @@ constexpr ErrnoNumber kErrnoNumbers[] = {
     {EHOSTDOWN, 10064},    {EHOSTUNREACH, 10065},    {ENOTEMPTY, 10066},       {EUSERS, 10068},
     {EDQUOT, 10069},       {ESTALE, 10070},          {EREMOTE, 10071},         {ENOMEM, 10055},
 };
+// clang-format on
 
 }  // namespace
 

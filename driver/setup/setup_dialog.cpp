@@ -74,9 +74,7 @@ intptr_t SetupDialogProc(void* handle, unsigned message, uintptr_t wParam, intpt
         return 0;
     SetupRecord& record = *static_cast<SetupRecord*>(dialog->Data());
     switch (message) {
-    case DIALOG_MSG_INIT:
-        Init(*dialog, record);
-        return 1;
+    case DIALOG_MSG_INIT: Init(*dialog, record); return 1;
     case DIALOG_MSG_COMMAND:
         switch (wParam & 0xffffu) {
         case CONTROL_DATA_SOURCE:
@@ -85,12 +83,8 @@ intptr_t SetupDialogProc(void* handle, unsigned message, uintptr_t wParam, intpt
                 return 1;
             }
             return 0;
-        case CONTROL_OK:
-            Accept(*dialog, record);
-            return 1;
-        case CONTROL_CANCEL:
-            dialog->End(DIALOG_CANCELLED);
-            return 1;
+        case CONTROL_OK: Accept(*dialog, record); return 1;
+        case CONTROL_CANCEL: dialog->End(DIALOG_CANCELLED); return 1;
         }
         return 0;
     }

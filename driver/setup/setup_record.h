@@ -7,7 +7,14 @@
 namespace vordo {
 
 enum SetupAttribute {
-    ATTR_DSN, ATTR_DESCRIPTION, ATTR_SERVER, ATTR_SERVICE, ATTR_USER, ATTR_PASSWORD, ATTR_DEBUG, ATTR_COUNT
+    ATTR_DSN,
+    ATTR_DESCRIPTION,
+    ATTR_SERVER,
+    ATTR_SERVICE,
+    ATTR_USER,
+    ATTR_PASSWORD,
+    ATTR_DEBUG,
+    ATTR_COUNT
 };
 
 constexpr int kAttributeValueSize = 256;  // 255 characters and the terminator

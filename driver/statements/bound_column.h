@@ -17,10 +17,10 @@ public:
 
     uint16_t ColumnNumber() const { return column_; }
 
-    SQLSMALLINT cType;   // as passed, not validated
+    SQLSMALLINT cType;  // as passed, not validated
     SQLPOINTER buffer;
     SQLLEN bufferLength;
-    SQLLEN* length;      // may be null
+    SQLLEN* length;  // may be null
 
 private:
     uint16_t column_;

@@ -17,17 +17,17 @@ namespace {
 constexpr int kMaxTexts = 6;
 
 struct CallSpec {
-    uint16_t code;              // 0: the driver does not provide the call
+    uint16_t code;  // 0: the driver does not provide the call
     const Diag* notImplemented;
     // The text record for running out of memory, per argument (null: the usual one).
     const Diag* memory[kMaxTexts];
 };
 
 const CallSpec& Spec(CatalogCall call) {
-    static const CallSpec kTables{TablesRequest::kCode, nullptr,
-                                  {nullptr, nullptr, nullptr, &diag::kMemoryAllocationn}};
-    static const CallSpec kColumns{ColumnsRequest::kCode, nullptr,
-                                   {nullptr, nullptr, nullptr, &diag::kMemoryAllcoation}};
+    static const CallSpec kTables{
+        TablesRequest::kCode, nullptr, {nullptr, nullptr, nullptr, &diag::kMemoryAllocationn}};
+    static const CallSpec kColumns{
+        ColumnsRequest::kCode, nullptr, {nullptr, nullptr, nullptr, &diag::kMemoryAllcoation}};
     static const CallSpec kStatistics{StatisticsRequest::kCode, nullptr, {}};
     static const CallSpec kTablePrivileges{TablePrivilegesRequest::kCode, nullptr, {}};
     static const CallSpec kSpecialColumns{SpecialColumnsRequest::kCode, nullptr, {}};

@@ -18,8 +18,16 @@ struct CatalogText {
 };
 
 enum class CatalogCall {
-    Tables, Columns, Statistics, TablePrivileges, SpecialColumns,
-    ColumnPrivileges, PrimaryKeys, ForeignKeys, Procedures, ProcedureColumns
+    Tables,
+    Columns,
+    Statistics,
+    TablePrivileges,
+    SpecialColumns,
+    ColumnPrivileges,
+    PrimaryKeys,
+    ForeignKeys,
+    Procedures,
+    ProcedureColumns
 };
 
 // The numeric arguments, in the order the request carries them.

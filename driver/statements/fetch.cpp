@@ -22,9 +22,7 @@ SQLRETURN Push(Statement& stmt, SQLRETURN rc, const Diag& d) { return static_cas
 // delivered as with success, and the warning stays the call's result.
 bool Answered(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
-bool Requested(const TypedValue& column) {
-    return column.binding || (column.flags & TypedValue::kReadByGetData);
-}
+bool Requested(const TypedValue& column) { return column.binding || (column.flags & TypedValue::kReadByGetData); }
 
 // The conversions a column's SQL type refuses outright.
 bool Refused(int32_t sqlType, SQLSMALLINT cType) {
@@ -38,20 +36,14 @@ bool Refused(int32_t sqlType, SQLSMALLINT cType) {
     case SQL_INTEGER:
     case SQL_SMALLINT:
     case SQL_FLOAT:
-    case SQL_REAL:
-        return dateOrTime;
+    case SQL_REAL: return dateOrTime;
     case SQL_BINARY:
     case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-        return !text;
-    case SQL_DATE:
-        return !(text || cType == SQL_C_DATE || cType == SQL_C_TIMESTAMP);
-    case SQL_TIME:
-        return !(text || cType == SQL_C_TIME || cType == SQL_C_TIMESTAMP);
-    case SQL_TIMESTAMP:
-        return !(text || dateOrTime);
-    default:
-        return false;
+    case SQL_LONGVARBINARY: return !text;
+    case SQL_DATE: return !(text || cType == SQL_C_DATE || cType == SQL_C_TIMESTAMP);
+    case SQL_TIME: return !(text || cType == SQL_C_TIME || cType == SQL_C_TIMESTAMP);
+    case SQL_TIMESTAMP: return !(text || dateOrTime);
+    default: return false;
     }
 }
 
@@ -73,8 +65,7 @@ void OpenPieces(Statement& stmt, uint16_t number, ConversionTarget target, SQLRE
 // SQLGetData's delivery of the value of column number, opening the pieces
 // of a long one. The next fetch requests the column again.
 SQLRETURN DeliverValue(Statement& stmt, uint16_t number, TypedValue& column, const FetchDataElement& value,
-                       ConversionTarget target, bool pieces, SQLPOINTER rgbValue, SQLLEN cbValueMax,
-                       SQLLEN* pcbValue) {
+                       ConversionTarget target, bool pieces, SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue) {
     column.flags |= TypedValue::kReadByGetData;
     SQLLEN total = SQL_NO_TOTAL;
     SQLRETURN rc = Deliver(stmt, column, value, target, rgbValue, cbValueMax, &total);

@@ -81,17 +81,10 @@ SQLRETURN CloseStatement(Statement& stmt, SQLUSMALLINT option) {
     stmt.DiscardInFlight();
     stmt.dataAtExecState = DAE_IDLE;
     switch (option) {
-    case SQL_UNBIND:
-        Unbind(stmt);
-        return SQL_SUCCESS;
-    case SQL_RESET_PARAMS:
-        stmt.parameters.DeleteAll();
-        return SQL_SUCCESS;
-    case SQL_DROP:
-        Unbind(stmt);
-        break;
-    default:
-        break;
+    case SQL_UNBIND: Unbind(stmt); return SQL_SUCCESS;
+    case SQL_RESET_PARAMS: stmt.parameters.DeleteAll(); return SQL_SUCCESS;
+    case SQL_DROP: Unbind(stmt); break;
+    default: break;
     }
     ForgetRow(stmt);
     FreeStmtRequest request;

@@ -21,12 +21,9 @@ bool Accumulates(const BoundParameter& p) {
     switch (p.fCType) {
     case SQL_C_CHAR:
     case SQL_C_WCHAR:
-    case SQL_C_BINARY:
-        return true;
-    case SQL_C_DEFAULT:
-        return IsCharacterType(p.fSqlType) || IsBinaryType(p.fSqlType);
-    default:
-        return false;
+    case SQL_C_BINARY: return true;
+    case SQL_C_DEFAULT: return IsCharacterType(p.fSqlType) || IsBinaryType(p.fSqlType);
+    default: return false;
     }
 }
 
@@ -88,12 +85,9 @@ SQLRETURN DescribeParam(Statement& stmt, SQLUSMALLINT ipar, SQLSMALLINT* pfSqlTy
 
 SQLRETURN ParamData(Statement& stmt, SQLPOINTER* prgbValue) {
     switch (stmt.dataAtExecState) {
-    case DAE_REQUESTED:
-        return RequestData(stmt, prgbValue);
-    case DAE_RECEIVING:
-        break;
-    default:
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kSequenceError));
+    case DAE_REQUESTED: return RequestData(stmt, prgbValue);
+    case DAE_RECEIVING: break;
+    default: return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kSequenceError));
     }
     BoundParameter& p = *stmt.currentParameter;
     if (!ConvertParameter(p, stmt, stmt.connection->nativeLengths))

@@ -30,10 +30,8 @@ bool IsUnsigned(int32_t sqlType) {
     case SQL_LONGVARBINARY:
     case SQL_DATE:
     case SQL_TIME:
-    case SQL_TIMESTAMP:
-        return true;
-    default:
-        return false;
+    case SQL_TIMESTAMP: return true;
+    default: return false;
     }
 }
 
@@ -59,7 +57,10 @@ struct Attribute {
 bool Describe(const TypedValue& column, SQLUSMALLINT fDescType, Attribute& a) {
     const ColumnDescription& d = column.description;
     switch (fDescType) {
-    case SQL_COLUMN_NAME: a.isText = true; a.text = d.name.Text(); return true;
+    case SQL_COLUMN_NAME:
+        a.isText = true;
+        a.text = d.name.Text();
+        return true;
     case SQL_COLUMN_TYPE: a.number = d.sqlType; return true;
     case SQL_COLUMN_LENGTH: a.number = column.length; return true;
     case SQL_COLUMN_PRECISION: a.number = d.EffectivePrecision(); return true;
@@ -78,12 +79,21 @@ bool Describe(const TypedValue& column, SQLUSMALLINT fDescType, Attribute& a) {
         a.text = name ? name : "";
         return true;
     }
-    case SQL_COLUMN_TABLE_NAME: a.isText = true; a.text = d.table.Text(); return true;
-    case SQL_COLUMN_OWNER_NAME: a.isText = true; a.text = d.owner.Text(); return true;
+    case SQL_COLUMN_TABLE_NAME:
+        a.isText = true;
+        a.text = d.table.Text();
+        return true;
+    case SQL_COLUMN_OWNER_NAME:
+        a.isText = true;
+        a.text = d.owner.Text();
+        return true;
     case SQL_COLUMN_QUALIFIER_NAME: a.isText = true; return true;
     // Unlabelled columns are labelled by their names; applications print
     // the label as the column header.
-    case SQL_COLUMN_LABEL: a.isText = true; a.text = d.name.Text(); return true;
+    case SQL_COLUMN_LABEL:
+        a.isText = true;
+        a.text = d.name.Text();
+        return true;
     case SQL_DESC_OCTET_LENGTH: a.number = OctetLength(column); return true;
     default: return false;
     }

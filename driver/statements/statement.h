@@ -35,21 +35,21 @@ public:
     // The execute request while a data-at-execution sequence is open.
     void DiscardInFlight();
 
-    CQMessage* inFlight = nullptr;        // owned
-    uint32_t bookmarkOption = 0;          // SQL_UB_OFF
+    CQMessage* inFlight = nullptr;  // owned
+    uint32_t bookmarkOption = 0;    // SQL_UB_OFF
     BoundColumnList boundColumns;
-    uint32_t concurrency = 1;             // SQL_CONCUR_READ_ONLY
-    Connection* connection = nullptr;     // not owned
-    BoundParameter* currentParameter = nullptr;  // not owned
-    uint32_t cursorType = 0;              // SQL_CURSOR_FORWARD_ONLY
+    uint32_t concurrency = 1;                                // SQL_CONCUR_READ_ONLY
+    Connection* connection = nullptr;                        // not owned
+    BoundParameter* currentParameter = nullptr;              // not owned
+    uint32_t cursorType = 0;                                 // SQL_CURSOR_FORWARD_ONLY
     ParameterDataSetElement* pendingParameterSet = nullptr;  // inside inFlight
-    ParameterList parameters;             // ascending parameter number
-    uint16_t preparedMarkers = 0;         // parameter markers of the prepared text
+    ParameterList parameters;                                // ascending parameter number
+    uint16_t preparedMarkers = 0;                            // parameter markers of the prepared text
     uint32_t maxLength = 0;
     uint32_t maxRows = 0;
-    uint32_t noscan = 0;                  // SQL_NOSCAN_OFF
+    uint32_t noscan = 0;  // SQL_NOSCAN_OFF
     uint32_t queryTimeout = 0;
-    ResultColumnList resultColumns;       // empty: no result set
+    ResultColumnList resultColumns;  // empty: no result set
     // The column last found by number, where the next search starts when
     // the list is unchanged: callers go through wide results in order.
     struct {
@@ -57,7 +57,7 @@ public:
         uint32_t number = 0;
         TypedValue* column = nullptr;
     } lastColumn;
-    uint32_t retrieveData = 1;            // SQL_RD_ON
+    uint32_t retrieveData = 1;  // SQL_RD_ON
     uint32_t rowsetSize = 1;
     uint32_t dataAtExecState = DAE_IDLE;
     // Built by the cursor's first fetch and sent again for every row: its

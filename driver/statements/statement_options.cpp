@@ -54,15 +54,10 @@ SQLRETURN Write(SQLPOINTER out, SQLUSMALLINT option, uint32_t value) {
 SQLRETURN SetStmtOption(Statement& stmt, SQLUSMALLINT option, SQLULEN vParam) {
     uint32_t value = static_cast<uint32_t>(vParam);
     switch (option) {
-    case SQL_KEYSET_SIZE:
-        return Push(stmt, diag::kKeysetCursors);
-    case SQL_SIMULATE_CURSOR:
-        return Push(stmt, diag::kSimulatedCursors);
-    case SQL_QUERY_TIMEOUT:
-        stmt.queryTimeout = value;
-        return SQL_SUCCESS;
-    default:
-        break;
+    case SQL_KEYSET_SIZE: return Push(stmt, diag::kKeysetCursors);
+    case SQL_SIMULATE_CURSOR: return Push(stmt, diag::kSimulatedCursors);
+    case SQL_QUERY_TIMEOUT: stmt.queryTimeout = value; return SQL_SUCCESS;
+    default: break;
     }
     if (!OptionHasRequest(option))
         return SQL_SUCCESS;  // SQL_ASYNC_ENABLE, SQL_BIND_TYPE and unknown options
@@ -77,16 +72,11 @@ SQLRETURN GetStmtOption(Statement& stmt, SQLUSMALLINT option, SQLPOINTER pvParam
     if (uint32_t* field = Field(stmt, option))
         return Write(pvParam, option, *field);
     switch (option) {
-    case SQL_ASYNC_ENABLE:
-        return Write(pvParam, option, SQL_ASYNC_ENABLE_OFF);
-    case SQL_BIND_TYPE:
-        return Push(stmt, diag::kExtendedFetch);
-    case SQL_KEYSET_SIZE:
-        return Push(stmt, diag::kKeysetCursors);
-    case SQL_SIMULATE_CURSOR:
-        return Push(stmt, diag::kSimulatedCursors);
-    case SQL_GET_BOOKMARK:
-        return Push(stmt, diag::kBookmarks);
+    case SQL_ASYNC_ENABLE: return Write(pvParam, option, SQL_ASYNC_ENABLE_OFF);
+    case SQL_BIND_TYPE: return Push(stmt, diag::kExtendedFetch);
+    case SQL_KEYSET_SIZE: return Push(stmt, diag::kKeysetCursors);
+    case SQL_SIMULATE_CURSOR: return Push(stmt, diag::kSimulatedCursors);
+    case SQL_GET_BOOKMARK: return Push(stmt, diag::kBookmarks);
     case SQL_ROW_NUMBER: {
         RowNumberRequest request;
         SQLRETURN rc = StatementExchange(stmt, request);
@@ -94,8 +84,7 @@ SQLRETURN GetStmtOption(Statement& stmt, SQLUSMALLINT option, SQLPOINTER pvParam
             Write(pvParam, option, request.rowNumber()->value);
         return rc;
     }
-    default:
-        return SQL_SUCCESS;
+    default: return SQL_SUCCESS;
     }
 }
 

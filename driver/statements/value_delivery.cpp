@@ -92,8 +92,7 @@ bool DeliversInPieces(const TypedValue& column, ConversionTarget target) {
     return IsCharacterType(column.description.sqlType) || IsBinaryType(column.description.sqlType);
 }
 
-SQLRETURN DeliverPiece(Statement& stmt, TypedValue& column, SQLPOINTER buffer, SQLLEN bufferLength,
-                       SQLLEN* length) {
+SQLRETURN DeliverPiece(Statement& stmt, TypedValue& column, SQLPOINTER buffer, SQLLEN bufferLength, SQLLEN* length) {
     GetDataPieces& pieces = stmt.pieces;
     ConversionTarget target = static_cast<ConversionTarget>(pieces.target);
     bool text = target == kToChar;

@@ -27,7 +27,6 @@ bool DeliversInPieces(const TypedValue& column, ConversionTarget target);
 
 // The next piece of the value in stmt.pieces, from the column's loaded
 // value: the length output gives the bytes remaining before this piece.
-SQLRETURN DeliverPiece(Statement& stmt, TypedValue& column, SQLPOINTER buffer, SQLLEN bufferLength,
-                       SQLLEN* length);
+SQLRETURN DeliverPiece(Statement& stmt, TypedValue& column, SQLPOINTER buffer, SQLLEN bufferLength, SQLLEN* length);
 
 }  // namespace vordo

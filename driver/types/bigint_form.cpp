@@ -13,34 +13,29 @@ constexpr uint64_t kTopBit = uint64_t(1) << 63;
 
 }  // namespace
 
-void BigIntForm::SetMagnitude(uint64_t magnitude)
-{
+void BigIntForm::SetMagnitude(uint64_t magnitude) {
     words[0] = uint16_t(magnitude >> 48);
     words[1] = uint16_t(magnitude >> 32);
     words[2] = uint16_t(magnitude >> 16);
     words[3] = uint16_t(magnitude);
 }
 
-uint64_t BigIntForm::Magnitude() const
-{
+uint64_t BigIntForm::Magnitude() const {
     return uint64_t(words[0]) << 48 | uint64_t(words[1]) << 32 | uint64_t(words[2]) << 16 | words[3];
 }
 
-void BigIntForm::FromLong(int32_t value)
-{
+void BigIntForm::FromLong(int32_t value) {
     uint64_t magnitude = value < 0 ? uint64_t(-int64_t(value)) : uint64_t(value);
     sign = value < 0 ? 1 : 0;
     SetMagnitude(value < 0 ? magnitude | kTopBit : magnitude);
 }
 
-void BigIntForm::FromULong(uint32_t value)
-{
+void BigIntForm::FromULong(uint32_t value) {
     sign = 0;
     SetMagnitude(value);
 }
 
-bool BigIntForm::FromDouble(double value)
-{
+bool BigIntForm::FromDouble(double value) {
     double whole = std::trunc(value);
     double magnitude = std::fabs(whole);
     if (std::isnan(value) || magnitude >= 18446744073709551616.0)
@@ -54,14 +49,12 @@ bool BigIntForm::FromDouble(double value)
     return true;
 }
 
-void BigIntForm::FromInt64(int64_t value)
-{
+void BigIntForm::FromInt64(int64_t value) {
     sign = value < 0 ? 1 : 0;
     SetMagnitude(value < 0 ? uint64_t(0) - uint64_t(value) : uint64_t(value));
 }
 
-bool BigIntForm::Parse(const char* text, size_t length, int* tooLong)
-{
+bool BigIntForm::Parse(const char* text, size_t length, int* tooLong) {
     int ignored;
     if (!tooLong)
         tooLong = &ignored;
@@ -96,13 +89,9 @@ bool BigIntForm::Parse(const char* text, size_t length, int* tooLong)
     return true;
 }
 
-bool BigIntForm::Parse(const char* text, int* tooLong)
-{
-    return Parse(text, text ? std::strlen(text) : 0, tooLong);
-}
+bool BigIntForm::Parse(const char* text, int* tooLong) { return Parse(text, text ? std::strlen(text) : 0, tooLong); }
 
-bool BigIntForm::ToInt64(int64_t* value) const
-{
+bool BigIntForm::ToInt64(int64_t* value) const {
     uint64_t m = Magnitude();
     if (sign == 0) {
         if (m >= kTopBit)
@@ -119,14 +108,12 @@ bool BigIntForm::ToInt64(int64_t* value) const
     return true;
 }
 
-double BigIntForm::ToDouble() const
-{
+double BigIntForm::ToDouble() const {
     double v = ((double(words[0]) * 65536 + words[1]) * 65536 + words[2]) * 65536 + words[3];
     return sign != 0 ? -v : v;
 }
 
-size_t BigIntForm::ToText(char* out, size_t size) const
-{
+size_t BigIntForm::ToText(char* out, size_t size) const {
     uint64_t m = Magnitude();
     if (sign != 0 && m != kTopBit)
         m &= ~kTopBit;
@@ -151,15 +138,13 @@ size_t BigIntForm::ToText(char* out, size_t size) const
     return length;
 }
 
-void BigIntForm::Encode(uint8_t out[kSize]) const
-{
+void BigIntForm::Encode(uint8_t out[kSize]) const {
     for (int i = 0; i < 4; ++i)
         StoreU16(out + 2 * i, words[i]);
     StoreU16(out + 8, sign);
 }
 
-bool BigIntForm::Decode(const uint8_t* in, size_t count)
-{
+bool BigIntForm::Decode(const uint8_t* in, size_t count) {
     if (count < kSize)
         return false;
     for (int i = 0; i < 4; ++i)

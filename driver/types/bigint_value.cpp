@@ -17,15 +17,14 @@ struct WordLimit {
 };
 
 constexpr WordLimit kWordLimits[] = {
-    {kToBit, true, false, 1},       {kToTinyInt, false, false, 127}, {kToUTinyInt, true, false, 255},
+    {kToBit, true, false, 1},        {kToTinyInt, false, false, 127}, {kToUTinyInt, true, false, 255},
     {kToShort, false, false, 32767}, {kToUShort, true, false, 65535}, {kToLong, false, true, 32767},
     {kToULong, true, true, 65535},
 };
 
 }  // namespace
 
-int BigIntValue::StoreWords(ConversionTarget target, void* buffer, SQLLEN* length) const
-{
+int BigIntValue::StoreWords(ConversionTarget target, void* buffer, SQLLEN* length) const {
     const uint16_t* w = value.words;
     for (const WordLimit& rule : kWordLimits) {
         if (rule.target != target)
@@ -55,24 +54,18 @@ int BigIntValue::ToUShort(void* buffer, SQLLEN* length) const { return StoreWord
 int BigIntValue::ToLong(void* buffer, SQLLEN* length) const { return StoreWords(kToLong, buffer, length); }
 int BigIntValue::ToULong(void* buffer, SQLLEN* length) const { return StoreWords(kToULong, buffer, length); }
 
-int BigIntValue::ToFloat(void* buffer, SQLLEN* length) const
-{
+int BigIntValue::ToFloat(void* buffer, SQLLEN* length) const {
     return StoreSingle(value.ToDouble(), false, buffer, length);
 }
 
-int BigIntValue::ToDouble(void* buffer, SQLLEN* length) const
-{
-    return StoreValue(buffer, length, value.ToDouble());
-}
+int BigIntValue::ToDouble(void* buffer, SQLLEN* length) const { return StoreValue(buffer, length, value.ToDouble()); }
 
-int BigIntValue::ToSBigInt(void* buffer, SQLLEN* length) const
-{
+int BigIntValue::ToSBigInt(void* buffer, SQLLEN* length) const {
     int64_t v;
     return value.ToInt64(&v) ? StoreValue(buffer, length, v) : CONV_LOST;
 }
 
-int BigIntValue::ToUBigInt(void* buffer, SQLLEN* length) const
-{
+int BigIntValue::ToUBigInt(void* buffer, SQLLEN* length) const {
     if (value.IsNegative()) {
         // Only a negative zero has an unsigned value.
         int64_t v;
@@ -81,8 +74,7 @@ int BigIntValue::ToUBigInt(void* buffer, SQLLEN* length) const
     return StoreValue(buffer, length, value.Magnitude());
 }
 
-int BigIntValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
-{
+int BigIntValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const {
     // The exact decimal value: a text of twelve significant digits would
     // change the value of larger BIGINTs.
     uint64_t magnitude = value.Magnitude();
@@ -94,16 +86,14 @@ int BigIntValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
     return StoreWholeText(text, size_t(end - text), buffer, bufferLength, length, true);
 }
 
-int BigIntValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
-{
+int BigIntValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const {
     uint64_t form = value.Magnitude() | (value.sign != 0 ? uint64_t(1) << 63 : 0);
     uint8_t bytes[8];
     StoreU64(bytes, form);
     return StoreHeldBytes(bytes, 8, this->length, {true, HeldBytesRule::kNoLength}, buffer, bufferLength, length);
 }
 
-bool BigIntValue::Load(const uint8_t* data, uint32_t count)
-{
+bool BigIntValue::Load(const uint8_t* data, uint32_t count) {
     PaddedBytes<BigIntForm::kSize> in(data, count);
     value.Decode(in.bytes, sizeof in.bytes);
     return true;

@@ -6,11 +6,18 @@
 
 namespace vordo {
 
-BoundParameter::BoundParameter(SQLSMALLINT cType, SQLLEN* lengthPointer, SQLPOINTER boundBuffer,
-                               SQLUSMALLINT number, SQLULEN precision, SQLSMALLINT paramType,
-                               SQLSMALLINT scale, SQLSMALLINT sqlType, SQLLEN bufferLength)
-    : fCType(cType), currentValue(boundBuffer), pcbValue(lengthPointer), rgbValue(boundBuffer),
-      ipar(number), cbColDef(precision), fParamType(paramType), ibScale(scale), fSqlType(sqlType),
+BoundParameter::BoundParameter(SQLSMALLINT cType, SQLLEN* lengthPointer, SQLPOINTER boundBuffer, SQLUSMALLINT number,
+                               SQLULEN precision, SQLSMALLINT paramType, SQLSMALLINT scale, SQLSMALLINT sqlType,
+                               SQLLEN bufferLength)
+    : fCType(cType),
+      currentValue(boundBuffer),
+      pcbValue(lengthPointer),
+      rgbValue(boundBuffer),
+      ipar(number),
+      cbColDef(precision),
+      fParamType(paramType),
+      ibScale(scale),
+      fSqlType(sqlType),
       cbValueMax(bufferLength) {}
 
 BoundParameter::~BoundParameter() {
@@ -18,9 +25,8 @@ BoundParameter::~BoundParameter() {
     FreeAccumulated();
 }
 
-void BoundParameter::Rebind(SQLSMALLINT cType, SQLLEN* lengthPointer, SQLPOINTER boundBuffer,
-                            SQLULEN precision, SQLSMALLINT paramType, SQLSMALLINT scale,
-                            SQLSMALLINT sqlType, SQLLEN bufferLength) {
+void BoundParameter::Rebind(SQLSMALLINT cType, SQLLEN* lengthPointer, SQLPOINTER boundBuffer, SQLULEN precision,
+                            SQLSMALLINT paramType, SQLSMALLINT scale, SQLSMALLINT sqlType, SQLLEN bufferLength) {
     ReleaseConverted();
     FreeAccumulated();
     fCType = cType;

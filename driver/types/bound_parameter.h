@@ -13,16 +13,15 @@ namespace vordo {
 
 class BoundParameter : public CQLListItem {
 public:
-    BoundParameter(SQLSMALLINT cType, SQLLEN* lengthPointer, SQLPOINTER boundBuffer,
-                   SQLUSMALLINT number, SQLULEN precision, SQLSMALLINT paramType,
-                   SQLSMALLINT scale, SQLSMALLINT sqlType, SQLLEN bufferLength);
+    BoundParameter(SQLSMALLINT cType, SQLLEN* lengthPointer, SQLPOINTER boundBuffer, SQLUSMALLINT number,
+                   SQLULEN precision, SQLSMALLINT paramType, SQLSMALLINT scale, SQLSMALLINT sqlType,
+                   SQLLEN bufferLength);
     ~BoundParameter() override;
 
     // A new binding for the same parameter number: drops the converted value
     // and any data supplied at execution, and reads from the new buffer.
-    void Rebind(SQLSMALLINT cType, SQLLEN* lengthPointer, SQLPOINTER boundBuffer,
-                SQLULEN precision, SQLSMALLINT paramType, SQLSMALLINT scale,
-                SQLSMALLINT sqlType, SQLLEN bufferLength);
+    void Rebind(SQLSMALLINT cType, SQLLEN* lengthPointer, SQLPOINTER boundBuffer, SQLULEN precision,
+                SQLSMALLINT paramType, SQLSMALLINT scale, SQLSMALLINT sqlType, SQLLEN bufferLength);
 
     // Points the current value at value (null: none), freeing accumulated data.
     void SetCurrent(SQLPOINTER value);

@@ -7,8 +7,8 @@ namespace vordo {
 namespace {
 
 using R = ConversionRule;
-constexpr R _ = R::kNone, T = R::kText, B = R::kBytes, A = R::kAsIs, G = R::kRange, W = R::kWord,
-            L = R::kReal, F = R::kFloat, P = R::kParsed, D = R::kDateTime;
+constexpr R _ = R::kNone, T = R::kText, B = R::kBytes, A = R::kAsIs, G = R::kRange, W = R::kWord, L = R::kReal,
+            F = R::kFloat, P = R::kParsed, D = R::kDateTime;
 
 struct GridRow {
     int32_t sqlType;
@@ -18,6 +18,7 @@ struct GridRow {
 // Columns: CHAR BINARY BIT TINYINT UTINYINT SHORT USHORT LONG ULONG FLOAT
 // DOUBLE DATE TIME TIMESTAMP SBIGINT UBIGINT. DECIMAL and DOUBLE columns are
 // held as NUMERIC and FLOAT values and convert as those.
+// clang-format off
 constexpr GridRow kGrid[] = {
     {SQL_BIGINT,        {T, B, W, W, W, W, W, W, W, F, A, _, _, _, W, W}},
     {SQL_BIT,           {T, B, A, A, A, A, A, A, A, A, A, _, _, _, A, A}},
@@ -39,12 +40,14 @@ constexpr GridRow kGrid[] = {
     {SQL_TIME,          {T, B, _, _, _, _, _, _, _, _, _, _, A, D, _, _}},
     {SQL_TIMESTAMP,     {T, B, _, _, _, _, _, _, _, _, _, D, D, A, _, _}},
 };
+// clang-format on
 
 struct CTypeTarget {
     SQLSMALLINT cType;
     ConversionTarget target;
 };
 
+// clang-format off
 constexpr CTypeTarget kCTypes[] = {
     {SQL_C_CHAR, kToChar},         {SQL_C_BINARY, kToBinary},     {SQL_C_BIT, kToBit},
     {SQL_C_TINYINT, kToTinyInt},   {SQL_C_STINYINT, kToTinyInt},  {SQL_C_UTINYINT, kToUTinyInt},
@@ -54,6 +57,7 @@ constexpr CTypeTarget kCTypes[] = {
     {SQL_C_TIME, kToTime},         {SQL_C_TIMESTAMP, kToTimestamp},  {SQL_C_SBIGINT, kToSBigInt},
     {SQL_C_UBIGINT, kToUBigInt},
 };
+// clang-format on
 
 // Target of each C type from SQL_C_UTINYINT (-28) to SQL_C_TIMESTAMP (11),
 // -1 for none: SQLGetData and every bound column of a fetch ask for it.
@@ -61,8 +65,7 @@ constexpr int kFirstCType = SQL_C_UTINYINT;
 constexpr int kLastCType = SQL_C_TIMESTAMP;
 
 struct CTypeIndex {
-    constexpr CTypeIndex() : targets()
-    {
+    constexpr CTypeIndex() : targets() {
         for (auto& target : targets)
             target = -1;
         for (const CTypeTarget& entry : kCTypes)
@@ -78,8 +81,7 @@ constexpr int32_t kFirstType = SQL_BIT;
 constexpr int32_t kLastType = SQL_VARCHAR;
 
 struct RowIndex {
-    constexpr RowIndex() : rows()
-    {
+    constexpr RowIndex() : rows() {
         for (auto& row : rows)
             row = -1;
         for (size_t i = 0; i < sizeof kGrid / sizeof kGrid[0]; ++i)
@@ -94,16 +96,14 @@ constexpr unsigned kTargetSizes[kTargetCount] = {0, 0, 1, 1, 1, 2, 2, 4, 4, 4, 8
 
 }  // namespace
 
-bool SelectConversion(SQLSMALLINT cType, ConversionTarget* target)
-{
+bool SelectConversion(SQLSMALLINT cType, ConversionTarget* target) {
     if (cType < kFirstCType || cType > kLastCType || kCTypeIndex.targets[cType - kFirstCType] < 0)
         return false;
     *target = ConversionTarget(kCTypeIndex.targets[cType - kFirstCType]);
     return true;
 }
 
-ConversionRule RuleFor(int32_t sqlType, ConversionTarget target)
-{
+ConversionRule RuleFor(int32_t sqlType, ConversionTarget target) {
     if (target >= kTargetCount || sqlType < kFirstType || sqlType > kLastType)
         return R::kNone;
     int row = kRowIndex.rows[sqlType - kFirstType];

@@ -4,8 +4,7 @@
 
 namespace vordo {
 
-size_t DateTimeForm::Encode(DateTimeKind kind, uint8_t* out) const
-{
+size_t DateTimeForm::Encode(DateTimeKind kind, uint8_t* out) const {
     uint8_t* p = out;
     if (kind != DateTimeKind::Time) {
         StoreU16(p, uint16_t(year));
@@ -26,8 +25,7 @@ size_t DateTimeForm::Encode(DateTimeKind kind, uint8_t* out) const
     return size_t(p - out);
 }
 
-bool DateTimeForm::Decode(DateTimeKind kind, const uint8_t* in, size_t count)
-{
+bool DateTimeForm::Decode(DateTimeKind kind, const uint8_t* in, size_t count) {
     if (count < SizeOf(kind))
         return false;
     const uint8_t* p = in;

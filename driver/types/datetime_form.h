@@ -18,8 +18,7 @@ struct DateTimeForm {
     static constexpr size_t kTimestampSize = 16;
     static constexpr size_t kMaxSize = kTimestampSize;
 
-    static constexpr size_t SizeOf(DateTimeKind kind)
-    {
+    static constexpr size_t SizeOf(DateTimeKind kind) {
         return kind == DateTimeKind::Timestamp ? kTimestampSize : kind == DateTimeKind::Date ? kDateSize : kTimeSize;
     }
 

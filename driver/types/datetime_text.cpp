@@ -5,8 +5,7 @@ namespace vordo {
 namespace {
 
 // The decimal value of positions first..last (inclusive) of the text.
-bool ReadField(const char* text, size_t size, size_t first, size_t last, unsigned* value)
-{
+bool ReadField(const char* text, size_t size, size_t first, size_t last, unsigned* value) {
     *value = 0;
     for (size_t i = first; i <= last && i < size && text[i] != '\0'; ++i) {
         if (text[i] < '0' || text[i] > '9')
@@ -16,10 +15,8 @@ bool ReadField(const char* text, size_t size, size_t first, size_t last, unsigne
     return true;
 }
 
-
 // value in decimal with at least width digits, zeros first ("%0*u").
-char* PutUnsigned(char* out, unsigned long value, int width)
-{
+char* PutUnsigned(char* out, unsigned long value, int width) {
     char digits[20];
     int n = 0;
     do {
@@ -34,8 +31,7 @@ char* PutUnsigned(char* out, unsigned long value, int width)
 }
 
 // "%04d": the sign counts in the width.
-char* PutYear(char* out, int year)
-{
+char* PutYear(char* out, int year) {
     if (year < 0) {
         *out++ = '-';
         return PutUnsigned(out, unsigned(-year), 3);
@@ -43,8 +39,7 @@ char* PutYear(char* out, int year)
     return PutUnsigned(out, unsigned(year), 4);
 }
 
-char* PutDate(char* out, const DATE_STRUCT& d)
-{
+char* PutDate(char* out, const DATE_STRUCT& d) {
     out = PutYear(out, d.year);
     *out++ = '-';
     out = PutUnsigned(out, d.month, 2);
@@ -52,8 +47,7 @@ char* PutDate(char* out, const DATE_STRUCT& d)
     return PutUnsigned(out, d.day, 2);
 }
 
-char* PutTime(char* out, unsigned hour, unsigned minute, unsigned second)
-{
+char* PutTime(char* out, unsigned hour, unsigned minute, unsigned second) {
     out = PutUnsigned(out, hour, 2);
     *out++ = ':';
     out = PutUnsigned(out, minute, 2);
@@ -61,8 +55,7 @@ char* PutTime(char* out, unsigned hour, unsigned minute, unsigned second)
     return PutUnsigned(out, second, 2);
 }
 
-size_t Terminate(char* start, char* end)
-{
+size_t Terminate(char* start, char* end) {
     *end = '\0';
     return size_t(end - start);
 }
@@ -71,13 +64,11 @@ size_t Terminate(char* start, char* end)
 
 size_t FormatDate(const DATE_STRUCT& date, char* out) { return Terminate(out, PutDate(out, date)); }
 
-size_t FormatTime(const TIME_STRUCT& time, char* out)
-{
+size_t FormatTime(const TIME_STRUCT& time, char* out) {
     return Terminate(out, PutTime(out, time.hour, time.minute, time.second));
 }
 
-size_t FormatTimestampFraction(uint32_t nanoseconds, char* out)
-{
+size_t FormatTimestampFraction(uint32_t nanoseconds, char* out) {
     unsigned long f = nanoseconds;
     char* end = out;
     if (f != 0) {
@@ -91,8 +82,7 @@ size_t FormatTimestampFraction(uint32_t nanoseconds, char* out)
     return Terminate(out, end);
 }
 
-size_t FormatTimestamp(const TIMESTAMP_STRUCT& t, char* out)
-{
+size_t FormatTimestamp(const TIMESTAMP_STRUCT& t, char* out) {
     DATE_STRUCT date = {t.year, t.month, t.day};
     char* end = PutDate(out, date);
     *end++ = ' ';
@@ -100,8 +90,7 @@ size_t FormatTimestamp(const TIMESTAMP_STRUCT& t, char* out)
     return size_t(end - out) + FormatTimestampFraction(uint32_t(t.fraction), end);
 }
 
-bool ReadDateText(const char* text, size_t size, DATE_STRUCT* date)
-{
+bool ReadDateText(const char* text, size_t size, DATE_STRUCT* date) {
     unsigned year, month, day;
     if (!ReadField(text, size, 0, 3, &year) || !ReadField(text, size, 5, 6, &month) ||
         !ReadField(text, size, 8, 9, &day) || month > 12 || day > 31)
@@ -112,8 +101,7 @@ bool ReadDateText(const char* text, size_t size, DATE_STRUCT* date)
     return true;
 }
 
-bool ReadTimeText(const char* text, size_t size, TIME_STRUCT* time)
-{
+bool ReadTimeText(const char* text, size_t size, TIME_STRUCT* time) {
     unsigned hour, minute, second;
     if (!ReadField(text, size, 0, 1, &hour) || !ReadField(text, size, 3, 4, &minute) ||
         !ReadField(text, size, 6, 7, &second) || hour >= 24 || minute >= 60 || second >= 60)
@@ -124,8 +112,7 @@ bool ReadTimeText(const char* text, size_t size, TIME_STRUCT* time)
     return true;
 }
 
-bool ReadTimestampText(const char* text, size_t size, TIMESTAMP_STRUCT* timestamp)
-{
+bool ReadTimestampText(const char* text, size_t size, TIMESTAMP_STRUCT* timestamp) {
     DATE_STRUCT date;
     TIME_STRUCT time;
     if (!ReadDateText(text, size, &date))

@@ -13,8 +13,7 @@ constexpr HeldBytesRule kStructure{false, HeldBytesRule::kSizeLength};
 
 // The fields of a column's data bytes; missing bytes read as 0.
 template <DateTimeKind kKind>
-DateTimeForm LoadForm(const uint8_t* data, uint32_t count)
-{
+DateTimeForm LoadForm(const uint8_t* data, uint32_t count) {
     PaddedBytes<DateTimeForm::SizeOf(kKind)> in(data, count);
     DateTimeForm form;
     form.Decode(kKind, in.bytes, sizeof in.bytes);
@@ -23,21 +22,18 @@ DateTimeForm LoadForm(const uint8_t* data, uint32_t count)
 
 }  // namespace
 
-int DateValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
-{
+int DateValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const {
     char text[kDateTimeTextSize];
     return StoreWholeText(text, FormatDate(value, text), buffer, bufferLength, length, false);
 }
 
-int DateValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
-{
+int DateValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const {
     return StoreHeldBytes(&value, sizeof value, this->length, kStructure, buffer, bufferLength, length);
 }
 
 int DateValue::ToDate(void* buffer, SQLLEN* length) const { return StoreValue(buffer, length, value); }
 
-int DateValue::ToTimestamp(void* buffer, SQLLEN* length) const
-{
+int DateValue::ToTimestamp(void* buffer, SQLLEN* length) const {
     TIMESTAMP_STRUCT t = {};
     t.year = value.year;
     t.month = value.month;
@@ -45,8 +41,7 @@ int DateValue::ToTimestamp(void* buffer, SQLLEN* length) const
     return StoreValue(buffer, length, t);
 }
 
-bool DateValue::Load(const uint8_t* data, uint32_t count)
-{
+bool DateValue::Load(const uint8_t* data, uint32_t count) {
     DateTimeForm form = LoadForm<DateTimeKind::Date>(data, count);
     value.year = form.year;
     value.month = form.month;
@@ -54,21 +49,18 @@ bool DateValue::Load(const uint8_t* data, uint32_t count)
     return true;
 }
 
-int TimeValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
-{
+int TimeValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const {
     char text[kDateTimeTextSize];
     return StoreWholeText(text, FormatTime(value, text), buffer, bufferLength, length, false);
 }
 
-int TimeValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
-{
+int TimeValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const {
     return StoreHeldBytes(&value, sizeof value, this->length, kStructure, buffer, bufferLength, length);
 }
 
 int TimeValue::ToTime(void* buffer, SQLLEN* length) const { return StoreValue(buffer, length, value); }
 
-int TimeValue::ToTimestamp(void* buffer, SQLLEN* length) const
-{
+int TimeValue::ToTimestamp(void* buffer, SQLLEN* length) const {
     TIMESTAMP_STRUCT t = {};
     t.hour = value.hour;
     t.minute = value.minute;
@@ -76,8 +68,7 @@ int TimeValue::ToTimestamp(void* buffer, SQLLEN* length) const
     return StoreValue(buffer, length, t);
 }
 
-bool TimeValue::Load(const uint8_t* data, uint32_t count)
-{
+bool TimeValue::Load(const uint8_t* data, uint32_t count) {
     DateTimeForm form = LoadForm<DateTimeKind::Time>(data, count);
     value.hour = form.hour;
     value.minute = form.minute;
@@ -85,34 +76,29 @@ bool TimeValue::Load(const uint8_t* data, uint32_t count)
     return true;
 }
 
-int TimestampValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
-{
+int TimestampValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const {
     char text[kDateTimeTextSize];
     return StoreWholeText(text, FormatTimestamp(value, text), buffer, bufferLength, length, false);
 }
 
-int TimestampValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
-{
+int TimestampValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const {
     return StoreHeldBytes(&value, sizeof value, this->length, kStructure, buffer, bufferLength, length);
 }
 
-int TimestampValue::ToDate(void* buffer, SQLLEN* length) const
-{
+int TimestampValue::ToDate(void* buffer, SQLLEN* length) const {
     DATE_STRUCT d = {value.year, value.month, value.day};
     bool timeOfDay = value.hour != 0 || value.minute != 0 || value.second != 0;
     return StoreValue(buffer, length, d, timeOfDay ? CONV_TRUNCATED : CONV_OK);
 }
 
-int TimestampValue::ToTime(void* buffer, SQLLEN* length) const
-{
+int TimestampValue::ToTime(void* buffer, SQLLEN* length) const {
     TIME_STRUCT t = {value.hour, value.minute, value.second};
     return StoreValue(buffer, length, t, value.fraction != 0 ? CONV_TRUNCATED : CONV_OK);
 }
 
 int TimestampValue::ToTimestamp(void* buffer, SQLLEN* length) const { return StoreValue(buffer, length, value); }
 
-bool TimestampValue::Load(const uint8_t* data, uint32_t count)
-{
+bool TimestampValue::Load(const uint8_t* data, uint32_t count) {
     DateTimeForm form = LoadForm<DateTimeKind::Timestamp>(data, count);
     value.year = form.year;
     value.month = form.month;

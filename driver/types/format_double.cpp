@@ -11,8 +11,7 @@ namespace {
 
 constexpr int kSignificant = 12;
 
-size_t Finish(const char* text, size_t size, size_t pointAt, char* output, size_t outputSize, size_t* point)
-{
+size_t Finish(const char* text, size_t size, size_t pointAt, char* output, size_t outputSize, size_t* point) {
     if (output && outputSize > 0) {
         size_t copy = size < outputSize ? size : outputSize - 1;
         std::memcpy(output, text, copy);
@@ -27,8 +26,7 @@ size_t Finish(const char* text, size_t size, size_t pointAt, char* output, size_
 // the power of ten of the first. From a text of precision + 1 significant
 // digits: false when its digits 13 and on cannot tell the rounding of the
 // value itself (49999..., 50000...), so that more digits are needed.
-bool TwelveDigits(double v, int precision, char* digits, int* power)
-{
+bool TwelveDigits(double v, int precision, char* digits, int* power) {
     char text[64];
     auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, precision).ptr;
     *end = '\0';
@@ -60,8 +58,7 @@ bool TwelveDigits(double v, int precision, char* digits, int* power)
 
 }  // namespace
 
-size_t FormatDouble(double value, char* output, size_t outputSize, size_t* point)
-{
+size_t FormatDouble(double value, char* output, size_t outputSize, size_t* point) {
     if (!std::isfinite(value)) {
         const char* text = std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
         size_t n = std::strlen(text);

@@ -4,8 +4,7 @@
 
 namespace vordo {
 
-bool HeldBuffer::Reserve(size_t size)
-{
+bool HeldBuffer::Reserve(size_t size) {
     if (data_ && size <= capacity_)
         return true;
     Release();
@@ -16,8 +15,7 @@ bool HeldBuffer::Reserve(size_t size)
     return true;
 }
 
-void HeldBuffer::Release()
-{
+void HeldBuffer::Release() {
     FreeMemory(data_);
     data_ = nullptr;
     capacity_ = 0;

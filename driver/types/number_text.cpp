@@ -11,8 +11,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-bool ReadLeadingNumber(const char* text, size_t size, double* value)
-{
+bool ReadLeadingNumber(const char* text, size_t size, double* value) {
     size_t i = 0;
     size_t mantissaDigits = 0;
     long leadingPower = 0;  // rough power of ten of the first significant digit

@@ -10,8 +10,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsNumericChar(char c) { return IsDigit(c) || c == '+' || c == '-' || c == '.'; }
 
 template <bool (*Accept)(char)>
-bool Every(const char* text, size_t length)
-{
+bool Every(const char* text, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         if (!Accept(text[i]))
             return false;

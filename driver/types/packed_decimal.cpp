@@ -11,8 +11,7 @@ namespace vordo {
 
 namespace {
 
-bool NibblesAreDigits(uint32_t word)
-{
+bool NibblesAreDigits(uint32_t word) {
     for (int i = 0; i < 8; ++i) {
         if (((word >> (4 * i)) & 0xF) > 9)
             return false;
@@ -24,15 +23,13 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-void PackedDecimal::Clear()
-{
+void PackedDecimal::Clear() {
     sign = 0;
     exponent = 0;
     digitWords[0] = digitWords[1] = 0;
 }
 
-void PackedDecimal::SetDigit(unsigned index, unsigned digit)
-{
+void PackedDecimal::SetDigit(unsigned index, unsigned digit) {
     if (index >= kDigits)
         return;
     uint32_t& word = digitWords[index / 8];
@@ -40,23 +37,20 @@ void PackedDecimal::SetDigit(unsigned index, unsigned digit)
     word = (word & ~(uint32_t(0xF) << shift)) | (uint32_t(digit & 0xF) << shift);
 }
 
-unsigned PackedDecimal::GetDigit(unsigned index) const
-{
+unsigned PackedDecimal::GetDigit(unsigned index) const {
     if (index >= kDigits)
         index = kDigits - 1;
     return (digitWords[index / 8] >> (4 * (index % 8))) & 0xF;
 }
 
-unsigned PackedDecimal::LeadingZeros() const
-{
+unsigned PackedDecimal::LeadingZeros() const {
     unsigned count = 0;
     for (int i = kDigits - 1; i >= 0 && GetDigit(unsigned(i)) == 0; --i)
         ++count;
     return count;
 }
 
-void PackedDecimal::ShiftUp(unsigned n)
-{
+void PackedDecimal::ShiftUp(unsigned n) {
     // The exponent cannot go below -128; shifting less keeps the value.
     if (int(exponent) - int(n) < -128)
         n = unsigned(int(exponent) + 128);
@@ -69,8 +63,7 @@ void PackedDecimal::ShiftUp(unsigned n)
     exponent = int8_t(int(exponent) - int(n));
 }
 
-bool PackedDecimal::Parse(const char* text, size_t length, int* tooLong)
-{
+bool PackedDecimal::Parse(const char* text, size_t length, int* tooLong) {
     int ignored;
     if (!tooLong)
         tooLong = &ignored;
@@ -118,27 +111,21 @@ bool PackedDecimal::Parse(const char* text, size_t length, int* tooLong)
     return true;
 }
 
-bool PackedDecimal::Parse(const char* text, int* tooLong)
-{
-    return Parse(text, text ? std::strlen(text) : 0, tooLong);
-}
+bool PackedDecimal::Parse(const char* text, int* tooLong) { return Parse(text, text ? std::strlen(text) : 0, tooLong); }
 
-bool PackedDecimal::FromLong(int32_t value)
-{
+bool PackedDecimal::FromLong(int32_t value) {
     char text[16];
     int n = std::snprintf(text, sizeof text, "%ld", long(value));
     return Parse(text, size_t(n), nullptr);
 }
 
-bool PackedDecimal::FromULong(uint32_t value)
-{
+bool PackedDecimal::FromULong(uint32_t value) {
     if (value > 2147483647u)
         return false;
     return FromLong(int32_t(value));
 }
 
-bool PackedDecimal::FromDouble(double value, int* tooLong)
-{
+bool PackedDecimal::FromDouble(double value, int* tooLong) {
     int ignored;
     if (!tooLong)
         tooLong = &ignored;
@@ -169,8 +156,7 @@ bool PackedDecimal::FromDouble(double value, int* tooLong)
     return Parse(text, tooLong);
 }
 
-double PackedDecimal::ToDouble() const
-{
+double PackedDecimal::ToDouble() const {
     // Scaled by repeated multiplication, 0.1 at a time for negative
     // exponents; values compare equal to those the server computes this way.
     double d = 0;
@@ -183,8 +169,7 @@ double PackedDecimal::ToDouble() const
     return sign != 0 ? -d : d;
 }
 
-void PackedDecimal::EncodeParameter(uint8_t out[kParameterSize]) const
-{
+void PackedDecimal::EncodeParameter(uint8_t out[kParameterSize]) const {
     out[0] = sign;
     out[1] = uint8_t(exponent);
     out[2] = out[3] = 0;
@@ -192,40 +177,35 @@ void PackedDecimal::EncodeParameter(uint8_t out[kParameterSize]) const
     StoreU32(out + 8, digitWords[1]);
 }
 
-void PackedDecimal::EncodeResult(uint8_t out[kResultSize]) const
-{
+void PackedDecimal::EncodeResult(uint8_t out[kResultSize]) const {
     out[0] = sign;
     out[1] = uint8_t(exponent);
     StoreU32(out + 2, digitWords[0]);
     StoreU32(out + 6, digitWords[1]);
 }
 
-void PackedDecimal::SetResultBytes(const uint8_t in[kResultSize])
-{
+void PackedDecimal::SetResultBytes(const uint8_t in[kResultSize]) {
     sign = in[0];
     exponent = int8_t(in[1]);
     digitWords[0] = LoadU32(in + 2);
     digitWords[1] = LoadU32(in + 6);
 }
 
-bool PackedDecimal::DecodeResult(const uint8_t* in, size_t count)
-{
+bool PackedDecimal::DecodeResult(const uint8_t* in, size_t count) {
     if (count < kResultSize || !NibblesAreDigits(LoadU32(in + 2)) || !NibblesAreDigits(LoadU32(in + 6)))
         return false;
     SetResultBytes(in);
     return true;
 }
 
-bool PackedDecimal::DecodeParameter(const uint8_t* in, size_t count)
-{
+bool PackedDecimal::DecodeParameter(const uint8_t* in, size_t count) {
     if (count < kParameterSize)
         return false;
     uint8_t result[kResultSize] = {in[0], in[1], in[4], in[5], in[6], in[7], in[8], in[9], in[10], in[11]};
     return DecodeResult(result, kResultSize);
 }
 
-size_t PackedDecimal::ToText(char* out, size_t size) const
-{
+size_t PackedDecimal::ToText(char* out, size_t size) const {
     // All sixteen digits in one word, digit i in bits 4i to 4i + 3: the
     // outermost non-zero digits are found by counting zero bits.
     const uint64_t digits = uint64_t(digitWords[1]) << 32 | digitWords[0];

@@ -14,8 +14,19 @@ namespace vordo {
 
 // The byte forms a parameter can be sent in, one per group of SQL types.
 enum class SqlForm : uint8_t {
-    Bit, TinyInt, SmallInt, Integer, BigInt, Numeric, Real, Double,
-    Date, Time, Timestamp, Char, Binary
+    Bit,
+    TinyInt,
+    SmallInt,
+    Integer,
+    BigInt,
+    Numeric,
+    Real,
+    Double,
+    Date,
+    Time,
+    Timestamp,
+    Char,
+    Binary
 };
 
 constexpr uint32_t FormBit(SqlForm f) { return 1u << static_cast<unsigned>(f); }
@@ -37,17 +48,16 @@ enum class CFamily : uint8_t { Integer, Float, Double, Char, WChar, Binary, Date
 struct CTypeRow {
     SQLSMALLINT cType;
     CFamily family;
-    uint8_t width;     // bytes of an integer C type
+    uint8_t width;  // bytes of an integer C type
     bool isSigned;
-    bool rawBit;       // SQL_C_BIT: its byte goes to a BIT column unchanged
+    bool rawBit;  // SQL_C_BIT: its byte goes to a BIT column unchanged
 };
 
 const CTypeRow* FindCType(int cType);
 
 class ParameterContext {
 public:
-    ParameterContext(BoundParameter& p, HandleObject& s, const uint16_t* nl)
-        : param(p), stmt(s), nativeLengths(nl) {}
+    ParameterContext(BoundParameter& p, HandleObject& s, const uint16_t* nl) : param(p), stmt(s), nativeLengths(nl) {}
 
     // The native length that sizes the target's value.
     uint32_t NativeLength() const;

@@ -14,6 +14,7 @@ struct SqlTypeRow {
     SqlTarget target;
 };
 
+// clang-format off
 constexpr SqlTypeRow kSqlTypes[] = {
     {SQL_BIT, {SqlForm::Bit, NL_BIT}},
     {SQL_TINYINT, {SqlForm::TinyInt, NL_TINYINT}},
@@ -36,7 +37,9 @@ constexpr SqlTypeRow kSqlTypes[] = {
     {SQL_VARBINARY, {SqlForm::Binary, -1}},
     {SQL_LONGVARBINARY, {SqlForm::Binary, -1}},
 };
+// clang-format on
 
+// clang-format off
 constexpr CTypeRow kCTypes[] = {
     {SQL_C_BIT, CFamily::Integer, 1, true, true},
     {SQL_C_TINYINT, CFamily::Integer, 1, true, false},
@@ -60,33 +63,27 @@ constexpr CTypeRow kCTypes[] = {
     {SQL_C_TIMESTAMP, CFamily::Timestamp, 0, false, false},
     {SQL_C_DEFAULT, CFamily::Default, 0, false, false},
 };
+// clang-format on
 
 constexpr uint32_t kBinaryForms = FormBit(SqlForm::Binary);
-constexpr uint32_t kDateTimeForms =
-    FormBit(SqlForm::Date) | FormBit(SqlForm::Time) | FormBit(SqlForm::Timestamp);
-constexpr uint32_t kNumericForms =
-    FormBit(SqlForm::Bit) | FormBit(SqlForm::TinyInt) | FormBit(SqlForm::SmallInt) |
-    FormBit(SqlForm::Integer) | FormBit(SqlForm::BigInt) | FormBit(SqlForm::Numeric) |
-    FormBit(SqlForm::Real) | FormBit(SqlForm::Double);
+constexpr uint32_t kDateTimeForms = FormBit(SqlForm::Date) | FormBit(SqlForm::Time) | FormBit(SqlForm::Timestamp);
+constexpr uint32_t kNumericForms = FormBit(SqlForm::Bit) | FormBit(SqlForm::TinyInt) | FormBit(SqlForm::SmallInt) |
+                                   FormBit(SqlForm::Integer) | FormBit(SqlForm::BigInt) | FormBit(SqlForm::Numeric) |
+                                   FormBit(SqlForm::Real) | FormBit(SqlForm::Double);
 
 // The pairs no conversion exists for.
 uint32_t RefusedForms(CFamily family) {
     switch (family) {
     case CFamily::Integer:
     case CFamily::Float:
-    case CFamily::Double:
-        return kBinaryForms | kDateTimeForms;
-    case CFamily::Date:
-        return kNumericForms | kBinaryForms | FormBit(SqlForm::Time);
-    case CFamily::Time:
-        return kNumericForms | kBinaryForms | FormBit(SqlForm::Date);
-    case CFamily::Timestamp:
-        return kNumericForms | kBinaryForms;
+    case CFamily::Double: return kBinaryForms | kDateTimeForms;
+    case CFamily::Date: return kNumericForms | kBinaryForms | FormBit(SqlForm::Time);
+    case CFamily::Time: return kNumericForms | kBinaryForms | FormBit(SqlForm::Date);
+    case CFamily::Timestamp: return kNumericForms | kBinaryForms;
     case CFamily::Char:
     case CFamily::WChar:
     case CFamily::Binary:
-    case CFamily::Default:
-        return 0;
+    case CFamily::Default: return 0;
     }
     return ~0u;
 }
@@ -239,8 +236,7 @@ bool ConvertParameter(BoundParameter& p, HandleObject& stmt, const uint16_t* nat
     }
     // A type without a conversion is refused: sending nothing beats sending
     // a value left over from an earlier execution.
-    if (!c || !FindSqlTarget(p.fSqlType, &cx.target) ||
-        (RefusedForms(c->family) & FormBit(cx.target.form)))
+    if (!c || !FindSqlTarget(p.fSqlType, &cx.target) || (RefusedForms(c->family) & FormBit(cx.target.form)))
         return VORDO_PARAM_FAIL(cx, diag::kConversionNotSupported);
     if (!Dispatch(cx, *c)) {
         p.ReleaseConverted();

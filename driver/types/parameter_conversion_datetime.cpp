@@ -157,8 +157,7 @@ bool ConvertDateTimeText(ParameterContext& cx, const char* text, size_t n) {
         ReadTimeFields(text, n, 11, &f);
         f.fraction = ReadFractionField(text, n);
         return SendTimestamp(cx, f);
-    default:
-        return VORDO_PARAM_FAIL(cx, diag::kConversionNotSupported);
+    default: return VORDO_PARAM_FAIL(cx, diag::kConversionNotSupported);
     }
 }
 

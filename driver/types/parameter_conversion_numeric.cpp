@@ -166,24 +166,19 @@ bool ConvertFromLargeUnsigned(ParameterContext& cx, uint64_t u) {
             return VORDO_PARAM_FAIL(cx, tooLong ? diag::kDataTruncated : diag::kNonNumeric);
         return SendDecimal(cx, form);
     }
-    case SqlForm::Double:
-        return SendDouble(cx, static_cast<double>(u));
+    case SqlForm::Double: return SendDouble(cx, static_cast<double>(u));
     case SqlForm::Real: {
         float f = static_cast<float>(u);
         if (static_cast<long double>(f) != static_cast<long double>(u))
             return VORDO_PARAM_FAIL(cx, diag::kFractionalDigitsLost);
         return SendSingle(cx, f);
     }
-    case SqlForm::Char:
-        return cx.Text(text);
-    case SqlForm::Bit:
-        return VORDO_PARAM_FAIL(cx, diag::kValueOutOfRange);
+    case SqlForm::Char: return cx.Text(text);
+    case SqlForm::Bit: return VORDO_PARAM_FAIL(cx, diag::kValueOutOfRange);
     case SqlForm::TinyInt:
     case SqlForm::SmallInt:
-    case SqlForm::Integer:
-        return VORDO_PARAM_FAIL(cx, diag::kWholeDigitsLost);
-    default:
-        return VORDO_PARAM_FAIL(cx, diag::kConversionNotSupported);
+    case SqlForm::Integer: return VORDO_PARAM_FAIL(cx, diag::kWholeDigitsLost);
+    default: return VORDO_PARAM_FAIL(cx, diag::kConversionNotSupported);
     }
 }
 
@@ -212,12 +207,9 @@ bool ConvertFromInteger(ParameterContext& cx, const CTypeRow& c) {
         }
         return SendInteger(cx, v, r.size);
     }
-    case SqlForm::BigInt:
-        return IntegerToBigInt(cx, v);
-    case SqlForm::Numeric:
-        return IntegerToDecimal(cx, v);
-    case SqlForm::Double:
-        return SendDouble(cx, static_cast<double>(v));
+    case SqlForm::BigInt: return IntegerToBigInt(cx, v);
+    case SqlForm::Numeric: return IntegerToDecimal(cx, v);
+    case SqlForm::Double: return SendDouble(cx, static_cast<double>(v));
     case SqlForm::Real: {
         float f = static_cast<float>(v);
         if (static_cast<long double>(f) != static_cast<long double>(v))
@@ -232,8 +224,7 @@ bool ConvertFromInteger(ParameterContext& cx, const CTypeRow& c) {
     case SqlForm::Binary:
     case SqlForm::Date:
     case SqlForm::Time:
-    case SqlForm::Timestamp:
-        break;
+    case SqlForm::Timestamp: break;
     }
     return VORDO_PARAM_FAIL(cx, diag::kConversionNotSupported);
 }
@@ -279,8 +270,7 @@ bool ConvertFromFloating(ParameterContext& cx, bool single) {
             return VORDO_PARAM_FAIL(cx, tooLong ? diag::kDataTruncated : diag::kNonNumeric);
         return SendDecimal(cx, form);
     }
-    case SqlForm::Double:
-        return SendDouble(cx, v);
+    case SqlForm::Double: return SendDouble(cx, v);
     case SqlForm::Real:
         if (single)
             return SendSingle(cx, f);
@@ -288,13 +278,11 @@ bool ConvertFromFloating(ParameterContext& cx, bool single) {
         if (std::isfinite(v) && std::fabs(v) > FLT_MAX)
             return VORDO_PARAM_FAIL(cx, diag::kDataOutOfRange);
         return SendSingle(cx, static_cast<float>(v));
-    case SqlForm::Char:
-        return FloatingText(cx, v, single ? 7 : 17);
+    case SqlForm::Char: return FloatingText(cx, v, single ? 7 : 17);
     case SqlForm::Binary:
     case SqlForm::Date:
     case SqlForm::Time:
-    case SqlForm::Timestamp:
-        break;
+    case SqlForm::Timestamp: break;
     }
     return VORDO_PARAM_FAIL(cx, diag::kConversionNotSupported);
 }

@@ -12,26 +12,22 @@ namespace vordo {
 namespace {
 
 // Characters before the first NUL, within the data bytes.
-size_t TextLength(const uint8_t* data, uint32_t count)
-{
+size_t TextLength(const uint8_t* data, uint32_t count) {
     const void* nul = count > 0 ? std::memchr(data, 0, count) : nullptr;
     return nul ? size_t(static_cast<const uint8_t*>(nul) - data) : count;
 }
 
 }  // namespace
 
-int TextSourceValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
-{
+int TextSourceValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const {
     return StoreCutBytes(Text(), TextSize(), buffer, bufferLength, length, true);
 }
 
-int TextSourceValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
-{
+int TextSourceValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const {
     return StoreCutBytes(Text(), TextSize(), buffer, bufferLength, length, false);
 }
 
-int TextSourceValue::StoreNumber(ConversionTarget target, void* buffer, SQLLEN* length) const
-{
+int TextSourceValue::StoreNumber(ConversionTarget target, void* buffer, SQLLEN* length) const {
     int exact;
     if ((target == kToSBigInt || target == kToUBigInt) &&
         StoreExactInteger(target, Text(), TextSize(), false, buffer, length, &exact))
@@ -47,55 +43,33 @@ int TextSourceValue::StoreNumber(ConversionTarget target, void* buffer, SQLLEN* 
 }
 
 int TextSourceValue::ToBit(void* buffer, SQLLEN* length) const { return StoreNumber(kToBit, buffer, length); }
-int TextSourceValue::ToTinyInt(void* buffer, SQLLEN* length) const
-{
-    return StoreNumber(kToTinyInt, buffer, length);
-}
-int TextSourceValue::ToUTinyInt(void* buffer, SQLLEN* length) const
-{
-    return StoreNumber(kToUTinyInt, buffer, length);
-}
+int TextSourceValue::ToTinyInt(void* buffer, SQLLEN* length) const { return StoreNumber(kToTinyInt, buffer, length); }
+int TextSourceValue::ToUTinyInt(void* buffer, SQLLEN* length) const { return StoreNumber(kToUTinyInt, buffer, length); }
 int TextSourceValue::ToShort(void* buffer, SQLLEN* length) const { return StoreNumber(kToShort, buffer, length); }
-int TextSourceValue::ToUShort(void* buffer, SQLLEN* length) const
-{
-    return StoreNumber(kToUShort, buffer, length);
-}
+int TextSourceValue::ToUShort(void* buffer, SQLLEN* length) const { return StoreNumber(kToUShort, buffer, length); }
 int TextSourceValue::ToLong(void* buffer, SQLLEN* length) const { return StoreNumber(kToLong, buffer, length); }
 int TextSourceValue::ToULong(void* buffer, SQLLEN* length) const { return StoreNumber(kToULong, buffer, length); }
-int TextSourceValue::ToSBigInt(void* buffer, SQLLEN* length) const
-{
-    return StoreNumber(kToSBigInt, buffer, length);
-}
-int TextSourceValue::ToUBigInt(void* buffer, SQLLEN* length) const
-{
-    return StoreNumber(kToUBigInt, buffer, length);
-}
+int TextSourceValue::ToSBigInt(void* buffer, SQLLEN* length) const { return StoreNumber(kToSBigInt, buffer, length); }
+int TextSourceValue::ToUBigInt(void* buffer, SQLLEN* length) const { return StoreNumber(kToUBigInt, buffer, length); }
 int TextSourceValue::ToFloat(void* buffer, SQLLEN* length) const { return StoreNumber(kToFloat, buffer, length); }
-int TextSourceValue::ToDouble(void* buffer, SQLLEN* length) const
-{
-    return StoreNumber(kToDouble, buffer, length);
-}
+int TextSourceValue::ToDouble(void* buffer, SQLLEN* length) const { return StoreNumber(kToDouble, buffer, length); }
 
-int TextSourceValue::ToDate(void* buffer, SQLLEN* length) const
-{
+int TextSourceValue::ToDate(void* buffer, SQLLEN* length) const {
     DATE_STRUCT date;
     return ReadDateText(Text(), TextSize(), &date) ? StoreValue(buffer, length, date) : CONV_LOST;
 }
 
-int TextSourceValue::ToTime(void* buffer, SQLLEN* length) const
-{
+int TextSourceValue::ToTime(void* buffer, SQLLEN* length) const {
     TIME_STRUCT time;
     return ReadTimeText(Text(), TextSize(), &time) ? StoreValue(buffer, length, time) : CONV_LOST;
 }
 
-int TextSourceValue::ToTimestamp(void* buffer, SQLLEN* length) const
-{
+int TextSourceValue::ToTimestamp(void* buffer, SQLLEN* length) const {
     TIMESTAMP_STRUCT timestamp;
     return ReadTimestampText(Text(), TextSize(), &timestamp) ? StoreValue(buffer, length, timestamp) : CONV_LOST;
 }
 
-bool CharValue::Load(const uint8_t* data, uint32_t count)
-{
+bool CharValue::Load(const uint8_t* data, uint32_t count) {
     if (!text.Reserve(size_t(length) + 1))
         return false;
     std::memset(text.Data(), 0, size_t(length) + 1);
@@ -107,8 +81,7 @@ bool CharValue::Load(const uint8_t* data, uint32_t count)
     return true;
 }
 
-bool VariableTextValue::Load(const uint8_t* data, uint32_t count)
-{
+bool VariableTextValue::Load(const uint8_t* data, uint32_t count) {
     size_t n = TextLength(data, count);
     if (!text.Reserve(n + 1)) {
         length = 0;

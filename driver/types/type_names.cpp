@@ -36,8 +36,7 @@ constexpr TypeNameEntry kTypeNames[] = {
 
 }  // namespace
 
-const char* TypeName(int32_t sqlType)
-{
+const char* TypeName(int32_t sqlType) {
     for (const TypeNameEntry& entry : kTypeNames) {
         if (entry.sqlType == sqlType)
             return entry.name;

@@ -24,8 +24,7 @@ int TypedValue::ToUTinyInt(void*, SQLLEN*) const { return CONV_LOST; }
 int TypedValue::ToSBigInt(void*, SQLLEN*) const { return CONV_LOST; }
 int TypedValue::ToUBigInt(void*, SQLLEN*) const { return CONV_LOST; }
 
-int TypedValue::Convert(ConversionTarget target, void* buffer, SQLLEN bufferLength, SQLLEN* length) const
-{
+int TypedValue::Convert(ConversionTarget target, void* buffer, SQLLEN bufferLength, SQLLEN* length) const {
     switch (target) {
     case kToChar: return ToChar(buffer, bufferLength, length);
     case kToBinary: return ToBinary(buffer, bufferLength, length);
@@ -50,7 +49,9 @@ int TypedValue::Convert(ConversionTarget target, void* buffer, SQLLEN bufferLeng
 namespace {
 
 template <class T>
-TypedValue* Make() { return new T; }
+TypedValue* Make() {
+    return new T;
+}
 
 struct ClassEntry {
     int32_t sqlType;
@@ -83,8 +84,7 @@ constexpr ClassEntry kClasses[] = {
 
 }  // namespace
 
-TypedValue* CreateTypedValue(const ColumnDescription& description)
-{
+TypedValue* CreateTypedValue(const ColumnDescription& description) {
     for (const ClassEntry& entry : kClasses) {
         if (entry.sqlType != description.sqlType)
             continue;

@@ -19,59 +19,49 @@ struct IntegerTarget {
 constexpr IntegerTarget kRanges[kTargetCount] = {
     {0, 0},
     {0, 0},
-    {0, 1},              // BIT
-    {-128, 127},         // TINYINT
-    {0, 255},            // UTINYINT
-    {-32768, 32767},     // SHORT
-    {0, 65535},          // USHORT
+    {0, 1},                  // BIT
+    {-128, 127},             // TINYINT
+    {0, 255},                // UTINYINT
+    {-32768, 32767},         // SHORT
+    {0, 65535},              // USHORT
     {INT32_MIN, INT32_MAX},  // LONG
-    {0, UINT32_MAX},     // ULONG
-    {0, 0},              // FLOAT
-    {0, 0},              // DOUBLE
-    {0, 0},              // DATE
-    {0, 0},              // TIME
-    {0, 0},              // TIMESTAMP
+    {0, UINT32_MAX},         // ULONG
+    {0, 0},                  // FLOAT
+    {0, 0},                  // DOUBLE
+    {0, 0},                  // DATE
+    {0, 0},                  // TIME
+    {0, 0},                  // TIMESTAMP
     {INT64_MIN, INT64_MAX},  // SBIGINT
-    {0, INT64_MAX},      // UBIGINT: past INT64_MAX only from BIGINT and reals, stored apart
+    {0, INT64_MAX},          // UBIGINT: past INT64_MAX only from BIGINT and reals, stored apart
 };
 
-bool IsIntegerTarget(ConversionTarget target)
-{
+bool IsIntegerTarget(ConversionTarget target) {
     return (target >= kToBit && target <= kToULong) || target == kToSBigInt || target == kToUBigInt;
 }
 
-int StoreIntegerBits(ConversionTarget target, int64_t value, void* buffer, SQLLEN* length, int result)
-{
+int StoreIntegerBits(ConversionTarget target, int64_t value, void* buffer, SQLLEN* length, int result) {
     switch (target) {
     case kToBit:
-    case kToUTinyInt:
-        return StoreValue(buffer, length, uint8_t(value), result);
-    case kToTinyInt:
-        return StoreValue(buffer, length, int8_t(value), result);
-    case kToShort:
-        return StoreValue(buffer, length, int16_t(value), result);
-    case kToUShort:
-        return StoreValue(buffer, length, uint16_t(value), result);
-    case kToLong:
-        return StoreValue(buffer, length, int32_t(value), result);
-    case kToULong:
-        return StoreValue(buffer, length, uint32_t(value), result);
-    case kToSBigInt:
-        return StoreValue(buffer, length, value, result);
-    case kToUBigInt:
-        return StoreValue(buffer, length, uint64_t(value), result);
-    default:
-        return CONV_LOST;
+    case kToUTinyInt: return StoreValue(buffer, length, uint8_t(value), result);
+    case kToTinyInt: return StoreValue(buffer, length, int8_t(value), result);
+    case kToShort: return StoreValue(buffer, length, int16_t(value), result);
+    case kToUShort: return StoreValue(buffer, length, uint16_t(value), result);
+    case kToLong: return StoreValue(buffer, length, int32_t(value), result);
+    case kToULong: return StoreValue(buffer, length, uint32_t(value), result);
+    case kToSBigInt: return StoreValue(buffer, length, value, result);
+    case kToUBigInt: return StoreValue(buffer, length, uint64_t(value), result);
+    default: return CONV_LOST;
     }
 }
 
 // The usable bytes of the application's buffer; none without one.
-size_t Capacity(SQLLEN bufferLength, const void* buffer) { return buffer && bufferLength > 0 ? size_t(bufferLength) : 0; }
+size_t Capacity(SQLLEN bufferLength, const void* buffer) {
+    return buffer && bufferLength > 0 ? size_t(bufferLength) : 0;
+}
 
 }  // namespace
 
-int StoreInteger(ConversionTarget target, int64_t value, bool checked, void* buffer, SQLLEN* length)
-{
+int StoreInteger(ConversionTarget target, int64_t value, bool checked, void* buffer, SQLLEN* length) {
     if (target == kToFloat)
         return StoreValue(buffer, length, float(value));
     if (target == kToDouble)
@@ -83,8 +73,7 @@ int StoreInteger(ConversionTarget target, int64_t value, bool checked, void* buf
     return StoreIntegerBits(target, value, buffer, length, CONV_OK);
 }
 
-int StoreTruncated(ConversionTarget target, double v, void* buffer, SQLLEN* length)
-{
+int StoreTruncated(ConversionTarget target, double v, void* buffer, SQLLEN* length) {
     if (!IsIntegerTarget(target))
         return CONV_LOST;
     // Written so that NaN fails every test. The 64-bit bounds are powers of
@@ -108,8 +97,7 @@ int StoreTruncated(ConversionTarget target, double v, void* buffer, SQLLEN* leng
 }
 
 bool StoreExactInteger(ConversionTarget target, const char* text, size_t size, bool signed_, void* buffer,
-                       SQLLEN* length, int* result)
-{
+                       SQLLEN* length, int* result) {
     const char* end = text + size;
     bool negative = signed_ && size > 0 && text[0] == '-';
     const char* digits = negative ? text + 1 : text;
@@ -131,19 +119,17 @@ bool StoreExactInteger(ConversionTarget target, const char* text, size_t size, b
     if (target == kToUBigInt) {
         // Truncated toward zero, a negative value above -1 would be 0, but
         // the unsigned targets refuse every negative value.
-        *result = negative && (whole != 0 || fraction) ? CONV_LOST : StoreValue(buffer, length, negative ? 0 : whole,
-                                                                                outcome);
+        *result = negative && (whole != 0 || fraction) ? CONV_LOST
+                                                       : StoreValue(buffer, length, negative ? 0 : whole, outcome);
     } else if (negative) {
-        *result = whole > uint64_t(INT64_MAX) + 1 ? CONV_LOST
-                                                  : StoreValue(buffer, length, int64_t(0 - whole), outcome);
+        *result = whole > uint64_t(INT64_MAX) + 1 ? CONV_LOST : StoreValue(buffer, length, int64_t(0 - whole), outcome);
     } else {
         *result = whole > uint64_t(INT64_MAX) ? CONV_LOST : StoreValue(buffer, length, int64_t(whole), outcome);
     }
     return true;
 }
 
-int StoreSingle(double v, bool reportInexact, void* buffer, SQLLEN* length)
-{
+int StoreSingle(double v, bool reportInexact, void* buffer, SQLLEN* length) {
     if (!(v >= -double(FLT_MAX) && v <= double(FLT_MAX)))
         return CONV_LOST;
     float single = float(v);
@@ -151,8 +137,7 @@ int StoreSingle(double v, bool reportInexact, void* buffer, SQLLEN* length)
 }
 
 int StoreWholeText(const char* text, size_t size, void* buffer, SQLLEN bufferLength, SQLLEN* length,
-                   bool lengthOnRefusal)
-{
+                   bool lengthOnRefusal) {
     if (size >= Capacity(bufferLength, buffer)) {
         if (lengthOnRefusal)
             StoreLength(length, SQLLEN(size));
@@ -165,9 +150,7 @@ int StoreWholeText(const char* text, size_t size, void* buffer, SQLLEN bufferLen
     return CONV_OK;
 }
 
-int StoreNumberText(const char* text, size_t size, size_t point, void* buffer, SQLLEN bufferLength,
-                    SQLLEN* length)
-{
+int StoreNumberText(const char* text, size_t size, size_t point, void* buffer, SQLLEN bufferLength, SQLLEN* length) {
     StoreLength(length, SQLLEN(size));
     size_t capacity = Capacity(bufferLength, buffer);
     if (size >= capacity && point >= capacity)
@@ -176,8 +159,7 @@ int StoreNumberText(const char* text, size_t size, size_t point, void* buffer, S
 }
 
 int StoreHeldBytes(const void* bytes, size_t size, uint32_t valueLength, HeldBytesRule rule, void* buffer,
-                   SQLLEN bufferLength, SQLLEN* length)
-{
+                   SQLLEN bufferLength, SQLLEN* length) {
     size_t capacity = Capacity(bufferLength, buffer);
     if (size > capacity || (rule.needsValueLength && valueLength > capacity)) {
         if (rule.refusal == HeldBytesRule::kSizeLength)
@@ -189,9 +171,7 @@ int StoreHeldBytes(const void* bytes, size_t size, uint32_t valueLength, HeldByt
     return StoreFixed(buffer, length, bytes, size);
 }
 
-int StoreCutBytes(const void* bytes, size_t size, void* buffer, SQLLEN bufferLength, SQLLEN* length,
-                  bool terminate)
-{
+int StoreCutBytes(const void* bytes, size_t size, void* buffer, SQLLEN bufferLength, SQLLEN* length, bool terminate) {
     StoreLength(length, SQLLEN(size));
     size_t capacity = Capacity(bufferLength, buffer);
     if (terminate) {

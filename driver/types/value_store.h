@@ -12,15 +12,13 @@
 
 namespace vordo {
 
-inline void StoreLength(SQLLEN* length, SQLLEN value)
-{
+inline void StoreLength(SQLLEN* length, SQLLEN value) {
     if (length)
         *length = value;
 }
 
 // A fixed-size result: its bytes and its size as the length.
-inline int StoreFixed(void* buffer, SQLLEN* length, const void* value, size_t size, int result = CONV_OK)
-{
+inline int StoreFixed(void* buffer, SQLLEN* length, const void* value, size_t size, int result = CONV_OK) {
     if (buffer)
         std::memcpy(buffer, value, size);
     StoreLength(length, SQLLEN(size));
@@ -28,8 +26,7 @@ inline int StoreFixed(void* buffer, SQLLEN* length, const void* value, size_t si
 }
 
 template <class T>
-int StoreValue(void* buffer, SQLLEN* length, T value, int result = CONV_OK)
-{
+int StoreValue(void* buffer, SQLLEN* length, T value, int result = CONV_OK) {
     return StoreFixed(buffer, length, &value, sizeof value, result);
 }
 
@@ -57,8 +54,7 @@ int StoreWholeText(const char* text, size_t size, void* buffer, SQLLEN bufferLen
                    bool lengthOnRefusal);
 
 // A number's text, cut when at least the digits before the point fit.
-int StoreNumberText(const char* text, size_t size, size_t point, void* buffer, SQLLEN bufferLength,
-                    SQLLEN* length);
+int StoreNumberText(const char* text, size_t size, size_t point, void* buffer, SQLLEN bufferLength, SQLLEN* length);
 
 // Which buffers the held form of a fixed-size value needs, and which length
 // a refusal stores.
@@ -75,7 +71,6 @@ int StoreHeldBytes(const void* bytes, size_t size, uint32_t valueLength, HeldByt
 
 // Held bytes that are cut to the buffer: with a NUL (terminate, for
 // SQL_C_CHAR) or without (SQL_C_BINARY). The length is always size.
-int StoreCutBytes(const void* bytes, size_t size, void* buffer, SQLLEN bufferLength, SQLLEN* length,
-                  bool terminate);
+int StoreCutBytes(const void* bytes, size_t size, void* buffer, SQLLEN bufferLength, SQLLEN* length, bool terminate);
 
 }  // namespace vordo

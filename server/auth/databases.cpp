@@ -35,8 +35,8 @@ bool Databases::Initialise(ServerError& error) {
         return single_->Initialise(error);
     struct stat st;
     if (stat(directory_.c_str(), &st) != 0) {
-        error = VORDAD_ERROR(States::kUnableToConnect, 0,
-                             "the database directory " + directory_ + ": " + strerror(errno));
+        error =
+            VORDAD_ERROR(States::kUnableToConnect, 0, "the database directory " + directory_ + ": " + strerror(errno));
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
@@ -50,8 +50,8 @@ Backend* Databases::Find(const std::string& dataSource, ServerError& error) {
     if (single_)
         return single_.get();
     if (!DataSourceNameValid(dataSource)) {
-        error = VORDAD_ERROR(States::kUnableToConnect, 0,
-                             "the data source name does not name a database of this server");
+        error =
+            VORDAD_ERROR(States::kUnableToConnect, 0, "the data source name does not name a database of this server");
         return nullptr;
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -61,8 +61,8 @@ Backend* Databases::Find(const std::string& dataSource, ServerError& error) {
     std::string path = directory_ + "/" + dataSource + ".db";
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = VORDAD_ERROR(States::kUnableToConnect, 0,
-                             "this server has no database for the data source " + dataSource);
+        error =
+            VORDAD_ERROR(States::kUnableToConnect, 0, "this server has no database for the data source " + dataSource);
         return nullptr;
     }
     std::unique_ptr<Backend> backend = factory_(path, false);

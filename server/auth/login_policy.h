@@ -21,8 +21,7 @@ public:
     static bool FromOptions(const ServerOptions& options, LoginPolicy& policy, std::string& message);
 
     enum class Outcome { Accepted, Trusted, UnknownUser, WrongPassword, NotAllowed, Unreadable };
-    Outcome Check(const std::string& user, const std::string& password, bool fromLoopback,
-                  std::string& detail) const;
+    Outcome Check(const std::string& user, const std::string& password, bool fromLoopback, std::string& detail) const;
 
     bool TrustsLoopback() const { return trustLoopback_; }
     const std::string& UsersFile() const { return usersFile_; }

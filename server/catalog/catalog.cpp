@@ -60,9 +60,14 @@ std::string DeclaredName(const std::string& declared) {
 
 bool HasScale(int16_t type) {
     switch (type) {
-    case kSqlNumeric: case kSqlDecimal: case kSqlInteger: case kSqlSmallInt: case kSqlTinyInt: case kSqlBigInt:
-    case kSqlBit: case kSqlTimestamp:
-        return true;
+    case kSqlNumeric:
+    case kSqlDecimal:
+    case kSqlInteger:
+    case kSqlSmallInt:
+    case kSqlTinyInt:
+    case kSqlBigInt:
+    case kSqlBit:
+    case kSqlTimestamp: return true;
     }
     return false;
 }

@@ -21,8 +21,7 @@ constexpr int16_t kTableStat = 0, kIndexOther = 3;
 constexpr int16_t kNotPseudo = 1, kPseudo = 2;
 
 // The table of exactly this name, as the engine spells it.
-bool FindTable(BackendConnection& db, const CatalogNames& names, SchemaTable& table, bool& found,
-               ServerError& error) {
+bool FindTable(BackendConnection& db, const CatalogNames& names, SchemaTable& table, bool& found, ServerError& error) {
     found = false;
     if (names.table.empty() || !AdmitsEveryOwner(names.qualifier) || !AdmitsEveryOwner(names.owner))
         return true;
@@ -80,9 +79,8 @@ CatalogResult StatisticsResult(BackendConnection& db, const CatalogNames& names,
             continue;
         for (size_t i = 0; i < index.columns.size(); ++i)
             result->Add({null, null, name, Value::Int(index.unique ? 0 : 1), null, Value::Text(index.name),
-                         Value::Int(kIndexOther), Value::Int(static_cast<int64_t>(i + 1)),
-                         TextOrNull(index.columns[i]), Value::Text(index.descending[i] ? "D" : "A"), null, null,
-                         null});
+                         Value::Int(kIndexOther), Value::Int(static_cast<int64_t>(i + 1)), TextOrNull(index.columns[i]),
+                         Value::Text(index.descending[i] ? "D" : "A"), null, null, null});
     }
     return result;
 }
@@ -103,11 +101,11 @@ CatalogResult SpecialColumnsResult(BackendConnection& db, int32_t columnType, co
                               static_cast<int>(nullable));
         return nullptr;
     }
-    auto result = std::make_unique<RowSet>(std::vector<ColumnType>{
-        SmallIntColumn("SCOPE", true), VarcharColumn("COLUMN_NAME", kNameLength, false),
-        SmallIntColumn("DATA_TYPE", false), VarcharColumn("TYPE_NAME", kNameLength, false),
-        IntegerColumn("PRECISION", true), IntegerColumn("LENGTH", true), SmallIntColumn("SCALE", true),
-        SmallIntColumn("PSEUDO_COLUMN", true)});
+    auto result = std::make_unique<RowSet>(
+        std::vector<ColumnType>{SmallIntColumn("SCOPE", true), VarcharColumn("COLUMN_NAME", kNameLength, false),
+                                SmallIntColumn("DATA_TYPE", false), VarcharColumn("TYPE_NAME", kNameLength, false),
+                                IntegerColumn("PRECISION", true), IntegerColumn("LENGTH", true),
+                                SmallIntColumn("SCALE", true), SmallIntColumn("PSEUDO_COLUMN", true)});
     SchemaTable table;
     bool found = false;
     if (!FindTable(db, names, table, found, error))
@@ -127,9 +125,8 @@ CatalogResult SpecialColumnsResult(BackendConnection& db, int32_t columnType, co
               [](const SchemaColumn& a, const SchemaColumn& b) { return a.keyPosition < b.keyPosition; });
     // The engine lets a key column other than the row id hold NULL unless
     // it is declared NOT NULL; such a key does not identify a row.
-    bool keyHoldsNulls = std::any_of(key.begin(), key.end(), [](const SchemaColumn& c) {
-        return DescribeSchemaColumn(c).nullability != 0;
-    });
+    bool keyHoldsNulls = std::any_of(key.begin(), key.end(),
+                                     [](const SchemaColumn& c) { return DescribeSchemaColumn(c).nullability != 0; });
     if (!key.empty() && (nullable == kNullable || !keyHoldsNulls)) {
         for (const SchemaColumn& c : key) {
             ColumnType type = DescribeSchemaColumn(c);

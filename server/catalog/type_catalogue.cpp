@@ -62,12 +62,12 @@ bool Known(int32_t sqlType) {
 
 int32_t Odbc2TypeOf(int32_t sqlType) {
     switch (sqlType) {
-    case 91: return kSqlDate;         // SQL_TYPE_DATE
-    case 92: return kSqlTime;         // SQL_TYPE_TIME
-    case 93: return kSqlTimestamp;    // SQL_TYPE_TIMESTAMP
-    case -8: return kSqlChar;         // SQL_WCHAR
-    case -9: return kSqlVarChar;      // SQL_WVARCHAR
-    case -10: return kSqlLongVarChar; // SQL_WLONGVARCHAR
+    case 91: return kSqlDate;          // SQL_TYPE_DATE
+    case 92: return kSqlTime;          // SQL_TYPE_TIME
+    case 93: return kSqlTimestamp;     // SQL_TYPE_TIMESTAMP
+    case -8: return kSqlChar;          // SQL_WCHAR
+    case -9: return kSqlVarChar;       // SQL_WVARCHAR
+    case -10: return kSqlLongVarChar;  // SQL_WLONGVARCHAR
     }
     return sqlType;
 }

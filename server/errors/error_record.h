@@ -31,5 +31,4 @@ ServerError MakeErrorF(ServerState state, int32_t native, const char* file, int 
 }  // namespace vordad
 
 #define VORDAD_ERROR(state, native, text) ::vordad::MakeError(state, native, text, __FILE_NAME__, __LINE__)
-#define VORDAD_ERRORF(state, native, ...) \
-    ::vordad::MakeErrorF(state, native, __FILE_NAME__, __LINE__, __VA_ARGS__)
+#define VORDAD_ERRORF(state, native, ...) ::vordad::MakeErrorF(state, native, __FILE_NAME__, __LINE__, __VA_ARGS__)

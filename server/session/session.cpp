@@ -146,8 +146,8 @@ vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
     }
     if (!connection_ && !AllowedBeforeConnect(code)) {
         vordo::UInt32Element* id = m.statementId();
-        return Fail(id ? id->value : 0, VORDAD_ERROR(States::kConnectionNotOpen, 0,
-                                                     "the connect request has not been made"));
+        return Fail(id ? id->value : 0,
+                    VORDAD_ERROR(States::kConnectionNotOpen, 0, "the connect request has not been made"));
     }
     if (IsStatementOptionRequest(code))
         return StatementOption(m);
@@ -171,9 +171,9 @@ ServerStatement* Session::FindStatement(uint32_t id) {
 vordo::ReplyCode Session::NotImplemented(vordo::CQMessage& m) {
     vordo::UInt32Element* id = m.statementId();
     const vordo::MessageLayout* layout = vordo::FindMessageLayout(m.MessageCode());
-    return Fail(id ? id->value : 0, VORDAD_ERRORF(States::kNotCapable, 0,
-                                                  "request %u (%s) is not implemented by this server", m.MessageCode(),
-                                                  layout ? layout->className : "?"));
+    return Fail(id ? id->value : 0,
+                VORDAD_ERRORF(States::kNotCapable, 0, "request %u (%s) is not implemented by this server",
+                              m.MessageCode(), layout ? layout->className : "?"));
 }
 
 vordo::ReplyCode Session::Error(vordo::CQMessage& m) {
@@ -205,16 +205,17 @@ vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {
         // One attempt per connection: guessing costs a new connection each
         // time. The error request may still read the record.
         refusedLogin_ = true;
-        return Fail(0, VORDAD_ERROR(States::kInvalidAuthorization, 0, "invalid authorization: the user name or the "
-                                                "password is not right"));
+        return Fail(0, VORDAD_ERROR(States::kInvalidAuthorization, 0,
+                                    "invalid authorization: the user name or the "
+                                    "password is not right"));
     }
     ServerError error;
     backend_ = databases_.Find(dataSource, error);
     if (backend_)
         connection_ = backend_->Connect(error);
     if (!connection_) {
-        log_.Line("session %llu: cannot open the database of data source \"%s\": %s", n,
-                  Printable(dataSource).c_str(), error.text.c_str());
+        log_.Line("session %llu: cannot open the database of data source \"%s\": %s", n, Printable(dataSource).c_str(),
+                  error.text.c_str());
         return Fail(0, std::move(error));
     }
     user_ = user;
@@ -238,8 +239,8 @@ vordo::ReplyCode Session::Disconnect(vordo::CQMessage&) {
 
 vordo::ReplyCode Session::AllocStmt(vordo::CQMessage& m) {
     if (statements_.size() >= kMaxStatements)
-        return Fail(0, VORDAD_ERRORF(States::kNoMoreHandles, 0, "no more than %zu statements per session",
-                                     kMaxStatements));
+        return Fail(
+            0, VORDAD_ERRORF(States::kNoMoreHandles, 0, "no more than %zu statements per session", kMaxStatements));
     while (nextStatementId_ == 0 || statements_.count(nextStatementId_))
         ++nextStatementId_;
     uint32_t id = nextStatementId_++;

@@ -26,7 +26,7 @@
 namespace vordo {
 class CQMessage;
 class String;
-}
+}  // namespace vordo
 
 namespace vordad {
 

@@ -41,13 +41,13 @@ vordo::ReplyCode Session::SetCursorName(vordo::CQMessage& m) {
     if (!CursorNameValid(name, error))
         return Fail(id, std::move(error));
     if (s->executed && !s->columns.empty())
-        return Fail(id, VORDAD_ERROR(States::kInvalidCursorState, 0,
-                                     "the statement has an open cursor; close it first"));
+        return Fail(id,
+                    VORDAD_ERROR(States::kInvalidCursorState, 0, "the statement has an open cursor; close it first"));
     for (const auto& [otherId, other] : statements_)
         if (otherId != id && SameCursorName(other->cursorName, name))
-            return Fail(id, VORDAD_ERRORF(States::kDuplicateCursorName, 0,
-                                          "cursor name %s is taken by another statement of this session",
-                                          name.c_str()));
+            return Fail(id,
+                        VORDAD_ERRORF(States::kDuplicateCursorName, 0,
+                                      "cursor name %s is taken by another statement of this session", name.c_str()));
     s->cursorName = name;
     return vordo::kReplySuccess;
 }

@@ -20,9 +20,12 @@ bool SetText(vordo::String& target, const std::string& text) {
 
 bool CharacterOrBinary(int16_t sqlType) {
     switch (sqlType) {
-    case kSqlChar: case kSqlVarChar: case kSqlLongVarChar: case kSqlBinary: case kSqlVarBinary:
-    case kSqlLongVarBinary:
-        return true;
+    case kSqlChar:
+    case kSqlVarChar:
+    case kSqlLongVarChar:
+    case kSqlBinary:
+    case kSqlVarBinary:
+    case kSqlLongVarBinary: return true;
     }
     return false;
 }
@@ -83,8 +86,8 @@ bool Session::Run(ServerStatement& s, vordo::CQMessage& m, uint32_t id) {
         BoundValue& bound = parameters[n];
         bound.number = p->ParameterNumber();
         ServerError error;
-        if (!DecodeParameterValue(p->SqlType(), p->Data(), p->Length(), p->IsNull(), p->ParameterNumber(),
-                                  bound.value, error)) {
+        if (!DecodeParameterValue(p->SqlType(), p->Data(), p->Length(), p->IsNull(), p->ParameterNumber(), bound.value,
+                                  error)) {
             parameters_.Trim();
             Fail(id, std::move(error));
             return false;
@@ -189,11 +192,8 @@ vordo::ReplyCode Session::Fetch(vordo::CQMessage& m) {
     case BackendStatement::Step::End:
         s->onRow = false;
         return Fail(id, VORDAD_ERROR(States::kNoData, 0, "no more rows"), vordo::kReplyNoData);
-    case BackendStatement::Step::Failed:
-        s->onRow = false;
-        return Fail(id, std::move(error));
-    case BackendStatement::Step::Row:
-        break;
+    case BackendStatement::Step::Failed: s->onRow = false; return Fail(id, std::move(error));
+    case BackendStatement::Step::Row: break;
     }
     s->onRow = true;
     ++s->rowNumber;

@@ -31,8 +31,8 @@ bool Session::ReadyToRun(ServerStatement& s, uint32_t id) {
 vordo::ReplyCode Session::AccessMode(vordo::CQMessage& m) {
     int32_t mode = m.accessMode()->value;
     if (mode != kModeReadWrite && mode != kModeReadOnly)
-        return Fail(0, VORDAD_ERRORF(States::kInvalidArgumentValue, 0, "%d is not an access mode",
-                                     static_cast<int>(mode)));
+        return Fail(
+            0, VORDAD_ERRORF(States::kInvalidArgumentValue, 0, "%d is not an access mode", static_cast<int>(mode)));
     ServerError error;
     if (!connection_->SetReadOnly(mode == kModeReadOnly, error))
         return Fail(0, std::move(error));
@@ -43,8 +43,8 @@ vordo::ReplyCode Session::AccessMode(vordo::CQMessage& m) {
 vordo::ReplyCode Session::Autocommit(vordo::CQMessage& m) {
     int32_t mode = m.autocommitMode()->value;
     if (mode != kAutocommitOff && mode != kAutocommitOn)
-        return Fail(0, VORDAD_ERRORF(States::kInvalidArgumentValue, 0, "%d is not an autocommit mode",
-                                     static_cast<int>(mode)));
+        return Fail(
+            0, VORDAD_ERRORF(States::kInvalidArgumentValue, 0, "%d is not an autocommit mode", static_cast<int>(mode)));
     ServerError error;
     // Turning autocommit on commits the open transaction.
     if (mode == kAutocommitOn && connection_->InTransaction() && !connection_->Commit(error))
@@ -55,8 +55,8 @@ vordo::ReplyCode Session::Autocommit(vordo::CQMessage& m) {
 
 vordo::ReplyCode Session::TxnIsolation(vordo::CQMessage& m) {
     if (connection_->InTransaction())
-        return Fail(0, VORDAD_ERROR(States::kOperationInvalidNow, 0,
-                                    "the isolation level cannot change inside a transaction"));
+        return Fail(
+            0, VORDAD_ERROR(States::kOperationInvalidNow, 0, "the isolation level cannot change inside a transaction"));
     ServerError error;
     if (!connection_->SetIsolation(m.transactionIsolationLevel()->value, error))
         return Fail(0, std::move(error));

@@ -37,8 +37,7 @@ bool IsStatementOptionRequest(uint16_t code) {
     case vordo::NoscanRequest::kCode:
     case vordo::RetrieveDataRequest::kCode:
     case vordo::RowsetSizeRequest::kCode:
-    case vordo::UseBookmarksRequest::kCode:
-        return true;
+    case vordo::UseBookmarksRequest::kCode: return true;
     }
     return false;
 }
@@ -119,8 +118,8 @@ bool CursorNameValid(const std::string& name, ServerError& error) {
     }
     // The prefixes of the names that drivers and servers make up.
     if (strncasecmp(name.c_str(), "SQL_CUR", 7) == 0 || strncasecmp(name.c_str(), "SQLCUR", 6) == 0) {
-        error = VORDAD_ERROR(States::kInvalidCursorName, 0,
-                             "cursor names beginning with SQL_CUR or SQLCUR are reserved");
+        error =
+            VORDAD_ERROR(States::kInvalidCursorName, 0, "cursor names beginning with SQL_CUR or SQLCUR are reserved");
         return false;
     }
     return true;

@@ -119,12 +119,8 @@ void SetSized(const TypeRow& row, const std::vector<uint32_t>& args, ColumnType&
         break;
     }
     case kSqlChar:
-    case kSqlBinary:
-        type.length = type.precision = first ? first : 1;
-        break;
-    case kSqlVarChar:
-        type.length = type.precision = first ? first : kDefaultVarLength;
-        break;
+    case kSqlBinary: type.length = type.precision = first ? first : 1; break;
+    case kSqlVarChar: type.length = type.precision = first ? first : kDefaultVarLength; break;
     case kSqlVarBinary:
         type.length = type.precision = first ? first : kMaxVarBinary;
         if (type.length > kMaxVarBinary)
@@ -174,17 +170,10 @@ bool DescribeDeclaredType(const std::string& declared, ColumnType& type) {
 void DescribeByValueKind(int kind, ColumnType& type) {
     type.scale = 0;
     switch (static_cast<Value::Kind>(kind)) {
-    case Value::Kind::Integer:
-        type.sqlType = kSqlBigInt, type.length = 20, type.precision = 19;
-        break;
-    case Value::Kind::Real:
-        type.sqlType = kSqlDouble, type.length = 8, type.precision = 15;
-        break;
-    case Value::Kind::Blob:
-        type.sqlType = kSqlLongVarBinary, type.length = type.precision = kLongLength;
-        break;
-    default:
-        type.sqlType = kSqlVarChar, type.length = type.precision = kDefaultVarLength;
+    case Value::Kind::Integer: type.sqlType = kSqlBigInt, type.length = 20, type.precision = 19; break;
+    case Value::Kind::Real: type.sqlType = kSqlDouble, type.length = 8, type.precision = 15; break;
+    case Value::Kind::Blob: type.sqlType = kSqlLongVarBinary, type.length = type.precision = kLongLength; break;
+    default: type.sqlType = kSqlVarChar, type.length = type.precision = kDefaultVarLength;
     }
 }
 

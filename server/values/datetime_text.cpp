@@ -142,12 +142,8 @@ size_t PutDateTime(const DateTimeParts& p, DateTimeKind kind, char (&out)[kDateT
         // Fields the driver should not send, shown as they are.
         int n = 0;
         switch (kind) {
-        case DateTimeKind::Date:
-            n = snprintf(out, sizeof out, "%04d-%02u-%02u", p.year, p.month, p.day);
-            break;
-        case DateTimeKind::Time:
-            n = snprintf(out, sizeof out, "%02u:%02u:%02u", p.hour, p.minute, p.second);
-            break;
+        case DateTimeKind::Date: n = snprintf(out, sizeof out, "%04d-%02u-%02u", p.year, p.month, p.day); break;
+        case DateTimeKind::Time: n = snprintf(out, sizeof out, "%02u:%02u:%02u", p.hour, p.minute, p.second); break;
         case DateTimeKind::Timestamp:
             n = snprintf(out, sizeof out, "%04d-%02u-%02u %02u:%02u:%02u", p.year, p.month, p.day, p.hour, p.minute,
                          p.second);

@@ -146,8 +146,8 @@ bool DecimalFromValue(const Value& value, int scale, vordo::PackedDecimal& out, 
     std::string_view text;
     switch (value.kind) {
     case Value::Kind::Integer:
-        text = std::string_view(buffer, static_cast<size_t>(
-                                            std::to_chars(buffer, buffer + sizeof buffer, value.integer).ptr - buffer));
+        text = std::string_view(
+            buffer, static_cast<size_t>(std::to_chars(buffer, buffer + sizeof buffer, value.integer).ptr - buffer));
         break;
     case Value::Kind::Real: {
         if (!std::isfinite(value.real)) {
@@ -167,12 +167,10 @@ bool DecimalFromValue(const Value& value, int scale, vordo::PackedDecimal& out, 
         text = std::string_view(buffer, PutRealText(value.real, buffer));
         break;
     }
-    case Value::Kind::Text:
-        text = value.bytes;
-        break;
+    case Value::Kind::Text: text = value.bytes; break;
     default:
-        error = VORDAD_ERRORF(States::kRestrictedDataType, 0, "value of column %u cannot be converted to a number",
-                              column);
+        error =
+            VORDAD_ERRORF(States::kRestrictedDataType, 0, "value of column %u cannot be converted to a number", column);
         return false;
     }
     if (!DecimalFromText(text, scale, out)) {

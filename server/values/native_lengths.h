@@ -16,6 +16,7 @@ struct NativeLength {
 };
 
 // vordad's lengths, one per place of the protocol's order.
+// clang-format off
 inline constexpr NativeLength kNativeLengths[vordo::NL_COUNT] = {
     {vordo::NL_BIGINT, kSqlBigInt, 10},     {vordo::NL_BIT, kSqlBit, 1},
     {vordo::NL_DATE, kSqlDate, 6},          {vordo::NL_DECIMAL, kSqlDecimal, 12},
@@ -25,6 +26,7 @@ inline constexpr NativeLength kNativeLengths[vordo::NL_COUNT] = {
     {vordo::NL_TIME, kSqlTime, 6},          {vordo::NL_TIMESTAMP, kSqlTimestamp, 16},
     {vordo::NL_TINYINT, kSqlTinyInt, 1},
 };
+// clang-format on
 
 // The connect reply sends kNativeLengths[i] as the i-th length.
 constexpr bool InProtocolOrder() {

@@ -145,7 +145,8 @@ bool DecodeDecimal(int sqlType, const uint8_t* data, uint32_t length, unsigned n
                    ServerError& error) {
     vordo::PackedDecimal pd;
     if (!pd.DecodeParameter(data, length)) {
-        error = VORDAD_ERRORF(States::kErrorInAssignment, 0, "%s parameter %u holds a digit above 9", SqlTypeName(sqlType), number);
+        error = VORDAD_ERRORF(States::kErrorInAssignment, 0, "%s parameter %u holds a digit above 9",
+                              SqlTypeName(sqlType), number);
         return false;
     }
     SetDecimal(value, pd);
@@ -201,16 +202,16 @@ constexpr SqlTypeTable<ParameterCoder> kParameterCoders(kParameterCoderList);
 
 }  // namespace
 
-bool DecodeParameterValue(int sqlType, const uint8_t* data, uint32_t length, bool isNull, unsigned number,
-                          Value& value, ServerError& error) {
+bool DecodeParameterValue(int sqlType, const uint8_t* data, uint32_t length, bool isNull, unsigned number, Value& value,
+                          ServerError& error) {
     if (isNull) {
         value = Value::Null();
         return true;
     }
     uint16_t native = NativeLengthOf(sqlType);
     if (native && length != native) {
-        error = VORDAD_ERRORF(States::kRestrictedDataType, 0, "parameter %u of type %s has %u data bytes instead of %u", number,
-                              SqlTypeName(sqlType), length, native);
+        error = VORDAD_ERRORF(States::kRestrictedDataType, 0, "parameter %u of type %s has %u data bytes instead of %u",
+                              number, SqlTypeName(sqlType), length, native);
         return false;
     }
     if (ParameterCoder decode = kParameterCoders.Find(sqlType))

@@ -40,9 +40,7 @@ bool ParseInteger(const std::string& s, int64_t& v) {
 
 bool ToInteger(const Value& value, unsigned column, int64_t& v, ServerError& error) {
     switch (value.kind) {
-    case Value::Kind::Integer:
-        v = value.integer;
-        return true;
+    case Value::Kind::Integer: v = value.integer; return true;
     case Value::Kind::Real:
         if (std::isfinite(value.real) && value.real == std::trunc(value.real) && value.real >= -9.2233720368547758e18 &&
             value.real < 9.2233720368547758e18) {
@@ -58,19 +56,16 @@ bool ToInteger(const Value& value, unsigned column, int64_t& v, ServerError& err
         error = VORDAD_ERRORF(States::kErrorInAssignment, 0, "value of column %u is not an integer", column);
         return false;
     default:
-        error = VORDAD_ERRORF(States::kRestrictedDataType, 0, "binary value of column %u cannot be converted to a number", column);
+        error = VORDAD_ERRORF(States::kRestrictedDataType, 0,
+                              "binary value of column %u cannot be converted to a number", column);
         return false;
     }
 }
 
 bool ToReal(const Value& value, unsigned column, double& v, ServerError& error) {
     switch (value.kind) {
-    case Value::Kind::Integer:
-        v = static_cast<double>(value.integer);
-        return true;
-    case Value::Kind::Real:
-        v = value.real;
-        return true;
+    case Value::Kind::Integer: v = static_cast<double>(value.integer); return true;
+    case Value::Kind::Real: v = value.real; return true;
     case Value::Kind::Text: {
         errno = 0;
         char* end = nullptr;
@@ -81,27 +76,25 @@ bool ToReal(const Value& value, unsigned column, double& v, ServerError& error) 
         return false;
     }
     default:
-        error = VORDAD_ERRORF(States::kRestrictedDataType, 0, "binary value of column %u cannot be converted to a number", column);
+        error = VORDAD_ERRORF(States::kRestrictedDataType, 0,
+                              "binary value of column %u cannot be converted to a number", column);
         return false;
     }
 }
 
 std::string AsText(const Value& value) {
     switch (value.kind) {
-    case Value::Kind::Integer:
-        return IntegerText(value.integer);
-    case Value::Kind::Real:
-        return RealText(value.real);
-    default:
-        return value.bytes;
+    case Value::Kind::Integer: return IntegerText(value.integer);
+    case Value::Kind::Real: return RealText(value.real);
+    default: return value.bytes;
     }
 }
 
 bool InRange(int64_t v, int64_t low, int64_t high, unsigned column, const ColumnType& type, ServerError& error) {
     if (v >= low && v <= high)
         return true;
-    error = VORDAD_ERRORF(States::kNumericOutOfRange, 0, "value %" PRId64 " of column %u is out of range for %s", v, column,
-                          SqlTypeName(type.sqlType));
+    error = VORDAD_ERRORF(States::kNumericOutOfRange, 0, "value %" PRId64 " of column %u is out of range for %s", v,
+                          column, SqlTypeName(type.sqlType));
     return false;
 }
 
@@ -118,8 +111,7 @@ bool EncodeBit(const ColumnType&, const Value& value, unsigned column, std::stri
     return true;
 }
 
-bool EncodeTinyInt(const ColumnType& type, const Value& value, unsigned column, std::string& out,
-                   ServerError& error) {
+bool EncodeTinyInt(const ColumnType& type, const Value& value, unsigned column, std::string& out, ServerError& error) {
     int64_t i = 0;
     if (!ToInteger(value, column, i, error) || !InRange(i, -128, 127, column, type, error))
         return false;
@@ -127,8 +119,7 @@ bool EncodeTinyInt(const ColumnType& type, const Value& value, unsigned column, 
     return true;
 }
 
-bool EncodeSmallInt(const ColumnType& type, const Value& value, unsigned column, std::string& out,
-                    ServerError& error) {
+bool EncodeSmallInt(const ColumnType& type, const Value& value, unsigned column, std::string& out, ServerError& error) {
     int64_t i = 0;
     if (!ToInteger(value, column, i, error) || !InRange(i, INT16_MIN, INT16_MAX, column, type, error))
         return false;
@@ -138,8 +129,7 @@ bool EncodeSmallInt(const ColumnType& type, const Value& value, unsigned column,
     return true;
 }
 
-bool EncodeInteger(const ColumnType& type, const Value& value, unsigned column, std::string& out,
-                   ServerError& error) {
+bool EncodeInteger(const ColumnType& type, const Value& value, unsigned column, std::string& out, ServerError& error) {
     int64_t i = 0;
     if (!ToInteger(value, column, i, error) || !InRange(i, INT32_MIN, INT32_MAX, column, type, error))
         return false;
@@ -166,8 +156,8 @@ bool EncodeReal(const ColumnType&, const Value& value, unsigned column, std::str
     if (!ToReal(value, column, d, error))
         return false;
     if (std::isfinite(d) && std::fabs(d) > FLT_MAX) {
-        error = VORDAD_ERRORF(States::kNumericOutOfRange, 0, "value %s of column %u is out of range for REAL", RealText(d).c_str(),
-                              column);
+        error = VORDAD_ERRORF(States::kNumericOutOfRange, 0, "value %s of column %u is out of range for REAL",
+                              RealText(d).c_str(), column);
         return false;
     }
     uint8_t b[4];
@@ -186,8 +176,7 @@ bool EncodeDouble(const ColumnType&, const Value& value, unsigned column, std::s
     return true;
 }
 
-bool EncodeDecimal(const ColumnType& type, const Value& value, unsigned column, std::string& out,
-                   ServerError& error) {
+bool EncodeDecimal(const ColumnType& type, const Value& value, unsigned column, std::string& out, ServerError& error) {
     vordo::PackedDecimal pd;
     if (!DecimalFromValue(value, type.scale, pd, error, column))
         return false;
@@ -198,11 +187,11 @@ bool EncodeDecimal(const ColumnType& type, const Value& value, unsigned column, 
 }
 
 template <DateTimeKind kKind>
-bool EncodeDateTime(const ColumnType& type, const Value& value, unsigned column, std::string& out,
-                    ServerError& error) {
+bool EncodeDateTime(const ColumnType& type, const Value& value, unsigned column, std::string& out, ServerError& error) {
     DateTimeParts p;
     if (value.kind != Value::Kind::Text || !ParseDateTime(value.bytes, kKind, p)) {
-        error = VORDAD_ERRORF(States::kDatetimeOverflow, 0, "value of column %u is not a valid %s", column, SqlTypeName(type.sqlType));
+        error = VORDAD_ERRORF(States::kDatetimeOverflow, 0, "value of column %u is not a valid %s", column,
+                              SqlTypeName(type.sqlType));
         return false;
     }
     uint8_t b[vordo::DateTimeForm::SizeOf(kKind)];
@@ -229,12 +218,12 @@ const std::string& BytesOf(const Value& value, std::string& text) {
 
 // Fixed length: shorter values are padded with zero bytes; a longer one
 // would be cut, so it is refused instead.
-bool EncodeBinary(const ColumnType& type, const Value& value, unsigned column, std::string& out,
-                  ServerError& error) {
+bool EncodeBinary(const ColumnType& type, const Value& value, unsigned column, std::string& out, ServerError& error) {
     std::string text;
     const std::string& b = BytesOf(value, text);
     if (b.size() > type.length) {
-        error = VORDAD_ERRORF(States::kStringTruncated, 0, "value of column %u is longer than its %u bytes", column, type.length);
+        error = VORDAD_ERRORF(States::kStringTruncated, 0, "value of column %u is longer than its %u bytes", column,
+                              type.length);
         return false;
     }
     out += b;
@@ -254,8 +243,7 @@ bool EncodeVarBinary(const ColumnType&, const Value& value, unsigned column, std
     return true;
 }
 
-bool EncodeLongVarBinary(const ColumnType&, const Value& value, unsigned column, std::string& out,
-                         ServerError& error) {
+bool EncodeLongVarBinary(const ColumnType&, const Value& value, unsigned column, std::string& out, ServerError& error) {
     std::string text;
     const std::string& b = BytesOf(value, text);
     if (b.size() > 0xffffffffu - 4) {

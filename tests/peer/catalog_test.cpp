@@ -15,8 +15,8 @@ SQLCHAR* S(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char
 std::string Description(int n) {
     std::string d = U16(static_cast<uint16_t>(n));
     for (int i = 1; i <= n; ++i)
-        d += Text("C" + std::to_string(i)) + U32(128) + U16(1) + Text("") + U32(0) + U16(0) + Text("") +
-             U16(12) + U16(0);
+        d += Text("C" + std::to_string(i)) + U32(128) + U16(1) + Text("") + U32(0) + U16(0) + Text("") + U16(12) +
+             U16(0);
     return d;
 }
 

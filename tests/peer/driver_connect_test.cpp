@@ -158,8 +158,8 @@ TEST_F(DriverConnect, AMissingServerOpensTheConnectDialog) {
     ASSERT_EQ(Call("DRIVER={Vorda ODBC};ServerDSN=sales", SQL_DRIVER_COMPLETE), SQL_SUCCESS) << Errors();
     EXPECT_EQ(g_shown, std::vector<int>{vordo::DIALOG_CONNECT});
     EXPECT_EQ(focus, vordo::CONTROL_SERVER);
-    EXPECT_EQ(Out(), "DRIVER=Vorda ODBC;ServerDSN=sales;Server=127.0.0.1;Service=" + service +
-                         ";UID=public;Password=No");
+    EXPECT_EQ(Out(),
+              "DRIVER=Vorda ODBC;ServerDSN=sales;Server=127.0.0.1;Service=" + service + ";UID=public;Password=No");
 }
 
 TEST_F(DriverConnect, PromptAlwaysShowsTheConnectDialog) {
@@ -232,8 +232,8 @@ TEST_F(DriverConnect, BrowseAsksForOneAttributeAtATime) {
     EXPECT_EQ(Out(), "UID:User=?");
     peer.Then(Send(ConnectReply()));
     ASSERT_EQ(Browse("UID=u;PWD=p"), SQL_SUCCESS) << Errors();
-    EXPECT_EQ(Out(), "DRIVER=Vorda ODBC;ServerDSN=sales;Server=127.0.0.1;Service=" + peer.Service() +
-                         ";UID=u;Password=No");
+    EXPECT_EQ(Out(),
+              "DRIVER=Vorda ODBC;ServerDSN=sales;Server=127.0.0.1;Service=" + peer.Service() + ";UID=u;Password=No");
     EXPECT_EQ(LoginTexts(), Text("sales") + Text("u") + Text("p"));
     EXPECT_TRUE(g_shown.empty()) << "browsing never prompts";
 }
@@ -275,8 +275,8 @@ TEST_F(TerminalDriverConnect, LoginDialogOnTheTerminal) {
     std::string in = "DSN=" + dsn + ";Password=yes";
     SQLHDBC hdbc = dbc;
     vtest::PtyProcess child([&] {
-        SQLRETURN rc = SQLDriverConnect(hdbc, nullptr, (SQLCHAR*)in.c_str(), SQL_NTS, nullptr, 0, nullptr,
-                                        SQL_DRIVER_COMPLETE);
+        SQLRETURN rc =
+            SQLDriverConnect(hdbc, nullptr, (SQLCHAR*)in.c_str(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_COMPLETE);
         printf("\nRESULT rc=%d\n", rc);
         return 0;
     });
@@ -299,8 +299,8 @@ TEST_F(TerminalDriverConnect, CancelOnTheTerminal) {
     std::string in = "DSN=" + dsn + ";Password=yes";
     SQLHDBC hdbc = dbc;
     vtest::PtyProcess child([&] {
-        SQLRETURN rc = SQLDriverConnect(hdbc, nullptr, (SQLCHAR*)in.c_str(), SQL_NTS, nullptr, 0, nullptr,
-                                        SQL_DRIVER_COMPLETE);
+        SQLRETURN rc =
+            SQLDriverConnect(hdbc, nullptr, (SQLCHAR*)in.c_str(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_COMPLETE);
         printf("\nRESULT rc=%d\n", rc);
         return 0;
     });

@@ -71,8 +71,8 @@ TEST_F(Fetching, DescribeColumnsAndTheNameRule) {
         char name[16] = "untouched";
         SQLSMALLINT length = 0, type = 0, scale = -1, nullable = -1;
         SQLULEN precision = ~SQLULEN(0);
-        EXPECT_EQ(SQLDescribeCol(stmt, 2, reinterpret_cast<SQLCHAR*>(name), c.max, &length, &type, &precision,
-                                 &scale, &nullable),
+        EXPECT_EQ(SQLDescribeCol(stmt, 2, reinterpret_cast<SQLCHAR*>(name), c.max, &length, &type, &precision, &scale,
+                                 &nullable),
                   c.rc);
         EXPECT_STREQ(name, c.name);
         EXPECT_EQ(length, 4);
@@ -113,8 +113,10 @@ TEST_F(Fetching, ColumnAttributes) {
         SQLUSMALLINT icol, type;
         const char* value;
     } texts[] = {
-        {2, SQL_COLUMN_NAME, "NAME"},          {1, SQL_COLUMN_TYPE_NAME, "INTEGER"},
-        {3, SQL_COLUMN_TYPE_NAME, "LONGVARBINARY"}, {1, SQL_COLUMN_QUALIFIER_NAME, ""},
+        {2, SQL_COLUMN_NAME, "NAME"},
+        {1, SQL_COLUMN_TYPE_NAME, "INTEGER"},
+        {3, SQL_COLUMN_TYPE_NAME, "LONGVARBINARY"},
+        {1, SQL_COLUMN_QUALIFIER_NAME, ""},
         {2, SQL_COLUMN_LABEL, "NAME"},
     };
     for (const Text& t : texts) {
@@ -171,10 +173,10 @@ TEST_F(Fetching, ColumnVectorAcrossRowsWithGetData) {
         bool readName;
         bool nameRequestSent;
     } rows[] = {
-        {{1}, true, true},      // first row: SQLGetData fetches column 2 itself
-        {{1, 2}, true, false},  // the fetch brought column 2 along
-        {{1, 2}, false, false}, // read on the row before: requested, then not read
-        {{1}, true, true},      // not read on the row before: fetched by itself again
+        {{1}, true, true},       // first row: SQLGetData fetches column 2 itself
+        {{1, 2}, true, false},   // the fetch brought column 2 along
+        {{1, 2}, false, false},  // read on the row before: requested, then not read
+        {{1}, true, true},       // not read on the row before: fetched by itself again
     };
     int n = 0;
     for (const Row& r : rows) {
@@ -323,18 +325,23 @@ TEST_F(Fetching, LongValuesInPieces) {
         std::string value;
         std::vector<Piece> pieces;
     } cases[] = {
-        {2, SQL_C_CHAR, 10, text,
+        {2,
+         SQL_C_CHAR,
+         10,
+         text,
          {{SQL_SUCCESS_WITH_INFO, 25, "The quick"},
           {SQL_SUCCESS_WITH_INFO, 16, " brown fo"},
           {SQL_SUCCESS, 7, "x jumps"},
           {SQL_NO_DATA_FOUND, -99, ""}}},
-        {3, SQL_C_BINARY, 4, U32(11) + bytes,
+        {3,
+         SQL_C_BINARY,
+         4,
+         U32(11) + bytes,
          {{SQL_SUCCESS_WITH_INFO, 11, bytes.substr(0, 4)},
           {SQL_SUCCESS_WITH_INFO, 7, bytes.substr(4, 4)},
           {SQL_SUCCESS, 3, bytes.substr(8)},
           {SQL_NO_DATA_FOUND, -99, ""}}},
-        {2, SQL_C_CHAR, 100, "short",
-         {{SQL_SUCCESS, 5, "short"}, {SQL_NO_DATA_FOUND, -99, ""}}},
+        {2, SQL_C_CHAR, 100, "short", {{SQL_SUCCESS, 5, "short"}, {SQL_NO_DATA_FOUND, -99, ""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("column " + std::to_string(c.icol));
@@ -519,7 +526,8 @@ TEST_F(Fetching, CallsTheDriverDoesNotProvide) {
     } cases[] = {
         {"SQLMoreResults", [](SQLHSTMT s) { return SQLMoreResults(s); }},
         {"SQLSetPos", [](SQLHSTMT s) { return SQLSetPos(s, 1, SQL_POSITION, SQL_LOCK_NO_CHANGE); }},
-        {"SQLExtendedFetch", [](SQLHSTMT s) {
+        {"SQLExtendedFetch",
+         [](SQLHSTMT s) {
              SQLULEN rows = 77;
              SQLRETURN rc = SQLExtendedFetch(s, SQL_FETCH_NEXT, 0, &rows, nullptr);
              return rows == 77 ? rc : SQLRETURN(12345);
@@ -542,8 +550,8 @@ TEST_F(Fetching, MemoryFailuresWhileFetchingAndReading) {
     PrepareThree();
     const std::string name(300, 'n');
     // Built before any failure is armed: the peer's thread allocates too.
-    const std::string row = RowReply({{1, Int32Bytes(8)}, {2, name}}), column = ColumnReply({2, name}),
-                      done = Reply(0), error = ErrorReply("S1000", 1, "unexpected");
+    const std::string row = RowReply({{1, Int32Bytes(8)}, {2, name}}), column = ColumnReply({2, name}), done = Reply(0),
+                      error = ErrorReply("S1000", 1, "unexpected");
     peer.OnRequest([&](const Frame& f) {
         return Send(f.code == 13 ? row : f.code == 17 ? column : f.code == 11 || f.code == 15 ? done : error);
     });

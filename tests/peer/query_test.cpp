@@ -95,9 +95,9 @@ TEST_F(Query, ParameterNumbersGapsAndIgnoredValues) {
         SQLINTEGER values[4] = {0, 10, 20, 30};
         SQLLEN lengths[4] = {0, 0, 0, 0};
         for (SQLUSMALLINT n : c.bound)
-            ASSERT_EQ(SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &values[n], 0,
-                                       &lengths[n]),
-                      SQL_SUCCESS);
+            ASSERT_EQ(
+                SQLBindParameter(stmt, n, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &values[n], 0, &lengths[n]),
+                SQL_SUCCESS);
         for (SQLUSMALLINT n : c.ignored)
             lengths[n] = SQL_IGNORE;
         peer.Then(Send(Reply(0)));

@@ -173,20 +173,15 @@ Action ScriptedPeer::NextAction(const Frame& frame) {
 // False when the action ended the connection.
 bool ScriptedPeer::Perform(int fd, const Action& action) {
     switch (action.kind) {
-    case Action::kSend:
-        return SendAll(fd, action.bytes);
-    case Action::kClose:
-        return false;
+    case Action::kSend: return SendAll(fd, action.bytes);
+    case Action::kClose: return false;
     case Action::kReset: {
         struct linger lg = {1, 0};
         setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
         return false;
     }
-    case Action::kSendAndClose:
-        SendAll(fd, action.bytes);
-        return false;
-    case Action::kSilent:
-        return true;
+    case Action::kSendAndClose: SendAll(fd, action.bytes); return false;
+    case Action::kSilent: return true;
     }
     return false;
 }

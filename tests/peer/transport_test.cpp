@@ -185,7 +185,8 @@ TEST_F(Connected, AResetShowsOneBoxAndLaterFailuresNone) {
     uint8_t reply[4];
     EXPECT_FALSE(transport.Read(reply, sizeof reply));
     EXPECT_TRUE(Logged("N0: recv() failed.\nN0:  errno 10054: [10054] Connection reset by peer\n") ||
-                Logged("recv() failed.")) << Log();
+                Logged("recv() failed."))
+        << Log();
     ASSERT_EQ(boxes.size(), 1u) << Log();
     EXPECT_EQ(boxes[0].text, "Receive failed.\nerrno 10054: [10054] Connection reset by peer");
     EXPECT_EQ(transport.State(), 2);
@@ -269,8 +270,7 @@ TEST(KeepAlive, IsReadOncePerProcess) {
         return first != std::string::npos && text.find("UseKeepAlive", first + line.size()) == std::string::npos &&
                ClibConnection::KeepAlive() == 1;
     };
-    EXPECT_EXIT(std::exit(readOnce() ? 0 : 1),
-        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(readOnce() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ TEST_P(ConnectionCut, EveryOffsetOfEveryReply) {
             RunResult run = RunOnce(kCut, 0, cut);
             ++runs;
             for (const std::string& problem : run.problems)
-                ADD_FAILURE() << "reply " << k << (cut.kind == Cut::kReset ? " reset" : " cut at ") << offset
-                              << ": " << problem;
+                ADD_FAILURE() << "reply " << k << (cut.kind == Cut::kReset ? " reset" : " cut at ") << offset << ": "
+                              << problem;
             EXPECT_EQ(run.leaked, 0) << "reply " << k << " offset " << offset;
             // Only the whole reply followed by the close may go unnoticed
             // (when nothing is sent after it).

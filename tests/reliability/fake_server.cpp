@@ -18,8 +18,9 @@ std::string RowKey(int row, bool first, bool second) {
 }
 
 uint16_t U16At(const std::string& s, size_t at) {
-    return at + 2 <= s.size() ? static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8)
-                              : 0;
+    return at + 2 <= s.size()
+               ? static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8)
+               : 0;
 }
 
 }  // namespace
@@ -87,27 +88,18 @@ Action FakeServer::Answer(const Frame& frame) {
 std::string FakeServer::Normal(const Frame& frame) {
     const std::string& b = frame.bytes;
     switch (frame.code) {
-    case 0:
-        return Reply(0, U32(nextId_++));
-    case 5:
-        return built_["connect"];
-    case 9:
-        return built_[rowsSent_ > kRows ? "no row" : "server error"];
+    case 0: return Reply(0, U32(nextId_++));
+    case 5: return built_["connect"];
+    case 9: return built_[rowsSent_ > kRows ? "no row" : "server error"];
     case 10:
-    case 23:
-        rowsSent_ = 0;
-        return built_[b.find("FAIL") != std::string::npos ? "refused" : "description"];
-    case 11:
-        rowsSent_ = 0;
-        return built_["ok"];
+    case 23: rowsSent_ = 0; return built_[b.find("FAIL") != std::string::npos ? "refused" : "description"];
+    case 11: rowsSent_ = 0; return built_["ok"];
     case 4:
     case 19:
     case 40:
     case 41:
     case 42:
-    case 43:
-        rowsSent_ = 0;
-        return built_["description"];
+    case 43: rowsSent_ = 0; return built_["description"];
     case 13: {
         if (++rowsSent_ > kRows)
             return built_["end"];
@@ -125,11 +117,9 @@ std::string FakeServer::Normal(const Frame& frame) {
         int row = rowsSent_ < 1 ? 1 : rowsSent_ > kRows ? kRows : rowsSent_;
         return built_["get" + std::to_string(row) + (column == 1 ? "a" : "b")];
     }
-    case 16:
-        return built_["cursor name"];
+    case 16: return built_["cursor name"];
     case 18:
-    case 25:
-        return built_["count"];
+    case 25: return built_["count"];
     default:  // disconnect, free statement, options, transactions
         return built_["ok"];
     }

@@ -14,10 +14,10 @@ namespace vrel {
 
 struct RunResult {
     std::vector<std::string> problems;
-    long leaked = 0;       // driver allocations the run did not give back
+    long leaked = 0;        // driver allocations the run did not give back
     bool hitArmed = false;  // the armed allocation failure happened
     bool failed = false;    // some call differed from a clean run
-    size_t replies = 0;    // replies the server sent or cut
+    size_t replies = 0;     // replies the server sent or cut
 };
 
 class ReliabilityTest : public ::testing::TestWithParam<NamedScenario> {

@@ -21,8 +21,7 @@ void Options(Session& s) {
         return;
     s.Call("SQLSetConnectOption autocommit", SQLSetConnectOption(s.dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF));
     s.Call("SQLSetConnectOption access mode", SQLSetConnectOption(s.dbc, SQL_ACCESS_MODE, SQL_MODE_READ_ONLY));
-    s.Call("SQLSetConnectOption isolation",
-           SQLSetConnectOption(s.dbc, SQL_TXN_ISOLATION, SQL_TXN_READ_COMMITTED));
+    s.Call("SQLSetConnectOption isolation", SQLSetConnectOption(s.dbc, SQL_TXN_ISOLATION, SQL_TXN_READ_COMMITTED));
     s.Call("SQLSetConnectOption max rows", SQLSetConnectOption(s.dbc, SQL_MAX_ROWS, 10));
     SQLULEN value = 0;
     s.Call("SQLGetConnectOption", SQLGetConnectOption(s.dbc, SQL_AUTOCOMMIT, &value));
@@ -53,8 +52,7 @@ void Catalogs(Session& s) {
     SQLHSTMT stmt;
     if (!s.Connect() || !s.AllocStmt(&stmt))
         return;
-    if (s.Call("SQLTables", SQLTables(stmt, nullptr, 0, S("%"), SQL_NTS, S("T%"), SQL_NTS, S("TABLE"), SQL_NTS),
-               stmt))
+    if (s.Call("SQLTables", SQLTables(stmt, nullptr, 0, S("%"), SQL_NTS, S("T%"), SQL_NTS, S("TABLE"), SQL_NTS), stmt))
         ReadOneRow(s, stmt);
     if (s.Call("SQLColumns", SQLColumns(stmt, nullptr, 0, nullptr, 0, S("T"), SQL_NTS, S("%"), SQL_NTS), stmt)) {
         SQLSMALLINT columns = 0;
@@ -81,8 +79,8 @@ void Info(Session& s) {
         return;
     char text[128];
     SQLSMALLINT length = 0;
-    for (SQLUSMALLINT item : {SQL_DRIVER_NAME, SQL_DBMS_VER, SQL_DATA_SOURCE_NAME, SQL_USER_NAME,
-                              SQL_SERVER_NAME, SQL_KEYWORDS, SQL_DRIVER_ODBC_VER})
+    for (SQLUSMALLINT item : {SQL_DRIVER_NAME, SQL_DBMS_VER, SQL_DATA_SOURCE_NAME, SQL_USER_NAME, SQL_SERVER_NAME,
+                              SQL_KEYWORDS, SQL_DRIVER_ODBC_VER})
         s.Call("SQLGetInfo text", SQLGetInfo(s.dbc, item, text, sizeof text, &length),
                {SQL_SUCCESS, SQL_SUCCESS_WITH_INFO});
     SQLUINTEGER number = 0;
@@ -105,11 +103,11 @@ void Errors(Session& s) {
     s.Error("SQLError", SQLError(s.env, s.dbc, stmt, state, &native, message, sizeof message, &length), stmt,
             {SQL_SUCCESS});
     SQLCHAR small[8];
-    s.Error("SQLError short buffer", SQLError(s.env, s.dbc, stmt, state, &native, small, sizeof small, &length),
-           stmt, {SQL_NO_DATA_FOUND});
+    s.Error("SQLError short buffer", SQLError(s.env, s.dbc, stmt, state, &native, small, sizeof small, &length), stmt,
+            {SQL_NO_DATA_FOUND});
     s.Call("SQLPrepare refused again", SQLPrepare(stmt, S("SELECT FAIL"), SQL_NTS), stmt, {SQL_ERROR});
     s.Error("SQLError truncated", SQLError(s.env, s.dbc, stmt, state, &native, small, sizeof small, &length), stmt,
-           {SQL_SUCCESS_WITH_INFO});
+            {SQL_SUCCESS_WITH_INFO});
 }
 
 void DriverConnect(Session& s) {
@@ -143,8 +141,7 @@ void PrepareAndExecute(Session& s) {
     s.Call("SQLBindParameter 2",
            SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 20, 0, name, 0, &nameLength), stmt);
     s.Call("SQLBindParameter 3",
-           SQLBindParameter(stmt, 3, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DECIMAL, 10, 2, &price, 0, &priceLength),
-           stmt);
+           SQLBindParameter(stmt, 3, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DECIMAL, 10, 2, &price, 0, &priceLength), stmt);
     if (s.Call("SQLPrepare", SQLPrepare(stmt, S("INSERT INTO T VALUES (?, ?, ?)"), SQL_NTS), stmt)) {
         SQLSMALLINT params = 0;
         s.Call("SQLNumParams", SQLNumParams(stmt, &params), stmt);
@@ -209,10 +206,10 @@ void DataAtExecution(Session& s) {
            SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, 100, 0, token1, 0, &atExec), stmt);
     s.Call("SQLBindParameter 2",
            SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &id, 0, &idLength), stmt);
-    s.Call("SQLBindParameter 3",
-           SQLBindParameter(stmt, 3, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 100, 0, token2, 0,
-                            &atExecLength),
-           stmt);
+    s.Call(
+        "SQLBindParameter 3",
+        SQLBindParameter(stmt, 3, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, 100, 0, token2, 0, &atExecLength),
+        stmt);
     if (!s.Call("SQLExecDirect", SQLExecDirect(stmt, S("INSERT INTO T VALUES (?, ?, ?)"), SQL_NTS), stmt,
                 {SQL_NEED_DATA}))
         return;

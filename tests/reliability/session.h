@@ -55,8 +55,7 @@ public:
 private:
     std::string dataSource_;
     Expectation expectation_;
-    bool Check(const char* what, SQLRETURN rc, SQLHSTMT stmt, std::initializer_list<SQLRETURN> clean,
-               bool lostRecord);
+    bool Check(const char* what, SQLRETURN rc, SQLHSTMT stmt, std::initializer_list<SQLRETURN> clean, bool lostRecord);
 
     int failures_ = 0;
     std::vector<std::string> problems_;

@@ -52,18 +52,10 @@ public:
                 return;
             bool ok = true;
             switch (i % 4) {
-            case 0:
-                ok = Insert(true);
-                break;
-            case 1:
-                ok = InsertAtExecution();
-                break;
-            case 2:
-                ok = Transaction(true);
-                break;
-            case 3:
-                ok = Transaction(false);
-                break;
+            case 0: ok = Insert(true); break;
+            case 1: ok = InsertAtExecution(); break;
+            case 2: ok = Transaction(true); break;
+            case 3: ok = Transaction(false); break;
             }
             if (!ok || !CountMatches())
                 return;
@@ -130,8 +122,7 @@ private:
         SQLBindParameter(stmt_, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &session, 0, &zero);
         SQLBindParameter(stmt_, 2, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &number, 0, &zero);
         SQLBindParameter(stmt_, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, 40, 0, &note, 0, &atExec);
-        if (SQLExecDirect(stmt_, S("INSERT INTO soak (session, seq, note) VALUES (?, ?, ?)"), SQL_NTS) !=
-            SQL_NEED_DATA)
+        if (SQLExecDirect(stmt_, S("INSERT INTO soak (session, seq, note) VALUES (?, ?, ?)"), SQL_NTS) != SQL_NEED_DATA)
             return Fail("insert at execution", stmt_);
         SQLPOINTER token = nullptr;
         if (SQLParamData(stmt_, &token) != SQL_NEED_DATA || token != &note)
@@ -171,8 +162,8 @@ private:
             SQLINTEGER native = 0;
             SQLSMALLINT length = 0;
             SQLCHAR text[256];
-            if (Ok(rc) || SQLError(env_, SQL_NULL_HDBC, stmt_, state, &native, text, sizeof text, &length) !=
-                              SQL_SUCCESS ||
+            if (Ok(rc) ||
+                SQLError(env_, SQL_NULL_HDBC, stmt_, state, &native, text, sizeof text, &length) != SQL_SUCCESS ||
                 std::string(reinterpret_cast<char*>(state)) != "S1T00")
                 return rc;
             out_ << "B\n";
@@ -308,9 +299,10 @@ TEST(Soak, ManySessionsKeepEveryCommittedRowOnce) {
     }
     EXPECT_EQ(rc, SQL_NO_DATA_FOUND);
     EXPECT_EQ(seen.size(), committed) << "committed rows missing";
-    printf("soak: %d sessions for %d s, %zu rows written, %zu committed, %zu rolled back, %zu rows read back, "
-           "%zu session errors, %zu statements retried after the busy limit\n",
-           kSessions, seconds, written, committed, written - committed, rows, errors, busy);
+    printf(
+        "soak: %d sessions for %d s, %zu rows written, %zu committed, %zu rolled back, %zu rows read back, "
+        "%zu session errors, %zu statements retried after the busy limit\n",
+        kSessions, seconds, written, committed, written - committed, rows, errors, busy);
     SQLFreeStmt(stmt, SQL_DROP);
     SQLDisconnect(dbc);
     SQLFreeConnect(dbc);

@@ -21,10 +21,12 @@ protected:
         ServerFixture::SetUp();
         if (HasFatalFailure())
             return;
-        Exec("CREATE TABLE customer (id INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL, balance DECIMAL(10,2),"
-             " joined DATE, notes TEXT)");
-        Exec("CREATE TABLE order_line (order_no INTEGER NOT NULL, line INTEGER NOT NULL, item CHAR(8),"
-             " PRIMARY KEY (order_no, line))");
+        Exec(
+            "CREATE TABLE customer (id INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL, balance DECIMAL(10,2),"
+            " joined DATE, notes TEXT)");
+        Exec(
+            "CREATE TABLE order_line (order_no INTEGER NOT NULL, line INTEGER NOT NULL, item CHAR(8),"
+            " PRIMARY KEY (order_no, line))");
         Exec("CREATE TABLE orderXline (a)");
         Exec("CREATE UNIQUE INDEX customer_name ON customer (name DESC)");
         Exec("CREATE INDEX customer_joined ON customer (joined, balance)");
@@ -95,23 +97,30 @@ TEST_F(Catalog, EveryResultHasTheStandardColumns) {
         std::vector<int> types;
     };
     std::vector<Case> cases = {
-        {"tables", Tables("%"), {"TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME", "TABLE_TYPE", "REMARKS"},
+        {"tables",
+         Tables("%"),
+         {"TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME", "TABLE_TYPE", "REMARKS"},
          {V, V, V, V, V}},
-        {"columns", Columns("customer", ""),
+        {"columns",
+         Columns("customer", ""),
          {"TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME", "COLUMN_NAME", "DATA_TYPE", "TYPE_NAME", "PRECISION",
           "LENGTH", "SCALE", "RADIX", "NULLABLE", "REMARKS"},
          {V, V, V, V, S, V, I, I, S, S, S, V}},
-        {"statistics", Statistics("customer", 1),
+        {"statistics",
+         Statistics("customer", 1),
          {"TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME", "NON_UNIQUE", "INDEX_QUALIFIER", "INDEX_NAME", "TYPE",
           "SEQ_IN_INDEX", "COLUMN_NAME", "COLLATION", "CARDINALITY", "PAGES", "FILTER_CONDITION"},
          {V, V, V, S, V, V, S, S, V, V, I, I, V}},
-        {"special columns", SpecialColumns(1, "customer", 0, 1),
+        {"special columns",
+         SpecialColumns(1, "customer", 0, 1),
          {"SCOPE", "COLUMN_NAME", "DATA_TYPE", "TYPE_NAME", "PRECISION", "LENGTH", "SCALE", "PSEUDO_COLUMN"},
          {S, V, S, V, I, I, S, S}},
-        {"table privileges", Privileges("customer"),
+        {"table privileges",
+         Privileges("customer"),
          {"TABLE_QUALIFIER", "TABLE_OWNER", "TABLE_NAME", "GRANTOR", "GRANTEE", "PRIVILEGE", "IS_GRANTABLE"},
          {V, V, V, V, V, V, V}},
-        {"type catalogue", TypeInfo(0),
+        {"type catalogue",
+         TypeInfo(0),
          {"TYPE_NAME", "DATA_TYPE", "PRECISION", "LITERAL_PREFIX", "LITERAL_SUFFIX", "CREATE_PARAMS", "NULLABLE",
           "CASE_SENSITIVE", "SEARCHABLE", "UNSIGNED_ATTRIBUTE", "MONEY", "AUTO_INCREMENT", "LOCAL_TYPE_NAME",
           "MINIMUM_SCALE", "MAXIMUM_SCALE"},
@@ -134,8 +143,8 @@ TEST_F(Catalog, TablesMatchPatternsTypesAndEscapes) {
     for (const Case& c : std::vector<Case>{
              {"", "", {"sqlite_schema", "customer", odd, "loose", "orderXline", "order_line", "rich"}},
              {"order_line", "", {"orderXline", "order_line"}},  // '_' is any character
-             {"order\\_line", "", {"order_line"}},               // unless escaped
-             {"ORDER%", "", {"orderXline", "order_line"}},       // names compare without case
+             {"order\\_line", "", {"order_line"}},              // unless escaped
+             {"ORDER%", "", {"orderXline", "order_line"}},      // names compare without case
              {"%r", "", {"customer"}},
              {"", "VIEW", {"rich"}},
              {"", "'TABLE', 'VIEW'", {"customer", odd, "loose", "orderXline", "order_line", "rich"}},
@@ -300,7 +309,9 @@ TEST_F(Catalog, TheTypeCatalogueListsEveryTypeInOrder) {
         std::string columns;
         for (size_t i = 0; i < all.rows.size(); ++i)
             columns += (i ? ", c" : "c") + std::to_string(i) + " " + all.rows[i][0] +
-                       (all.rows[i][5] == "NULL" ? "" : all.rows[i][5] == "precision,scale" ? "(10,2)" : "(8)");
+                       (all.rows[i][5] == "NULL"              ? ""
+                        : all.rows[i][5] == "precision,scale" ? "(10,2)"
+                                                              : "(8)");
         return columns;
     }() + ")");
     ResultRows described = Columns("every_type", "");
@@ -330,8 +341,8 @@ TEST_F(Catalog, TheTypeCatalogueAnswersOneTypeAndTheOdbc3Codes) {
     }
     ResultRows timestamp = TypeInfo(11);
     ASSERT_EQ(timestamp.rows.size(), 1u);
-    EXPECT_EQ(timestamp.rows[0], (Strings{"TIMESTAMP", "11", "23", "'", "'", "NULL", "1", "0", "3", "NULL", "0",
-                                          "NULL", "NULL", "3", "3"}));
+    EXPECT_EQ(timestamp.rows[0], (Strings{"TIMESTAMP", "11", "23", "'", "'", "NULL", "1", "0", "3", "NULL", "0", "NULL",
+                                          "NULL", "3", "3"}));
     for (int unknown : {13, -11, 100}) {
         EXPECT_EQ(TypeInfo(unknown).returnCode, -1) << unknown;
         EXPECT_EQ(client_.Error(id_).sqlstate, "S1004");

@@ -91,7 +91,9 @@ TEST_P(Hostile, OnlyTheOffendingSessionEnds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clients, Hostile, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HostileCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 class SmallFrames : public ServerFixture {
 protected:

@@ -91,10 +91,10 @@ TEST(Users, TheUserCommandKeepsOneHashedLinePerUser) {
         std::string args, input;
     };
     for (const Case& c : std::vector<Case>{
-             {"user remove bob --users " + users, ""},          // no longer there
-             {"user add alice --users " + users, "\n"},         // empty password
-             {"user add al:ice --users " + users, "x\n"},       // not a user name
-             {"user add alice", "x\n"},                         // no users file
+             {"user remove bob --users " + users, ""},     // no longer there
+             {"user add alice --users " + users, "\n"},    // empty password
+             {"user add al:ice --users " + users, "x\n"},  // not a user name
+             {"user add alice", "x\n"},                    // no users file
              {"user rename alice --users " + users, "x\n"},
          }) {
         EXPECT_NE(RunVordad(c.args, c.input), 0) << c.args;

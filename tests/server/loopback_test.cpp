@@ -91,8 +91,8 @@ TEST_F(Loopback, PrepareAnswersTheDescriptionBytes) {
     uint32_t id = Prepare("SELECT id FROM t");
     // returnCode, count, then name, length, nullability, owner, precision,
     // scale, table, SQL type, updatable.
-    std::string expected = Bytes({0, 0, 1, 0, 2, 0, 'i', 'd', 4, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 1, 0, 't',
-                                  4, 0, 0, 0});
+    std::string expected =
+        Bytes({0, 0, 1, 0, 2, 0, 'i', 'd', 4, 0, 0, 0, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0, 1, 0, 't', 4, 0, 0, 0});
     const std::vector<uint8_t>& reply = client_.ReplyElements();
     EXPECT_EQ(ToHex(std::string(reply.begin(), reply.end())), ToHex(expected));
     (void)id;
@@ -114,9 +114,9 @@ TEST_F(Loopback, DescriptionsOfDeclaredAndUntypedColumns) {
         int scale;
         int nullability;
     };
-    const Expect expected[] = {{"a", 12, 30, 30, 0, 1},      {"b", 3, 12, 10, 2, 0},        {"c", -1, 65535, 65535, 0, 1},
-                               {"e", -4, 65535, 65535, 0, 1}, {"two", -5, 20, 19, 0, 2},    {"half", 8, 8, 15, 0, 2},
-                               {"word", 12, 255, 255, 0, 2}, {"nul", 12, 255, 255, 0, 2}};
+    const Expect expected[] = {{"a", 12, 30, 30, 0, 1},       {"b", 3, 12, 10, 2, 0},     {"c", -1, 65535, 65535, 0, 1},
+                               {"e", -4, 65535, 65535, 0, 1}, {"two", -5, 20, 19, 0, 2},  {"half", 8, 8, 15, 0, 2},
+                               {"word", 12, 255, 255, 0, 2},  {"nul", 12, 255, 255, 0, 2}};
     vordo::ColumnDescriptionList& list = run.resultSetDescription()->List();
     ASSERT_EQ(list.Count(), 8u);
     const vordo::ColumnDescription* d = list.Head();
@@ -294,8 +294,9 @@ TEST_F(Loopback, RowCountCountsChangedRows) {
         const char* sql;
         int32_t rows;
     };
-    for (const Step& step : {Step{"INSERT INTO r VALUES (1), (2), (3)", 3}, Step{"UPDATE r SET a = a + 1 WHERE a > 1", 2},
-                             Step{"CREATE TABLE r2 (b)", 0}, Step{"SELECT * FROM r", -1}, Step{"DELETE FROM r", 3}}) {
+    for (const Step& step :
+         {Step{"INSERT INTO r VALUES (1), (2), (3)", 3}, Step{"UPDATE r SET a = a + 1 WHERE a > 1", 2},
+          Step{"CREATE TABLE r2 (b)", 0}, Step{"SELECT * FROM r", -1}, Step{"DELETE FROM r", 3}}) {
         ASSERT_EQ(client_.ExecDirect(id, step.sql), 0) << step.sql;
         ASSERT_EQ(client_.Exchange(count), 0);
         EXPECT_EQ(count.numberOfRows()->value, step.rows) << step.sql;
@@ -394,10 +395,10 @@ TEST_F(Loopback, EngineErrorsLeaveOneRecordWithFileAndLine) {
         const char* sqlstate;
         int native;
     };
-    for (const Case& c : {Case{"SELEC 1", "37000", 1}, Case{"SELECT * FROM nowhere", "S0002", 1},
-                          Case{"INSERT INTO u VALUES (1, 'y')", "23000", 1555},
-                          Case{"INSERT INTO u VALUES (2, NULL)", "23000", 1299},
-                          Case{"SELECT 1; SELECT 2", "37000", 0}, Case{"", "37000", 0}}) {
+    for (const Case& c :
+         {Case{"SELEC 1", "37000", 1}, Case{"SELECT * FROM nowhere", "S0002", 1},
+          Case{"INSERT INTO u VALUES (1, 'y')", "23000", 1555}, Case{"INSERT INTO u VALUES (2, NULL)", "23000", 1299},
+          Case{"SELECT 1; SELECT 2", "37000", 0}, Case{"", "37000", 0}}) {
         uint32_t id = client_.AllocStatement();
         vordo::ExecDirectRequest run;
         run.statementId()->value = id;
@@ -437,9 +438,9 @@ TEST_F(Loopback, RefusedRequestsAnswerWellFormedReplies) {
         uint32_t replyLength;
         const char* sqlstate;
     };
-    for (const Case& c : {Case{&typeInfo, id, 4, "S1004"}, Case{&tables, missing, 4, "S1000"},
-                          Case{&cursorName, missing, 4, "S1000"}, Case{&transact, 0, 2, "S1012"},
-                          Case{&maxRows, missing, 2, "S1000"}}) {
+    for (const Case& c :
+         {Case{&typeInfo, id, 4, "S1004"}, Case{&tables, missing, 4, "S1000"}, Case{&cursorName, missing, 4, "S1000"},
+          Case{&transact, 0, 2, "S1012"}, Case{&maxRows, missing, 2, "S1000"}}) {
         EXPECT_EQ(client_.Exchange(*c.message), -1) << c.message->MessageCode();
         EXPECT_EQ(client_.ReplyElements().size(), c.replyLength) << c.message->MessageCode();
         ServerRecord record = client_.Error(c.errorId);

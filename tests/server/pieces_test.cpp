@@ -40,30 +40,26 @@ TEST_P(DeclaredTypes, DescribeTheColumn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DeclaredTypes,
-    ::testing::Values(DeclaredCase{"INTEGER", kSqlInteger, 4, 10, 0}, DeclaredCase{"int", kSqlInteger, 4, 10, 0},
-                      DeclaredCase{"BIGINT", kSqlBigInt, 20, 19, 0}, DeclaredCase{"SMALLINT", kSqlSmallInt, 2, 5, 0},
-                      DeclaredCase{"TINYINT", kSqlTinyInt, 1, 3, 0}, DeclaredCase{"BIT", kSqlBit, 1, 1, 0},
-                      DeclaredCase{"BOOLEAN", kSqlBit, 1, 1, 0}, DeclaredCase{"REAL", kSqlReal, 4, 7, 0},
-                      DeclaredCase{"FLOAT", kSqlFloat, 8, 15, 0}, DeclaredCase{"DOUBLE", kSqlDouble, 8, 15, 0},
-                      DeclaredCase{"double  precision", kSqlDouble, 8, 15, 0},
-                      DeclaredCase{"NUMERIC(10,2)", kSqlNumeric, 12, 10, 2},
-                      DeclaredCase{"DECIMAL( 8 , 3 )", kSqlDecimal, 10, 8, 3},
-                      DeclaredCase{"NUMERIC", kSqlNumeric, 18, 16, 0}, DeclaredCase{"CHAR(10)", kSqlChar, 10, 10, 0},
-                      DeclaredCase{"CHAR", kSqlChar, 1, 1, 0}, DeclaredCase{"VARCHAR(30)", kSqlVarChar, 30, 30, 0},
-                      DeclaredCase{"character varying(7)", kSqlVarChar, 7, 7, 0},
-                      DeclaredCase{"VARCHAR", kSqlVarChar, 255, 255, 0},
-                      DeclaredCase{"TEXT", kSqlLongVarChar, 65535, 65535, 0},
-                      DeclaredCase{"BLOB", kSqlLongVarBinary, 65535, 65535, 0},
-                      DeclaredCase{"VARBINARY(16)", kSqlVarBinary, 16, 16, 0},
-                      DeclaredCase{"VARBINARY(255)", kSqlVarBinary, 255, 255, 0},
-                      DeclaredCase{"VARBINARY(256)", kSqlLongVarBinary, 256, 256, 0},
-                      DeclaredCase{"BINARY(4)", kSqlBinary, 4, 4, 0}, DeclaredCase{"DATE", kSqlDate, 6, 10, 0},
-                      DeclaredCase{"TIME", kSqlTime, 6, 8, 0}, DeclaredCase{"TIMESTAMP", kSqlTimestamp, 16, 23, 3},
-                      DeclaredCase{"DATETIME", kSqlTimestamp, 16, 23, 3},
-                      // Names outside the table follow SQLite's affinity rules.
-                      DeclaredCase{"UNSIGNED BIG INT", kSqlBigInt, 20, 19, 0},
-                      DeclaredCase{"NATIVE TEXT", kSqlLongVarChar, 65535, 65535, 0},
-                      DeclaredCase{"FLOAT64", kSqlDouble, 8, 15, 0}));
+    ::testing::Values(
+        DeclaredCase{"INTEGER", kSqlInteger, 4, 10, 0}, DeclaredCase{"int", kSqlInteger, 4, 10, 0},
+        DeclaredCase{"BIGINT", kSqlBigInt, 20, 19, 0}, DeclaredCase{"SMALLINT", kSqlSmallInt, 2, 5, 0},
+        DeclaredCase{"TINYINT", kSqlTinyInt, 1, 3, 0}, DeclaredCase{"BIT", kSqlBit, 1, 1, 0},
+        DeclaredCase{"BOOLEAN", kSqlBit, 1, 1, 0}, DeclaredCase{"REAL", kSqlReal, 4, 7, 0},
+        DeclaredCase{"FLOAT", kSqlFloat, 8, 15, 0}, DeclaredCase{"DOUBLE", kSqlDouble, 8, 15, 0},
+        DeclaredCase{"double  precision", kSqlDouble, 8, 15, 0}, DeclaredCase{"NUMERIC(10,2)", kSqlNumeric, 12, 10, 2},
+        DeclaredCase{"DECIMAL( 8 , 3 )", kSqlDecimal, 10, 8, 3}, DeclaredCase{"NUMERIC", kSqlNumeric, 18, 16, 0},
+        DeclaredCase{"CHAR(10)", kSqlChar, 10, 10, 0}, DeclaredCase{"CHAR", kSqlChar, 1, 1, 0},
+        DeclaredCase{"VARCHAR(30)", kSqlVarChar, 30, 30, 0}, DeclaredCase{"character varying(7)", kSqlVarChar, 7, 7, 0},
+        DeclaredCase{"VARCHAR", kSqlVarChar, 255, 255, 0}, DeclaredCase{"TEXT", kSqlLongVarChar, 65535, 65535, 0},
+        DeclaredCase{"BLOB", kSqlLongVarBinary, 65535, 65535, 0},
+        DeclaredCase{"VARBINARY(16)", kSqlVarBinary, 16, 16, 0},
+        DeclaredCase{"VARBINARY(255)", kSqlVarBinary, 255, 255, 0},
+        DeclaredCase{"VARBINARY(256)", kSqlLongVarBinary, 256, 256, 0}, DeclaredCase{"BINARY(4)", kSqlBinary, 4, 4, 0},
+        DeclaredCase{"DATE", kSqlDate, 6, 10, 0}, DeclaredCase{"TIME", kSqlTime, 6, 8, 0},
+        DeclaredCase{"TIMESTAMP", kSqlTimestamp, 16, 23, 3}, DeclaredCase{"DATETIME", kSqlTimestamp, 16, 23, 3},
+        // Names outside the table follow SQLite's affinity rules.
+        DeclaredCase{"UNSIGNED BIG INT", kSqlBigInt, 20, 19, 0},
+        DeclaredCase{"NATIVE TEXT", kSqlLongVarChar, 65535, 65535, 0}, DeclaredCase{"FLOAT64", kSqlDouble, 8, 15, 0}));
 
 TEST(DeclaredTypes, UnknownOrMalformedNamesAreLeftToTheValues) {
     for (const char* declared : {"", "JSON", "VARCHAR(x)", "NUMERIC(1,2,3)", "CHAR(10"}) {
@@ -136,10 +132,18 @@ TEST(CommandLine, DefaultsAndValues) {
 }
 
 TEST(CommandLine, BadArgumentsAreErrors) {
-    for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-             {"--port"}, {"--port", "65536"}, {"--port", "-1"}, {"--port", "12x"}, {"--bogus"},
-             {"--max-sessions", "0"}, {"--service", "no-such-service-here"}, {"--max-frame", "1"},
-             {"--database", "a.db", "--databases", "dir"}, {"--databases", "dir", "--init", "x.sql"}, {"--users"}}) {
+    for (std::vector<std::string> args :
+         std::vector<std::vector<std::string>>{{"--port"},
+                                               {"--port", "65536"},
+                                               {"--port", "-1"},
+                                               {"--port", "12x"},
+                                               {"--bogus"},
+                                               {"--max-sessions", "0"},
+                                               {"--service", "no-such-service-here"},
+                                               {"--max-frame", "1"},
+                                               {"--database", "a.db", "--databases", "dir"},
+                                               {"--databases", "dir", "--init", "x.sql"},
+                                               {"--users"}}) {
         ServerOptions o;
         std::string message;
         EXPECT_EQ(Parse(args, o, message), ParseResult::Error) << args[0];
@@ -173,16 +177,16 @@ TEST_P(SqliteFailures, MapToTheirState) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, SqliteFailures,
-    ::testing::Values(
-        FailureCase{"", "SELEC 1", "37000"}, FailureCase{"", "SELECT * FROM missing", "S0002"},
-        FailureCase{"CREATE TABLE t(a)", "SELECT b FROM t", "S0022"},
-        FailureCase{"CREATE TABLE t(a)", "CREATE TABLE t(b)", "S0001"},
-        FailureCase{"CREATE TABLE t(a); CREATE INDEX i ON t(a)", "CREATE INDEX i ON t(a)", "S0011"},
-        FailureCase{"", "DROP INDEX missing_index", "S0012"},
-        FailureCase{"CREATE TABLE t(a PRIMARY KEY); INSERT INTO t VALUES (1)", "INSERT INTO t VALUES (1)", "23000"},
-        FailureCase{"CREATE TABLE t(a NOT NULL)", "INSERT INTO t VALUES (NULL)", "23000"},
-        FailureCase{"", "SELECT nosuchfunction(1)", "37000"},
-        FailureCase{"CREATE TABLE t(a INTEGER PRIMARY KEY)", "INSERT INTO t VALUES ('x')", "22005"}));
+    ::testing::Values(FailureCase{"", "SELEC 1", "37000"}, FailureCase{"", "SELECT * FROM missing", "S0002"},
+                      FailureCase{"CREATE TABLE t(a)", "SELECT b FROM t", "S0022"},
+                      FailureCase{"CREATE TABLE t(a)", "CREATE TABLE t(b)", "S0001"},
+                      FailureCase{"CREATE TABLE t(a); CREATE INDEX i ON t(a)", "CREATE INDEX i ON t(a)", "S0011"},
+                      FailureCase{"", "DROP INDEX missing_index", "S0012"},
+                      FailureCase{"CREATE TABLE t(a PRIMARY KEY); INSERT INTO t VALUES (1)", "INSERT INTO t VALUES (1)",
+                                  "23000"},
+                      FailureCase{"CREATE TABLE t(a NOT NULL)", "INSERT INTO t VALUES (NULL)", "23000"},
+                      FailureCase{"", "SELECT nosuchfunction(1)", "37000"},
+                      FailureCase{"CREATE TABLE t(a INTEGER PRIMARY KEY)", "INSERT INTO t VALUES ('x')", "22005"}));
 
 }  // namespace
 }  // namespace vordad

@@ -50,8 +50,9 @@ TEST_F(Sample, EveryValueOfEveryTableIsServed) {
 
 TEST_F(Sample, ForeignKeysAreEnforced) {
     uint32_t id = client_.AllocStatement();
-    EXPECT_EQ(client_.ExecDirect(id, "INSERT INTO employees (id, department, name, hired) VALUES (99, 42, 'x', "
-                                     "'2024-01-01')"),
+    EXPECT_EQ(client_.ExecDirect(id,
+                                 "INSERT INTO employees (id, department, name, hired) VALUES (99, 42, 'x', "
+                                 "'2024-01-01')"),
               -1);
     EXPECT_EQ(client_.Error(id).sqlstate, "23000");
 }

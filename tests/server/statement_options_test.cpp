@@ -22,8 +22,9 @@ protected:
         if (HasFatalFailure())
             return;
         Exec("CREATE TABLE t (n INTEGER, s VARCHAR(20), b BLOB, f BINARY(6))");
-        Exec("INSERT INTO t VALUES (1, 'abcdef', x'0102030405', x'0a0b0c0d'), (2, 'gh', x'06', NULL),"
-             " (3, NULL, NULL, NULL)");
+        Exec(
+            "INSERT INTO t VALUES (1, 'abcdef', x'0102030405', x'0a0b0c0d'), (2, 'gh', x'06', NULL),"
+            " (3, NULL, NULL, NULL)");
     }
 
     // Sets an option with the request of its code; the return code.
@@ -65,8 +66,7 @@ protected:
 TEST_F(Options, MaxRowsAndMaxLengthChangeWhatFetchesReturn) {
     uint32_t id = client_.AllocStatement();
     ASSERT_EQ(Set(id, 32, 2), 0);
-    EXPECT_EQ(Select(id), (Rows{{"1", "abcdef", Bytes({1, 2, 3, 4, 5})},
-                                {"2", "gh", Bytes({6})}}));
+    EXPECT_EQ(Select(id), (Rows{{"1", "abcdef", Bytes({1, 2, 3, 4, 5})}, {"2", "gh", Bytes({6})}}));
     // The limit holds for the next execution too, and 0 lifts it.
     EXPECT_EQ(Select(id).size(), 2u);
     ASSERT_EQ(Set(id, 32, 0), 0);
@@ -115,12 +115,23 @@ TEST_F(Options, ValuesTheServerCannotHonourGetARecord) {
         const char* sqlstate;  // "" for none
     };
     for (const Case& c : std::vector<Case>{
-             {28, 1, 0, ""},        {28, 2, 1, "01S02"},    {28, 9, -1, "S1009"},
-             {30, 0, 0, ""},        {30, 3, 1, "01S02"},    {30, 7, -1, "S1009"},
-             {33, 1, 0, ""},        {33, 2, -1, "S1009"},   {35, 0, 0, ""},
-             {35, 5, -1, "S1009"},  {36, 10, 0, ""},        {36, 0, -1, "S1009"},
-             {39, 0, 0, ""},        {39, 1, -1, "S1C00"},   {39, 3, -1, "S1009"},
-             {31, 0xffffffffu, 0, ""}, {32, 0xffffffffu, 0, ""},
+             {28, 1, 0, ""},
+             {28, 2, 1, "01S02"},
+             {28, 9, -1, "S1009"},
+             {30, 0, 0, ""},
+             {30, 3, 1, "01S02"},
+             {30, 7, -1, "S1009"},
+             {33, 1, 0, ""},
+             {33, 2, -1, "S1009"},
+             {35, 0, 0, ""},
+             {35, 5, -1, "S1009"},
+             {36, 10, 0, ""},
+             {36, 0, -1, "S1009"},
+             {39, 0, 0, ""},
+             {39, 1, -1, "S1C00"},
+             {39, 3, -1, "S1009"},
+             {31, 0xffffffffu, 0, ""},
+             {32, 0xffffffffu, 0, ""},
          }) {
         EXPECT_EQ(Set(id, c.code, c.value), c.returnCode) << c.code << " = " << c.value;
         ServerRecord record = client_.Error(id);

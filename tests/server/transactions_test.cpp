@@ -99,8 +99,8 @@ TEST_F(Transactions, WithAutocommitOnEveryStatementCommitsAndTransactIsANoOp) {
 
 TEST_F(Transactions, ReadOnlyRefusesChangesAndStillReads) {
     ASSERT_EQ(Option(client_, 26, 1), 0);
-    for (const char* sql : {"UPDATE account SET amount = 0", "INSERT INTO account VALUES (3, 3)",
-                            "CREATE TABLE x (a)", "DROP TABLE account"}) {
+    for (const char* sql : {"UPDATE account SET amount = 0", "INSERT INTO account VALUES (3, 3)", "CREATE TABLE x (a)",
+                            "DROP TABLE account"}) {
         EXPECT_EQ(Run(client_, sql), -1) << sql;
         EXPECT_EQ(lastState_, "25000") << sql;
     }
@@ -153,9 +153,15 @@ TEST_F(Transactions, IsolationLevelsAndBadValues) {
         const char* sqlstate;
     };
     for (const Case& c : std::vector<Case>{
-             {38, 1, 0, ""}, {38, 2, 0, ""}, {38, 4, 0, ""}, {38, 8, 0, ""},  // all served as serializable
-             {38, 16, -1, "S1C00"}, {38, 3, -1, "S1009"},
-             {26, 2, -1, "S1009"}, {27, 2, -1, "S1009"}, {44, 2, -1, "S1012"},
+             {38, 1, 0, ""},
+             {38, 2, 0, ""},
+             {38, 4, 0, ""},
+             {38, 8, 0, ""},  // all served as serializable
+             {38, 16, -1, "S1C00"},
+             {38, 3, -1, "S1009"},
+             {26, 2, -1, "S1009"},
+             {27, 2, -1, "S1009"},
+             {44, 2, -1, "S1012"},
          }) {
         EXPECT_EQ(Option(client_, c.code, c.value), c.returnCode) << c.code << " = " << c.value;
         EXPECT_EQ(client_.Error(0).sqlstate, c.sqlstate) << c.code << " = " << c.value;

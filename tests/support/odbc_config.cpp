@@ -17,8 +17,10 @@ OdbcConfig::OdbcConfig() {
     WriteFile(dir_ + "/odbcinst.ini",
               "[VORDODBC]\n"
               "Description = vordodbc test driver\n"
-              "Driver = " VORDO_DRIVER_PATH "\n"
-              "Setup = " VORDO_DRIVER_PATH "\n"
+              "Driver = " VORDO_DRIVER_PATH
+              "\n"
+              "Setup = " VORDO_DRIVER_PATH
+              "\n"
               "Threading = 2\n");
     WriteOdbcIni();
     WriteFile(ProfilePath(), "[Debug]\nLogFile=" + TracePath() + "\nLogMode=A2P2\n");

@@ -44,8 +44,8 @@ std::string PostgresFor(const std::string& database) {
 
 VordadProcess::VordadProcess(std::vector<std::string> args, bool withDatabase) {
 #ifdef VORDO_VORDAD_PATH
-    std::vector<std::string> all = {VORDO_VORDAD_PATH, "--listen", "127.0.0.1", "--port", "0",
-                                    "--log", dir_.File("vordad.log")};
+    std::vector<std::string> all = {VORDO_VORDAD_PATH,      "--listen", "127.0.0.1", "--port", "0", "--log",
+                                    dir_.File("vordad.log")};
     if (withDatabase) {
         all.push_back("--database");
         all.push_back(dir_.File("test.db"));

@@ -28,8 +28,7 @@ public:
     // file database, or with VORDO_TEST_POSTGRES set on a PostgreSQL database
     // of that cluster named after the file, so that tests stay apart there
     // as they do with files.
-    static std::unique_ptr<VordadProcess> OnDatabase(const std::string& database,
-                                                     std::vector<std::string> args = {});
+    static std::unique_ptr<VordadProcess> OnDatabase(const std::string& database, std::vector<std::string> args = {});
     // Whether the servers of OnDatabase use PostgreSQL (VORDO_TEST_POSTGRES).
     static bool OnPostgres();
 

@@ -45,8 +45,8 @@ protected:
     // Runs a client script with the data source and the driver string; it
     // must end with its success line.
     void RunClient(const std::string& program, const std::string& script, const std::string& success) {
-        auto [code, output] = vtest::RunCommand(vtest::SanitizerPrefix() + program + " '" + kClients + script +
-                                                "' '" + dsn + "' '" + driverString + "' 2>&1");
+        auto [code, output] = vtest::RunCommand(vtest::SanitizerPrefix() + program + " '" + kClients + script + "' '" +
+                                                dsn + "' '" + driverString + "' 2>&1");
         EXPECT_EQ(code, 0) << output;
         EXPECT_NE(output.find(success), std::string::npos) << output;
         std::string trace = vtest::ReadFile(vtest::OdbcConfig::Get().TracePath());
@@ -88,10 +88,10 @@ TEST_F(Clients, Pyodbc) {
     if (python.empty())
         GTEST_SKIP() << "no python3 with the pyodbc module (python3-pyodbc)";
     // pyodbc takes the connection strings whole.
-    auto [code, output] = vtest::RunCommand(vtest::SanitizerPrefix() + python + " '" + kClients +
-                                            "pyodbc_client.py' 'DSN=" + dsn + ";UID=demo;PWD=secret' '" +
-                                            driverString + "' " +
-                                            (vtest::VordadProcess::OnPostgres() ? "postgres" : "sqlite") + " 2>&1");
+    auto [code, output] =
+        vtest::RunCommand(vtest::SanitizerPrefix() + python + " '" + kClients + "pyodbc_client.py' 'DSN=" + dsn +
+                          ";UID=demo;PWD=secret' '" + driverString + "' " +
+                          (vtest::VordadProcess::OnPostgres() ? "postgres" : "sqlite") + " 2>&1");
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("pyodbc: all checks passed"), std::string::npos) << output;
 }

@@ -88,14 +88,14 @@ protected:
 TEST_F(PyodbcConnect, WithADataSource) { ExpectRows("DSN=" + dsn + ";UID=demo;PWD=secret"); }
 
 TEST_F(PyodbcConnect, WithADriverString) {
-    ExpectRows("DRIVER={" + vtest::OdbcConfig::Get().DriverName() + "};ServerDSN=main;Server=127.0.0.1;Service=" +
-               server->Service() + ";UID=demo;PWD=secret");
+    ExpectRows("DRIVER={" + vtest::OdbcConfig::Get().DriverName() +
+               "};ServerDSN=main;Server=127.0.0.1;Service=" + server->Service() + ";UID=demo;PWD=secret");
 }
 
 TEST_F(VordadDataSource, IsqlConnectsWithAConnectionString) {
     // isql -k calls SQLDriverConnect with SQL_DRIVER_NOPROMPT.
-    auto [code, output] = vtest::RunCommand("echo 'SELECT 40 + 2' | " + vtest::SanitizerPrefix() + "isql -k -b 'DSN=" + dsn +
-                              ";UID=demo;PWD=secret' 2>&1");
+    auto [code, output] = vtest::RunCommand("echo 'SELECT 40 + 2' | " + vtest::SanitizerPrefix() +
+                                            "isql -k -b 'DSN=" + dsn + ";UID=demo;PWD=secret' 2>&1");
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("42"), std::string::npos) << output;
 }

@@ -26,8 +26,8 @@ TEST(DriverManager, LoadsTheDriverAndAllocatesAndFreesItsHandles) {
     ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_SUCCESS);
     // The manager loads a driver when a connection is made: it allocates the
     // driver's environment and connection, and frees them when the connect fails.
-    SQLRETURN rc = SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>("nowhere")), SQL_NTS, nullptr, 0,
-                              nullptr, 0);
+    SQLRETURN rc =
+        SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>("nowhere")), SQL_NTS, nullptr, 0, nullptr, 0);
     EXPECT_EQ(rc, SQL_ERROR);
     EXPECT_NE(Diagnostic(SQL_HANDLE_DBC, dbc), "") << "the failure comes with a record";
     EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_SUCCESS);

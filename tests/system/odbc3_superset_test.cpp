@@ -47,9 +47,9 @@ TEST_F(Odbc3Superset, SixtyFourBitIntegersBothWays) {
         ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << Error();
     }
     // The unsigned type of the same bit width, as BIGINT holds it.
-    ASSERT_EQ(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_UBIGINT, SQL_BIGINT, 19, 0, &unsignedValue, 0,
-                               &valueLength),
-              SQL_SUCCESS);
+    ASSERT_EQ(
+        SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_UBIGINT, SQL_BIGINT, 19, 0, &unsignedValue, 0, &valueLength),
+        SQL_SUCCESS);
     key = 5;
     unsignedValue = 4000000000u;
     ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << Error();
@@ -100,9 +100,9 @@ TEST_F(Odbc3Superset, WideParametersAreStoredAsUtf8) {
     ASSERT_EQ(SQLParamData(stmt, &token), SQL_SUCCESS) << Error();
     ASSERT_EQ(SQLFreeStmt(stmt, SQL_RESET_PARAMS), SQL_SUCCESS);
 
-    ASSERT_EQ(SQLExecDirect(stmt, Sql("SELECT s, l, s = 'h\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80' FROM wide_values"),
-                            SQL_NTS),
-              SQL_SUCCESS)
+    ASSERT_EQ(
+        SQLExecDirect(stmt, Sql("SELECT s, l, s = 'h\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80' FROM wide_values"), SQL_NTS),
+        SQL_SUCCESS)
         << Error();
     ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS) << Error();
     const std::string utf8 = "h\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
@@ -139,8 +139,7 @@ TEST_F(Odbc3Superset, ParameterCountBeforeAndAfterBinding) {
     ASSERT_EQ(SQLNumParams(stmt, &count), SQL_SUCCESS);
     EXPECT_EQ(count, 2);
     SQLINTEGER v = 1;
-    ASSERT_EQ(SQLBindParameter(stmt, 5, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &v, 0, nullptr),
-              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(stmt, 5, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &v, 0, nullptr), SQL_SUCCESS);
     ASSERT_EQ(SQLNumParams(stmt, &count), SQL_SUCCESS);
     EXPECT_EQ(count, 1);
     ASSERT_EQ(SQLFreeStmt(stmt, SQL_RESET_PARAMS), SQL_SUCCESS);

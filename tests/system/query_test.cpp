@@ -40,8 +40,12 @@ std::string Time(int h, int m, int s) {
     return Raw(v);
 }
 std::string Stamp(int y, int mo, int d, int h, int mi, int s, SQLUINTEGER fraction) {
-    TIMESTAMP_STRUCT v{static_cast<SQLSMALLINT>(y), static_cast<SQLUSMALLINT>(mo), static_cast<SQLUSMALLINT>(d),
-                       static_cast<SQLUSMALLINT>(h), static_cast<SQLUSMALLINT>(mi), static_cast<SQLUSMALLINT>(s),
+    TIMESTAMP_STRUCT v{static_cast<SQLSMALLINT>(y),
+                       static_cast<SQLUSMALLINT>(mo),
+                       static_cast<SQLUSMALLINT>(d),
+                       static_cast<SQLUSMALLINT>(h),
+                       static_cast<SQLUSMALLINT>(mi),
+                       static_cast<SQLUSMALLINT>(s),
                        fraction};
     return Raw(v);
 }
@@ -65,7 +69,6 @@ struct TypeCase {
 
 const std::string kBytes("\x00\x7f\x80\xff", 4);
 const std::string kVarBytes("\x01\x00\x02\x00\x03", 5);
-
 
 // One case a line, as laid out by hand.
 // clang-format off
@@ -199,8 +202,8 @@ std::string DeclaredHere(const TypeCase& t) {
     if (!vtest::VordadProcess::OnPostgres())
         return t.declared;
     static const std::pair<std::string, std::string> kSpellings[] = {
-        {"TINYINT", ""}, {"DOUBLE", "DOUBLE PRECISION"}, {"BINARY(4)", "BYTEA"}, {"VARBINARY(16)", "BYTEA"},
-        {"BLOB", "BYTEA"}, {"DATETIME", "TIMESTAMP"}, {"BIT", "BOOLEAN"}};
+        {"TINYINT", ""},   {"DOUBLE", "DOUBLE PRECISION"}, {"BINARY(4)", "BYTEA"}, {"VARBINARY(16)", "BYTEA"},
+        {"BLOB", "BYTEA"}, {"DATETIME", "TIMESTAMP"},      {"BIT", "BOOLEAN"}};
     for (const auto& [sqlite, postgres] : kSpellings)
         if (sqlite == t.declared)
             return postgres;
@@ -249,8 +252,7 @@ TEST_F(SystemQuery, EveryTypeInAndOutInEveryCType) {
         const std::string select = "SELECT v FROM " + name + " ORDER BY k";
         for (const CValue& out : t.reads) {
             for (bool bound : {true, false}) {
-                SCOPED_TRACE(std::string(bound ? "SQLBindCol" : "SQLGetData") + " C type " +
-                             std::to_string(out.cType));
+                SCOPED_TRACE(std::string(bound ? "SQLBindCol" : "SQLGetData") + " C type " + std::to_string(out.cType));
                 ASSERT_EQ(SQLExecDirect(stmt, Sql(select), SQL_NTS), SQL_SUCCESS) << Error(stmt);
                 std::vector<char> buffer(out.bytes.size() + 64);
                 SQLLEN length = 0;
@@ -321,8 +323,7 @@ TEST_F(SystemQuery, EveryTypeInOneRow) {
 
     for (bool bound : {true, false}) {
         SCOPED_TRACE(bound ? "SQLBindCol" : "SQLGetData");
-        ASSERT_EQ(SQLExecDirect(stmt, Sql("SELECT * FROM everything ORDER BY k"), SQL_NTS), SQL_SUCCESS)
-            << Error(stmt);
+        ASSERT_EQ(SQLExecDirect(stmt, Sql("SELECT * FROM everything ORDER BY k"), SQL_NTS), SQL_SUCCESS) << Error(stmt);
         SQLSMALLINT count = 0;
         ASSERT_EQ(SQLNumResultCols(stmt, &count), SQL_SUCCESS);
         ASSERT_EQ(size_t(count), n + 1);
@@ -346,7 +347,8 @@ TEST_F(SystemQuery, EveryTypeInOneRow) {
                               SQL_SUCCESS)
                         << types[i]->declared << ": " << Error(stmt);
                 }
-                EXPECT_EQ(vtest::ToHex(Delivered(read, buffers[i].data(), got[i])), vtest::ToHex(row == 1 ? "<NULL>" : read.bytes))
+                EXPECT_EQ(vtest::ToHex(Delivered(read, buffers[i].data(), got[i])),
+                          vtest::ToHex(row == 1 ? "<NULL>" : read.bytes))
                     << types[i]->declared << " row " << row;
             }
         }
@@ -358,8 +360,8 @@ TEST_F(SystemQuery, EveryTypeInOneRow) {
 
 // A value supplied at execution in pieces and read back in pieces.
 TEST_F(SystemQuery, MebibyteTextAndBlobAtExecution) {
-    Exec(std::string("CREATE TABLE big (k INTEGER, t TEXT, b ") + (vtest::VordadProcess::OnPostgres() ? "BYTEA" : "BLOB") +
-         ")");
+    Exec(std::string("CREATE TABLE big (k INTEGER, t TEXT, b ") +
+         (vtest::VordadProcess::OnPostgres() ? "BYTEA" : "BLOB") + ")");
     std::string text(1 << 20, '\0'), blob(1 << 20, '\0');
     for (size_t i = 0; i < text.size(); ++i) {
         text[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
@@ -372,8 +374,8 @@ TEST_F(SystemQuery, MebibyteTextAndBlobAtExecution) {
     ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, text.size(), 0, &tokens[0], 0,
                                &textLength),
               SQL_SUCCESS);
-    ASSERT_EQ(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, blob.size(), 0,
-                               &tokens[1], 0, &blobLength),
+    ASSERT_EQ(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, blob.size(), 0, &tokens[1], 0,
+                               &blobLength),
               SQL_SUCCESS);
     ASSERT_EQ(SQLExecute(stmt), SQL_NEED_DATA) << Error(stmt);
     SQLPOINTER token = nullptr;
@@ -383,8 +385,9 @@ TEST_F(SystemQuery, MebibyteTextAndBlobAtExecution) {
         ASSERT_EQ(token, &tokens[n]);
         const std::string& value = n == 0 ? text : blob;
         for (size_t at = 0; at < value.size(); at += piece)
-            ASSERT_EQ(SQLPutData(stmt, const_cast<char*>(value.data() + at), SQLLEN(std::min(piece, value.size() - at))),
-                      SQL_SUCCESS);
+            ASSERT_EQ(
+                SQLPutData(stmt, const_cast<char*>(value.data() + at), SQLLEN(std::min(piece, value.size() - at))),
+                SQL_SUCCESS);
     }
     ASSERT_EQ(SQLParamData(stmt, &token), SQL_SUCCESS) << Error(stmt);
     ASSERT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
@@ -477,7 +480,8 @@ TEST_F(SystemQuery, IsqlRunsAScript) {
         "UPDATE fruit SET price = 0.75 WHERE id = 1\n"
         "SELECT id, name, price FROM fruit ORDER BY id\n";
     vtest::WriteFile(dir.File("script.sql"), script);
-    std::string command = vtest::SanitizerPrefix() + "isql -b -d'|' -c " + dsn + " demo secret < " + dir.File("script.sql") + " 2>&1";
+    std::string command =
+        vtest::SanitizerPrefix() + "isql -b -d'|' -c " + dsn + " demo secret < " + dir.File("script.sql") + " 2>&1";
     FILE* p = popen(command.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string output;

@@ -37,8 +37,8 @@ protected:
     std::string Name(int column) {
         char name[32] = "";
         SQLSMALLINT length = 0;
-        SQLDescribeCol(stmt, static_cast<SQLUSMALLINT>(column), reinterpret_cast<SQLCHAR*>(name), sizeof name,
-                       &length, nullptr, nullptr, nullptr, nullptr);
+        SQLDescribeCol(stmt, static_cast<SQLUSMALLINT>(column), reinterpret_cast<SQLCHAR*>(name), sizeof name, &length,
+                       nullptr, nullptr, nullptr, nullptr);
         return name;
     }
     long Value(int column) {
@@ -59,8 +59,7 @@ TEST_F(WideResult, ColumnsAreFoundByNumberInAnyOrder) {
     }
     for (int column = kColumns; column >= 1; column -= 7)  // SQLGetData in any order
         EXPECT_EQ(Value(column), column * 10L) << column;
-    EXPECT_EQ(SQLDescribeCol(stmt, kColumns + 1, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr),
-              SQL_ERROR);
+    EXPECT_EQ(SQLDescribeCol(stmt, kColumns + 1, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr), SQL_ERROR);
 
     // The next result has fewer columns: what was found before is forgotten.
     Run(3);

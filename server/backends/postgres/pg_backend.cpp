@@ -43,8 +43,8 @@ PGconn* Open(const std::string& conninfo, ServerError& error) {
 }
 
 bool HasTables(PGconn* conn) {
-    PGresult* r = PQexec(conn,
-                         "SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = pg_catalog.current_schema() LIMIT 1");
+    PGresult* r =
+        PQexec(conn, "SELECT 1 FROM pg_catalog.pg_tables WHERE schemaname = pg_catalog.current_schema() LIMIT 1");
     bool any = r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0;
     PQclear(r);
     return any;

@@ -47,7 +47,8 @@ void DescribeOrigins(PgConnection& connection, const PGresult* description, std:
     for (int row = 0; row < PQntuples(r); ++row) {
         Oid table = static_cast<Oid>(strtoul(PQgetvalue(r, row, 0), nullptr, 10));
         int number = atoi(PQgetvalue(r, row, 1));
-        origins[{table, number}] = Origin{PQgetvalue(r, row, 2), PQgetvalue(r, row, 3), PQgetvalue(r, row, 4)[0] == 't'};
+        origins[{table, number}] =
+            Origin{PQgetvalue(r, row, 2), PQgetvalue(r, row, 3), PQgetvalue(r, row, 4)[0] == 't'};
     }
     PQclear(r);
     for (int i = 0; i < PQnfields(description); ++i) {
@@ -83,8 +84,8 @@ bool PgConnection::Command(const char* sql, ServerError& error) {
 
 PGresult* PgConnection::Query(const char* sql, const std::vector<const char*>& parameters, ServerError& error) {
     Quiesce();
-    PGresult* r = PQexecParams(conn_, sql, static_cast<int>(parameters.size()), nullptr, parameters.data(), nullptr,
-                               nullptr, 0);
+    PGresult* r =
+        PQexecParams(conn_, sql, static_cast<int>(parameters.size()), nullptr, parameters.data(), nullptr, nullptr, 0);
     if (r && PQresultStatus(r) == PGRES_TUPLES_OK)
         return r;
     error = VORDAD_PG_ERROR(conn_, r);
@@ -100,8 +101,7 @@ void PgConnection::Deallocate(const std::string& name) {
 // A transaction that failed refuses every command but its end; the names
 // wait for the next chance.
 void PgConnection::DeallocatePending() {
-    if (pendingDeallocate_.empty() || PQtransactionStatus(conn_) == PQTRANS_INERROR ||
-        PQstatus(conn_) != CONNECTION_OK)
+    if (pendingDeallocate_.empty() || PQtransactionStatus(conn_) == PQTRANS_INERROR || PQstatus(conn_) != CONNECTION_OK)
         return;
     Quiesce();
     std::vector<std::string> names = std::move(pendingDeallocate_);

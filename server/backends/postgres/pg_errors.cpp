@@ -75,7 +75,7 @@ ServerError PgError(const PGconn* conn, const PGresult* result, const char* file
             text = "the PostgreSQL server gave no reason";
     }
     // Without a state of its own the failure is the connection's.
-    ServerState state = pgState                                  ? PgState(pgState)
+    ServerState state = pgState                                    ? PgState(pgState)
                         : conn && PQstatus(conn) == CONNECTION_BAD ? States::kCommunicationLinkFailure
                                                                    : States::kGeneralError;
     return MakeError(state, 0, std::move(text), file, line);

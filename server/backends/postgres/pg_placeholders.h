@@ -7,8 +7,8 @@
 namespace vordad {
 
 struct PlaceholderText {
-    std::string sql;       // the text with each marker replaced by $n
-    unsigned markers = 0;  // n
+    std::string sql;            // the text with each marker replaced by $n
+    unsigned markers = 0;       // n
     bool hasStatement = false;  // anything but blanks, comments and ';'
 };
 

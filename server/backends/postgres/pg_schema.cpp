@@ -15,9 +15,7 @@ const char kVisible[] =
     " WHERE pg_catalog.pg_table_is_visible(c.oid)"
     " AND n.nspname NOT IN ('pg_catalog', 'information_schema')";
 
-const std::string kTables = std::string(
-                                "SELECT c.relname, c.relkind FROM pg_catalog.pg_class c") +
-                            kVisible +
+const std::string kTables = std::string("SELECT c.relname, c.relkind FROM pg_catalog.pg_class c") + kVisible +
                             " AND c.relkind IN ('r', 'p', 'v', 'm', 'f')"
                             " AND c.relname ILIKE $1 ESCAPE '\\'"
                             " ORDER BY c.relname";

@@ -57,15 +57,9 @@ bool BuildParameters(const std::vector<BoundValue>& bound, unsigned count, Param
         size_t i = p.number - 1;
         const Value& v = p.value;
         switch (v.kind) {
-        case Value::Kind::Null:
-            out.values[i] = nullptr;
-            continue;
-        case Value::Kind::Integer:
-            out.texts[i] = std::to_string(v.integer);
-            break;
-        case Value::Kind::Real:
-            out.texts[i] = RealParameter(v.real);
-            break;
+        case Value::Kind::Null: out.values[i] = nullptr; continue;
+        case Value::Kind::Integer: out.texts[i] = std::to_string(v.integer); break;
+        case Value::Kind::Real: out.texts[i] = RealParameter(v.real); break;
         case Value::Kind::Text:
             if (v.bytes.find('\0') != std::string::npos) {
                 error = VORDAD_ERRORF(States::kErrorInAssignment, 0, "text parameter %u holds a zero byte", p.number);

@@ -36,13 +36,10 @@ bool PgConnection::Rollback(ServerError& error) {
 bool PgConnection::InTransaction() {
     switch (PQtransactionStatus(conn_)) {
     case PQTRANS_INTRANS:
-    case PQTRANS_INERROR:
-        return true;
+    case PQTRANS_INERROR: return true;
     case PQTRANS_ACTIVE:  // a result is streaming
         return inTransaction_;
-    default:
-        inTransaction_ = false;
-        return false;
+    default: inTransaction_ = false; return false;
     }
 }
 
@@ -70,8 +67,8 @@ bool PgConnection::SetIsolation(int32_t level, ServerError& error) {
         error = VORDAD_ERROR(States::kNotCapable, 0, "the versioning isolation level is not served by PostgreSQL");
         return false;
     default:
-        error = VORDAD_ERRORF(States::kInvalidArgumentValue, 0, "%d is not an isolation level",
-                              static_cast<int>(level));
+        error =
+            VORDAD_ERRORF(States::kInvalidArgumentValue, 0, "%d is not an isolation level", static_cast<int>(level));
         return false;
     }
     return Command(sql, error);

@@ -131,10 +131,8 @@ Value PgValue(Oid oid, const char* text, size_t length) {
             return Value::Double(v);
         break;
     }
-    case kPgBytea:
-        return ByteaValue(text, length);
-    case kPgTimestampTz:
-        return Value::Text(WithoutZone(text, length));
+    case kPgBytea: return ByteaValue(text, length);
+    case kPgTimestampTz: return Value::Text(WithoutZone(text, length));
     }
     return Value::Text(std::string(text, length));
 }

@@ -13,7 +13,8 @@ namespace {
 bool Open(const SqliteSettings& settings, sqlite3*& db, ServerError& error) {
     db = nullptr;
     int rc = sqlite3_open_v2(settings.path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | (settings.create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX, nullptr);
+                             SQLITE_OPEN_READWRITE | (settings.create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     if (rc != SQLITE_OK) {
         error = VORDAD_SQLITE_ERROR(db, rc);
         error.SetState(States::kUnableToConnect);
@@ -29,8 +30,8 @@ bool Open(const SqliteSettings& settings, sqlite3*& db, ServerError& error) {
     // Each session has its own page cache, which fills up to its size with
     // whatever the session reads: 1 MiB bounds a session's memory to about
     // what a small result costs, while the kernel caches the file itself.
-    rc = sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -1024",
-                      nullptr, nullptr, &message);
+    rc = sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -1024", nullptr,
+                      nullptr, &message);
     sqlite3_free(message);
     if (rc != SQLITE_OK) {
         error = VORDAD_SQLITE_ERROR(db, rc);

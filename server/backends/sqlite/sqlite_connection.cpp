@@ -46,7 +46,7 @@ std::unique_ptr<BackendStatement> SqliteConnection::PrepareToRun(const std::stri
 }
 
 std::unique_ptr<BackendStatement> SqliteConnection::Hand(SqliteStatementCache::Compiled&& compiled,
-                                                          const std::string& sql, ServerError& error) {
+                                                         const std::string& sql, ServerError& error) {
     try {
         return std::make_unique<SqliteStatement>(db_, cache_, std::move(compiled), sql);
     } catch (const std::bad_alloc&) {

@@ -13,6 +13,7 @@ struct MessageRule {
     ServerState state;
 };
 
+// clang-format off
 const MessageRule kErrorMessages[] = {
     {"no such table", States::kTableNotFound},
     {"no such view", States::kTableNotFound},
@@ -23,6 +24,7 @@ const MessageRule kErrorMessages[] = {
     {"incomplete input", States::kSyntaxError},
     {"unrecognized token", States::kSyntaxError},
 };
+// clang-format on
 
 bool IndexExists(const char* message) {
     return strncmp(message, "index ", 6) == 0 && strstr(message, "already exists") != nullptr;
@@ -36,8 +38,7 @@ ServerState SqliteState(int rc, const char* message) {
     switch (rc & 0xff) {
     case SQLITE_OK:
     case SQLITE_ROW:
-    case SQLITE_DONE:
-        return States::kSuccess;
+    case SQLITE_DONE: return States::kSuccess;
     case SQLITE_ERROR:
         if (IndexExists(message))
             return States::kIndexExists;
@@ -48,29 +49,19 @@ ServerState SqliteState(int rc, const char* message) {
         // Other statement errors (unknown functions, wrong argument counts,
         // misuse of aggregates) are faults of the SQL text.
         return States::kSyntaxError;
-    case SQLITE_CONSTRAINT:
-        return States::kIntegrityViolation;
+    case SQLITE_CONSTRAINT: return States::kIntegrityViolation;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return States::kTimeoutExpired;
-    case SQLITE_NOMEM:
-        return States::kMemoryAllocationFailure;
+    case SQLITE_LOCKED: return States::kTimeoutExpired;
+    case SQLITE_NOMEM: return States::kMemoryAllocationFailure;
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return States::kSyntaxError;
-    case SQLITE_MISMATCH:
-        return States::kErrorInAssignment;
-    case SQLITE_TOOBIG:
-        return States::kStringTruncated;
-    case SQLITE_RANGE:
-        return States::kWrongNumberOfParameters;
-    case SQLITE_INTERRUPT:
-        return States::kOperationCanceled;
-    case SQLITE_CANTOPEN:
-        return States::kUnableToConnect;
-    case SQLITE_ABORT:
-        return States::kSerializationFailure;
+    case SQLITE_AUTH: return States::kSyntaxError;
+    case SQLITE_MISMATCH: return States::kErrorInAssignment;
+    case SQLITE_TOOBIG: return States::kStringTruncated;
+    case SQLITE_RANGE: return States::kWrongNumberOfParameters;
+    case SQLITE_INTERRUPT: return States::kOperationCanceled;
+    case SQLITE_CANTOPEN: return States::kUnableToConnect;
+    case SQLITE_ABORT: return States::kSerializationFailure;
     }
     return States::kGeneralError;
 }

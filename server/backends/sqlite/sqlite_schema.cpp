@@ -58,7 +58,10 @@ constexpr const char* kIndexes =
 bool SqliteConnection::Tables(const std::string& pattern, std::vector<SchemaTable>& out, ServerError& error) {
     return Query(
         db_, kTables, {pattern},
-        [&](sqlite3_stmt* s) { out.push_back({TextAt(s, 0), TextAt(s, 1), sqlite3_column_int(s, 2) != 0}); }, error);
+        [&](sqlite3_stmt* s) {
+            out.push_back({TextAt(s, 0), TextAt(s, 1), sqlite3_column_int(s, 2) != 0});
+        },
+        error);
 }
 
 bool SqliteConnection::Columns(const std::string& tablePattern, const std::string& columnPattern,
@@ -66,8 +69,7 @@ bool SqliteConnection::Columns(const std::string& tablePattern, const std::strin
     std::vector<SchemaTable> tables;
     if (!Tables(tablePattern, tables, error))
         return false;
-    std::sort(tables.begin(), tables.end(),
-              [](const SchemaTable& a, const SchemaTable& b) { return a.name < b.name; });
+    std::sort(tables.begin(), tables.end(), [](const SchemaTable& a, const SchemaTable& b) { return a.name < b.name; });
     for (const SchemaTable& table : tables) {
         ServerError broken;
         bool described = Query(

@@ -203,7 +203,8 @@ void SqliteStatement::ReadColumn(unsigned index, Value& out) {
         out.kind = Value::Kind::Text;
         const unsigned char* t = sqlite3_column_text(kept_.stmt, i);
         if (t)
-            out.bytes.assign(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(kept_.stmt, i)));
+            out.bytes.assign(reinterpret_cast<const char*>(t),
+                             static_cast<size_t>(sqlite3_column_bytes(kept_.stmt, i)));
         return;
     }
     case SQLITE_BLOB: {

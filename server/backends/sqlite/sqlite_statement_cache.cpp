@@ -57,8 +57,7 @@ uint64_t SqliteStatementCache::Schema() {
     lastSchema_ = kUnknownSchema;
     // Reading the schema table makes SQLite compare the schema cookie with
     // the one this statement was compiled at.
-    if (!probe_ &&
-        sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_schema LIMIT 0", -1, &probe_, nullptr) != SQLITE_OK) {
+    if (!probe_ && sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_schema LIMIT 0", -1, &probe_, nullptr) != SQLITE_OK) {
         sqlite3_finalize(probe_);
         probe_ = nullptr;
         return lastSchema_;

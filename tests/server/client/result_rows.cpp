@@ -28,7 +28,9 @@ std::string ValueText(int sqlType, const std::string& b, bool isNull) {
         if (b.size() == 4)
             return std::to_string(static_cast<int32_t>(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24));
         break;
-    case 1: case 12: case -1:  // character forms end in a NUL
+    case 1:
+    case 12:
+    case -1:  // character forms end in a NUL
         if (!b.empty() && b.back() == '\0')
             return b.substr(0, b.size() - 1);
         break;

@@ -170,6 +170,8 @@ std::string Bytes(std::initializer_list<int> bytes) {
 }
 
 std::string LE16(uint16_t v) { return Bytes({v & 0xff, v >> 8}); }
-std::string LE32(uint32_t v) { return Bytes({int(v & 0xff), int((v >> 8) & 0xff), int((v >> 16) & 0xff), int(v >> 24)}); }
+std::string LE32(uint32_t v) {
+    return Bytes({int(v & 0xff), int((v >> 8) & 0xff), int((v >> 16) & 0xff), int(v >> 24)});
+}
 
 }  // namespace vtest

@@ -119,8 +119,9 @@ TEST_F(Crowd, ClientsTricklingOneByteASecond) {
 
 TEST_F(Crowd, ClientsVanishingInTheMiddle) {
     Exec("CREATE TABLE big (a INTEGER)");
-    Exec("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000) "
-         "INSERT INTO big SELECT x FROM c");
+    Exec(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000) "
+        "INSERT INTO big SELECT x FROM c");
     constexpr int kVanishing = 20;
     for (int i = 0; i < kVanishing; ++i) {
         TestClient c;

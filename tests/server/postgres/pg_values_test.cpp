@@ -101,8 +101,11 @@ TEST_F(PgValues, ParametersAreBoundNotSpliced) {
     EXPECT_EQ(insert->ParameterCount(), 5u);
     const std::string hostile = "x'); DROP TABLE p; --";
     const std::string bytes("\x00\x01'\xff", 4);
-    ASSERT_EQ(Run(*insert, {{1, Value::Int(7)}, {2, Value::Text(hostile)}, {3, Value::Blob(bytes)},
-                            {4, Value::Double(0.1)}, {5, Value::Text("1234567890123456.1234")}}),
+    ASSERT_EQ(Run(*insert, {{1, Value::Int(7)},
+                            {2, Value::Text(hostile)},
+                            {3, Value::Blob(bytes)},
+                            {4, Value::Double(0.1)},
+                            {5, Value::Text("1234567890123456.1234")}}),
               "");
     EXPECT_EQ(insert->RowCount(), 1);
     // Parameters not named are NULL.

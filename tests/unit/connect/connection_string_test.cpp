@@ -42,34 +42,25 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ValueCase{"DSN=sales;UID=joe", "DSN", 16, "sales"},
                     ValueCase{"UID=joe;DSN=sales", "DSN", 16, "sales"},
                     ValueCase{"ServerDSN=inner;DSN=outer", "DSN", 16, "outer"},
-                    ValueCase{"ServerDSN=inner", "DSN", 16, nullptr},
-                    ValueCase{"1DSN=x", "DSN", 16, nullptr},
-                    ValueCase{"DSNX=1;DSN=2", "DSN", 16, "2"},
-                    ValueCase{"dsn=lower", "DSN", 16, nullptr},
+                    ValueCase{"ServerDSN=inner", "DSN", 16, nullptr}, ValueCase{"1DSN=x", "DSN", 16, nullptr},
+                    ValueCase{"DSNX=1;DSN=2", "DSN", 16, "2"}, ValueCase{"dsn=lower", "DSN", 16, nullptr},
                     ValueCase{"DSN=abcdefghijklmnopqrst", "DSN", 16, "abcdefghijklmno"},
-                    ValueCase{"DSN={braced}", "DSN", 16, "braced"},
-                    ValueCase{"DSN={open", "DSN", 16, "open"},
-                    ValueCase{"DSN=close}", "DSN", 16, "close"},
-                    ValueCase{"DSN={", "DSN", 16, "{"},
-                    ValueCase{"DSN=}", "DSN", 16, "}"},
-                    ValueCase{"DSN={}", "DSN", 16, ""},
-                    ValueCase{"DSN=;UID=a", "DSN", 16, ""},
-                    ValueCase{"ServerDSN=db;Server=host", "Server", 64, "host"},
+                    ValueCase{"DSN={braced}", "DSN", 16, "braced"}, ValueCase{"DSN={open", "DSN", 16, "open"},
+                    ValueCase{"DSN=close}", "DSN", 16, "close"}, ValueCase{"DSN={", "DSN", 16, "{"},
+                    ValueCase{"DSN=}", "DSN", 16, "}"}, ValueCase{"DSN={}", "DSN", 16, ""},
+                    ValueCase{"DSN=;UID=a", "DSN", 16, ""}, ValueCase{"ServerDSN=db;Server=host", "Server", 64, "host"},
                     ValueCase{"DRIVER={Vorda ODBC};ServerDSN=db", "DRIVER", 64, "Vorda ODBC"},
-                    ValueCase{"PWD=secret", "PWD", 4, "sec"},
-                    ValueCase{"PWD={a;b};UID=u", "PWD", 32, "a;b"},
-                    ValueCase{"PWD={a;b}", "PWD", 32, "a;b"},
-                    ValueCase{"PWD={a;b};UID=u", "UID", 32, "u"},
-                    ValueCase{"PWD={a;b}};UID=u", "PWD", 32, "a;b}"},
-                    ValueCase{"PWD={a}b;UID=u", "PWD", 32, "a}b"},
+                    ValueCase{"PWD=secret", "PWD", 4, "sec"}, ValueCase{"PWD={a;b};UID=u", "PWD", 32, "a;b"},
+                    ValueCase{"PWD={a;b}", "PWD", 32, "a;b"}, ValueCase{"PWD={a;b};UID=u", "UID", 32, "u"},
+                    ValueCase{"PWD={a;b}};UID=u", "PWD", 32, "a;b}"}, ValueCase{"PWD={a}b;UID=u", "PWD", 32, "a}b"},
                     ValueCase{"PWD={a;b", "PWD", 32, "a"}));
 
 // A connection with a private ODBC.INI holding the data sources of these tests.
 class ConnectionStringTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        vtest::DefineDataSource("csFull", {{"Server", "db.example"}, {"Service", "5480"}, {"User", "ann"},
-                                           {"Password", "no"}});
+        vtest::DefineDataSource("csFull",
+                                {{"Server", "db.example"}, {"Service", "5480"}, {"User", "ann"}, {"Password", "no"}});
         vtest::DefineDataSource("csAsk", {{"Server", "db.example"}, {"Service", "5480"}, {"Password", "YES"}});
         vtest::DefineDataSource("csBare", {});
         vtest::DefineDataSource("abcdefghijklmno", {{"Server", "cut.example"}});
@@ -211,8 +202,8 @@ TEST_P(ResultString, FollowsTheOutputRules) {
     SQLCHAR buffer[16];
     memset(buffer, 'x', sizeof buffer);
     SQLSMALLINT length = -99;
-    SQLRETURN rc = vordo::ReturnConnectionString(conn, result, c.size < 0 ? nullptr : buffer,
-                                                 c.size < 0 ? 0 : c.size, &length, c.work);
+    SQLRETURN rc = vordo::ReturnConnectionString(conn, result, c.size < 0 ? nullptr : buffer, c.size < 0 ? 0 : c.size,
+                                                 &length, c.work);
     EXPECT_EQ(rc, c.rc);
     EXPECT_EQ(length, 7) << "the full length, whatever was copied";
     if (c.copied) {
@@ -230,16 +221,15 @@ TEST_P(ResultString, FollowsTheOutputRules) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ResultString,
-    testing::Values(OutputCase{8, SQL_SUCCESS, SQL_SUCCESS, "DSN=abc", false},
-                    OutputCase{7, SQL_SUCCESS, SQL_SUCCESS_WITH_INFO, "DSN=ab", true},
-                    OutputCase{1, SQL_SUCCESS, SQL_SUCCESS_WITH_INFO, "", true},
-                    OutputCase{0, SQL_SUCCESS, SQL_SUCCESS_WITH_INFO, nullptr, true},
-                    OutputCase{-1, SQL_SUCCESS, SQL_SUCCESS_WITH_INFO, nullptr, true},
-                    OutputCase{8, SQL_NEED_DATA, SQL_NEED_DATA, "DSN=abc", false},
-                    OutputCase{-1, SQL_NEED_DATA, SQL_NEED_DATA, nullptr, true},
-                    OutputCase{4, SQL_NEED_DATA, SQL_NEED_DATA, "DSN", true}));
+INSTANTIATE_TEST_SUITE_P(Cases, ResultString,
+                         testing::Values(OutputCase{8, SQL_SUCCESS, SQL_SUCCESS, "DSN=abc", false},
+                                         OutputCase{7, SQL_SUCCESS, SQL_SUCCESS_WITH_INFO, "DSN=ab", true},
+                                         OutputCase{1, SQL_SUCCESS, SQL_SUCCESS_WITH_INFO, "", true},
+                                         OutputCase{0, SQL_SUCCESS, SQL_SUCCESS_WITH_INFO, nullptr, true},
+                                         OutputCase{-1, SQL_SUCCESS, SQL_SUCCESS_WITH_INFO, nullptr, true},
+                                         OutputCase{8, SQL_NEED_DATA, SQL_NEED_DATA, "DSN=abc", false},
+                                         OutputCase{-1, SQL_NEED_DATA, SQL_NEED_DATA, nullptr, true},
+                                         OutputCase{4, SQL_NEED_DATA, SQL_NEED_DATA, "DSN", true}));
 
 struct MaskCase {
     const char* in;
@@ -261,8 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PasswordMask,
                          testing::Values(MaskCase{"DSN=a;PWD=secret;UID=u", "DSN=a;PWD=#;UID=u"},
                                          MaskCase{"PWD=secret", "PWD=#"},
                                          MaskCase{"pwd={se;cret};UID=u", "pwd=#;UID=u"},
-                                         MaskCase{"DSN=a;PWD=", "DSN=a;PWD=#"},
-                                         MaskCase{"XPWD=keep", "XPWD=keep"},
+                                         MaskCase{"DSN=a;PWD=", "DSN=a;PWD=#"}, MaskCase{"XPWD=keep", "XPWD=keep"},
                                          MaskCase{"DSN=a;Password=Yes", "DSN=a;Password=Yes"}));
 
 TEST(PasswordMaskBuffer, NeverWritesBeyondIt) {

@@ -30,7 +30,8 @@ std::string Describe(const Row& row) {
     return row.where + ": " + row.state + " " + std::to_string(row.native) + " \"" + row.text + "\"";
 }
 
-#define DIAG(name) Row{vordo::diag::name.state, vordo::diag::name.native, vordo::diag::name.text, #name}
+#define DIAG(name) \
+    Row { vordo::diag::name.state, vordo::diag::name.native, vordo::diag::name.text, #name }
 // Every row of the header's table, by name.
 const std::vector<Row> kTable = {
     DIAG(kNoResultSet),

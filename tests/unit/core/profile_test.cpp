@@ -14,8 +14,9 @@ protected:
     void SetUp() override {
         Keep("HOME", home_);
         Keep(vordo::kProfileEnvironmentVariable, named_);
-        vtest::WriteFile(dir_.File("named.ini"),
-                         "; comment\n[Probe]\n  Both = from named  \nOnlyNamed=n\n# Cut=no\n[Other]\nOnlyUser=wrong section\n");
+        vtest::WriteFile(
+            dir_.File("named.ini"),
+            "; comment\n[Probe]\n  Both = from named  \nOnlyNamed=n\n# Cut=no\n[Other]\nOnlyUser=wrong section\n");
         vtest::WriteFile(dir_.File(vordo::kProfileUserFile),
                          "[probe]\nboth=from user\nOnlyUser=u\nNumber=-42abc\nCut=abcdefgh\n");
         setenv(vordo::kProfileEnvironmentVariable, dir_.File("named.ini").c_str(), 1);

@@ -46,8 +46,7 @@ protected:
         SQLSMALLINT length = -7;
         SQLRETURN rc = ErrorCall(e, c, s, state, &native, message, max, &length);
         return {rc, reinterpret_cast<char*>(state), native,
-                std::string(reinterpret_cast<char*>(message), strnlen(reinterpret_cast<char*>(message), max)),
-                length};
+                std::string(reinterpret_cast<char*>(message), strnlen(reinterpret_cast<char*>(message), max)), length};
     }
 
     Environment* env = nullptr;
@@ -117,7 +116,8 @@ TEST_F(Handles, MessageTruncationRule) {
         SQLRETURN rc = ErrorCall(nullptr, conn, nullptr, nullptr, nullptr, message, c.max, &length);
         EXPECT_EQ(rc, c.rc) << c.max;
         EXPECT_EQ(length, n) << "the full length is stored whatever the buffer";
-        std::string got(reinterpret_cast<char*>(message), c.max == 0 ? 512 : strnlen(reinterpret_cast<char*>(message), 512));
+        std::string got(reinterpret_cast<char*>(message),
+                        c.max == 0 ? 512 : strnlen(reinterpret_cast<char*>(message), 512));
         EXPECT_EQ(got, c.copied) << c.max;
         EXPECT_EQ(Read(nullptr, conn, nullptr).rc, SQL_NO_DATA_FOUND) << "the record is consumed";
     }

@@ -28,14 +28,14 @@ TEST_P(StringSet, TakesOdbcLengthsAndDropsTrailingBlanks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StringSet,
-                         testing::Values(SetCase{"abc   ", -3, "abc"},   // SQL_NTS
-                                         SetCase{"   ", 3, ""},        // blanks only
-                                         SetCase{"abcdef", 3, "abc"},  // count wins
-                                         SetCase{"abc", -1, ""},       // SQL_NULL_DATA
-                                         SetCase{nullptr, 5, ""},      // no source
+                         testing::Values(SetCase{"abc   ", -3, "abc"},      // SQL_NTS
+                                         SetCase{"   ", 3, ""},             // blanks only
+                                         SetCase{"abcdef", 3, "abc"},       // count wins
+                                         SetCase{"abc", -1, ""},            // SQL_NULL_DATA
+                                         SetCase{nullptr, 5, ""},           // no source
                                          SetCase{"a\tb\t ", -3, "a\tb\t"},  // only spaces dropped
                                          SetCase{" lead", -3, " lead"},
-                                         SetCase{"abc", -7, ""}));     // other negative: empty
+                                         SetCase{"abc", -7, ""}));  // other negative: empty
 
 TEST(String, ConcatenateDropsTheAppendedTrailingBlanks) {
     String s;

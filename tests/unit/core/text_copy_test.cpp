@@ -72,8 +72,8 @@ TEST(CopyTextOut, NullBufferIsJudgedByItsLength) {
         SQLLEN size;
         bool truncated;
     };
-    for (const Case& c : {Case{0, 1, false}, Case{5, 6, false}, Case{5, 5, true}, Case{5, 100, false},
-                          Case{0, 0, true}, Case{3, -1, true}}) {
+    for (const Case& c : {Case{0, 1, false}, Case{5, 6, false}, Case{5, 5, true}, Case{5, 100, false}, Case{0, 0, true},
+                          Case{3, -1, true}}) {
         TextCopy got = CopyTextOut(kText, c.length, nullptr, c.size);
         EXPECT_EQ(got.truncated, c.truncated) << c.length << " into " << c.size;
         EXPECT_EQ(got.written, 0u) << c.length << " into " << c.size;

@@ -77,7 +77,7 @@ TEST(Trace, EmptyModeOpensTheFileWithoutHeader) {
 
 TEST(Trace, LeadingNewlineIsWrittenBeforeThePrefix) {
     std::string log = Traced("A2", [] { vordo::TraceLine('A', 2, "\nSQLFetch"); });
-    EXPECT_NE(log.find("\n(" ), std::string::npos);
+    EXPECT_NE(log.find("\n("), std::string::npos);
     EXPECT_NE(log.find("\n\n("), std::string::npos) << "header's empty line, then the newline of the text";
 }
 
@@ -86,10 +86,10 @@ TEST(Trace, ReturnCodeNames) {
         for (int code : {-1, 0, 1, 2, 99, 100, -2})
             EXPECT_EQ(vordo::TraceReturnCode(code), code);
     });
-    for (const char* line : {"Return code: SQL_ERROR\n\n", "Return code: SQL_SUCCESS\n\n",
-                             "Return code: SQL_SUCCESS_WITH_INFO\n\n", "Return code: SQL_STILL_EXECUTING\n\n",
-                             "Return code: SQL_NEED_DATA\n\n", "Return code: SQL_NO_DATA_FOUND\n\n",
-                             "Return code: -2 (unknown)\n\n"})
+    for (const char* line :
+         {"Return code: SQL_ERROR\n\n", "Return code: SQL_SUCCESS\n\n", "Return code: SQL_SUCCESS_WITH_INFO\n\n",
+          "Return code: SQL_STILL_EXECUTING\n\n", "Return code: SQL_NEED_DATA\n\n",
+          "Return code: SQL_NO_DATA_FOUND\n\n", "Return code: -2 (unknown)\n\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 

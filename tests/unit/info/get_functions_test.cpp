@@ -40,9 +40,9 @@ class GetFunctionsTest : public vinfo::InfoTest {
 protected:
     SQLRETURN Call(SQLUSMALLINT function, SQLUSMALLINT* exists) {
         SQLHDBC hdbc = conn;
-        return ApiCall<Connection>(
-            hdbc, Entry("SQLGetFunctions: hdbc=0x%08lx, fFunction=%u", Hex(hdbc), unsigned{function}),
-            [&](Connection& c) { return GetFunctions(c, function, exists); });
+        return ApiCall<Connection>(hdbc,
+                                   Entry("SQLGetFunctions: hdbc=0x%08lx, fFunction=%u", Hex(hdbc), unsigned{function}),
+                                   [&](Connection& c) { return GetFunctions(c, function, exists); });
     }
 };
 
@@ -51,20 +51,33 @@ TEST_F(GetFunctionsTest, SingleFunctions) {
         SQLUSMALLINT function;
         SQLUSMALLINT exists;
     } cases[] = {
-        {SQL_API_SQLGETINFO, SQL_TRUE},        {SQL_API_SQLEXTENDEDFETCH, SQL_FALSE},
-        {SQL_API_SQLALLOCCONNECT, SQL_TRUE},   {SQL_API_SQLSETCURSORNAME, SQL_TRUE},
-        {SQL_API_SQLSETPARAM, SQL_FALSE},      {SQL_API_SQLTRANSACT, SQL_TRUE},
-        {SQL_API_SQLBROWSECONNECT, SQL_TRUE},  {SQL_API_SQLCOLUMNPRIVILEGES, SQL_FALSE},
-        {SQL_API_SQLDATASOURCES, SQL_FALSE},   {SQL_API_SQLDESCRIBEPARAM, SQL_TRUE},
-        {SQL_API_SQLMORERESULTS, SQL_FALSE},   {SQL_API_SQLNATIVESQL, SQL_FALSE},
-        {SQL_API_SQLNUMPARAMS, SQL_TRUE},      {SQL_API_SQLPARAMOPTIONS, SQL_FALSE},
-        {SQL_API_SQLSETPOS, SQL_FALSE},        {SQL_API_SQLSETSCROLLOPTIONS, SQL_FALSE},
-        {SQL_API_SQLTABLEPRIVILEGES, SQL_TRUE}, {SQL_API_SQLDRIVERS, SQL_FALSE},
-        {SQL_API_SQLBINDPARAMETER, SQL_TRUE},  {24, SQL_FALSE},
-        {39, SQL_FALSE},                       {99, SQL_FALSE},
+        {SQL_API_SQLGETINFO, SQL_TRUE},
+        {SQL_API_SQLEXTENDEDFETCH, SQL_FALSE},
+        {SQL_API_SQLALLOCCONNECT, SQL_TRUE},
+        {SQL_API_SQLSETCURSORNAME, SQL_TRUE},
+        {SQL_API_SQLSETPARAM, SQL_FALSE},
+        {SQL_API_SQLTRANSACT, SQL_TRUE},
+        {SQL_API_SQLBROWSECONNECT, SQL_TRUE},
+        {SQL_API_SQLCOLUMNPRIVILEGES, SQL_FALSE},
+        {SQL_API_SQLDATASOURCES, SQL_FALSE},
+        {SQL_API_SQLDESCRIBEPARAM, SQL_TRUE},
+        {SQL_API_SQLMORERESULTS, SQL_FALSE},
+        {SQL_API_SQLNATIVESQL, SQL_FALSE},
+        {SQL_API_SQLNUMPARAMS, SQL_TRUE},
+        {SQL_API_SQLPARAMOPTIONS, SQL_FALSE},
+        {SQL_API_SQLSETPOS, SQL_FALSE},
+        {SQL_API_SQLSETSCROLLOPTIONS, SQL_FALSE},
+        {SQL_API_SQLTABLEPRIVILEGES, SQL_TRUE},
+        {SQL_API_SQLDRIVERS, SQL_FALSE},
+        {SQL_API_SQLBINDPARAMETER, SQL_TRUE},
+        {24, SQL_FALSE},
+        {39, SQL_FALSE},
+        {99, SQL_FALSE},
         // Beyond the table: 0, and only the one flag is written.
-        {100, SQL_FALSE},                      {SQL_API_ODBC3_ALL_FUNCTIONS, SQL_FALSE},
-        {SQL_API_SQLALLOCHANDLE, SQL_FALSE},   {65535, SQL_FALSE},
+        {100, SQL_FALSE},
+        {SQL_API_ODBC3_ALL_FUNCTIONS, SQL_FALSE},
+        {SQL_API_SQLALLOCHANDLE, SQL_FALSE},
+        {65535, SQL_FALSE},
     };
     for (const Case& c : cases) {
         SQLUSMALLINT out[2] = {kGuard, kGuard};

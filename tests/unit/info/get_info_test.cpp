@@ -41,11 +41,10 @@ protected:
         memset(r.bytes, kGuard, sizeof r.bytes);
         r.length = -99;
         SQLHDBC hdbc = conn;
-        r.rc = ApiCall<Connection>(hdbc, Entry("SQLGetInfo: hdbc=0x%08lx, fInfoType=%u", Hex(hdbc), unsigned{item}),
-                                   [&](Connection& c) {
-                                       return GetInfo(c, item, withBuffer ? r.bytes : nullptr, max,
-                                                      withLength ? &r.length : nullptr);
-                                   });
+        r.rc = ApiCall<Connection>(
+            hdbc, Entry("SQLGetInfo: hdbc=0x%08lx, fInfoType=%u", Hex(hdbc), unsigned{item}), [&](Connection& c) {
+                return GetInfo(c, item, withBuffer ? r.bytes : nullptr, max, withLength ? &r.length : nullptr);
+            });
         return r;
     }
 };
@@ -57,6 +56,7 @@ struct FixedCase {
     uint32_t value;
 };
 
+// clang-format off
 const FixedCase kFixedItems[] = {
     {0, 2, 32},       {1, 2, 16},      {8, 4, 1},      {9, 2, 1},       {12, 2, 0},     {15, 2, 1},
     {22, 2, 0},       {23, 2, 2},      {24, 2, 2},     {26, 4, 8},      {28, 2, 1},     {30, 2, 30},
@@ -76,6 +76,7 @@ const FixedCase kFixedItems[] = {
     {146, 4, 1},      {147, 4, 1},     {150, 4, 0},    {151, 4, 0},     {167, 4, 0},    {168, 4, 0},
     {10001, 4, 0},    {10005, 2, 30},  {10021, 4, 0},  {10022, 4, 0},
 };
+// clang-format on
 
 TEST_F(GetInfoTest, FixedItemsWriteTheirWidthAndValue) {
     for (const FixedCase& c : kFixedItems) {
@@ -100,6 +101,7 @@ struct TextCase {
     const char* text;
 };
 
+// clang-format off
 const TextCase kTextItems[] = {
     {6, "VORDO32.DLL"}, {7, "02.01.0004"}, {11, "N"},  {14, "\\"},           {17, "Vorda"},   {19, "Y"},
     {20, "N"},          {21, "N"},         {25, "Y"},  {27, "N"},            {29, "|"},       {36, "N"},
@@ -109,6 +111,7 @@ const TextCase kTextItems[] = {
     // ODBC 3 items asked at connect
     {10002, "N"},       {10003, "N"},
 };
+// clang-format on
 
 TEST_F(GetInfoTest, TextItemsCopyTheTextAndItsNul) {
     for (const TextCase& c : kTextItems) {
@@ -164,6 +167,7 @@ TEST_F(GetInfoTest, TextTruncationEdges) {
         bool withBuffer;
         SQLRETURN rc;
         const char* copied;  // null: buffer untouched
+        // clang-format off
     } cases[] = {
         {6, true, SQL_SUCCESS, "Vorda"},           // exactly the text and its NUL
         {5, true, SQL_SUCCESS_WITH_INFO, "Vord"},  // one short
@@ -174,6 +178,7 @@ TEST_F(GetInfoTest, TextTruncationEdges) {
         {100, false, SQL_SUCCESS, nullptr},        // length only
         {0, false, SQL_SUCCESS_WITH_INFO, nullptr},
     };
+    // clang-format on
     for (const Case& c : cases) {
         conn->ClearErrors();
         Result r = Call(SQL_DBMS_NAME, c.max, c.withBuffer);
@@ -221,11 +226,13 @@ TEST_F(GetInfoTest, FixedItemsCopyNoMoreThanTheBufferHolds) {
         SQLUSMALLINT item;
         SQLSMALLINT max;
         size_t copied;
+        // clang-format off
     } cases[] = {
         {SQL_ACTIVE_STATEMENTS, 1, 1}, {SQL_ACTIVE_STATEMENTS, 0, 0}, {SQL_ACTIVE_STATEMENTS, -1, 0},
         {SQL_MAX_STATEMENT_LEN, 3, 3}, {SQL_MAX_STATEMENT_LEN, -5, 0}, {SQL_DRIVER_HDBC, 4, 4},
         {SQL_DRIVER_HDBC, 0, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Result r = Call(c.item, c.max);
         EXPECT_EQ(r.rc, SQL_SUCCESS) << c.item << "/" << c.max;
@@ -249,6 +256,7 @@ TEST_F(GetInfoTest, ConnectionTextsComeFromTheConnection) {
     ASSERT_TRUE(conn->currentQualifier.SetString("sales"));
     ASSERT_TRUE(conn->serverVersion.SetString("Vorda 3.1.7 (sqlite 3.40)"));
     ASSERT_TRUE(conn->userName.SetString("alice"));
+    // clang-format off
     const TextCase cases[] = {
         {SQL_DATA_SOURCE_NAME, "payroll"},
         {SQL_SERVER_NAME, "db.example.test"},
@@ -256,6 +264,7 @@ TEST_F(GetInfoTest, ConnectionTextsComeFromTheConnection) {
         {SQL_DBMS_VER, "Vorda 3.1.7 (sqlite 3.40)"},
         {SQL_USER_NAME, "alice"},
     };
+    // clang-format on
     for (const TextCase& c : cases) {
         Result r = Call(c.item, 100);
         EXPECT_EQ(r.rc, SQL_SUCCESS) << c.item;
@@ -288,11 +297,13 @@ TEST_F(GetInfoTest, HandleItemsAreWrittenInFullPointerWidth) {
     struct Case {
         SQLUSMALLINT item;
         const void* handle;
+        // clang-format off
     } cases[] = {
         {SQL_DRIVER_HDBC, conn},
         {SQL_DRIVER_HENV, env},
         {SQL_DRIVER_HLIB, &moduleAnchor},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Result r = Call(c.item, 16);
         EXPECT_EQ(r.rc, SQL_SUCCESS) << c.item;
@@ -370,7 +381,7 @@ TEST_F(GetInfoTest, TraceShowsEachItemByNameAndValue) {
     char hdbc[64];
     snprintf(hdbc, sizeof hdbc, ") A2:     DRIVER_HDBC=0x%08lx\n", Hex(conn));
     for (const std::string& line :
-         {std::string(") A2: SQLGetInfo: hdbc=0x") , std::string(") A2:     MAX_TABLE_NAME_LEN=30\n"),
+         {std::string(") A2: SQLGetInfo: hdbc=0x"), std::string(") A2:     MAX_TABLE_NAME_LEN=30\n"),
           std::string(") A2:     CONVERT_DATE=230145\n"), std::string(") A2:     DBMS_NAME=Vorda\n"),
           std::string(") A2:     DBMS_VER=7.2\n"), std::string(") A2:     KEYWORDS\n"), std::string(hdbc),
           std::string(") A2: Return code: SQL_SUCCESS_WITH_INFO\n")})

@@ -59,8 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, AppendPieces,
     testing::Values(PiecesCase{"TenZeroFive", {{"0123456789", 10}, {"xyz", 0}, {"abcde", 5}}, "0123456789abcde"},
                     PiecesCase{"NtsDropsTheNul", {{"abc", SQL_NTS}, {"de", SQL_NTS}}, "abcde"},
-                    PiecesCase{"LengthCutsThePiece", {{"abcdef", 2}}, "ab"},
-                    PiecesCase{"EmptyOnly", {{"", 0}}, ""},
+                    PiecesCase{"LengthCutsThePiece", {{"abcdef", 2}}, "ab"}, PiecesCase{"EmptyOnly", {{"", 0}}, ""},
                     PiecesCase{"EmbeddedNulKept", {{"a\0b", 3}}, std::string("a\0b", 3)}),
     [](const testing::TestParamInfo<PiecesCase>& i) { return i.param.name; });
 

@@ -15,7 +15,6 @@ Bytes Stamp(uint32_t fraction) { return Cat({kDate, kTime, Le(fraction, 4)}); }
 
 Bytes Chars(const char* s, size_t n) { return Bytes(s, s + n); }
 
-
 // One case a line, as laid out by hand.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(

@@ -91,13 +91,14 @@ TEST_P(SuppliedData, IsReadNoFurtherThanSupplied) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SuppliedData,
-    testing::Values(SuppliedCase{"DataAtExec", SQL_C_CHAR, SQL_VARCHAR, SQL_DATA_AT_EXEC, TextNul("abcde")},
-                    SuppliedCase{"LenDataAtExecShorter", SQL_C_CHAR, SQL_VARCHAR, SQL_LEN_DATA_AT_EXEC(3), TextNul("abc")},
-                    SuppliedCase{"LenDataAtExecLonger", SQL_C_CHAR, SQL_CHAR, SQL_LEN_DATA_AT_EXEC(100), TextNul("abcde")},
-                    SuppliedCase{"Nts", SQL_C_CHAR, SQL_CHAR, SQL_NTS, TextNul("abcde")},
-                    SuppliedCase{"LengthBeyond", SQL_C_CHAR, SQL_CHAR, 50, TextNul("abcde")},
-                    SuppliedCase{"Binary", SQL_C_BINARY, SQL_VARBINARY, SQL_DATA_AT_EXEC, Raw({'a', 'b', 'c', 'd', 'e'})},
-                    SuppliedCase{"DefaultBinary", SQL_C_DEFAULT, SQL_BINARY, SQL_LEN_DATA_AT_EXEC(4), Raw({'a', 'b', 'c', 'd'})}),
+    testing::Values(
+        SuppliedCase{"DataAtExec", SQL_C_CHAR, SQL_VARCHAR, SQL_DATA_AT_EXEC, TextNul("abcde")},
+        SuppliedCase{"LenDataAtExecShorter", SQL_C_CHAR, SQL_VARCHAR, SQL_LEN_DATA_AT_EXEC(3), TextNul("abc")},
+        SuppliedCase{"LenDataAtExecLonger", SQL_C_CHAR, SQL_CHAR, SQL_LEN_DATA_AT_EXEC(100), TextNul("abcde")},
+        SuppliedCase{"Nts", SQL_C_CHAR, SQL_CHAR, SQL_NTS, TextNul("abcde")},
+        SuppliedCase{"LengthBeyond", SQL_C_CHAR, SQL_CHAR, 50, TextNul("abcde")},
+        SuppliedCase{"Binary", SQL_C_BINARY, SQL_VARBINARY, SQL_DATA_AT_EXEC, Raw({'a', 'b', 'c', 'd', 'e'})},
+        SuppliedCase{"DefaultBinary", SQL_C_DEFAULT, SQL_BINARY, SQL_LEN_DATA_AT_EXEC(4), Raw({'a', 'b', 'c', 'd'})}),
     [](const testing::TestParamInfo<SuppliedCase>& i) { return i.param.name; });
 
 TEST(ConversionLength, ABufferLengthOfMinusOneAtExecutionMeansText) {
@@ -111,13 +112,14 @@ TEST(ConversionLength, ABufferLengthOfMinusOneAtExecutionMeansText) {
 // Every pair the conversion has no rule for.
 std::set<std::pair<int, int>> RefusedPairs() {
     std::set<std::pair<int, int>> refused;
-    const int numeric[] = {SQL_C_BIT, SQL_C_TINYINT, SQL_C_STINYINT, SQL_C_UTINYINT, SQL_C_SHORT, SQL_C_SSHORT,
-                           SQL_C_USHORT, SQL_C_LONG, SQL_C_SLONG, SQL_C_ULONG, SQL_C_FLOAT, SQL_C_DOUBLE};
+    const int numeric[] = {SQL_C_BIT,    SQL_C_TINYINT, SQL_C_STINYINT, SQL_C_UTINYINT, SQL_C_SHORT, SQL_C_SSHORT,
+                           SQL_C_USHORT, SQL_C_LONG,    SQL_C_SLONG,    SQL_C_ULONG,    SQL_C_FLOAT, SQL_C_DOUBLE};
     for (int c : numeric)
         for (int s : {SQL_BINARY, SQL_VARBINARY, SQL_LONGVARBINARY, SQL_DATE, SQL_TIME, SQL_TIMESTAMP})
             refused.insert({c, s});
-    const int forDates[] = {SQL_BIT, SQL_TINYINT, SQL_BIGINT, SQL_BINARY, SQL_VARBINARY, SQL_LONGVARBINARY,
-                            SQL_NUMERIC, SQL_DECIMAL, SQL_INTEGER, SQL_SMALLINT, SQL_FLOAT, SQL_REAL, SQL_DOUBLE};
+    const int forDates[] = {SQL_BIT,           SQL_TINYINT, SQL_BIGINT,  SQL_BINARY,  SQL_VARBINARY,
+                            SQL_LONGVARBINARY, SQL_NUMERIC, SQL_DECIMAL, SQL_INTEGER, SQL_SMALLINT,
+                            SQL_FLOAT,         SQL_REAL,    SQL_DOUBLE};
     for (int s : forDates) {
         refused.insert({SQL_C_DATE, s});
         refused.insert({SQL_C_TIME, s});
@@ -129,9 +131,9 @@ std::set<std::pair<int, int>> RefusedPairs() {
 }
 
 TEST(RefusedPairs, AreExactlyThoseWithoutAConversion) {
-    const int cTypes[] = {SQL_C_BIT, SQL_C_TINYINT, SQL_C_STINYINT, SQL_C_UTINYINT, SQL_C_SHORT, SQL_C_SSHORT,
-                          SQL_C_USHORT, SQL_C_LONG, SQL_C_SLONG, SQL_C_ULONG, SQL_C_FLOAT, SQL_C_DOUBLE,
-                          SQL_C_DATE, SQL_C_TIME, SQL_C_TIMESTAMP, SQL_C_CHAR, SQL_C_BINARY, SQL_C_DEFAULT};
+    const int cTypes[] = {SQL_C_BIT,    SQL_C_TINYINT, SQL_C_STINYINT,  SQL_C_UTINYINT, SQL_C_SHORT,  SQL_C_SSHORT,
+                          SQL_C_USHORT, SQL_C_LONG,    SQL_C_SLONG,     SQL_C_ULONG,    SQL_C_FLOAT,  SQL_C_DOUBLE,
+                          SQL_C_DATE,   SQL_C_TIME,    SQL_C_TIMESTAMP, SQL_C_CHAR,     SQL_C_BINARY, SQL_C_DEFAULT};
     const std::set<std::pair<int, int>> refused = RefusedPairs();
     for (int c : cTypes) {
         for (int s = SQL_BIT; s <= SQL_VARCHAR; ++s) {
@@ -212,20 +214,24 @@ INSTANTIATE_TEST_SUITE_P(
     Table, NativeLengths,
     testing::Values(
         NativeCase{"SmallintOfTwo", SQL_C_LONG, SQL_SMALLINT, vordo::NL_SMALLINT, 2, Host<int32_t>(5), 4, Raw({5, 0})},
-        NativeCase{"IntegerOfEight", SQL_C_LONG, SQL_INTEGER, vordo::NL_INTEGER, 8, Host<int32_t>(-1), 4, Raw({0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0})},
-        NativeCase{"IntegerOfTwo", SQL_C_LONG, SQL_INTEGER, vordo::NL_INTEGER, 2, Host<int32_t>(0x10203), 4, Raw({3, 2})},
-        NativeCase{"DefaultIntegerOfEight", SQL_C_DEFAULT, SQL_INTEGER, vordo::NL_INTEGER, 8, Host<int32_t>(5), 4, Raw({5, 0, 0, 0, 0, 0, 0, 0})},
+        NativeCase{"IntegerOfEight", SQL_C_LONG, SQL_INTEGER, vordo::NL_INTEGER, 8, Host<int32_t>(-1), 4,
+                   Raw({0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0})},
+        NativeCase{"IntegerOfTwo", SQL_C_LONG, SQL_INTEGER, vordo::NL_INTEGER, 2, Host<int32_t>(0x10203), 4,
+                   Raw({3, 2})},
+        NativeCase{"DefaultIntegerOfEight", SQL_C_DEFAULT, SQL_INTEGER, vordo::NL_INTEGER, 8, Host<int32_t>(5), 4,
+                   Raw({5, 0, 0, 0, 0, 0, 0, 0})},
         NativeCase{"DefaultBitOfFour", SQL_C_DEFAULT, SQL_BIT, vordo::NL_BIT, 4, Raw({1}), 1, Raw({1, 0, 0, 0})},
         NativeCase{"TimestampOfTwenty", SQL_C_DEFAULT, SQL_TIMESTAMP, vordo::NL_TIMESTAMP, 20,
                    Host(TIMESTAMP_STRUCT{1, 2, 3, 4, 5, 6, 7}), 16,
                    Raw({1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 0, 0, 0, 0, 0, 0})},
-        NativeCase{"DateOfFour", SQL_C_DATE, SQL_DATE, vordo::NL_DATE, 4, Host(DATE_STRUCT{1, 2, 3}), 6, Raw({1, 0, 2, 0})},
+        NativeCase{"DateOfFour", SQL_C_DATE, SQL_DATE, vordo::NL_DATE, 4, Host(DATE_STRUCT{1, 2, 3}), 6,
+                   Raw({1, 0, 2, 0})},
         NativeCase{"NumericUsesTheDecimalLength", SQL_C_CHAR, SQL_NUMERIC, vordo::NL_DECIMAL, 10, Text("1"), SQL_NTS,
                    Raw({0, 0xF1, 0, 0, 0, 0, 0, 0, 0, 0})},
         NativeCase{"BigintOfSixteen", SQL_C_LONG, SQL_BIGINT, vordo::NL_BIGINT, 16, Host<int32_t>(1), 4,
                    Raw({0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0})},
-        NativeCase{"BinaryMatchesTheNativeLength", SQL_C_BINARY, SQL_INTEGER, vordo::NL_INTEGER, 8, Raw({1, 2, 3, 4, 5, 6, 7, 8}), 8,
-                   Raw({1, 2, 3, 4, 5, 6, 7, 8})}),
+        NativeCase{"BinaryMatchesTheNativeLength", SQL_C_BINARY, SQL_INTEGER, vordo::NL_INTEGER, 8,
+                   Raw({1, 2, 3, 4, 5, 6, 7, 8}), 8, Raw({1, 2, 3, 4, 5, 6, 7, 8})}),
     [](const testing::TestParamInfo<NativeCase>& i) { return i.param.name; });
 
 TEST(ConvertedValue, IsRebuiltAtEveryConversion) {

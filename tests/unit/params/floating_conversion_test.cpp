@@ -37,8 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
         // BIGINT column: the full value while the form holds it
         Case{"MinusTwoPointSevenToBigint", SQL_C_DOUBLE, SQL_BIGINT, Host(-2.7), 8, BigInt(32768, 0, 0, 2, 1), nullptr},
         Case{"ThreeE9ToBigint", SQL_C_DOUBLE, SQL_BIGINT, Host(3e9), 8, BigInt(0, 0, 0xB2D0, 0x5E00, 0), nullptr},
-        Case{"MinusThreeE9ToBigint", SQL_C_DOUBLE, SQL_BIGINT, Host(-3e9), 8, BigInt(32768, 0, 0xB2D0, 0x5E00, 1), nullptr},
-        Case{"TwoPow40FloatToBigint", SQL_C_FLOAT, SQL_BIGINT, Host(1099511627776.0f), 4, BigInt(0, 0x100, 0, 0, 0), nullptr},
+        Case{"MinusThreeE9ToBigint", SQL_C_DOUBLE, SQL_BIGINT, Host(-3e9), 8, BigInt(32768, 0, 0xB2D0, 0x5E00, 1),
+             nullptr},
+        Case{"TwoPow40FloatToBigint", SQL_C_FLOAT, SQL_BIGINT, Host(1099511627776.0f), 4, BigInt(0, 0x100, 0, 0, 0),
+             nullptr},
         Case{"OneE20ToBigint", SQL_C_DOUBLE, SQL_BIGINT, Host(1e20), 8, {}, &diag::kDataOutOfRange},
         Case{"NaNToBigint", SQL_C_DOUBLE, SQL_BIGINT, Host(kNaN), 8, {}, &diag::kDataOutOfRange},
         // NUMERIC and DECIMAL columns
@@ -58,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"FloatTwentieth", SQL_C_FLOAT, SQL_VARCHAR, Host(0.05f), 4, TextNul(".0500000"), nullptr},
         Case{"DoubleTwentieth", SQL_C_DOUBLE, SQL_CHAR, Host(0.05), 8, TextNul(".05000000000000000"), nullptr},
         Case{"DoubleMinusHalf", SQL_C_DOUBLE, SQL_CHAR, Host(-0.5), 8, TextNul("-.50000000000000000"), nullptr},
-        Case{"DoubleRoundsAtTheLast", SQL_C_DOUBLE, SQL_LONGVARCHAR, Host(-12.25), 8, TextNul("-12.25000000000000000"), nullptr}),
+        Case{"DoubleRoundsAtTheLast", SQL_C_DOUBLE, SQL_LONGVARCHAR, Host(-12.25), 8, TextNul("-12.25000000000000000"),
+             nullptr}),
     CaseName);
 
 // The text of the largest magnitudes is whole, however long it is.

@@ -78,8 +78,8 @@ inline Outcome Convert(SQLSMALLINT cType, SQLSMALLINT sqlType, const Bytes& valu
                        const uint16_t* native = kNativeLengths) {
     std::vector<uint8_t> buffer(value);
     SQLLEN ind = indicator;
-    vordo::BoundParameter p(cType, &ind, buffer.empty() ? nullptr : buffer.data(), 1, 0,
-                            SQL_PARAM_INPUT, 0, sqlType, static_cast<SQLLEN>(buffer.size()));
+    vordo::BoundParameter p(cType, &ind, buffer.empty() ? nullptr : buffer.data(), 1, 0, SQL_PARAM_INPUT, 0, sqlType,
+                            static_cast<SQLLEN>(buffer.size()));
     return ConvertRecord(p, native);
 }
 

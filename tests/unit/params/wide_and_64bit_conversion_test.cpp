@@ -49,11 +49,13 @@ TEST(WideAnd64BitParameters, SixtyFourBitIntegersMatchTheirText) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.text) + " as " + std::to_string(r.sqlType));
-        Bytes expected = r.sqlType == SQL_INTEGER || r.sqlType == SQL_SMALLINT ? Convert(SQL_C_LONG, r.sqlType,
-            Host<int32_t>(std::stoi(r.text)), 0).bytes : AsText(r.sqlType, r.text);
+        Bytes expected = r.sqlType == SQL_INTEGER || r.sqlType == SQL_SMALLINT
+                             ? Convert(SQL_C_LONG, r.sqlType, Host<int32_t>(std::stoi(r.text)), 0).bytes
+                             : AsText(r.sqlType, r.text);
         ExpectBytes(Convert(r.cType, r.sqlType, r.value, 0), expected);
     }
-    ExpectBytes(Convert(SQL_C_UBIGINT, SQL_DOUBLE, Host<uint64_t>(uint64_t(1) << 63), 0), LeDouble(9223372036854775808.0));
+    ExpectBytes(Convert(SQL_C_UBIGINT, SQL_DOUBLE, Host<uint64_t>(uint64_t(1) << 63), 0),
+                LeDouble(9223372036854775808.0));
 }
 
 TEST(WideAnd64BitParameters, SixtyFourBitValuesOutOfRangeAreRefused) {

@@ -100,8 +100,8 @@ TEST_P(FetchData, BothDirections) {
     std::string got = in.Length() ? std::string(reinterpret_cast<const char*>(in.Data()), in.Length()) : "";
     EXPECT_EQ(got, data);
     char title[128];
-    snprintf(title, sizeof title, "fetchData.GetElement() column=%u, nullFlag=%d, length=%zu", c.column,
-             c.data ? 0 : 1, data.size());
+    snprintf(title, sizeof title, "fetchData.GetElement() column=%u, nullFlag=%d, length=%zu", c.column, c.data ? 0 : 1,
+             data.size());
     EXPECT_TRUE(HasLine(log, title)) << log;
 }
 
@@ -302,7 +302,7 @@ TEST(ParameterDataSet, SetListTakesTheMembersInOrder) {
     }
     e.SetList(list);
     EXPECT_EQ(ToHex(Encode(e)), ToHex(FromHex("02 00 01 00 04 00 00 04 00 00 00 05 00 00 00 "
-                                          "03 00 04 00 00 04 00 00 00 05 00 00 00")));
+                                              "03 00 04 00 00 04 00 00 00 05 00 00 00")));
     ParameterDataSetElement back;
     ASSERT_TRUE(Decode(back, Encode(e)).ok);
     EXPECT_EQ(back.List().Count(), 2u);

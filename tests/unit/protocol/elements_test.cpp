@@ -52,7 +52,6 @@ std::function<std::unique_ptr<CQElement>()> Make(Eid id, F set) {
     };
 }
 
-
 // One case a line, as laid out by hand.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
@@ -145,7 +144,6 @@ TEST_P(Decoding, ReadsTheValueAndTraces) {
         EXPECT_TRUE(HasLine(log, line)) << c.what << ": missing " << line << "\n" << log;
 }
 
-
 // One case a line, as laid out by hand.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
@@ -189,7 +187,6 @@ TEST_P(ShortFrames, EveryPrefixIsRefused) {
         EXPECT_EQ(d.status, STATUS_INTERNAL);
     }
 }
-
 
 // One case a line, as laid out by hand.
 // clang-format off

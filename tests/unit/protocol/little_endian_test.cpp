@@ -11,8 +11,7 @@ namespace {
 
 std::vector<uint8_t> Of(const uint8_t* p, size_t n) { return std::vector<uint8_t>(p, p + n); }
 
-TEST(LittleEndian, IntegersLowByteFirst)
-{
+TEST(LittleEndian, IntegersLowByteFirst) {
     uint8_t b[8];
     StoreU16(b, 0x0201);
     EXPECT_EQ(Of(b, 2), (std::vector<uint8_t>{0x01, 0x02}));
@@ -33,8 +32,7 @@ TEST(LittleEndian, IntegersLowByteFirst)
 
 // Reals as the bytes of their bit pattern, low byte first. The last case
 // of each has all bytes distinct, so that any reordering shows.
-TEST(LittleEndian, RealsByteByByte)
-{
+TEST(LittleEndian, RealsByteByByte) {
     struct DoubleCase {
         uint64_t bits;
         std::vector<uint8_t> bytes;
@@ -79,8 +77,7 @@ TEST(LittleEndian, RealsByteByByte)
     EXPECT_EQ(LoadF32(floats[1].bytes.data()), -2.5f);
 }
 
-TEST(LittleEndian, PaddedBytesReadMissingBytesAsZero)
-{
+TEST(LittleEndian, PaddedBytesReadMissingBytesAsZero) {
     const uint8_t data[] = {0x11, 0x22, 0x33, 0x44, 0x55};
     EXPECT_EQ(LoadU32(PaddedBytes<4>(data, 5).bytes), 0x44332211u);
     EXPECT_EQ(LoadU32(PaddedBytes<4>(data, 2).bytes), 0x00002211u);

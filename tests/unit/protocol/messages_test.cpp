@@ -55,32 +55,29 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FrameCase{"allocate statement", With<AllocStmtRequest>([](AllocStmtRequest&) {}), "00 00 00 00 00 00"},
         FrameCase{"disconnect", With<DisconnectRequest>([](DisconnectRequest&) {}), "00 00 00 00 08 00"},
-        FrameCase{"free statement 7, drop",
-                  With<FreeStmtRequest>([](FreeStmtRequest& m) {
+        FrameCase{"free statement 7, drop", With<FreeStmtRequest>([](FreeStmtRequest& m) {
                       m.statementId()->value = 7;
                       m.freeOption()->value = 1;
                   }),
                   "06 00 00 00 0F 00 07 00 00 00 01 00"},
-        FrameCase{"prepare SELECT 1 on statement 3",
-                  With<PrepareRequest>([](PrepareRequest& m) {
+        FrameCase{"prepare SELECT 1 on statement 3", With<PrepareRequest>([](PrepareRequest& m) {
                       m.statementId()->value = 3;
                       m.statement()->value.SetString("SELECT 1");
                   }),
                   "0E 00 00 00 17 00 03 00 00 00 08 00 53 45 4C 45 43 54 20 31"},
         FrameCase{"rollback", With<TransactRequest>([](TransactRequest& m) { m.transactionType()->value = 1; }),
                   "02 00 00 00 2C 00 01 00"},
-        FrameCase{"max rows 500 on statement 9",
-                  With<MaxRowsRequest>([](MaxRowsRequest& m) {
+        FrameCase{"max rows 500 on statement 9", With<MaxRowsRequest>([](MaxRowsRequest& m) {
                       m.statementId()->value = 9;
                       m.maxRows()->value = 500;
                   }),
                   "08 00 00 00 20 00 09 00 00 00 F4 01 00 00"},
-        FrameCase{"max rows on the connection", With<MaxRowsRequest>([](MaxRowsRequest& m) { m.maxRows()->value = 500; }),
+        FrameCase{"max rows on the connection",
+                  With<MaxRowsRequest>([](MaxRowsRequest& m) { m.maxRows()->value = 500; }),
                   "08 00 00 00 20 00 00 00 00 00 F4 01 00 00"},
         FrameCase{"error request for statement 7", With<ErrorRequest>([](ErrorRequest& m) { m.SetStatementId(7); }),
                   "04 00 00 00 09 00 07 00 00 00"},
-        FrameCase{"connect",
-                  With<ConnectRequest>([](ConnectRequest& m) {
+        FrameCase{"connect", With<ConnectRequest>([](ConnectRequest& m) {
                       String ds, user, pw;
                       ds.SetString("db");
                       user.SetString("ann");
@@ -88,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ASSERT_TRUE(m.SetLogin(ds, user, pw));
                   }),
                   "0D 00 00 00 05 00 02 00 64 62 03 00 61 6E 6E 02 00 70 77"},
-        FrameCase{"fetch columns 1 and 3",
-                  With<FetchRequest>([](FetchRequest& m) {
+        FrameCase{"fetch columns 1 and 3", With<FetchRequest>([](FetchRequest& m) {
                       m.statementId()->value = 2;
                       m.columnNumberVector()->SetCount(2);
                       m.columnNumberVector()->SetAt(1, 0);
@@ -99,8 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"execute without parameters",
                   With<ExecuteRequest>([](ExecuteRequest& m) { m.statementId()->value = 4; }),
                   "06 00 00 00 0B 00 04 00 00 00 00 00"},
-        FrameCase{"exec direct with one NULL parameter",
-                  With<ExecDirectRequest>([](ExecDirectRequest& m) {
+        FrameCase{"exec direct with one NULL parameter", With<ExecDirectRequest>([](ExecDirectRequest& m) {
                       m.statementId()->value = 1;
                       m.statement()->value.SetString("X");
                       auto* p = new ParameterDataElement;
@@ -108,8 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       m.parameterDataSetElement()->List().Append(p);
                   }),
                   "12 00 00 00 0A 00 01 00 00 00 01 00 58 01 00 03 00 0C 00 01 00 00 00 00"},
-        FrameCase{"special columns in catalogue order",
-                  With<SpecialColumnsRequest>([](SpecialColumnsRequest& m) {
+        FrameCase{"special columns in catalogue order", With<SpecialColumnsRequest>([](SpecialColumnsRequest& m) {
                       m.statementId()->value = 1;
                       m.specialColumnType()->value = 1;
                       m.tableName()->value.SetString("T");
@@ -239,8 +233,7 @@ TEST(Messages, TruncatedRepliesOfEveryMessageAreInternalFailures) {
             f->Set(1, "abc", 3, false);
         int status = -1;
         ASSERT_TRUE(server->EncodeReply(status));
-        std::string elements(reinterpret_cast<const char*>(server->Frame()) + kReplyPrefixSize,
-                             server->FrameLength());
+        std::string elements(reinterpret_cast<const char*>(server->Frame()) + kReplyPrefixSize, server->FrameLength());
         for (size_t n = 0; n < elements.size(); ++n) {
             std::unique_ptr<CQMessage> client(CreateMessage(layouts[i].code));
             status = -1;

@@ -86,17 +86,18 @@ TEST_P(AddWithoutWindow, WritesExactlyTheGivenKeys) {
     EXPECT_EQ(ini[c.section], expected) << c.attributes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AddWithoutWindow,
-    testing::Values(
-        WriteCase{"DSN=addA|Server=db.example|Service=5480", "addA", {{"Server", "db.example"}, {"Service", "5480"}}},
-        WriteCase{"DSN=addB|DESC=sales data", "addB", {{"Description", "sales data"}}},
-        WriteCase{"dsn=addC|description=x|USER=ann|debug=1", "addC",
-                  {{"Description", "x"}, {"User", "ann"}, {"Debug", "1"}}},
-        WriteCase{"DSN=addD|Server=h|broken|Service=9", "addD", {{"Server", "h"}}},
-        WriteCase{"DSN=addE|Colour=blue|Server=h", "addE", {{"Server", "h"}}},
-        WriteCase{"DSN=addF|Password=yes", "addF", {{"Password", "Yes"}}},
-        WriteCase{"DSN=addG|Password=hunter2", "addG", {{"Password", "No"}}}));
+INSTANTIATE_TEST_SUITE_P(Cases, AddWithoutWindow,
+                         testing::Values(WriteCase{"DSN=addA|Server=db.example|Service=5480",
+                                                   "addA",
+                                                   {{"Server", "db.example"}, {"Service", "5480"}}},
+                                         WriteCase{"DSN=addB|DESC=sales data", "addB", {{"Description", "sales data"}}},
+                                         WriteCase{"dsn=addC|description=x|USER=ann|debug=1",
+                                                   "addC",
+                                                   {{"Description", "x"}, {"User", "ann"}, {"Debug", "1"}}},
+                                         WriteCase{"DSN=addD|Server=h|broken|Service=9", "addD", {{"Server", "h"}}},
+                                         WriteCase{"DSN=addE|Colour=blue|Server=h", "addE", {{"Server", "h"}}},
+                                         WriteCase{"DSN=addF|Password=yes", "addF", {{"Password", "Yes"}}},
+                                         WriteCase{"DSN=addG|Password=hunter2", "addG", {{"Password", "No"}}}));
 
 TEST_F(ConfigDsnTest, LongKeywordsAreSkipped) {
     ASSERT_TRUE(Config(nullptr, ODBC_ADD_DSN, "DSN=longKey|" + std::string(256, 'S') + "=x|Server=h"));
@@ -154,8 +155,13 @@ TEST_F(ConfigDsnTest, DialogShowsTheEntryAndWritesEveryKey) {
     SetDialogRenderer(ScriptedUser);
     EXPECT_TRUE(Config(kWindow, ODBC_CONFIG_DSN, "DSN=dlg|Description=given"));
     EXPECT_EQ(shown, "h,ann,asked");
-    EXPECT_EQ(ReadIni()["dlg"], (Section{{"Driver", "Vorda ODBC"}, {"Description", "given"}, {"Server", "h"},
-                                         {"Service", "2"}, {"User", "ann"}, {"Password", "No"}, {"Debug", "3"}}));
+    EXPECT_EQ(ReadIni()["dlg"], (Section{{"Driver", "Vorda ODBC"},
+                                         {"Description", "given"},
+                                         {"Server", "h"},
+                                         {"Service", "2"},
+                                         {"User", "ann"},
+                                         {"Password", "No"},
+                                         {"Debug", "3"}}));
 }
 
 TEST_F(ConfigDsnTest, RenamingInTheDialogRemovesTheOldSection) {
@@ -215,9 +221,13 @@ TEST_F(ConfigDsnTest, TheDialogOnTheTerminal) {
     for (const char* text : {"Vorda ODBC 32 Bit Driver Setup", "Data Source", "Network Connection",
                              "[x] Ask for Password", "Service: 5480"})
         EXPECT_NE(child.Output().find(text), std::string::npos) << text;
-    EXPECT_EQ(ReadIni()["ttySetup"],
-              (Section{{"Driver", "Vorda ODBC"}, {"Description", "about"}, {"User", "ann"}, {"Password", "Yes"},
-                       {"Server", "db.example"}, {"Service", "5480"}, {"Debug", ""}}));
+    EXPECT_EQ(ReadIni()["ttySetup"], (Section{{"Driver", "Vorda ODBC"},
+                                              {"Description", "about"},
+                                              {"User", "ann"},
+                                              {"Password", "Yes"},
+                                              {"Server", "db.example"},
+                                              {"Service", "5480"},
+                                              {"Debug", ""}}));
 }
 
 void CaptureBox(void* context, const char* caption, const char* text) {
@@ -244,8 +254,8 @@ TEST(SetupDialogProc, RefusesAHandleThatIsNoOpenDialog) {
 
 TEST_F(ConfigDsnTest, WithoutATerminalTheDialogEndsAsCancelled) {
     std::string before = vtest::ReadFile(vtest::PrivateOdbcIni());
-    int code = vtest::RunWithoutTerminal(
-        [] { return Config(kWindow, ODBC_ADD_DSN, "DSN=noTerminal|Server=h") ? 1 : 0; });
+    int code =
+        vtest::RunWithoutTerminal([] { return Config(kWindow, ODBC_ADD_DSN, "DSN=noTerminal|Server=h") ? 1 : 0; });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(vtest::ReadFile(vtest::PrivateOdbcIni()), before);
 }

@@ -13,8 +13,7 @@ struct Words {
     uint16_t w0, w1, w2, w3, sign;
 };
 
-void ExpectWords(const BigIntForm& b, const Words& w)
-{
+void ExpectWords(const BigIntForm& b, const Words& w) {
     EXPECT_EQ(b.words[0], w.w0);
     EXPECT_EQ(b.words[1], w.w1);
     EXPECT_EQ(b.words[2], w.w2);
@@ -22,15 +21,13 @@ void ExpectWords(const BigIntForm& b, const Words& w)
     EXPECT_EQ(b.sign, w.sign);
 }
 
-std::string Text(const BigIntForm& b)
-{
+std::string Text(const BigIntForm& b) {
     char buffer[BigIntForm::kTextSize];
     b.ToText(buffer, sizeof buffer);
     return buffer;
 }
 
-TEST(BigIntForm, Builders)
-{
+TEST(BigIntForm, Builders) {
     struct Case {
         int32_t value;
         Words words;
@@ -57,8 +54,7 @@ TEST(BigIntForm, Builders)
     ExpectWords(u, {0, 0, 65535, 65535, 0});
 }
 
-TEST(BigIntForm, FromDoubleKeepsTheWholeValue)
-{
+TEST(BigIntForm, FromDoubleKeepsTheWholeValue) {
     struct Case {
         double value;
         bool ok;
@@ -84,8 +80,7 @@ TEST(BigIntForm, FromDoubleKeepsTheWholeValue)
     }
 }
 
-TEST(BigIntForm, Parse)
-{
+TEST(BigIntForm, Parse) {
     struct Case {
         const char* text;
         bool ok;
@@ -119,8 +114,7 @@ TEST(BigIntForm, Parse)
     }
 }
 
-TEST(BigIntForm, ByteFormAndSignedValue)
-{
+TEST(BigIntForm, ByteFormAndSignedValue) {
     // -42 as a server sends it: no mark in word 0.
     const uint8_t wire[] = {0, 0, 0, 0, 0, 0, 0x2A, 0, 0x01, 0};
     BigIntForm b;

@@ -22,8 +22,8 @@ struct Case {
     ConversionTarget target;
     SQLLEN bufferLength;  // for CHAR and BINARY; the fixed-size targets get room
     int result;
-    SQLLEN length;        // kUntouched: the length output is not written
-    Bytes written;        // the bytes at the start of the buffer; the rest untouched
+    SQLLEN length;  // kUntouched: the length output is not written
+    Bytes written;  // the bytes at the start of the buffer; the rest untouched
 };
 
 const Column kInteger{SQL_INTEGER, 4, 10};
@@ -49,8 +49,7 @@ const Column kTimestamp{SQL_TIMESTAMP, 16, 19};
 
 DATE_STRUCT D(int y, int m, int d) { return {SQLSMALLINT(y), SQLUSMALLINT(m), SQLUSMALLINT(d)}; }
 TIME_STRUCT T(int h, int m, int s) { return {SQLUSMALLINT(h), SQLUSMALLINT(m), SQLUSMALLINT(s)}; }
-TIMESTAMP_STRUCT TS(int y, int mo, int d, int h, int mi, int s, uint32_t f)
-{
+TIMESTAMP_STRUCT TS(int y, int mo, int d, int h, int mi, int s, uint32_t f) {
     return {SQLSMALLINT(y), SQLUSMALLINT(mo), SQLUSMALLINT(d), SQLUSMALLINT(h), SQLUSMALLINT(mi), SQLUSMALLINT(s), f};
 }
 
@@ -78,7 +77,13 @@ const Case kCases[] = {
     {"bigint min", kBigInt, Big(INT64_MIN), kToChar, 30, CONV_OK, 20, Txt("-9223372036854775808")},
     {"bigint -42, 3 bytes", kBigInt, Big(-42), kToChar, 3, CONV_LOST, 3, {}},
     {"numeric -12.5", kNumeric, Num("-12.5"), kToChar, 10, CONV_OK, 5, Txt("-12.5")},
-    {"numeric wire 123.45", kNumeric, {0x00, 0xFE, 0x45, 0x23, 0x01, 0, 0, 0, 0, 0}, kToChar, 10, CONV_OK, 6,
+    {"numeric wire 123.45",
+     kNumeric,
+     {0x00, 0xFE, 0x45, 0x23, 0x01, 0, 0, 0, 0, 0},
+     kToChar,
+     10,
+     CONV_OK,
+     6,
      Txt("123.45")},
     {"numeric 15 digits", kNumeric, Num("1234567890123.45"), kToChar, 20, CONV_OK, 16, Txt("1234567890123.45")},
     {"numeric cut after point", kNumeric, Num("1234567890123.45"), kToChar, 15, CONV_TRUNCATED, 16,
@@ -250,8 +255,7 @@ const Case kCases[] = {
     {"numeric 2^53+1 to ubigint", kDecimal, Num("9007199254740993"), kToUBigInt, 0, CONV_OK, 8,
      Raw<uint64_t>(9007199254740993u)},
     {"numeric -0.5 to ubigint", kNumeric, Num("-0.5"), kToUBigInt, 0, CONV_LOST, kUntouched, {}},
-    {"varchar 2^63-1 exact", kVarChar, Str("9223372036854775807"), kToSBigInt, 0, CONV_OK, 8,
-     Raw<int64_t>(INT64_MAX)},
+    {"varchar 2^63-1 exact", kVarChar, Str("9223372036854775807"), kToSBigInt, 0, CONV_OK, 8, Raw<int64_t>(INT64_MAX)},
     {"varchar 2^63 to sbigint", kVarChar, Str("9223372036854775808"), kToSBigInt, 0, CONV_LOST, kUntouched, {}},
     {"varchar 2^64-1 to ubigint", kVarChar, Str("18446744073709551615"), kToUBigInt, 0, CONV_OK, 8,
      Raw<uint64_t>(UINT64_MAX)},
@@ -276,12 +280,10 @@ const Case kCases[] = {
      Raw(TS(2001, 2, 3, 4, 5, 6, 123456000))},
     {"char timestamp no fraction", kChar30, Str("2001-02-03 04:05:06"), kToTimestamp, 0, CONV_OK, 16,
      Raw(TS(2001, 2, 3, 4, 5, 6, 0))},
-    {"char timestamp bad fraction", kChar30, Str("2001-02-03 04:05:06.5x"), kToTimestamp, 0, CONV_LOST,
-     kUntouched, {}},
+    {"char timestamp bad fraction", kChar30, Str("2001-02-03 04:05:06.5x"), kToTimestamp, 0, CONV_LOST, kUntouched, {}},
     {"varchar timestamp date only", kVarChar, Str("2001-02-03"), kToTimestamp, 0, CONV_OK, 16,
      Raw(TS(2001, 2, 3, 0, 0, 0, 0))},
-    {"varchar timestamp hour 24", kVarChar, Str("2001-02-03 24:00:00"), kToTimestamp, 0, CONV_LOST,
-     kUntouched, {}},
+    {"varchar timestamp hour 24", kVarChar, Str("2001-02-03 24:00:00"), kToTimestamp, 0, CONV_LOST, kUntouched, {}},
     {"char month 13", kChar30, Str("2001-13-01"), kToDate, 0, CONV_LOST, kUntouched, {}},
     {"char day 32", kChar30, Str("2001-01-32"), kToDate, 0, CONV_LOST, kUntouched, {}},
     {"char year alone", kChar30, Str("2001"), kToDate, 0, CONV_OK, 6, Raw(D(2001, 0, 0))},
@@ -311,8 +313,7 @@ const Case kCases[] = {
     {"float to timestamp", kFloat, F64(1), kToTimestamp, 0, CONV_LOST, kUntouched, {}},
 };
 
-TEST(Conversion, Grid)
-{
+TEST(Conversion, Grid) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         auto value = Loaded(c.column, c.data);
@@ -342,8 +343,7 @@ TEST(Conversion, Grid)
     }
 }
 
-TEST(Conversion, AbsentLengthOutput)
-{
+TEST(Conversion, AbsentLengthOutput) {
     auto value = Loaded(kInteger, I32(42));
     char text[8];
     EXPECT_EQ(value->ToChar(text, sizeof text, nullptr), CONV_OK);
@@ -353,22 +353,33 @@ TEST(Conversion, AbsentLengthOutput)
     EXPECT_EQ(v, 42);
 }
 
-TEST(Conversion, SelectConversion)
-{
+TEST(Conversion, SelectConversion) {
     struct Case {
         SQLSMALLINT cType;
         bool known;
         ConversionTarget target;
     };
     const Case cases[] = {
-        {SQL_C_CHAR, true, kToChar},       {SQL_C_STINYINT, true, kToTinyInt}, {SQL_C_SSHORT, true, kToShort},
-        {SQL_C_SLONG, true, kToLong},      {SQL_C_ULONG, true, kToULong},      {SQL_C_TIMESTAMP, true, kToTimestamp},
-        {SQL_C_DEFAULT, false, kToChar},   {SQL_C_WCHAR, false, kToChar},      {SQL_C_SBIGINT, true, kToSBigInt},
+        {SQL_C_CHAR, true, kToChar},
+        {SQL_C_STINYINT, true, kToTinyInt},
+        {SQL_C_SSHORT, true, kToShort},
+        {SQL_C_SLONG, true, kToLong},
+        {SQL_C_ULONG, true, kToULong},
+        {SQL_C_TIMESTAMP, true, kToTimestamp},
+        {SQL_C_DEFAULT, false, kToChar},
+        {SQL_C_WCHAR, false, kToChar},
+        {SQL_C_SBIGINT, true, kToSBigInt},
         {SQL_C_UBIGINT, true, kToUBigInt},
         // The ends of the range of C types and the holes in it.
-        {SQL_C_UTINYINT, true, kToUTinyInt}, {SQL_C_UTINYINT - 1, false, kToChar}, {SQL_C_BIT, true, kToBit},
-        {0, false, kToChar},                 {SQL_C_NUMERIC, false, kToChar},       {SQL_C_DATE, true, kToDate},
-        {SQL_C_TIMESTAMP + 1, false, kToChar}, {-32768, false, kToChar},           {32767, false, kToChar},
+        {SQL_C_UTINYINT, true, kToUTinyInt},
+        {SQL_C_UTINYINT - 1, false, kToChar},
+        {SQL_C_BIT, true, kToBit},
+        {0, false, kToChar},
+        {SQL_C_NUMERIC, false, kToChar},
+        {SQL_C_DATE, true, kToDate},
+        {SQL_C_TIMESTAMP + 1, false, kToChar},
+        {-32768, false, kToChar},
+        {32767, false, kToChar},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cType);
@@ -386,10 +397,9 @@ namespace {
 
 // A pair the grid leaves empty is refused whatever the value, and nothing
 // is written.
-TEST(Conversion, EmptyCellsRefuseAndWriteNothing)
-{
-    const Column columns[] = {kBigInt, kBit, kTinyInt, kSmallInt, kInteger, kReal, kFloat, kDouble, kNumeric,
-                              kDecimal, kBinary4, kVarBinary, kLongVarBinary, kDate, kTime, kTimestamp};
+TEST(Conversion, EmptyCellsRefuseAndWriteNothing) {
+    const Column columns[] = {kBigInt,  kBit,     kTinyInt, kSmallInt,  kInteger,       kReal, kFloat, kDouble,
+                              kNumeric, kDecimal, kBinary4, kVarBinary, kLongVarBinary, kDate, kTime,  kTimestamp};
     for (const Column& column : columns) {
         auto value = Make(column);
         ASSERT_TRUE(value);

@@ -11,8 +11,7 @@ using vordo::DateTimeKind;
 namespace {
 
 DateTimeForm Fields(int16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute, uint16_t second,
-                    uint32_t fraction)
-{
+                    uint32_t fraction) {
     DateTimeForm f;
     f.year = year;
     f.month = month;
@@ -25,8 +24,7 @@ DateTimeForm Fields(int16_t year, uint16_t month, uint16_t day, uint16_t hour, u
 }
 
 // Only the fields the kind carries.
-void ExpectFields(const DateTimeForm& got, const DateTimeForm& want, DateTimeKind kind)
-{
+void ExpectFields(const DateTimeForm& got, const DateTimeForm& want, DateTimeKind kind) {
     if (kind != DateTimeKind::Time) {
         EXPECT_EQ(got.year, want.year);
         EXPECT_EQ(got.month, want.month);
@@ -76,8 +74,7 @@ const Case kCases[] = {
      {0x01, 0x80, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10}},
 };
 
-TEST(DateTimeForm, EncodesTheExactBytes)
-{
+TEST(DateTimeForm, EncodesTheExactBytes) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         uint8_t out[DateTimeForm::kMaxSize + 1];
@@ -90,8 +87,7 @@ TEST(DateTimeForm, EncodesTheExactBytes)
     }
 }
 
-TEST(DateTimeForm, DecodesTheExactBytes)
-{
+TEST(DateTimeForm, DecodesTheExactBytes) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         DateTimeForm f;
@@ -100,8 +96,7 @@ TEST(DateTimeForm, DecodesTheExactBytes)
     }
 }
 
-TEST(DateTimeForm, DecodeSetsOnlyItsKindsFieldsAndRefusesShortData)
-{
+TEST(DateTimeForm, DecodeSetsOnlyItsKindsFieldsAndRefusesShortData) {
     const DateTimeForm before = Fields(7, 7, 7, 7, 7, 7, 7);
     const uint8_t zeros[DateTimeForm::kMaxSize] = {};
     for (DateTimeKind kind : {DateTimeKind::Date, DateTimeKind::Time, DateTimeKind::Timestamp}) {

@@ -12,8 +12,8 @@ using namespace vordo;
 
 namespace {
 
-TEST(LoadFuzz, EveryClassEveryTarget)
-{
+TEST(LoadFuzz, EveryClassEveryTarget) {
+    // clang-format off
     const Column columns[] = {
         {SQL_BIGINT, 8},         {SQL_BINARY, 7},     {SQL_BIT, 1},        {SQL_CHAR, 25},
         {SQL_DATE, 6},           {SQL_FLOAT, 8},      {SQL_DOUBLE, 8},     {SQL_INTEGER, 4},
@@ -21,6 +21,7 @@ TEST(LoadFuzz, EveryClassEveryTarget)
         {SQL_REAL, 4},           {SQL_SMALLINT, 2},   {SQL_TIME, 6},       {SQL_TIMESTAMP, 16},
         {SQL_TINYINT, 1},        {SQL_VARBINARY, 16}, {SQL_VARCHAR, 40},
     };
+    // clang-format on
     std::mt19937 random(20011);
     // Characters that reach the number, date and time readers' branches.
     const char alphabet[] = "0123456789.-+eE :x\0";
@@ -43,8 +44,8 @@ TEST(LoadFuzz, EveryClassEveryTarget)
                     room = size_t(bufferLength);
                 std::unique_ptr<uint8_t[]> buffer(new uint8_t[room ? room : 1]);
                 SQLLEN length = SQL_NO_TOTAL;
-                int result = value->Convert(ConversionTarget(target), room ? buffer.get() : nullptr, bufferLength,
-                                            &length);
+                int result =
+                    value->Convert(ConversionTarget(target), room ? buffer.get() : nullptr, bufferLength, &length);
                 ASSERT_TRUE(result == CONV_LOST || result == CONV_OK || result == CONV_TRUNCATED);
                 if (result != CONV_LOST && (target == kToChar || target == kToBinary)) {
                     ASSERT_GE(length, 0);

@@ -10,16 +10,14 @@ using vordo::PackedDecimal;
 namespace {
 
 // Digits from 15 down to 0 as a 16-character string, for readable cases.
-std::string Digits(const PackedDecimal& p)
-{
+std::string Digits(const PackedDecimal& p) {
     std::string s;
     for (int i = 15; i >= 0; --i)
         s += char('0' + p.GetDigit(unsigned(i)));
     return s;
 }
 
-std::string Text(const PackedDecimal& p)
-{
+std::string Text(const PackedDecimal& p) {
     char buffer[PackedDecimal::kTextSize];
     size_t n = p.ToText(buffer, sizeof buffer);
     EXPECT_EQ(n, std::strlen(buffer));
@@ -35,8 +33,7 @@ struct ParseCase {
     const char* digits;  // digit 15 first
 };
 
-TEST(PackedDecimalParse, Table)
-{
+TEST(PackedDecimalParse, Table) {
     const ParseCase cases[] = {
         {"0", true, 0, 0, -16, "0000000000000000"},
         {"12.5", true, 0, 0, -14, "1250000000000000"},
@@ -77,15 +74,13 @@ TEST(PackedDecimalParse, Table)
     }
 }
 
-TEST(PackedDecimalParse, CountedTextStopsAtLength)
-{
+TEST(PackedDecimalParse, CountedTextStopsAtLength) {
     PackedDecimal p;
     ASSERT_TRUE(p.Parse("12.5xyz", 4, nullptr));
     EXPECT_EQ(Text(p), "12.5");
 }
 
-TEST(PackedDecimal, DigitAccess)
-{
+TEST(PackedDecimal, DigitAccess) {
     PackedDecimal p;
     p.SetDigit(0, 7);
     p.SetDigit(8, 3);
@@ -104,8 +99,7 @@ TEST(PackedDecimal, DigitAccess)
     EXPECT_EQ(p.LeadingZeros(), 16u);
 }
 
-TEST(PackedDecimal, ShiftUpNeverWrapsTheExponent)
-{
+TEST(PackedDecimal, ShiftUpNeverWrapsTheExponent) {
     PackedDecimal p;
     p.SetDigit(0, 1);
     p.exponent = -120;
@@ -115,8 +109,7 @@ TEST(PackedDecimal, ShiftUpNeverWrapsTheExponent)
     EXPECT_EQ(Text(p), "0." + std::string(119, '0') + "1");
 }
 
-TEST(PackedDecimal, FromLongMatchesParse)
-{
+TEST(PackedDecimal, FromLongMatchesParse) {
     const int32_t values[] = {-7, 0, 1, 42, -2147483647 - 1, 2147483647};
     for (int32_t v : values) {
         SCOPED_TRACE(v);
@@ -129,8 +122,7 @@ TEST(PackedDecimal, FromLongMatchesParse)
     }
 }
 
-TEST(PackedDecimal, FromULong)
-{
+TEST(PackedDecimal, FromULong) {
     PackedDecimal p;
     EXPECT_TRUE(p.FromULong(2147483647u));
     EXPECT_EQ(Text(p), "2147483647");
@@ -145,17 +137,16 @@ struct DoubleCase {
     const char* text;
 };
 
-TEST(PackedDecimal, FromDouble)
-{
+TEST(PackedDecimal, FromDouble) {
     const DoubleCase cases[] = {
         {12.5, true, 0, "12.5"},
         {-0.5, true, 0, "-0.5"},
         {100, true, 0, "100"},
         {0, true, 0, "0"},
         {1234567890123456.0, true, 0, "1234567890123456"},
-        {0.1, false, 1, nullptr},    // 0.10000000000000001
-        {1e16, false, 1, nullptr},   // 17 digits
-        {1e20, false, 0, nullptr},   // 1.e+020
+        {0.1, false, 1, nullptr},   // 0.10000000000000001
+        {1e16, false, 1, nullptr},  // 17 digits
+        {1e20, false, 0, nullptr},  // 1.e+020
         {0.25, true, 0, "0.25"},
         {0.0625, false, 0, nullptr},  // 6.25e-002
         {0.05, false, 1, nullptr},    // 5.0000000000000003e-002
@@ -173,8 +164,7 @@ TEST(PackedDecimal, FromDouble)
     }
 }
 
-TEST(PackedDecimal, ToDouble)
-{
+TEST(PackedDecimal, ToDouble) {
     PackedDecimal p;
     ASSERT_TRUE(p.Parse("0", nullptr));
     EXPECT_EQ(p.ToDouble(), 0.0);
@@ -188,8 +178,7 @@ TEST(PackedDecimal, ToDouble)
     EXPECT_EQ(p.ToDouble(), 5000.0);
 }
 
-TEST(PackedDecimal, ByteForms)
-{
+TEST(PackedDecimal, ByteForms) {
     PackedDecimal p;
     ASSERT_TRUE(p.Parse("-12.5", nullptr));
     uint8_t parameter[PackedDecimal::kParameterSize];
@@ -220,20 +209,26 @@ TEST(PackedDecimal, ByteForms)
     EXPECT_EQ(Text(r), "-12.5");
 }
 
-TEST(PackedDecimal, ToText)
-{
+TEST(PackedDecimal, ToText) {
     struct Case {
         const char* parsed;
         int exponent;  // applied after parsing when not 0
         const char* text;
     };
     const Case cases[] = {
-        {"0", 0, "0"},       {"-0", 0, "0"},         {"100", 0, "100"},   {"0.001", 0, "0.001"},
-        {"-2.5", 0, "-2.5"}, {"120.000", 0, "120"},  {".5", 0, "0.5"},
+        {"0", 0, "0"},
+        {"-0", 0, "0"},
+        {"100", 0, "100"},
+        {"0.001", 0, "0.001"},
+        {"-2.5", 0, "-2.5"},
+        {"120.000", 0, "120"},
+        {".5", 0, "0.5"},
         // All sixteen digits, the point between the two digit words, a
         // single digit at either end of them.
-        {"1234567890123456", 0, "1234567890123456"}, {"-12345678.90123456", 0, "-12345678.90123456"},
-        {"1000000000000000", 0, "1000000000000000"}, {".000000000000001", 0, "0.000000000000001"},
+        {"1234567890123456", 0, "1234567890123456"},
+        {"-12345678.90123456", 0, "-12345678.90123456"},
+        {"1000000000000000", 0, "1000000000000000"},
+        {".000000000000001", 0, "0.000000000000001"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parsed);
@@ -244,8 +239,8 @@ TEST(PackedDecimal, ToText)
         EXPECT_EQ(Text(p), c.text);
     }
     // The low digits as set, with a power of ten.
-    const Case low[] = {{"12", 3, "12000"}, {"15", -1, "1.5"}, {"15", -2, "0.15"}, {"15", -4, "0.0015"},
-                        {"105", -1, "10.5"}};
+    const Case low[] = {
+        {"12", 3, "12000"}, {"15", -1, "1.5"}, {"15", -2, "0.15"}, {"15", -4, "0.0015"}, {"105", -1, "10.5"}};
     for (const Case& c : low) {
         SCOPED_TRACE(c.parsed);
         PackedDecimal p;

@@ -12,8 +12,7 @@ using namespace vordo;
 
 namespace {
 
-TEST(FormatDouble, Examples)
-{
+TEST(FormatDouble, Examples) {
     struct Case {
         double value;
         const char* text;
@@ -29,8 +28,8 @@ TEST(FormatDouble, Examples)
         {0, "0", 1},
         {-0.0, "0", 1},
         {0.5, "0.5", 1},
-        {999999999999.5, "1000000000000", 13},  // rounds up into a new digit
-        {1234567890125.0, "1234567890130", 13}, // half up at the thirteenth
+        {999999999999.5, "1000000000000", 13},   // rounds up into a new digit
+        {1234567890125.0, "1234567890130", 13},  // half up at the thirteenth
         {-1e-5, "-0.00001", 2},
         {123456789012.4, "123456789012", 12},
         {std::nan(""), "nan", 3},
@@ -46,8 +45,7 @@ TEST(FormatDouble, Examples)
     }
 }
 
-TEST(FormatDouble, WholeTextBeyondOneHundredTwentySevenCharacters)
-{
+TEST(FormatDouble, WholeTextBeyondOneHundredTwentySevenCharacters) {
     char out[kFormatDoubleSize];
     size_t n = FormatDouble(1e200, out, sizeof out, nullptr);
     EXPECT_EQ(n, 201u);
@@ -60,8 +58,7 @@ TEST(FormatDouble, WholeTextBeyondOneHundredTwentySevenCharacters)
     EXPECT_EQ(std::string(out), "0." + std::string(323, '0') + "494065645841");
 }
 
-TEST(FormatDouble, CutsToTheOutput)
-{
+TEST(FormatDouble, CutsToTheOutput) {
     char out[4];
     size_t point = 0;
     EXPECT_EQ(FormatDouble(123.456, out, sizeof out, &point), 7u);
@@ -69,8 +66,7 @@ TEST(FormatDouble, CutsToTheOutput)
     EXPECT_EQ(point, 3u);
 }
 
-TEST(DateTimeText, FractionGroups)
-{
+TEST(DateTimeText, FractionGroups) {
     struct Case {
         uint32_t fraction;
         const char* text;
@@ -93,8 +89,7 @@ TEST(DateTimeText, FractionGroups)
     }
 }
 
-TEST(DateTimeText, WideFieldsStayInTheArea)
-{
+TEST(DateTimeText, WideFieldsStayInTheArea) {
     char out[kDateTimeTextSize];
     TIMESTAMP_STRUCT t = {-32768, 65535, 65535, 65535, 65535, 65535, 4294967295u};
     size_t n = FormatTimestamp(t, out);
@@ -102,8 +97,7 @@ TEST(DateTimeText, WideFieldsStayInTheArea)
     EXPECT_STREQ(out, "-32768-65535-65535 65535:65535:65535.294967295");
 }
 
-TEST(DateTimeText, ReadsFieldsAtTheirPositions)
-{
+TEST(DateTimeText, ReadsFieldsAtTheirPositions) {
     struct Case {
         const char* text;
         size_t size;

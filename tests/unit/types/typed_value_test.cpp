@@ -14,8 +14,7 @@ using namespace vordo;
 
 namespace {
 
-TEST(CreateTypedValue, ClassesSizesAndNames)
-{
+TEST(CreateTypedValue, ClassesSizesAndNames) {
     struct Case {
         Column column;
         uint32_t displaySize;
@@ -59,8 +58,7 @@ TEST(CreateTypedValue, ClassesSizesAndNames)
     }
 }
 
-TEST(CreateTypedValue, TypesWithoutClass)
-{
+TEST(CreateTypedValue, TypesWithoutClass) {
     const int32_t types[] = {0, 13, 99, -8, -11, SQL_WVARCHAR, SQL_TYPE_TIMESTAMP};
     for (int32_t type : types) {
         SCOPED_TRACE(type);
@@ -69,8 +67,7 @@ TEST(CreateTypedValue, TypesWithoutClass)
     }
 }
 
-TEST(CreateTypedValue, CopiesTheDescription)
-{
+TEST(CreateTypedValue, CopiesTheDescription) {
     ColumnDescription d;
     String name, owner, table;
     name.SetString("AMOUNT");
@@ -88,8 +85,7 @@ TEST(CreateTypedValue, CopiesTheDescription)
     delete value;
 }
 
-TEST(CreateTypedValue, MemoryFailureGivesNone)
-{
+TEST(CreateTypedValue, MemoryFailureGivesNone) {
     ColumnDescription d;
     String name;
     name.SetString("C");
@@ -106,8 +102,7 @@ TEST(CreateTypedValue, MemoryFailureGivesNone)
     ArmAllocationFailure(0);
 }
 
-std::string Held(const TypedValue& value)
-{
+std::string Held(const TypedValue& value) {
     if (auto* text = dynamic_cast<const TextSourceValue*>(&value))
         return std::string(text->Text(), text->TextSize());
     auto* binary = dynamic_cast<const BinarySourceValue*>(&value);
@@ -115,8 +110,7 @@ std::string Held(const TypedValue& value)
                                : std::string();
 }
 
-TEST(Load, TextAndBinaryHoldings)
-{
+TEST(Load, TextAndBinaryHoldings) {
     struct Step {
         Bytes data;
         std::string held;
@@ -137,7 +131,8 @@ TEST(Load, TextAndBinaryHoldings)
         {"varbinary", {SQL_VARBINARY, 20}, {{{3, 0x41, 0x42, 0x43}, "ABC", 3}, {{0}, "", 0}}},
         {"varbinary prefix too long", {SQL_VARBINARY, 20}, {{{9, 0x41, 0x42}, "AB", 2}, {{}, "", 0}}},
         {"longvarbinary", {SQL_LONGVARBINARY, 100}, {{{2, 0, 0, 0, 0xFF, 0xEE}, "\xFF\xEE", 2}}},
-        {"longvarbinary prefix too long", {SQL_LONGVARBINARY, 100},
+        {"longvarbinary prefix too long",
+         {SQL_LONGVARBINARY, 100},
          {{{0xFF, 0xFF, 0xFF, 0xFF, 1}, "\x01", 1}, {{5, 0}, "", 0}}},
         {"binary", {SQL_BINARY, 3}, {{{1, 2, 3}, "\x01\x02\x03", 3}, {{7}, S("\x07\0\0", 3), 3}}},
         {"binary extra bytes", {SQL_BINARY, 2}, {{{1, 2, 3}, "\x01\x02", 2}}},
@@ -154,8 +149,7 @@ TEST(Load, TextAndBinaryHoldings)
     }
 }
 
-TEST(Load, NumbersAsReceived)
-{
+TEST(Load, NumbersAsReceived) {
     auto big = Loaded({SQL_BIGINT, 8}, {0, 0, 0, 0, 0, 0, 0x2A, 0, 0x01, 0});
     int64_t v = 0;
     ASSERT_TRUE(static_cast<BigIntValue&>(*big).value.ToInt64(&v));
@@ -174,8 +168,7 @@ TEST(Load, NumbersAsReceived)
     EXPECT_EQ(i, 0x0201);
 }
 
-TEST(Load, MemoryFailure)
-{
+TEST(Load, MemoryFailure) {
     auto value = Make({SQL_VARCHAR, 30});
     Bytes text = Str("abc");
     ArmAllocationFailure(1);
@@ -197,8 +190,7 @@ TEST(Load, MemoryFailure)
     EXPECT_EQ(binary->length, 2u);
 }
 
-TEST(Load, CharBeforeAnyLoadDeliversNothing)
-{
+TEST(Load, CharBeforeAnyLoadDeliversNothing) {
     auto value = Make({SQL_CHAR, 10});
     char out[4] = {'x', 'x', 'x', 'x'};
     SQLLEN length = 0;
