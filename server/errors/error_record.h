@@ -21,7 +21,7 @@ struct ServerError {
     void SetState(ServerState state) { sqlstate = state.Text(); }
 };
 
-// The state is a name from States (session/states.h).
+// The state is a name from States (errors/states.h).
 ServerError MakeError(ServerState state, int32_t native, std::string text, const char* file, int line);
 
 // Formats the text printf-style.
