@@ -63,7 +63,7 @@ static_assert(sizeof(float) == 4 && sizeof(double) == 8, "reals travel as IEEE s
 // them: missing bytes read as 0.
 template <size_t N>
 struct PaddedBytes {
-    PaddedBytes(const uint8_t* data, size_t count) {
+    PaddedBytes(const uint8_t* data, uint32_t count) {
         // The whole value, the common case, as one copy of a known size.
         if (count >= N)
             std::memcpy(bytes, data, N);
