@@ -22,6 +22,11 @@ public:
     // Path of the private vordodbc.ini (trace settings); empty profile at start.
     std::string ProfilePath() const { return dir_ + "/vordodbc.ini"; }
     std::string TracePath() const { return dir_ + "/trace.log"; }
+    // The same two files for an iODBC program, whose ODBCINSTINI is a whole
+    // path (unixODBC's is a name in ODBCSYSINI): a prefix for its command line.
+    std::string IodbcEnvironment() const {
+        return "ODBCINI='" + dir_ + "/odbc.ini' ODBCINSTINI='" + dir_ + "/odbcinst.ini' ";
+    }
 
 private:
     OdbcConfig();
