@@ -1,0 +1,39 @@
+// LibreOffice's ODBC driver (sdbc:odbc:DSN) in a headless office, driven by
+// tests/system/clients/libreoffice_client.py through python3-uno, against a
+// real vordad: a query and a prepared statement with a parameter read
+// through SDBC result sets.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/client_programs.h"
+#include "support/commands.h"
+#include "support/system_fixture.h"
+
+namespace {
+
+class LibreOffice : public vtest::SystemFixture {
+protected:
+    void SetUp() override {
+        if (!vtest::Succeeds("command -v soffice") || !vtest::Succeeds("/usr/bin/python3 -c 'import uno'"))
+            GTEST_SKIP() << "no headless LibreOffice with python3-uno (libreoffice-base-nogui, python3-uno)";
+        SystemFixture::SetUp();
+    }
+};
+
+TEST_F(LibreOffice, QueryAndPreparedStatementThroughSdbc) {
+    // The script bounds the office's start-up and stops it; timeout bounds
+    // the rest.
+    auto [code, output] = vtest::RunCommand(vtest::SanitizerPrefix() +
+                                            "timeout 120 /usr/bin/python3 '" VORDO_SOURCE_DIR
+                                            "/tests/system/clients/libreoffice_client.py' '" +
+                                            dsn + "' demo secret 2>&1");
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("libreoffice: all checks passed"), std::string::npos) << output;
+    // With CharSet=UTF-8 the office's text reaches the server as UTF-8: the
+    // value it inserted equals the same text from here.
+    ASSERT_TRUE(SQL_SUCCEEDED(Connect())) << vtest::Diagnostic(SQL_HANDLE_DBC, dbc);
+    EXPECT_EQ(QueryLong("SELECT COUNT(*) FROM lo_items WHERE name = 'h\xc3\xa9llo'"), 1);
+}
+
+}  // namespace
