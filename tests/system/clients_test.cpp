@@ -96,12 +96,33 @@ TEST_F(Clients, Pyodbc) {
     EXPECT_NE(output.find("pyodbc: all checks passed"), std::string::npos) << output;
 }
 
+TEST_F(Clients, PyodbcMicrosecondsAndALongDataSourceName) {
+    std::string python = vtest::PythonWithPyodbc();
+    if (python.empty())
+        GTEST_SKIP() << "no python3 with the pyodbc module (python3-pyodbc)";
+    // 16 characters, one more than the old limit of the driver's names.
+    std::string longDsn = "clients_16_chars";
+    vtest::OdbcConfig::Get().AddDataSource(longDsn, {{"Server", "127.0.0.1"}, {"Service", server->Service()}});
+    auto [code, output] =
+        vtest::RunCommand(vtest::SanitizerPrefix() + "timeout 60 " + python + " '" + kClients +
+                          "pyodbc_datetime_client.py' 'DSN=" + longDsn + ";UID=demo;PWD=secret' 2>&1");
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("pyodbc datetime: all checks passed"), std::string::npos) << output;
+}
+
 TEST_F(Clients, PhpOdbcAndPdoOdbc) {
     SKIP_ON_POSTGRES();
     SKIP_UNDER_SANITIZER("php");
     if (!vtest::Succeeds("php -m | grep -qx odbc") || !vtest::Succeeds("php -m | grep -qx PDO_ODBC"))
         GTEST_SKIP() << "no php with the odbc and PDO_ODBC modules (php-cli, php-odbc)";
     RunClient("php", "php_client.php", "php: all checks passed");
+}
+
+TEST_F(Clients, PhpPreparedSelectsWithParameters) {
+    SKIP_UNDER_SANITIZER("php");
+    if (!vtest::Succeeds("php -m | grep -qx odbc") || !vtest::Succeeds("php -m | grep -qx PDO_ODBC"))
+        GTEST_SKIP() << "no php with the odbc and PDO_ODBC modules (php-cli, php-odbc)";
+    RunClient("timeout 60 php", "php_prepared_client.php", "php prepared: all checks passed");
 }
 
 TEST_F(Clients, PerlDbdOdbc) {

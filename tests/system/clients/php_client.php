@@ -35,13 +35,11 @@ check([$row["name"], $row["price"], strlen($row["note"]), $row["note"] === $long
     "second row, its long text read in pieces");
 check(odbc_fetch_array($r), false, "end of the result");
 
-// Prepared statements without markers run; with markers odbc_prepare asks
-// SQLDescribeParam, which describes only bound parameters.
+// Prepared statements without markers; with markers in
+// php_prepared_client.php.
 $s = odbc_prepare($c, "UPDATE php_items SET price = 2 WHERE id = 2");
 check(odbc_execute($s), true, "odbc_execute without markers");
 check(odbc_num_rows($s), 1, "its row count");
-check(@odbc_prepare($c, "SELECT id FROM php_items WHERE id = ?"), false, "odbc_prepare with a marker");
-check(odbc_error($c), "S1093", "its SQLSTATE");
 
 // Errors: the first record, with the ODBC 2 SQLSTATE.
 check(@odbc_exec($c, "SELECT * FROM no_such_table"), false, "a failing query");
