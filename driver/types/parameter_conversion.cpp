@@ -88,9 +88,27 @@ uint32_t RefusedForms(CFamily family) {
     return ~0u;
 }
 
-bool UsesLength(CFamily family) {
-    return family == CFamily::Char || family == CFamily::WChar || family == CFamily::Binary ||
-           family == CFamily::Default;
+// Whether the value is read by its length, which may mean measuring it up to
+// a terminator. SQL_C_DEFAULT only where the SQL type's own form is a text or
+// bytes: a 4-byte INTEGER has no terminator, and scanning for one reads past
+// the application's value.
+bool UsesLength(CFamily family, const SqlTarget* target) {
+    switch (family) {
+    case CFamily::Char:
+    case CFamily::WChar:
+    case CFamily::Binary: return true;
+    case CFamily::Default:
+        if (!target)
+            return false;
+        switch (target->form) {
+        case SqlForm::Char:
+        case SqlForm::Binary:
+        case SqlForm::BigInt:
+        case SqlForm::Numeric: return true;
+        default: return false;
+        }
+    default: return false;
+    }
 }
 
 // Text length of the current value in bytes, up to its NUL (two zero bytes
@@ -229,14 +247,16 @@ bool ConvertParameter(BoundParameter& p, HandleObject& stmt, const uint16_t* nat
     p.ReleaseConverted();
     ParameterContext cx(p, stmt, nativeLengths);
     const CTypeRow* c = FindCType(p.fCType);
-    switch (FindLength(cx, c && UsesLength(c->family), c && c->family == CFamily::WChar)) {
+    bool hasTarget = FindSqlTarget(p.fSqlType, &cx.target);
+    switch (FindLength(cx, c && UsesLength(c->family, hasTarget ? &cx.target : nullptr),
+                       c && c->family == CFamily::WChar)) {
     case LengthOutcome::Failed: return false;
     case LengthOutcome::Null: return true;
     case LengthOutcome::Value: break;
     }
     // A type without a conversion is refused: sending nothing beats sending
     // a value left over from an earlier execution.
-    if (!c || !FindSqlTarget(p.fSqlType, &cx.target) || (RefusedForms(c->family) & FormBit(cx.target.form)))
+    if (!c || !hasTarget || (RefusedForms(c->family) & FormBit(cx.target.form)))
         return VORDO_PARAM_FAIL(cx, diag::kConversionNotSupported);
     if (!Dispatch(cx, *c)) {
         p.ReleaseConverted();
