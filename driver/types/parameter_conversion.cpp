@@ -129,10 +129,10 @@ LengthOutcome FindLength(ParameterContext& cx, bool readByLength, bool wide) {
     BoundParameter& p = cx.param;
     SQLLEN length = 0;
     bool textLength = false;
-    if (!p.pcbValue) {
+    if (!p.currentLength) {
         textLength = true;
     } else {
-        SQLLEN l = *p.pcbValue;
+        SQLLEN l = *p.currentLength;
         if (l == SQL_NULL_DATA)
             return LengthOutcome::Null;
         if (l == SQL_NTS) {
@@ -241,6 +241,40 @@ size_t WideTextBytes(const void* text, size_t limit) {
     while (n + 1 < limit && (bytes[n] != 0 || bytes[n + 1] != 0))
         n += 2;
     return n;
+}
+
+size_t ParameterElementSize(const BoundParameter& p) {
+    size_t bufferLength = p.cbValueMax > 0 ? static_cast<size_t>(p.cbValueMax) : 0;
+    const CTypeRow* c = FindCType(p.fCType);
+    if (!c)
+        return bufferLength;
+    switch (c->family) {
+    case CFamily::Integer: return c->width;
+    case CFamily::Float: return sizeof(SQLREAL);
+    case CFamily::Double: return sizeof(SQLDOUBLE);
+    case CFamily::Date: return sizeof(DATE_STRUCT);
+    case CFamily::Time: return sizeof(TIME_STRUCT);
+    case CFamily::Timestamp: return sizeof(TIMESTAMP_STRUCT);
+    case CFamily::Char:
+    case CFamily::WChar:
+    case CFamily::Binary: return bufferLength;
+    case CFamily::Default: break;
+    }
+    SqlTarget target;
+    if (!FindSqlTarget(p.fSqlType, &target) || UsesLength(CFamily::Default, &target))
+        return bufferLength;
+    switch (target.form) {
+    case SqlForm::Bit:
+    case SqlForm::TinyInt: return 1;
+    case SqlForm::SmallInt: return sizeof(SQLSMALLINT);
+    case SqlForm::Integer: return sizeof(SQLINTEGER);
+    case SqlForm::Real: return sizeof(SQLREAL);
+    case SqlForm::Double: return sizeof(SQLDOUBLE);
+    case SqlForm::Date: return sizeof(DATE_STRUCT);
+    case SqlForm::Time: return sizeof(TIME_STRUCT);
+    case SqlForm::Timestamp: return sizeof(TIMESTAMP_STRUCT);
+    default: return bufferLength;
+    }
 }
 
 bool ConvertParameter(BoundParameter& p, HandleObject& stmt, const uint16_t* nativeLengths) {

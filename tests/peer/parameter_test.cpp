@@ -107,4 +107,114 @@ TEST_F(Parameters, DescribeParamOfMarkersBoundAndNot) {
     EXPECT_EQ(type, SQL_NUMERIC);
 }
 
+// Three parameter sets bound column-wise: an INTEGER array (4 bytes apart)
+// and a character array (cbValueMax apart), each set's length from its own
+// element of the length arrays. One execute request per set, in order.
+class ParameterArrays : public Parameters {
+protected:
+    void SetUp() override {
+        Parameters::SetUp();
+        ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, ids, 0, idLengths),
+                  SQL_SUCCESS);
+        ASSERT_EQ(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 8, 0, names, sizeof names[0],
+                                   nameLengths),
+                  SQL_SUCCESS);
+        ASSERT_EQ(SQLParamOptions(stmt, 3, &processed), SQL_SUCCESS);
+    }
+    std::vector<Frame> FramesFrom(size_t first) {
+        auto frames = peer.Frames();
+        return std::vector<Frame>(frames.begin() + static_cast<long>(first), frames.end());
+    }
+
+    SQLINTEGER ids[3] = {1, 2, 0x30201};
+    SQLLEN idLengths[3] = {0, SQL_NULL_DATA, 0};
+    char names[3][8] = {"a", "bcxx", "def"};
+    SQLLEN nameLengths[3] = {SQL_NTS, 2, SQL_NTS};
+    SQLULEN processed = 99;
+};
+
+// Statement 3; parameter 1 INTEGER (04 00), parameter 2 VARCHAR (0C 00).
+const char* const kSetFrames[] = {
+    "1E 00 00 00 0B 00 03 00 00 00 02 00 01 00 04 00 00 04 00 00 00 01 00 00 00"
+    " 02 00 0C 00 00 02 00 00 00 61 00",
+    "1B 00 00 00 0B 00 03 00 00 00 02 00 01 00 04 00 01 00 00 00 00"
+    " 02 00 0C 00 00 03 00 00 00 62 63 00",
+    "20 00 00 00 0B 00 03 00 00 00 02 00 01 00 04 00 00 04 00 00 00 01 02 03 00"
+    " 02 00 0C 00 00 04 00 00 00 64 65 66 00",
+};
+
+TEST_F(ParameterArrays, ThreeSetsGoAsThreeExecuteRequests) {
+    size_t before = FrameCount();
+    for (int i = 0; i < 3; ++i)
+        peer.Then(Send(Reply(0)));
+    EXPECT_EQ(SQLExecute(stmt), SQL_SUCCESS) << Describe(StatementRecords());
+    auto frames = FramesFrom(before);
+    ASSERT_EQ(frames.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(ToHex(frames[i].bytes), ToHex(FromHex(kSetFrames[i]))) << "set " << i + 1;
+    EXPECT_EQ(processed, 3u);
+}
+
+TEST_F(ParameterArrays, AFailingSetEndsTheBatchAndIsNamed) {
+    size_t before = FrameCount();
+    peer.Then(Send(Reply(0)));
+    peer.Then(Send(Reply(-1)));
+    peer.Then(Send(ErrorReply("23000", 19, "UNIQUE constraint failed: T.ID")));
+    EXPECT_EQ(SQLExecute(stmt), SQL_ERROR);
+    EXPECT_EQ(processed, 2u);
+    auto records = StatementRecords();
+    ASSERT_EQ(records.size(), 1u) << Describe(records);
+    EXPECT_EQ(records[0].state, "23000");
+    EXPECT_EQ(records[0].message, "[QTX][Vorda ODBC Server]UNIQUE constraint failed: T.ID");
+    auto frames = FramesFrom(before);
+    ASSERT_EQ(frames.size(), 3u) << "two sets and the error request; the third set is not sent";
+    EXPECT_EQ(ToHex(frames[1].bytes), ToHex(FromHex(kSetFrames[1])));
+    EXPECT_EQ(frames[2].code, 9);
+}
+
+TEST_F(ParameterArrays, DirectExecutionSendsTheTextWithEverySet) {
+    size_t before = FrameCount();
+    for (int i = 0; i < 3; ++i)
+        peer.Then(Send(DescriptionReply(0, {})));
+    EXPECT_EQ(SQLExecDirect(stmt, Sql("INSERT INTO T VALUES (?, ?)"), SQL_NTS), SQL_SUCCESS)
+        << Describe(StatementRecords());
+    auto frames = FramesFrom(before);
+    ASSERT_EQ(frames.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(frames[i].code, 10);
+        EXPECT_NE(frames[i].bytes.find("INSERT INTO T VALUES (?, ?)"), std::string::npos);
+        // The parameter set is the same as that of the execute request.
+        std::string set = FromHex(kSetFrames[i]).substr(10);
+        EXPECT_EQ(ToHex(frames[i].bytes.substr(frames[i].bytes.size() - set.size())), ToHex(set)) << "set " << i + 1;
+    }
+    EXPECT_EQ(processed, 3u);
+}
+
+TEST_F(ParameterArrays, RefusalsSendNothing) {
+    size_t before = FrameCount();
+    EXPECT_EQ(SQLParamOptions(stmt, 0, &processed), SQL_ERROR);
+    auto records = StatementRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].state, "S1107");
+    EXPECT_EQ(records[0].native, 1072);
+    EXPECT_EQ(records[0].message, "[QTX][Vorda ODBC Client]row value out of range");
+
+    nameLengths[2] = SQL_DATA_AT_EXEC;
+    EXPECT_EQ(SQLExecute(stmt), SQL_ERROR);
+    records = StatementRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].state, "S1C00");
+    EXPECT_EQ(records[0].native, 1054);
+    EXPECT_EQ(records[0].message,
+              "[QTX][Vorda ODBC Client]data at execution is not supported with arrays of parameters");
+    EXPECT_EQ(processed, 0u);
+    EXPECT_EQ(FrameCount(), before);
+
+    // Back to one set: the first set's value is supplied at execution.
+    nameLengths[0] = SQL_DATA_AT_EXEC;
+    ASSERT_EQ(SQLParamOptions(stmt, 1, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(SQLExecute(stmt), SQL_NEED_DATA);
+    EXPECT_EQ(FrameCount(), before);
+}
+
 }  // namespace
