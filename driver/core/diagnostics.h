@@ -75,7 +75,6 @@ inline constexpr Diag kExtendedFetchNotImplemented{"S1C00", 3028, "SQLExtendedFe
 inline constexpr Diag kForeignKeysNotImplemented{"S1C00", 3028, "SQLForeignKeys not implemented"};
 inline constexpr Diag kMoreResultsNotImplemented{"S1C00", 3028, "SQLMoreResults not implemented"};
 inline constexpr Diag kNativeSqlNotImplemented{"S1C00", 3028, "SQLNativeSql not implemented"};
-inline constexpr Diag kParamOptionsNotImplemented{"S1C00", 3028, "SQLParamOptions not implemented"};
 inline constexpr Diag kPrimaryKeysNotImplemented{"S1C00", 3028, "SQLPrimaryKeys not implemented"};
 inline constexpr Diag kProcedureColumnsNotImplemented{"S1C00", 3028, "SQLProcedureColumns not implemented"};
 inline constexpr Diag kProceduresNotImplemented{"S1C00", 3028, "SQLProcedures not implemented"};
@@ -92,6 +91,9 @@ inline constexpr Diag kImMissingUser{"IM007", 3047, "missing user name"};
 inline constexpr Diag kImMissingPassword{"IM007", 3047, "missing password"};
 // Beyond the ODBC 2.0 tables: a connect on a connection that is open.
 inline constexpr Diag kAlreadyConnected{"08002", 3047, "connection in use"};
+// Beyond the ODBC 2.0 tables: arrays of parameter sets (SQLParamOptions).
+inline constexpr Diag kRowValueOutOfRange{"S1107", 1072, "row value out of range"};
+inline constexpr Diag kArrayDataAtExec{"S1C00", 1054, "data at execution is not supported with arrays of parameters"};
 }  // namespace diag
 
 // Native number of the formatted login refusal ("08S01").

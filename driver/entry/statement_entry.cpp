@@ -3,6 +3,7 @@
 
 #include "connect/connection.h"
 #include "core/diagnostics.h"
+#include "statements/execution.h"
 #include "statements/lifecycle.h"
 #include "statements/statement.h"
 
@@ -35,10 +36,9 @@ SQLRETURN SQLGetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCurs
                               [&](Statement& stmt) { return GetCursorName(stmt, szCursor, cbCursorMax, pcbCursor); });
 }
 
-SQLRETURN SQLParamOptions(SQLHSTMT hstmt, SQLULEN, SQLULEN*) {
-    return ApiCall<Statement>(hstmt, Entry("SQLParamOptions: hstmt=0x%08lx", Hex(hstmt)), [](Statement& stmt) {
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kParamOptionsNotImplemented));
-    });
+SQLRETURN SQLParamOptions(SQLHSTMT hstmt, SQLULEN crow, SQLULEN* pirow) {
+    return ApiCall<Statement>(hstmt, Entry("SQLParamOptions: hstmt=0x%08lx", Hex(hstmt)),
+                              [&](Statement& stmt) { return ParamOptions(stmt, crow, pirow); });
 }
 
 SQLRETURN SQLSetScrollOptions(SQLHSTMT hstmt, SQLUSMALLINT, SQLLEN, SQLUSMALLINT) {

@@ -20,14 +20,32 @@ namespace {
 
 SQLRETURN MemoryFailure(Statement& stmt) { return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory)); }
 
-bool AtExecution(const BoundParameter& p) {
-    if (!p.pcbValue)
-        return false;
-    SQLLEN indicator = *p.pcbValue;
-    return indicator == SQL_DATA_AT_EXEC || indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET;
+bool AtExecution(const SQLLEN* length) {
+    return length && (*length == SQL_DATA_AT_EXEC || *length <= SQL_LEN_DATA_AT_EXEC_OFFSET);
 }
 
-bool Ignored(const BoundParameter& p) { return p.pcbValue && *p.pcbValue == SQL_IGNORE; }
+bool Ignored(const BoundParameter& p) { return p.currentLength && *p.currentLength == SQL_IGNORE; }
+
+// The n-th set of an array of parameter sets: the values lie one element
+// size apart from the bound buffer, the lengths one apart from pcbValue.
+void SelectSet(BoundParameter& p, uint64_t set) { p.currentLength = p.pcbValue ? p.pcbValue + set : nullptr; }
+
+SQLPOINTER ValueOfSet(const BoundParameter& p, uint64_t set) {
+    if (!p.rgbValue || set == 0)
+        return p.rgbValue;
+    return static_cast<uint8_t*>(p.rgbValue) + set * ParameterElementSize(p);
+}
+
+// Whether any set of the array asks for a value at execution.
+bool AnySetAtExecution(Statement& stmt) {
+    for (BoundParameter* p = stmt.parameters.Head(); p; p = ParameterList::NextOf(p)) {
+        for (uint64_t set = 0; p->pcbValue && set < stmt.paramSets; ++set) {
+            if (AtExecution(p->pcbValue + set))
+                return true;
+        }
+    }
+    return false;
+}
 
 // Text copied with the String rules: trailing blanks dropped, null or
 // SQL_NULL_DATA empty.
@@ -61,6 +79,48 @@ SQLRETURN RunExecution(Statement& stmt) {
     return SendExecution(stmt);
 }
 
+// One execution of open's request per parameter set, in order. A set that
+// fails ends the batch with SQL_ERROR; the number of the set being executed
+// stays in the application's counter, so it names the failing one.
+template <class Open>
+SQLRETURN RunSets(Statement& stmt, Open open) {
+    stmt.paramSet = 0;
+    if (stmt.paramSets <= 1) {
+        if (stmt.paramSetsProcessed)
+            *stmt.paramSetsProcessed = 1;
+        if (!open()) {
+            stmt.DiscardInFlight();
+            return MemoryFailure(stmt);
+        }
+        return RunExecution(stmt);
+    }
+    if (AnySetAtExecution(stmt)) {
+        if (stmt.paramSetsProcessed)
+            *stmt.paramSetsProcessed = 0;
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kArrayDataAtExec));
+    }
+    SQLRETURN overall = SQL_NO_DATA_FOUND;
+    for (uint64_t set = 0; set < stmt.paramSets && overall != SQL_ERROR; ++set) {
+        if (stmt.paramSetsProcessed)
+            *stmt.paramSetsProcessed = static_cast<SQLULEN>(set + 1);
+        stmt.paramSet = set;
+        SQLRETURN rc;
+        if (open()) {
+            rc = RunExecution(stmt);
+        } else {
+            stmt.DiscardInFlight();
+            rc = MemoryFailure(stmt);
+        }
+        // No rows for one set is no failure of the batch.
+        if (rc == SQL_SUCCESS_WITH_INFO || (rc == SQL_SUCCESS && overall == SQL_NO_DATA_FOUND))
+            overall = rc;
+        else if (rc != SQL_SUCCESS && rc != SQL_NO_DATA_FOUND)
+            overall = SQL_ERROR;
+    }
+    stmt.paramSet = 0;
+    return overall;
+}
+
 }  // namespace
 
 SQLRETURN AppendConverted(Statement& stmt, BoundParameter& p) {
@@ -77,16 +137,17 @@ SQLRETURN AppendConverted(Statement& stmt, BoundParameter& p) {
 
 SQLRETURN AppendParameters(Statement& stmt, BoundParameter* first) {
     for (BoundParameter* p = first; p; p = ParameterList::NextOf(p)) {
+        SelectSet(*p, stmt.paramSet);
         if (Ignored(*p))
             continue;
-        if (AtExecution(*p)) {
+        if (AtExecution(p->currentLength)) {
             stmt.currentParameter = p;
             stmt.dataAtExecState = DAE_REQUESTED;
             return SQL_NEED_DATA;
         }
         // Each execution reads the bound buffer again, whatever an earlier
         // NULL or data-at-execution sequence left as the current value.
-        p->SetCurrent(p->rgbValue);
+        p->SetCurrent(ValueOfSet(*p, stmt.paramSet));
         if (!ConvertParameter(*p, stmt, stmt.connection->nativeLengths))
             return SQL_ERROR;
         SQLRETURN rc = AppendConverted(stmt, *p);
@@ -122,22 +183,26 @@ SQLRETURN Prepare(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
 }
 
 SQLRETURN Execute(Statement& stmt) {
-    if (!OpenExecution<ExecuteRequest>(stmt)) {
-        stmt.DiscardInFlight();
-        return MemoryFailure(stmt);
-    }
-    return RunExecution(stmt);
+    return RunSets(stmt, [&] { return OpenExecution<ExecuteRequest>(stmt) != nullptr; });
 }
 
 SQLRETURN ExecDirect(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
     stmt.resultColumns.DeleteAll();
     stmt.preparedMarkers = 0;
-    ExecDirectRequest* request = OpenExecution<ExecDirectRequest>(stmt);
-    if (!request || !SetText(request->statement(), text, length)) {
-        stmt.DiscardInFlight();
-        return MemoryFailure(stmt);
-    }
-    return RunExecution(stmt);
+    // Every set carries the text again: direct execution leaves nothing
+    // prepared that a later set could execute.
+    return RunSets(stmt, [&] {
+        ExecDirectRequest* request = OpenExecution<ExecDirectRequest>(stmt);
+        return request && SetText(request->statement(), text, length);
+    });
+}
+
+SQLRETURN ParamOptions(Statement& stmt, SQLULEN crow, SQLULEN* pirow) {
+    if (crow == 0)
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kRowValueOutOfRange));
+    stmt.paramSets = crow;
+    stmt.paramSetsProcessed = pirow;
+    return SQL_SUCCESS;
 }
 
 SQLRETURN NumParams(Statement& stmt, SQLSMALLINT* pcpar) {

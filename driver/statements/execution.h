@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sql.h>
+#include <sqlext.h>
 
 namespace vordo {
 
@@ -15,6 +16,9 @@ SQLRETURN Execute(Statement& stmt);
 SQLRETURN ExecDirect(Statement& stmt, const SQLCHAR* text, SQLINTEGER length);
 SQLRETURN NumParams(Statement& stmt, SQLSMALLINT* pcpar);
 SQLRETURN NativeSql(Connection& conn, const SQLCHAR* text, SQLINTEGER length);
+// The number of parameter sets the next executions send, one request each,
+// and where the number of the set being executed is kept.
+SQLRETURN ParamOptions(Statement& stmt, SQLULEN crow, SQLULEN* pirow);
 
 // Appends the values of the parameters from first on (in ascending number)
 // to the pending parameter set of the in-flight request. SQL_SUCCESS when

@@ -15,6 +15,9 @@ namespace vordo {
 
 namespace {
 
+// The column size a marker that is not bound is described with.
+constexpr SQLULEN kUnboundMarkerSize = 255;
+
 // Character and binary values supplied in pieces are joined; any other
 // value is read whole from the last buffer given.
 bool Accumulates(const BoundParameter& p) {
@@ -67,20 +70,24 @@ SQLRETURN BindParameter(Statement& stmt, SQLUSMALLINT ipar, SQLSMALLINT fParamTy
 
 SQLRETURN DescribeParam(Statement& stmt, SQLUSMALLINT ipar, SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef,
                         SQLSMALLINT* pibScale, SQLSMALLINT* pfNullable) {
-    for (BoundParameter* p = stmt.parameters.Head(); p; p = ParameterList::NextOf(p)) {
-        if (p->ipar != ipar)
-            continue;
-        if (pfSqlType)
-            *pfSqlType = p->fSqlType;
-        if (pcbColDef)
-            *pcbColDef = p->cbColDef;
-        if (pibScale)
-            *pibScale = p->ibScale;
-        if (pfNullable)
-            *pfNullable = SQL_NULLABLE_UNKNOWN;
-        return SQL_SUCCESS;
-    }
-    return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kDescribeParamNumber));
+    const BoundParameter* bound = stmt.parameters.Head();
+    while (bound && bound->ipar != ipar)
+        bound = ParameterList::NextOf(bound);
+    // The server is not asked: a marker of the prepared text that is not
+    // bound yet is described as text, which every value converts to, so that
+    // applications that describe before they bind (Node's odbc, PHP's
+    // odbc_prepare) can go on.
+    if (!bound && (ipar == 0 || ipar > stmt.preparedMarkers))
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kDescribeParamNumber));
+    if (pfSqlType)
+        *pfSqlType = bound ? bound->fSqlType : SQLSMALLINT{SQL_VARCHAR};
+    if (pcbColDef)
+        *pcbColDef = bound ? bound->cbColDef : kUnboundMarkerSize;
+    if (pibScale)
+        *pibScale = bound ? bound->ibScale : SQLSMALLINT{0};
+    if (pfNullable)
+        *pfNullable = SQL_NULLABLE_UNKNOWN;
+    return SQL_SUCCESS;
 }
 
 SQLRETURN ParamData(Statement& stmt, SQLPOINTER* prgbValue) {

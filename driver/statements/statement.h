@@ -3,6 +3,8 @@
 // server, known by its server statement id.
 #pragma once
 
+#include <sqltypes.h>
+
 #include <cstdint>
 
 #include "core/error_data.h"
@@ -45,6 +47,11 @@ public:
     ParameterDataSetElement* pendingParameterSet = nullptr;  // inside inFlight
     ParameterList parameters;                                // ascending parameter number
     uint16_t preparedMarkers = 0;                            // parameter markers of the prepared text
+    // Arrays of parameter sets (SQLParamOptions): how many, where the number
+    // of the set being executed is stored, and the set now being sent.
+    uint64_t paramSets = 1;
+    SQLULEN* paramSetsProcessed = nullptr;  // not owned
+    uint64_t paramSet = 0;
     uint32_t maxLength = 0;
     uint32_t maxRows = 0;
     uint32_t noscan = 0;  // SQL_NOSCAN_OFF

@@ -12,6 +12,7 @@ BoundParameter::BoundParameter(SQLSMALLINT cType, SQLLEN* lengthPointer, SQLPOIN
     : fCType(cType),
       currentValue(boundBuffer),
       pcbValue(lengthPointer),
+      currentLength(lengthPointer),
       rgbValue(boundBuffer),
       ipar(number),
       cbColDef(precision),
@@ -32,6 +33,7 @@ void BoundParameter::Rebind(SQLSMALLINT cType, SQLLEN* lengthPointer, SQLPOINTER
     fCType = cType;
     currentValue = boundBuffer;
     pcbValue = lengthPointer;
+    currentLength = lengthPointer;
     rgbValue = boundBuffer;
     cbColDef = precision;
     fParamType = paramType;

@@ -44,6 +44,9 @@ public:
     uint32_t convertedLength = 0;
     SQLPOINTER currentValue;
     SQLLEN* pcbValue;
+    // The length pointer of the parameter set being converted: pcbValue, or
+    // its element for a later set of an array.
+    SQLLEN* currentLength;
     SQLPOINTER rgbValue;
     SQLUSMALLINT ipar;
     SQLULEN cbColDef;

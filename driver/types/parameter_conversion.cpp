@@ -88,9 +88,27 @@ uint32_t RefusedForms(CFamily family) {
     return ~0u;
 }
 
-bool UsesLength(CFamily family) {
-    return family == CFamily::Char || family == CFamily::WChar || family == CFamily::Binary ||
-           family == CFamily::Default;
+// Whether the value is read by its length, which may mean measuring it up to
+// a terminator. SQL_C_DEFAULT only where the SQL type's own form is a text or
+// bytes: a 4-byte INTEGER has no terminator, and scanning for one reads past
+// the application's value.
+bool UsesLength(CFamily family, const SqlTarget* target) {
+    switch (family) {
+    case CFamily::Char:
+    case CFamily::WChar:
+    case CFamily::Binary: return true;
+    case CFamily::Default:
+        if (!target)
+            return false;
+        switch (target->form) {
+        case SqlForm::Char:
+        case SqlForm::Binary:
+        case SqlForm::BigInt:
+        case SqlForm::Numeric: return true;
+        default: return false;
+        }
+    default: return false;
+    }
 }
 
 // Text length of the current value in bytes, up to its NUL (two zero bytes
@@ -111,10 +129,10 @@ LengthOutcome FindLength(ParameterContext& cx, bool readByLength, bool wide) {
     BoundParameter& p = cx.param;
     SQLLEN length = 0;
     bool textLength = false;
-    if (!p.pcbValue) {
+    if (!p.currentLength) {
         textLength = true;
     } else {
-        SQLLEN l = *p.pcbValue;
+        SQLLEN l = *p.currentLength;
         if (l == SQL_NULL_DATA)
             return LengthOutcome::Null;
         if (l == SQL_NTS) {
@@ -225,18 +243,54 @@ size_t WideTextBytes(const void* text, size_t limit) {
     return n;
 }
 
+size_t ParameterElementSize(const BoundParameter& p) {
+    size_t bufferLength = p.cbValueMax > 0 ? static_cast<size_t>(p.cbValueMax) : 0;
+    const CTypeRow* c = FindCType(p.fCType);
+    if (!c)
+        return bufferLength;
+    switch (c->family) {
+    case CFamily::Integer: return c->width;
+    case CFamily::Float: return sizeof(SQLREAL);
+    case CFamily::Double: return sizeof(SQLDOUBLE);
+    case CFamily::Date: return sizeof(DATE_STRUCT);
+    case CFamily::Time: return sizeof(TIME_STRUCT);
+    case CFamily::Timestamp: return sizeof(TIMESTAMP_STRUCT);
+    case CFamily::Char:
+    case CFamily::WChar:
+    case CFamily::Binary: return bufferLength;
+    case CFamily::Default: break;
+    }
+    SqlTarget target;
+    if (!FindSqlTarget(p.fSqlType, &target) || UsesLength(CFamily::Default, &target))
+        return bufferLength;
+    switch (target.form) {
+    case SqlForm::Bit:
+    case SqlForm::TinyInt: return 1;
+    case SqlForm::SmallInt: return sizeof(SQLSMALLINT);
+    case SqlForm::Integer: return sizeof(SQLINTEGER);
+    case SqlForm::Real: return sizeof(SQLREAL);
+    case SqlForm::Double: return sizeof(SQLDOUBLE);
+    case SqlForm::Date: return sizeof(DATE_STRUCT);
+    case SqlForm::Time: return sizeof(TIME_STRUCT);
+    case SqlForm::Timestamp: return sizeof(TIMESTAMP_STRUCT);
+    default: return bufferLength;
+    }
+}
+
 bool ConvertParameter(BoundParameter& p, HandleObject& stmt, const uint16_t* nativeLengths) {
     p.ReleaseConverted();
     ParameterContext cx(p, stmt, nativeLengths);
     const CTypeRow* c = FindCType(p.fCType);
-    switch (FindLength(cx, c && UsesLength(c->family), c && c->family == CFamily::WChar)) {
+    bool hasTarget = FindSqlTarget(p.fSqlType, &cx.target);
+    switch (FindLength(cx, c && UsesLength(c->family, hasTarget ? &cx.target : nullptr),
+                       c && c->family == CFamily::WChar)) {
     case LengthOutcome::Failed: return false;
     case LengthOutcome::Null: return true;
     case LengthOutcome::Value: break;
     }
     // A type without a conversion is refused: sending nothing beats sending
     // a value left over from an earlier execution.
-    if (!c || !FindSqlTarget(p.fSqlType, &cx.target) || (RefusedForms(c->family) & FormBit(cx.target.form)))
+    if (!c || !hasTarget || (RefusedForms(c->family) & FormBit(cx.target.form)))
         return VORDO_PARAM_FAIL(cx, diag::kConversionNotSupported);
     if (!Dispatch(cx, *c)) {
         p.ReleaseConverted();

@@ -16,6 +16,10 @@ namespace vordo {
 // and p holds no converted value, so nothing stale can be sent.
 bool ConvertParameter(BoundParameter& p, HandleObject& stmt, const uint16_t* nativeLengths);
 
+// The distance between two values of p in an array of parameter sets: the
+// C type's own size for a fixed-size value, else the bound buffer length.
+size_t ParameterElementSize(const BoundParameter& p);
+
 // The wide character SQL types of ODBC 3 applications as their narrow
 // forms: the server stores all text as UTF-8. Other types unchanged.
 SQLSMALLINT NarrowSqlType(SQLSMALLINT sqlType);

@@ -113,14 +113,8 @@ TEST_F(Lifecycle, CursorNamesAreSentTrimmedAndReturnedWithTheTextRule) {
 TEST_F(Lifecycle, StatementCallsTheDriverDoesNotProvide) {
     SQLHSTMT stmt = Allocate(2);
     size_t before = FrameCount();
-    EXPECT_EQ(SQLParamOptions(stmt, 2, nullptr), SQL_ERROR);
-    auto records = Records(env, dbc, stmt);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].state, "S1C00");
-    EXPECT_EQ(records[0].native, 3028);
-    EXPECT_EQ(records[0].message, "[QTX][Vorda ODBC Client]SQLParamOptions not implemented");
     EXPECT_EQ(SQLSetScrollOptions(stmt, SQL_CONCUR_READ_ONLY, SQL_SCROLL_FORWARD_ONLY, 1), SQL_ERROR);
-    records = Records(env, dbc, stmt);
+    auto records = Records(env, dbc, stmt);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].message, "[QTX][Vorda ODBC Client]SQLSetScrollOptions not implemented");
     EXPECT_EQ(FrameCount(), before);

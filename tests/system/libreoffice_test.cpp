@@ -17,6 +17,11 @@ protected:
     void SetUp() override {
         if (!vtest::Succeeds("command -v soffice") || !vtest::Succeeds("/usr/bin/python3 -c 'import uno'"))
             GTEST_SKIP() << "no headless LibreOffice with python3-uno (libreoffice-base-nogui, python3-uno)";
+#if defined(__SANITIZE_ADDRESS__)
+        // The office's own C++ exceptions fail inside a preloaded
+        // AddressSanitizer runtime; the normal build runs this test.
+        GTEST_SKIP() << "LibreOffice cannot run with AddressSanitizer preloaded";
+#endif
         SystemFixture::SetUp();
     }
 };

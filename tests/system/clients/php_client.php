@@ -35,11 +35,15 @@ check([$row["name"], $row["price"], strlen($row["note"]), $row["note"] === $long
     "second row, its long text read in pieces");
 check(odbc_fetch_array($r), false, "end of the result");
 
-// Prepared statements without markers; with markers in
-// php_prepared_client.php.
+// Prepared statements run without markers and with them: odbc_prepare asks
+// SQLDescribeParam of every marker before anything is bound.
 $s = odbc_prepare($c, "UPDATE php_items SET price = 2 WHERE id = 2");
 check(odbc_execute($s), true, "odbc_execute without markers");
 check(odbc_num_rows($s), 1, "its row count");
+$s = odbc_prepare($c, "SELECT name FROM php_items WHERE id = ?");
+check($s !== false, true, "odbc_prepare with a marker: " . odbc_errormsg($c));
+check(odbc_execute($s, [2]), true, "odbc_execute with a marker: " . odbc_errormsg($c));
+check(odbc_result($s, 1), "pear", "the row of the marker's value");
 
 // Errors: the first record, with the ODBC 2 SQLSTATE.
 check(@odbc_exec($c, "SELECT * FROM no_such_table"), false, "a failing query");

@@ -88,7 +88,6 @@ const std::vector<Row> kTable = {
     DIAG(kForeignKeysNotImplemented),
     DIAG(kMoreResultsNotImplemented),
     DIAG(kNativeSqlNotImplemented),
-    DIAG(kParamOptionsNotImplemented),
     DIAG(kPrimaryKeysNotImplemented),
     DIAG(kProcedureColumnsNotImplemented),
     DIAG(kProceduresNotImplemented),
@@ -103,6 +102,8 @@ const std::vector<Row> kTable = {
     DIAG(kImMissingUser),
     DIAG(kImMissingPassword),
     DIAG(kAlreadyConnected),
+    DIAG(kRowValueOutOfRange),
+    DIAG(kArrayDataAtExec),
 };
 #undef DIAG
 

@@ -25,7 +25,7 @@ std::set<int> Provided() {
     s.insert(23);
     for (int f = 40; f <= 55; ++f)
         s.insert(f);
-    for (int f : {58, 63, 70, 72})
+    for (int f : {58, 63, 64, 70, 72})
         s.insert(f);
     return s;
 }
@@ -64,7 +64,7 @@ TEST_F(GetFunctionsTest, SingleFunctions) {
         {SQL_API_SQLMORERESULTS, SQL_FALSE},
         {SQL_API_SQLNATIVESQL, SQL_FALSE},
         {SQL_API_SQLNUMPARAMS, SQL_TRUE},
-        {SQL_API_SQLPARAMOPTIONS, SQL_FALSE},
+        {SQL_API_SQLPARAMOPTIONS, SQL_TRUE},
         {SQL_API_SQLSETPOS, SQL_FALSE},
         {SQL_API_SQLSETSCROLLOPTIONS, SQL_FALSE},
         {SQL_API_SQLTABLEPRIVILEGES, SQL_TRUE},

@@ -1,4 +1,5 @@
 #include "param_cases.h"
+#include "peer/guarded_page.h"
 
 using namespace ptest;
 namespace diag = vordo::diag;
@@ -99,5 +100,31 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NumericText", SQL_C_DEFAULT, SQL_NUMERIC, Text("12.5"), SQL_NTS, kDecimal12_5, nullptr},
         Case{"DecimalLetters", SQL_C_DEFAULT, SQL_DECIMAL, Text("1,5"), SQL_NTS, {}, &diag::kNonNumeric}),
     CaseName);
+
+// A fixed-size value under SQL_C_DEFAULT has no terminator: with no length
+// pointer or SQL_NTS it is read at its own size, never measured. The value
+// ends where readable memory ends and has no zero byte, so a scan for a
+// terminator faults in every build.
+TEST(DefaultConversion, FixedSizeValuesAreNeverScannedForATerminator) {
+    const struct {
+        SQLSMALLINT sqlType;
+        size_t size;
+    } types[] = {{SQL_BIT, 1},   {SQL_TINYINT, 1}, {SQL_SMALLINT, 2}, {SQL_INTEGER, 4}, {SQL_REAL, 4},
+                 {SQL_FLOAT, 8}, {SQL_DOUBLE, 8},  {SQL_DATE, 6},     {SQL_TIME, 6},    {SQL_TIMESTAMP, 16}};
+    vpeer::GuardedPage page;
+    ASSERT_TRUE(page.Ready());
+    for (const auto& t : types) {
+        // A BIT byte goes unchanged; every other form is the value's own bytes.
+        Bytes value(t.size, t.sqlType == SQL_BIT ? 0x01 : 0x11);
+        void* at = page.PlaceAtEnd(value.data(), value.size());
+        for (bool withNts : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "SQL type " << t.sqlType << (withNts ? " SQL_NTS" : " no length"));
+            SQLLEN nts = SQL_NTS;
+            vordo::BoundParameter p(SQL_C_DEFAULT, withNts ? &nts : nullptr, at, 1, 0, SQL_PARAM_INPUT, 0, t.sqlType,
+                                    0);
+            ExpectBytes(ConvertRecord(p), value);
+        }
+    }
+}
 
 }  // namespace
