@@ -1,0 +1,100 @@
+// Values through the driver manager and a real vordad and back: extreme
+// doubles read as text.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sql.h>
+#include <sqlext.h>
+#include <string>
+
+#include "support/system_fixture.h"
+
+namespace {
+
+using vtest::Diagnostic;
+
+SQLCHAR* Sql(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
+
+class ValuesRoundTrip : public vtest::SystemFixture {
+protected:
+    void SetUp() override {
+        SystemFixture::SetUp();
+        ASSERT_TRUE(SQL_SUCCEEDED(Connect())) << Diagnostic(SQL_HANDLE_DBC, dbc);
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+    }
+    void TearDown() override {
+        if (stmt)
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        SystemFixture::TearDown();
+    }
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+};
+
+// Stored from SQL_C_DOUBLE, read back as SQL_C_CHAR: the text of twelve
+// significant digits, in exponent form outside the fixed range, and a
+// text that reads back as the value (to twelve digits), never as zero.
+TEST_F(ValuesRoundTrip, ExtremeDoublesAsText) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {-2.5e-300, "-2.5E-300"},
+        {1e300, "1E+300"},
+        {1e21, "1E+21"},
+        {-1.7976931348623157e308, "-1.79769313486E+308"},
+        {1.5e-10, "1.5E-10"},
+        {-1e-5, "-0.00001"},
+        {9999999999990000.0, "9999999999990000"},
+        {123.456, "123.456"},
+    };
+    Exec("CREATE TABLE extreme_doubles (n INTEGER, d DOUBLE PRECISION)");
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(stmt, Sql("INSERT INTO extreme_doubles VALUES (?, ?)"), SQL_NTS)))
+        << Diagnostic(SQL_HANDLE_STMT, stmt);
+    SQLINTEGER n = 0;
+    double value = 0;
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &n, 0, nullptr)));
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &value, 0, nullptr)));
+    for (const Case& c : cases) {
+        value = c.value;
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(stmt))) << c.text << ": " << Diagnostic(SQL_HANDLE_STMT, stmt);
+        ++n;
+    }
+    SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(stmt, Sql("SELECT d, d FROM extreme_doubles ORDER BY n"), SQL_NTS)))
+        << Diagnostic(SQL_HANDLE_STMT, stmt);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS) << Diagnostic(SQL_HANDLE_STMT, stmt);
+        char text[32] = "";
+        SQLLEN length = 0;
+        ASSERT_EQ(SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &length), SQL_SUCCESS)
+            << Diagnostic(SQL_HANDLE_STMT, stmt);
+        EXPECT_STREQ(text, c.text);
+        EXPECT_EQ(length, SQLLEN(std::string(c.text).size()));
+        char twelve[40];
+        std::snprintf(twelve, sizeof twelve, "%.11e", c.value);
+        EXPECT_EQ(std::strtod(text, nullptr), std::strtod(twelve, nullptr));
+        double back = 0;
+        ASSERT_EQ(SQLGetData(stmt, 2, SQL_C_DOUBLE, &back, 0, &length), SQL_SUCCESS);
+        EXPECT_EQ(back, c.value);
+    }
+    EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA);
+}
+
+// An exponent form is delivered whole or refused: a buffer one byte short
+// gives "22003", never a cut mantissa.
+TEST_F(ValuesRoundTrip, ExponentFormWholeOrRefused) {
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(stmt, Sql("SELECT CAST(1e300 AS DOUBLE PRECISION)"), SQL_NTS)))
+        << Diagnostic(SQL_HANDLE_STMT, stmt);
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    char text[7] = "";
+    SQLLEN length = 0;
+    EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_CHAR, text, 6, &length), SQL_ERROR);
+    EXPECT_EQ(Diagnostic(SQL_HANDLE_STMT, stmt).substr(0, 5), "22003");
+    EXPECT_EQ(length, 6);
+}
+
+}  // namespace
