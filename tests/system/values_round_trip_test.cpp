@@ -1,5 +1,6 @@
 // Values through the driver manager and a real vordad and back: extreme
-// doubles read as text.
+// doubles read as text, and timestamps with every fraction digit the
+// engine keeps (described so, and through pyodbc).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +8,9 @@
 #include <sqlext.h>
 #include <string>
 
+#include "support/client_programs.h"
+#include "support/commands.h"
+#include "support/files.h"
 #include "support/system_fixture.h"
 
 namespace {
@@ -95,6 +99,63 @@ TEST_F(ValuesRoundTrip, ExponentFormWholeOrRefused) {
     EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_CHAR, text, 6, &length), SQL_ERROR);
     EXPECT_EQ(Diagnostic(SQL_HANDLE_STMT, stmt).substr(0, 5), "22003");
     EXPECT_EQ(length, 6);
+}
+
+// The fraction digits of a TIMESTAMP column: those the engine keeps.
+int TimestampScale() { return vtest::VordadProcess::OnPostgres() ? 6 : 9; }
+
+// A TIMESTAMP column is described with the engine's fraction digits, and
+// its display size counts them, so that a program laying out columns by
+// it (isql) shows them whole.
+TEST_F(ValuesRoundTrip, TimestampDescribedWithItsFraction) {
+    Exec("CREATE TABLE stamps (v TIMESTAMP)");
+    Exec("INSERT INTO stamps VALUES ('2024-02-29 13:14:15.123456')");
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLExecDirect(stmt, Sql("SELECT v FROM stamps"), SQL_NTS)))
+        << Diagnostic(SQL_HANDLE_STMT, stmt);
+    SQLCHAR name[32];
+    SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    ASSERT_TRUE(
+        SQL_SUCCEEDED(SQLDescribeCol(stmt, 1, name, sizeof name, &nameLength, &type, &size, &digits, &nullable)));
+    EXPECT_EQ(size, SQLULEN(20 + TimestampScale()));
+    EXPECT_EQ(digits, TimestampScale());
+    SQLLEN display = 0;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLColAttribute(stmt, 1, SQL_DESC_DISPLAY_SIZE, nullptr, 0, nullptr, &display)));
+    EXPECT_EQ(display, 20 + TimestampScale());
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    char text[40] = "";
+    SQLLEN length = 0;
+    ASSERT_EQ(SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &length), SQL_SUCCESS);
+    EXPECT_STREQ(text, "2024-02-29 13:14:15.123456");
+    EXPECT_LE(length, display);
+}
+
+// pyodbc sends a datetime with as many fraction digits as the type
+// catalogue's TIMESTAMP size allows: all six of its microseconds come back.
+TEST_F(ValuesRoundTrip, PyodbcDatetimeKeepsItsMicroseconds) {
+    std::string python = vtest::PythonWithPyodbc();
+    if (python.empty())
+        GTEST_SKIP() << "no python3 with the pyodbc module (python3-pyodbc)";
+    std::string script = dir.File("microseconds.py");
+    vtest::WriteFile(script, R"py(import datetime, sys
+import pyodbc
+cnxn = pyodbc.connect(sys.argv[1], autocommit=True)
+cursor = cnxn.cursor()
+cursor.execute("CREATE TABLE micro (n INTEGER, v TIMESTAMP)")
+values = [datetime.datetime(2024, 2, 29, 13, 14, 15, 123456), datetime.datetime(1999, 12, 31, 23, 59, 59, 999999),
+          datetime.datetime(2000, 1, 1, 0, 0, 0, 1), datetime.datetime(2000, 1, 1, 0, 0, 0)]
+for n, v in enumerate(values):
+    cursor.execute("INSERT INTO micro VALUES (?, ?)", n, v)
+back = [row[0] for row in cursor.execute("SELECT v FROM micro ORDER BY n").fetchall()]
+assert back == values, back
+row = cursor.execute("SELECT n FROM micro WHERE v = ?", values[0]).fetchone()
+assert row is not None and row[0] == 0, row
+print("microseconds: all checks passed")
+)py");
+    auto [code, output] = vtest::RunCommand(vtest::SanitizerPrefix() + python + " '" + script + "' 'DSN=" + dsn +
+                                            ";UID=demo;PWD=secret' 2>&1");
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("microseconds: all checks passed"), std::string::npos) << output;
 }
 
 }  // namespace
