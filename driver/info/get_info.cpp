@@ -1,6 +1,7 @@
 #include "info/get_info.h"
 
 #include <cstring>
+#include <dlfcn.h>
 
 #include <sqlext.h>
 
@@ -35,8 +36,14 @@ struct TextValue {
     uint32_t length;
 };
 
+// The file name (without its folder) of the library this code was loaded
+// from, as the dynamic loader knows it; the row's text when it cannot
+// tell (the code linked into a program).
+TextValue DriverFileName(const InfoItem& item);
+
 TextValue ItemText(const Connection& conn, const InfoItem& item) {
     switch (item.source) {
+    case InfoSource::DriverFile: return DriverFileName(item);
     case InfoSource::DataSource: return {conn.dataSource.Text(), conn.dataSource.Length()};
     case InfoSource::Server: return {conn.server, static_cast<uint32_t>(strnlen(conn.server, sizeof conn.server))};
     case InfoSource::CurrentQualifier: return {conn.currentQualifier.Text(), conn.currentQualifier.Length()};
@@ -44,6 +51,18 @@ TextValue ItemText(const Connection& conn, const InfoItem& item) {
     case InfoSource::UserName: return {conn.userName.Text(), conn.userName.Length()};
     default: return {item.text, static_cast<uint32_t>(strlen(item.text))};
     }
+}
+
+TextValue DriverFileName(const InfoItem& item) {
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&DriverFileName), &info) && info.dli_fname && info.dli_fname[0]) {
+        const char* slash = strrchr(info.dli_fname, '/');
+        const char* name = slash ? slash + 1 : info.dli_fname;
+        // A program's own code: dladdr names the program, not a library.
+        if (strstr(name, ".so"))
+            return {name, static_cast<uint32_t>(strlen(name))};
+    }
+    return {item.text, static_cast<uint32_t>(strlen(item.text))};
 }
 
 // The item stage: the value into the holder, and its trace line.

@@ -49,7 +49,7 @@ constexpr InfoItem kOdbc2Items[] = {
     HandleOf(3, "SQL_DRIVER_HDBC", InfoSource::ConnectionHandle),
     HandleOf(4, "SQL_DRIVER_HENV", InfoSource::EnvironmentHandle),
     HandleOf(5, "SQL_DRIVER_HSTMT", InfoSource::StatementHandle),
-    Text(6, "SQL_DRIVER_NAME", "VORDO32.DLL"),
+    {6, "SQL_DRIVER_NAME", InfoClass::Text, InfoSource::DriverFile, 0, "libvordodbc.so"},
     Text(7, "SQL_DRIVER_VER", "02.01.0004"),
     Int32(8, "SQL_FETCH_DIRECTION", SQL_FD_FETCH_NEXT),
     Int16(9, "SQL_ODBC_API_CONFORMANCE", SQL_OAC_LEVEL1),

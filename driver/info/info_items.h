@@ -24,6 +24,7 @@ enum class InfoSource : uint8_t {
     ConnectionHandle,   // the connection's own handle
     EnvironmentHandle,  // the handle of the connection's environment
     ModuleHandle,       // the library's module instance
+    DriverFile,         // the loaded library's file name; the row's text if unknown
     StatementHandle,    // already the driver's own: left as it is
 };
 

@@ -47,6 +47,16 @@ SQLLEN OctetLength(const TypedValue& column) {
     return size ? SQLLEN(size) : SQLLEN(column.DisplaySize());
 }
 
+// The typed value's display size; a TIMESTAMP with a fraction scale also
+// counts the point and its digits (at most the nine of nanoseconds), so
+// that applications sizing columns by it do not cut the fraction.
+SQLLEN DisplaySizeOf(const TypedValue& column) {
+    const ColumnDescription& d = column.description;
+    if (d.sqlType == SQL_TIMESTAMP && d.scale > 0)
+        return 20 + (d.scale < 9 ? d.scale : 9);
+    return SQLLEN(column.DisplaySize());
+}
+
 // An attribute as a number or as a text.
 struct Attribute {
     bool isText = false;
@@ -65,7 +75,7 @@ bool Describe(const TypedValue& column, SQLUSMALLINT fDescType, Attribute& a) {
     case SQL_COLUMN_LENGTH: a.number = column.length; return true;
     case SQL_COLUMN_PRECISION: a.number = d.EffectivePrecision(); return true;
     case SQL_COLUMN_SCALE: a.number = d.scale; return true;
-    case SQL_COLUMN_DISPLAY_SIZE: a.number = column.DisplaySize(); return true;
+    case SQL_COLUMN_DISPLAY_SIZE: a.number = DisplaySizeOf(column); return true;
     case SQL_COLUMN_NULLABLE: a.number = d.nullability; return true;
     case SQL_COLUMN_UNSIGNED: a.number = IsUnsigned(d.sqlType) ? SQL_TRUE : SQL_FALSE; return true;
     case SQL_COLUMN_MONEY: a.number = SQL_FALSE; return true;

@@ -10,6 +10,11 @@ namespace vordo {
 namespace {
 
 constexpr int kSignificant = 12;
+// The powers of ten of the first digit written in fixed notation: from
+// 0.00001 (four zeros after the point) to 9999999999999999 (four zeros
+// padding the twelve digits).
+constexpr int kLowestFixedPower = -5;
+constexpr int kHighestFixedPower = 15;
 
 size_t Finish(const char* text, size_t size, size_t pointAt, char* output, size_t outputSize, size_t* point) {
     if (output && outputSize > 0) {
@@ -78,8 +83,25 @@ size_t FormatDouble(double value, char* output, size_t outputSize, size_t* point
     size_t n = 0;
     if (value < 0)
         text[n++] = '-';
-    int position = power + 1;  // of the point, relative to the first digit
     size_t pointAt;
+    if (power < kLowestFixedPower || power > kHighestFixedPower) {
+        // Exponent form: fixed notation would need more than four padding
+        // zeros before the point or after it. Cutting any part of this
+        // text changes the number, so the point is put at its end.
+        text[n++] = digits[0];
+        if (count > 1) {
+            text[n++] = '.';
+            std::memcpy(text + n, digits + 1, size_t(count - 1));
+            n += size_t(count - 1);
+        }
+        text[n++] = 'E';
+        text[n++] = power < 0 ? '-' : '+';
+        n = size_t(std::to_chars(text + n, text + sizeof text, power < 0 ? -power : power).ptr - text);
+        pointAt = n;
+        text[n] = '\0';
+        return Finish(text, n, pointAt, output, outputSize, point);
+    }
+    int position = power + 1;  // of the point, relative to the first digit
     if (position <= 0) {
         text[n++] = '0';
         pointAt = n;

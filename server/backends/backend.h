@@ -80,10 +80,20 @@ struct SchemaIndex {
     std::vector<bool> descending;
 };
 
+// The fraction digits a TIMESTAMP column keeps: the fewest and the most a
+// declaration can ask for; the most is also a column's without one.
+struct TimestampScales {
+    int16_t minimum;
+    int16_t maximum;
+};
+
 // One session's connection to the database.
 class BackendConnection {
 public:
     virtual ~BackendConnection() = default;
+    // Nanoseconds by default: vordad's own date and time texts keep every
+    // digit the wire carries.
+    virtual TimestampScales TimestampScale() const { return {9, 9}; }
     virtual std::unique_ptr<BackendStatement> Prepare(const std::string& sql, ServerError& error) = 0;
     // The same for a statement executed at once and described only after
     // Execute, which lets an engine bring a kept compiled form up to date

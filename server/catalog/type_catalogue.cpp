@@ -44,7 +44,7 @@ const TypeEntry kTypes[] = {
     {"DOUBLE", kSqlDouble, 15, nullptr, nullptr, nullptr, 0, kAllExceptLike, 0, -1, -1},
     {"DATE", kSqlDate, 10, "'", "'", nullptr, 0, kSearchable, -1, -1, -1},
     {"TIME", kSqlTime, 8, "'", "'", nullptr, 0, kSearchable, -1, -1, -1},
-    {"TIMESTAMP", kSqlTimestamp, 23, "'", "'", nullptr, 0, kSearchable, -1, 3, 3},
+    {"TIMESTAMP", kSqlTimestamp, 0, "'", "'", nullptr, 0, kSearchable, -1, 0, 0},  // of the engine
     {"VARCHAR", kSqlVarChar, 65535, "'", "'", "max length", 1, kSearchable, -1, -1, -1},
 };
 
@@ -72,7 +72,7 @@ int32_t Odbc2TypeOf(int32_t sqlType) {
     return sqlType;
 }
 
-CatalogResult TypeCatalogueResult(int32_t requested, ServerError& error) {
+CatalogResult TypeCatalogueResult(const BackendConnection& connection, int32_t requested, ServerError& error) {
     int32_t sqlType = Odbc2TypeOf(requested);
     if (sqlType != 0 && !Known(sqlType)) {
         error = VORDAD_ERRORF(States::kSqlTypeOutOfRange, 0, "SQL data type %d is out of range",
@@ -91,11 +91,21 @@ CatalogResult TypeCatalogueResult(int32_t requested, ServerError& error) {
         if (sqlType != 0 && t.sqlType != sqlType)
             continue;
         bool numeric = t.unsignedAttribute >= 0;
-        result->Add({Value::Text(t.name), Value::Int(t.sqlType), Value::Int(t.precision), TextOrNullOf(t.prefix),
+        int64_t precision = t.precision;
+        int16_t minimumScale = t.minimumScale, maximumScale = t.maximumScale;
+        if (t.sqlType == kSqlTimestamp) {
+            // The text's length with every fraction digit kept: clients send
+            // as many digits as this allows (19, or 20 and the digits).
+            TimestampScales scales = connection.TimestampScale();
+            precision = 19 + (scales.maximum > 0 ? 1 + scales.maximum : 0);
+            minimumScale = scales.minimum;
+            maximumScale = scales.maximum;
+        }
+        result->Add({Value::Text(t.name), Value::Int(t.sqlType), Value::Int(precision), TextOrNullOf(t.prefix),
                      TextOrNullOf(t.suffix), TextOrNullOf(t.createParams), Value::Int(1), Value::Int(t.caseSensitive),
                      Value::Int(t.searchable), IntOrNull(t.unsignedAttribute), Value::Int(0),
-                     numeric ? Value::Int(0) : Value::Null(), Value::Null(), IntOrNull(t.minimumScale),
-                     IntOrNull(t.maximumScale)});
+                     numeric ? Value::Int(0) : Value::Null(), Value::Null(), IntOrNull(minimumScale),
+                     IntOrNull(maximumScale)});
     }
     return result;
 }

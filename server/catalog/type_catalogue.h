@@ -8,8 +8,9 @@ namespace vordad {
 
 // The rows of one SQL type, or of all (0). The type codes of ODBC 3
 // (dates and times, wide characters) stand for their ODBC 2.0 types; an
-// unknown code is an error.
-CatalogResult TypeCatalogueResult(int32_t sqlType, ServerError& error);
+// unknown code is an error. TIMESTAMP's size and scales are those the
+// connection's engine keeps.
+CatalogResult TypeCatalogueResult(const BackendConnection& connection, int32_t sqlType, ServerError& error);
 
 // The ODBC 2.0 type an ODBC 3 type code stands for; other codes unchanged.
 int32_t Odbc2TypeOf(int32_t sqlType);

@@ -67,7 +67,7 @@ vordo::ReplyCode Session::TablePrivileges(vordo::CQMessage& m) {
 
 vordo::ReplyCode Session::TypeInfo(vordo::CQMessage& m) {
     ServerError error;
-    CatalogResult r = TypeCatalogueResult(m.sqlDataType()->value, error);
+    CatalogResult r = TypeCatalogueResult(*connection_, m.sqlDataType()->value, error);
     return ServeResult(m, std::move(r), std::move(error));
 }
 

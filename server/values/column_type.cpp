@@ -47,7 +47,7 @@ const TypeRow kTypes[] = {
     {"VARBINARY|BINARY VARYING", kSqlVarBinary, 0, 0, 0},
     {"DATE", kSqlDate, 6, 10, 0},
     {"TIME", kSqlTime, 6, 8, 0},
-    {"TIMESTAMP|DATETIME", kSqlTimestamp, 16, 23, 3},
+    {"TIMESTAMP|DATETIME", kSqlTimestamp, 16, 29, 9},  // nanoseconds, as vordad writes them
 };
 
 bool NameIn(const std::string& name, const char* names) {

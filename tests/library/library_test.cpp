@@ -127,6 +127,36 @@ TEST_F(Library, EnvironmentsAndConnectionsLiveAndDieIndependently) {
     EXPECT_EXIT(exit(run()), testing::ExitedWithCode(0), "");
 }
 
+// SQL_DRIVER_NAME is the file name the library was loaded from, without
+// its folder, whatever the build or install calls it.
+TEST_F(Library, DriverNameIsTheLoadedFileName) {
+    auto run = [&]() -> int {
+        ChildChecks check;
+        Driver d;
+        if (!d.Load(check))
+            return check.Result();
+        using GetInfoFn = SQLRETURN (*)(SQLHDBC, SQLUSMALLINT, SQLPOINTER, SQLSMALLINT, SQLSMALLINT*);
+        auto getInfo = reinterpret_cast<GetInfoFn>(d.Symbol(check, "SQLGetInfo"));
+        SQLHENV env = nullptr;
+        SQLHDBC dbc = nullptr;
+        if (!getInfo || !check.Returns("SQLAllocEnv", d.allocEnv(&env), SQL_SUCCESS) ||
+            !check.Returns("SQLAllocConnect", d.allocConnect(env, &dbc), SQL_SUCCESS))
+            return check.Result();
+        char name[256] = "";
+        SQLSMALLINT length = 0;
+        check.Returns("SQLGetInfo(SQL_DRIVER_NAME)", getInfo(dbc, SQL_DRIVER_NAME, name, sizeof name, &length),
+                      SQL_SUCCESS);
+        std::string path = VORDO_DRIVER_PATH;
+        std::string expected = path.substr(path.rfind('/') + 1);
+        check.That(name == expected, "SQL_DRIVER_NAME is \"" + std::string(name) + "\", not " + expected);
+        check.That(length == SQLSMALLINT(expected.size()), "SQL_DRIVER_NAME length " + std::to_string(length));
+        d.freeConnect(dbc);
+        d.freeEnv(env);
+        return check.Result();
+    };
+    EXPECT_EXIT(exit(run()), testing::ExitedWithCode(0), "");
+}
+
 TEST_F(Library, TraceFromLoadToUnload) {
     // The death-test child runs this body again: it must use the parent's file.
     vtest::TempDir dir;

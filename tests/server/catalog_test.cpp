@@ -341,8 +341,9 @@ TEST_F(Catalog, TheTypeCatalogueAnswersOneTypeAndTheOdbc3Codes) {
     }
     ResultRows timestamp = TypeInfo(11);
     ASSERT_EQ(timestamp.rows.size(), 1u);
-    EXPECT_EQ(timestamp.rows[0], (Strings{"TIMESTAMP", "11", "23", "'", "'", "NULL", "1", "0", "3", "NULL", "0", "NULL",
-                                          "NULL", "3", "3"}));
+    // SQLite keeps every digit vordad writes: nanoseconds.
+    EXPECT_EQ(timestamp.rows[0], (Strings{"TIMESTAMP", "11", "29", "'", "'", "NULL", "1", "0", "3", "NULL", "0", "NULL",
+                                          "NULL", "9", "9"}));
     for (int unknown : {13, -11, 100}) {
         EXPECT_EQ(TypeInfo(unknown).returnCode, -1) << unknown;
         EXPECT_EQ(client_.Error(id_).sqlstate, "S1004");

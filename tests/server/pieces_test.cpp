@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         DeclaredCase{"VARBINARY(255)", kSqlVarBinary, 255, 255, 0},
         DeclaredCase{"VARBINARY(256)", kSqlLongVarBinary, 256, 256, 0}, DeclaredCase{"BINARY(4)", kSqlBinary, 4, 4, 0},
         DeclaredCase{"DATE", kSqlDate, 6, 10, 0}, DeclaredCase{"TIME", kSqlTime, 6, 8, 0},
-        DeclaredCase{"TIMESTAMP", kSqlTimestamp, 16, 23, 3}, DeclaredCase{"DATETIME", kSqlTimestamp, 16, 23, 3},
+        DeclaredCase{"TIMESTAMP", kSqlTimestamp, 16, 29, 9}, DeclaredCase{"DATETIME", kSqlTimestamp, 16, 29, 9},
         // Names outside the table follow SQLite's affinity rules.
         DeclaredCase{"UNSIGNED BIG INT", kSqlBigInt, 20, 19, 0},
         DeclaredCase{"NATIVE TEXT", kSqlLongVarChar, 65535, 65535, 0}, DeclaredCase{"FLOAT64", kSqlDouble, 8, 15, 0}));

@@ -24,6 +24,8 @@ public:
     PgConnection& operator=(const PgConnection&) = delete;
 
     std::unique_ptr<BackendStatement> Prepare(const std::string& sql, ServerError& error) override;
+    // timestamp(0) to timestamp(6): PostgreSQL keeps microseconds.
+    TimestampScales TimestampScale() const override { return {0, 6}; }
 
     // The schema from PostgreSQL's system catalogs: the tables and views
     // the search path shows, names matched without regard to case; every

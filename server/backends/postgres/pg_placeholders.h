@@ -1,5 +1,6 @@
 // The driver marks parameters with '?'; PostgreSQL numbers them $1..$n.
-// This is the only change vordad makes to a client's SQL text.
+// With the bar-quoted names (backends/bar_names.h) these are the only
+// changes vordad makes to a client's SQL text.
 #pragma once
 
 #include <string>
@@ -16,7 +17,7 @@ struct PlaceholderText {
 // dollar-quoted $tag$...$tag$), quoted identifiers and comments (-- and
 // nested /* */). A '?' inside an operator name (such as ?| of jsonb) is
 // taken as a marker too: the driver's parameter syntax leaves no other
-// reading.
+// reading. Bar-quoted names in the same places become "names".
 PlaceholderText TranslatePlaceholders(const std::string& sql);
 
 }  // namespace vordad

@@ -1,10 +1,31 @@
 #include "backends/sqlite/sqlite_compile.h"
 
+#include <cctype>
+
+#include "backends/bar_names.h"
 #include "backends/sqlite/sqlite_errors.h"
 
 namespace vordad {
 
 namespace {
+
+bool WordChar(char c) {
+    unsigned char u = static_cast<unsigned char>(c);
+    return isalnum(u) || c == '_' || c == '$' || u >= 0x80;
+}
+
+// The end of a run quoted with close (doubled inside) from i, or the text's.
+size_t SkipQuoted(const std::string& s, size_t i, char close, bool doubles) {
+    for (++i; i < s.size(); ++i) {
+        if (s[i] == close) {
+            if (doubles && i + 1 < s.size() && s[i + 1] == close)
+                ++i;
+            else
+                return i + 1;
+        }
+    }
+    return s.size();
+}
 
 // Anything but blanks, comments and semicolons after the first statement.
 bool HoldsAnotherStatement(sqlite3* db, const char* tail, const char* end) {
@@ -18,7 +39,61 @@ bool HoldsAnotherStatement(sqlite3* db, const char* tail, const char* end) {
 
 }  // namespace
 
-sqlite3_stmt* CompileStatement(sqlite3* db, const std::string& sql, ServerError& error) {
+std::string TranslateBarNames(const std::string& s) {
+    std::string out;
+    out.reserve(s.size() + 8);
+    bool operand = true;  // whether an operand may start here
+    size_t i = 0;
+    while (i < s.size()) {
+        char c = s[i];
+        size_t end = i + 1;
+        bool operandNext = true;
+        if (c == '\'' || c == '"' || c == '`') {
+            end = SkipQuoted(s, i, c, true);
+            operandNext = false;
+        } else if (c == '[') {
+            end = SkipQuoted(s, i, ']', false);
+            operandNext = false;
+        } else if (s.compare(i, 2, "--") == 0) {
+            size_t nl = s.find('\n', i);
+            end = nl == std::string::npos ? s.size() : nl;
+            operandNext = operand;
+        } else if (s.compare(i, 2, "/*") == 0) {
+            size_t close = s.find("*/", i + 2);
+            end = close == std::string::npos ? s.size() : close + 2;
+            operandNext = operand;
+        } else if (c == '|') {
+            if (operand) {
+                if (size_t after = ReadBarName(s, i, out)) {
+                    operand = false;
+                    i = after;
+                    continue;
+                }
+            }
+            while (end < s.size() && s[end] == '|')
+                ++end;  // one operator: || or |
+        } else if (WordChar(c)) {
+            while (end < s.size() && WordChar(s[end]))
+                ++end;
+            operandNext = OperandFollows(s.data() + i, end - i);
+        } else if (isspace(static_cast<unsigned char>(c))) {
+            operandNext = operand;
+        } else if (c == '?' || c == ')') {
+            operandNext = false;
+        }
+        out.append(s, i, end - i);
+        operand = operandNext;
+        i = end;
+    }
+    return out;
+}
+
+sqlite3_stmt* CompileStatement(sqlite3* db, const std::string& text, ServerError& error) {
+    // Most texts hold no bar at all and are compiled as they are.
+    std::string translated;
+    if (text.find('|') != std::string::npos)
+        translated = TranslateBarNames(text);
+    const std::string& sql = translated.empty() ? text : translated;
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);

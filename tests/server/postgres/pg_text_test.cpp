@@ -41,6 +41,49 @@ TEST(PgPlaceholders, MarkersOutsideLiteralsIdentifiersAndComments) {
         EXPECT_FALSE(vordad::TranslatePlaceholders(empty).hasStatement) << empty;
 }
 
+// Bar-quoted names become PostgreSQL's "names" where an operand may start;
+// literals, quoted names, comments and the || and | operators stay.
+TEST(PgPlaceholders, BarQuotedNames) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"SELECT |my col| FROM t", "SELECT \"my col\" FROM t"},
+        {"SELECT |a||b| FROM t", "SELECT \"a|b\" FROM t"},
+        {"SELECT |a\"b| FROM |t| WHERE |c| = ?", "SELECT \"a\"\"b\" FROM \"t\" WHERE \"c\" = $1"},
+        {"SELECT 'x' || |c|, |c| || |d|, (|c|)||(|d|)", "SELECT 'x' || \"c\", \"c\" || \"d\", (\"c\")||(\"d\")"},
+        {"SELECT 'a||b', E'\\' |c|', $$ |c| $$", "SELECT 'a||b', E'\\' |c|', $$ |c| $$"},
+        {"SELECT \"x|y\" FROM t", "SELECT \"x|y\" FROM t"},
+        {"SELECT 1 -- |c|\n", "SELECT 1 -- |c|\n"},
+        {"SELECT /* |c| /* |d| */ */ 1", "SELECT /* |c| /* |d| */ */ 1"},
+        {"SELECT a || b, a | b, ? || ?", "SELECT a || b, a | b, $1 || $2"},
+        {"SELECT x::text || |c|", "SELECT x::text || \"c\""},
+        {"SELECT |open", "SELECT |open"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vordad::TranslatePlaceholders(c.in).sql, c.out) << c.in;
+}
+
+class PgBarNames : public PgBackendTest {};
+
+TEST_F(PgBarNames, NamesWithBarsAndConcatenation) {
+    Exec("CREATE TABLE |odd table| (|my col| text, |a||b| integer, plain text)");
+    Exec("INSERT INTO |odd table| (|my col|, |a||b|, plain) VALUES ('x', 1, 'p')");
+    auto s = Prepare(
+        "SELECT |my col| || '|' || plain AS |joined|, \"a|b\" | 2, '|my col|' "
+        "FROM \"odd table\" -- |not a name|\n"
+        "WHERE |a||b| = ?");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Describe()[0].name, "joined");
+    ASSERT_EQ(Run(*s, {vordad::BoundValue{1, vordad::Value::Int(1)}}), "");
+    vordad::ServerError error;
+    ASSERT_EQ(s->Next(error), vordad::BackendStatement::Step::Row);
+    EXPECT_EQ(s->ColumnValue(0).bytes, "x|p");
+    EXPECT_EQ(s->ColumnValue(1).integer, 3);
+    EXPECT_EQ(s->ColumnValue(2).bytes, "|my col|");
+}
+
 TEST(PgConninfo, PasswordsAreMasked) {
     struct Case {
         const char* in;

@@ -43,7 +43,7 @@ eval { $dbh->do("SELECT * FROM no_such_table") };
 check($DBI::state, "42S02", "SQLSTATE of a missing table");
 die "message: $DBI::errstr\n" unless $DBI::errstr =~ /\[QTX\]\[Vorda ODBC Server\]no such table/;
 
-check($dbh->get_info(6), "VORDO32.DLL", "SQL_DRIVER_NAME");
+check($dbh->get_info(6), "libvordodbc.so", "SQL_DRIVER_NAME");
 undef $_ for $sth, $insert;
 $dbh->disconnect;
 

@@ -70,8 +70,20 @@ const Case kCases[] = {
     {"float 123.456, 3 bytes", kFloat, F64(123.456), kToChar, 3, CONV_LOST, 7, {}},
     {"double column", kDouble, F64(-2.5), kToChar, 10, CONV_OK, 4, Txt("-2.5")},
     {"real 0.1", kReal, F32(0.1f), kToChar, 20, CONV_OK, 13, Txt("0.10000000149")},
-    {"float 1e20", kFloat, F64(1e20), kToChar, 30, CONV_OK, 21, Txt("100000000000000000000")},
-    {"float 1e20, 3 bytes", kFloat, F64(1e20), kToChar, 3, CONV_LOST, 21, {}},
+    // an exponent form is whole or refused: any cut changes the number
+    {"float 1e20", kFloat, F64(1e20), kToChar, 30, CONV_OK, 5, Txt("1E+20")},
+    {"float 1e20, 5 bytes", kFloat, F64(1e20), kToChar, 5, CONV_LOST, 5, {}},
+    {"float 1e300, 7 bytes", kFloat, F64(1e300), kToChar, 7, CONV_OK, 6, Txt("1E+300")},
+    {"double -2.5e-300, 10 bytes", kDouble, F64(-2.5e-300), kToChar, 10, CONV_OK, 9, Txt("-2.5E-300")},
+    {"double -2.5e-300, 9 bytes", kDouble, F64(-2.5e-300), kToChar, 9, CONV_LOST, 9, {}},
+    {"double 1e21", kDouble, F64(1e21), kToChar, 30, CONV_OK, 5, Txt("1E+21")},
+    {"double -1.5e-10", kDouble, F64(-1.5e-10), kToChar, 30, CONV_OK, 8, Txt("-1.5E-10")},
+    {"real 1e-10", kReal, F32(1e-10f), kToChar, 30, CONV_OK, 17, Txt("1.00000001335E-10")},
+    {"real -3e38", kReal, F32(-3e38f), kToChar, 30, CONV_OK, 17, Txt("-3.0000000055E+38")},
+    // fixed notation up to the line, cut after the point as before
+    {"double 1e-5, 4 bytes", kDouble, F64(1e-5), kToChar, 4, CONV_TRUNCATED, 7, Txt("0.0")},
+    {"double 9999999999990000", kDouble, F64(9999999999990000.0), kToChar, 17, CONV_OK, 16, Txt("9999999999990000")},
+    {"double 9999999999990000, 16 bytes", kDouble, F64(9999999999990000.0), kToChar, 16, CONV_LOST, 16, {}},
     // text: exact for BIGINT and NUMERIC
     {"bigint 16 digits", kBigInt, Big(1234567890123456), kToChar, 30, CONV_OK, 16, Txt("1234567890123456")},
     {"bigint min", kBigInt, Big(INT64_MIN), kToChar, 30, CONV_OK, 20, Txt("-9223372036854775808")},

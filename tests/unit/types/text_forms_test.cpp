@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,6 +14,9 @@ using namespace vordo;
 
 namespace {
 
+// Fixed notation while the first digit's power of ten lies from -5 to 15
+// (these texts are those of before the exponent form); the same twelve
+// digits in exponent form outside, the point index then at the end.
 TEST(FormatDouble, Examples) {
     struct Case {
         double value;
@@ -19,6 +24,7 @@ TEST(FormatDouble, Examples) {
         size_t point;
     };
     const Case cases[] = {
+        // fixed notation
         {123.45, "123.45", 3},
         {100, "100", 3},
         {0.001, "0.001", 1},
@@ -34,6 +40,30 @@ TEST(FormatDouble, Examples) {
         {123456789012.4, "123456789012", 12},
         {std::nan(""), "nan", 3},
         {-INFINITY, "-inf", 4},
+        {INFINITY, "inf", 3},
+        // the line, on both sides
+        {1e-5, "0.00001", 1},
+        {1.23456789012e-5, "0.0000123456789012", 1},
+        {-1.23456789012e-5, "-0.0000123456789012", 2},
+        {9.99999999999e-6, "9.99999999999E-6", 16},
+        {9.999999999999e-6, "0.00001", 1},  // rounds up into the fixed range
+        {-1e-6, "-1E-6", 5},
+        {9999999999990000.0, "9999999999990000", 16},
+        {-9999999999990000.0, "-9999999999990000", 17},
+        {9999999999999998.0, "1E+16", 5},  // rounds up out of the fixed range
+        {1e16, "1E+16", 5},
+        {-1.5e16, "-1.5E+16", 8},
+        // exponent form
+        {1.5e-10, "1.5E-10", 7},
+        {-2.5e-300, "-2.5E-300", 9},
+        {1e20, "1E+20", 5},
+        {1e21, "1E+21", 5},
+        {1e300, "1E+300", 6},
+        {-1.7976931348623157e308, "-1.79769313486E+308", 19},
+        {4.9406564584124654e-324, "4.94065645841E-324", 18},
+        {2.2250738585072014e-308, "2.22507385851E-308", 18},
+        {double(1e-10f), "1.00000001335E-10", 17},  // a REAL widened as before
+        {double(3.4028234663852886e38f), "3.40282346639E+38", 17},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -45,17 +75,25 @@ TEST(FormatDouble, Examples) {
     }
 }
 
-TEST(FormatDouble, WholeTextBeyondOneHundredTwentySevenCharacters) {
-    char out[kFormatDoubleSize];
-    size_t n = FormatDouble(1e200, out, sizeof out, nullptr);
-    EXPECT_EQ(n, 201u);
-    EXPECT_EQ(std::string(out), "1" + std::string(200, '0'));
-    n = FormatDouble(-1.5e-300, out, sizeof out, nullptr);
-    EXPECT_EQ(std::string(out), "-0." + std::string(299, '0') + "15");
-    n = FormatDouble(-1.7976931348623157e308, out, sizeof out, nullptr);
-    EXPECT_EQ(n, 310u);
-    n = FormatDouble(4.9406564584124654e-324, out, sizeof out, nullptr);
-    EXPECT_EQ(std::string(out), "0." + std::string(323, '0') + "494065645841");
+// Every text reads back as the value rounded to twelve digits, and fits
+// the work area, over the whole range of magnitudes.
+TEST(FormatDouble, ReadsBackAsTheTwelveDigitValue) {
+    for (int e = -324; e <= 308; ++e) {
+        for (double m : {1.0, 1.23456789012345, 4.9406564584124654, 9.99999999999949}) {
+            double v = m * std::pow(10.0, e);
+            if (!std::isfinite(v) || v == 0)
+                continue;
+            for (double s : {v, -v}) {
+                char out[kFormatDoubleSize];
+                size_t n = FormatDouble(s, out, sizeof out, nullptr);
+                ASSERT_LT(n, sizeof out) << s;
+                ASSERT_LE(n, 19u) << s;
+                char expected[64];
+                std::snprintf(expected, sizeof expected, "%.11e", s);
+                EXPECT_EQ(std::strtod(out, nullptr), std::strtod(expected, nullptr)) << s << " " << out;
+            }
+        }
+    }
 }
 
 TEST(FormatDouble, CutsToTheOutput) {
