@@ -82,9 +82,8 @@ SQLRETURN SQLSetPos(SQLHSTMT hstmt, SQLSETPOSIROW, SQLUSMALLINT, SQLUSMALLINT) {
 // irow matters only to the directions a forward-only cursor refuses.
 SQLRETURN SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fFetchType, SQLLEN, SQLULEN* pcrow,
                            SQLUSMALLINT* rgfRowStatus) {
-    return ApiCall<Statement>(hstmt, Entry("SQLExtendedFetch"), [&](Statement& stmt) {
-        return ExtendedFetch(stmt, fFetchType, pcrow, rgfRowStatus);
-    });
+    return ApiCall<Statement>(hstmt, Entry("SQLExtendedFetch"),
+                              [&](Statement& stmt) { return ExtendedFetch(stmt, fFetchType, pcrow, rgfRowStatus); });
 }
 
 }  // extern "C"

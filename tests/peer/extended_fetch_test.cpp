@@ -84,7 +84,11 @@ TEST_F(Rowsets, ThreeRowsAtATimeOverFiveRowsColumnWise) {
         SQLULEN count;
         Status status;
     } calls[] = {
-        {{{1, "one"}, {2, "two"}, {3, "three"}}, false, SQL_SUCCESS, 3, {SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_SUCCESS}},
+        {{{1, "one"}, {2, "two"}, {3, "three"}},
+         false,
+         SQL_SUCCESS,
+         3,
+         {SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_SUCCESS}},
         {{{4, "four"}, {5, "five"}}, true, SQL_SUCCESS, 2, {SQL_ROW_SUCCESS, SQL_ROW_SUCCESS, SQL_ROW_NOROW}},
         {{}, true, SQL_NO_DATA_FOUND, 0, {SQL_ROW_NOROW, SQL_ROW_NOROW, SQL_ROW_NOROW}},
     };
@@ -130,8 +134,7 @@ TEST_F(Rowsets, RowWiseBindingNullsAndTruncation) {
     lines[0].id = 77;
     ASSERT_EQ(SQLSetStmtOption(stmt, SQL_BIND_TYPE, sizeof(Line)), SQL_SUCCESS);
     ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_LONG, &lines[0].id, 0, &lines[0].idLength), SQL_SUCCESS);
-    ASSERT_EQ(SQLBindCol(stmt, 2, SQL_C_CHAR, lines[0].name, sizeof lines[0].name, &lines[0].nameLength),
-              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(stmt, 2, SQL_C_CHAR, lines[0].name, sizeof lines[0].name, &lines[0].nameLength), SQL_SUCCESS);
     peer.Then(Send(RowReply({{1, "", true}, {2, "Ada"}})));
     Row(2, "Grace Hopper");
     SQLULEN count = 0;
@@ -221,8 +224,14 @@ TEST_F(Rowsets, RefusalsSendNothing) {
     Execute();
     size_t before = FrameCount();
     SQLULEN count = 0;
-    const SQLUSMALLINT types[] = {SQL_FETCH_FIRST,    SQL_FETCH_LAST,     SQL_FETCH_PRIOR, SQL_FETCH_ABSOLUTE,
-                                  SQL_FETCH_RELATIVE, SQL_FETCH_BOOKMARK, 0,               99};
+    const SQLUSMALLINT types[] = {SQL_FETCH_FIRST,
+                                  SQL_FETCH_LAST,
+                                  SQL_FETCH_PRIOR,
+                                  SQL_FETCH_ABSOLUTE,
+                                  SQL_FETCH_RELATIVE,
+                                  SQL_FETCH_BOOKMARK,
+                                  0,
+                                  99};
     for (SQLUSMALLINT type : types) {
         EXPECT_EQ(SQLExtendedFetch(stmt, type, 1, &count, nullptr), SQL_ERROR) << type;
         auto records = Records(env, dbc, stmt);
@@ -289,8 +298,7 @@ TEST_F(Rowsets, GetDataOnARowsetOfOneRowOnly) {
     auto records = Records(env, dbc, stmt);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].state, "S1C00");
-    EXPECT_EQ(records[0].message,
-              "[QTX][Vorda ODBC Client]SQLGetData on a rowset of more than one row not supported");
+    EXPECT_EQ(records[0].message, "[QTX][Vorda ODBC Client]SQLGetData on a rowset of more than one row not supported");
     EXPECT_EQ(FrameCount(), before);
 }
 
