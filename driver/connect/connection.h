@@ -26,6 +26,7 @@ public:
     uint32_t accessMode = 0;  // SQL_MODE_READ_WRITE
     uint32_t autocommit = 1;  // SQL_AUTOCOMMIT_ON
     uint32_t useBookmarks = 0;
+    uint64_t bindType = 0;     // SQL_BIND_BY_COLUMN
     uint32_t concurrency = 1;  // SQL_CONCUR_READ_ONLY
     uint32_t cursorType = 0;   // SQL_CURSOR_FORWARD_ONLY
     String dataSource;

@@ -32,23 +32,38 @@ SQLRETURN SendConnectionOption(Connection& conn, Eid element, uint32_t value) {
     return Exchange(conn, request);
 }
 
-// The default of a statement option: recorded, then sent with statement id 0.
-SQLRETURN SetStatementDefault(Connection& conn, SQLUSMALLINT option, uint32_t value) {
-    switch (option) {
-    case SQL_MAX_ROWS: conn.maxRows = value; break;
-    case SQL_NOSCAN: conn.noscan = value; break;
-    case SQL_MAX_LENGTH: conn.maxLength = value; break;
-    case SQL_CURSOR_TYPE: conn.cursorType = value; break;
-    case SQL_CONCURRENCY: conn.concurrency = value; break;
-    case SQL_ROWSET_SIZE: conn.rowsetSize = value; break;
-    case SQL_RETRIEVE_DATA: conn.retrieveData = value; break;
-    case SQL_USE_BOOKMARKS: conn.useBookmarks = value; break;
-    }
+SQLRETURN Changed(Connection& conn) {
+    return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kOptionValueChanged));
+}
+
+// The default of a statement option: sent with statement id 0, then
+// recorded as the value statements allocated later run with. A refused
+// value is not recorded; cursors are forward-only and read-only whatever
+// the server accepts; the wire carries 32 bits.
+SQLRETURN SetStatementDefault(Connection& conn, SQLUSMALLINT option, SQLULEN vParam) {
+    bool wide = option == SQL_MAX_LENGTH || option == SQL_MAX_ROWS || option == SQL_ROWSET_SIZE;
+    uint32_t value = wide && vParam > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(vParam);
     std::unique_ptr<CQMessage> request(CreateOptionRequest(option, value));
     if (!request)
         return Push(conn, diag::kMemory);
     request->SetStatementId(0);
-    return Exchange(conn, *request);
+    SQLRETURN rc = Exchange(conn, *request);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+        return rc;
+    uint32_t used = value;
+    switch (option) {
+    case SQL_MAX_ROWS: conn.maxRows = value; break;
+    case SQL_NOSCAN: conn.noscan = value; break;
+    case SQL_MAX_LENGTH: conn.maxLength = value; break;
+    case SQL_CURSOR_TYPE: conn.cursorType = used = SQL_CURSOR_FORWARD_ONLY; break;
+    case SQL_CONCURRENCY: conn.concurrency = used = SQL_CONCUR_READ_ONLY; break;
+    case SQL_ROWSET_SIZE: conn.rowsetSize = value; break;
+    case SQL_RETRIEVE_DATA: conn.retrieveData = value; break;
+    case SQL_USE_BOOKMARKS: conn.useBookmarks = value; break;
+    }
+    if (rc == SQL_SUCCESS && (used != value || value != vParam))
+        return Changed(conn);
+    return rc;
 }
 
 constexpr uint8_t kSetAccessMode = 1;
@@ -119,9 +134,10 @@ SQLRETURN SetConnectOption(Connection& conn, SQLUSMALLINT option, SQLULEN vParam
     case SQL_LOGIN_TIMEOUT:
     case SQL_OPT_TRACE:
     case SQL_OPT_TRACEFILE:
-    case SQL_ODBC_CURSORS:
-    case SQL_ASYNC_ENABLE:
-    case SQL_BIND_TYPE: return SQL_SUCCESS;
+    case SQL_ODBC_CURSORS: return SQL_SUCCESS;
+    // Defaults of statement options that the driver itself applies.
+    case SQL_ASYNC_ENABLE: return vParam != SQL_ASYNC_ENABLE_OFF ? Changed(conn) : SQL_SUCCESS;
+    case SQL_BIND_TYPE: conn.bindType = vParam; return SQL_SUCCESS;
     case SQL_TRANSLATE_DLL:
     case SQL_TRANSLATE_OPTION: return Push(conn, diag::kTranslateDll);
     case SQL_CURRENT_QUALIFIER:
@@ -131,12 +147,13 @@ SQLRETURN SetConnectOption(Connection& conn, SQLUSMALLINT option, SQLULEN vParam
         return SQL_SUCCESS;
     case SQL_QUIET_MODE: conn.quietMode = static_cast<uintptr_t>(vParam); return SQL_SUCCESS;
     case SQL_PACKET_SIZE: return Push(conn, diag::kPacketSize);
-    case SQL_QUERY_TIMEOUT: conn.queryTimeout = value; return SQL_SUCCESS;
+    // The server does not yet end a statement that runs too long.
+    case SQL_QUERY_TIMEOUT: conn.queryTimeout = 0; return vParam ? Changed(conn) : SQL_SUCCESS;
     case SQL_KEYSET_SIZE: return Push(conn, diag::kKeysetCursors);
     case SQL_SIMULATE_CURSOR: return Push(conn, diag::kSimulatedCursors);
     default:
         if (OptionHasRequest(option))
-            return SetStatementDefault(conn, option, value);
+            return SetStatementDefault(conn, option, vParam);
         return Push(conn, diag::kDriverNotCapable);
     }
 }

@@ -50,7 +50,11 @@ inline constexpr Diag kTranslateDll{"S1C00", 1057, "translation DLL not supporte
 inline constexpr Diag kKeysetCursors{"S1C00", 1059, "keyset-driven cursors not supported"};
 inline constexpr Diag kSimulatedCursors{"S1C00", 1060, "simulated cursors not used"};
 inline constexpr Diag kBookmarks{"S1C00", 1061, "bookmarks not supported yet"};
-inline constexpr Diag kExtendedFetch{"S1C00", 1062, "extended fetch not supported yet"};
+inline constexpr Diag kOptionValueChanged{"01S02", 1054, "option value changed"};
+inline constexpr Diag kOptionOutOfRange{"S1092", 1054, "option type out of range"};
+inline constexpr Diag kErrorInRow{"01S01", 1062, "error in row"};
+inline constexpr Diag kFetchTypeOutOfRange{"S1106", 1062, "fetch type out of range"};
+inline constexpr Diag kGetDataInRowset{"S1C00", 1062, "SQLGetData on a rowset of more than one row not supported"};
 // 1063, 1064, 1070 to 1072
 inline constexpr Diag kBinaryLength{"22003", 1063, "binary length doesn't match size of object on data source"};
 inline constexpr Diag kSequenceError{"S1010", 1064, "function sequence error"};
@@ -71,9 +75,7 @@ inline constexpr Diag kMemoryFailiure{"S1001", 3008, "memory allocation failiure
 inline constexpr Diag kInternal{"S1000", 3028, "internal error"};
 inline constexpr Diag kInternalInfo{"S1000", 3028, "Internal error"};
 inline constexpr Diag kColumnPrivilegesNotImplemented{"S1C00", 3028, "SQLColumnPrivileges not implemented"};
-inline constexpr Diag kExtendedFetchNotImplemented{"S1C00", 3028, "SQLExtendedFetch not implemented"};
 inline constexpr Diag kForeignKeysNotImplemented{"S1C00", 3028, "SQLForeignKeys not implemented"};
-inline constexpr Diag kMoreResultsNotImplemented{"S1C00", 3028, "SQLMoreResults not implemented"};
 inline constexpr Diag kNativeSqlNotImplemented{"S1C00", 3028, "SQLNativeSql not implemented"};
 inline constexpr Diag kPrimaryKeysNotImplemented{"S1C00", 3028, "SQLPrimaryKeys not implemented"};
 inline constexpr Diag kProcedureColumnsNotImplemented{"S1C00", 3028, "SQLProcedureColumns not implemented"};

@@ -72,15 +72,18 @@ SQLRETURN SQLRowCount(SQLHSTMT hstmt, SQLLEN* pcrow) {
 }
 
 SQLRETURN SQLMoreResults(SQLHSTMT hstmt) {
-    return NotImplemented(hstmt, "SQLMoreResults", diag::kMoreResultsNotImplemented);
+    return ApiCall<Statement>(hstmt, Entry("SQLMoreResults"), [](Statement& stmt) { return MoreResults(stmt); });
 }
 
 SQLRETURN SQLSetPos(SQLHSTMT hstmt, SQLSETPOSIROW, SQLUSMALLINT, SQLUSMALLINT) {
     return NotImplemented(hstmt, "SQLSetPos", diag::kSetPosNotImplemented);
 }
 
-SQLRETURN SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT, SQLLEN, SQLULEN*, SQLUSMALLINT*) {
-    return NotImplemented(hstmt, "SQLExtendedFetch", diag::kExtendedFetchNotImplemented);
+// irow matters only to the directions a forward-only cursor refuses.
+SQLRETURN SQLExtendedFetch(SQLHSTMT hstmt, SQLUSMALLINT fFetchType, SQLLEN, SQLULEN* pcrow,
+                           SQLUSMALLINT* rgfRowStatus) {
+    return ApiCall<Statement>(hstmt, Entry("SQLExtendedFetch"),
+                              [&](Statement& stmt) { return ExtendedFetch(stmt, fFetchType, pcrow, rgfRowStatus); });
 }
 
 }  // extern "C"

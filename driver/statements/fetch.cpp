@@ -76,6 +76,106 @@ SQLRETURN DeliverValue(Statement& stmt, uint16_t number, TypedValue& column, con
     return rc;
 }
 
+// Where element row of a binding's rowset arrays lies: column-wise, the
+// buffer's elements are cbValueMax apart (a fixed-size C type's size for
+// those) and the lengths an array; row-wise, both step by the row size.
+struct Place {
+    SQLPOINTER buffer;
+    SQLLEN* length;
+};
+
+Place PlaceOf(const Statement& stmt, const BoundColumn& b, ConversionTarget target, uint32_t row) {
+    if (row == 0)
+        return {b.buffer, b.length};
+    if (stmt.bindType == SQL_BIND_BY_COLUMN) {
+        SQLLEN size = TargetSize(target);
+        if (size == 0)
+            size = b.bufferLength > 0 ? b.bufferLength : 0;
+        return {static_cast<char*>(b.buffer) + size * SQLLEN(row), b.length ? b.length + row : nullptr};
+    }
+    size_t step = size_t(stmt.bindType) * row;
+    SQLLEN* length = b.length ? reinterpret_cast<SQLLEN*>(reinterpret_cast<char*>(b.length) + step) : nullptr;
+    return {static_cast<char*>(b.buffer) + step, length};
+}
+
+// Fetches the next row into element row of the bound buffers; fetched
+// says whether the server sent a row (its delivery may still have failed).
+SQLRETURN FetchRow(Statement& stmt, uint32_t row, bool* fetched) {
+    stmt.pieces.Reset();
+    // SQL_RD_OFF: the cursor moves and nothing is retrieved.
+    bool retrieve = stmt.retrieveData != SQL_RD_OFF;
+    uint32_t count = 0;
+    for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c)) {
+        c->kept = nullptr;
+        count += Requested(*c) && retrieve ? 1 : 0;
+    }
+    // Never taken: a description counts its columns in 16 bits, so no
+    // result has more than the vector can name.
+    if (count > UINT16_MAX)
+        return SQL_ERROR;
+    if (!stmt.fetchRequest) {
+        stmt.fetchRequest = new FetchRequest;
+        if (stmt.fetchRequest && stmt.fetchRequest->ConstructionFailed()) {
+            delete stmt.fetchRequest;
+            stmt.fetchRequest = nullptr;
+        }
+        if (!stmt.fetchRequest)
+            return Push(stmt, SQL_ERROR, diag::kMemory);
+    }
+    FetchRequest& request = *stmt.fetchRequest;
+    UInt16VectorElement* vector = request.columnNumberVector();
+    if (!vector || !vector->SetCount(static_cast<uint16_t>(count)))
+        return Push(stmt, SQL_ERROR, diag::kMemory);
+    uint16_t slot = 0, number = 1;
+    for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c), ++number) {
+        if (Requested(*c) && retrieve)
+            vector->SetAt(number, slot++);
+        c->flags &= static_cast<uint8_t>(~TypedValue::kReadByGetData);
+    }
+
+    SQLRETURN rc = StatementExchange(stmt, request);
+    if (!Answered(rc))
+        return rc;
+    *fetched = true;
+    // Never null: the reply's elements are built with the request, whose
+    // construction was checked above.
+    FetchDataSetElement* values = request.fetchDataSet();
+    if (!values)
+        return SQL_ERROR;
+    // The values come in the order of the vector: the column walk goes on
+    // from the previous value's column and restarts only for a lower number.
+    TypedValue* column = stmt.resultColumns.Head();
+    uint32_t at = 1;
+    for (FetchDataElement* value = values->List().Head(); value; value = FetchDataList::NextOf(value)) {
+        uint32_t wanted = value->ColumnNumber();
+        if (wanted < at) {
+            column = stmt.resultColumns.Head();
+            at = 1;
+        }
+        while (column && at < wanted) {
+            column = ResultColumnList::NextOf(column);
+            ++at;
+        }
+        if (!column || at != wanted)
+            return Push(stmt, SQL_ERROR, diag::kInternal);  // a value for a column the result lacks
+        BoundColumn* b = column->binding;
+        if (!b) {
+            column->kept = value;
+            continue;
+        }
+        ConversionTarget target;
+        if (!TargetOf(b->cType, column->description.sqlType, &target))
+            return Push(stmt, SQL_ERROR, diag::kProgramTypeOutOfRange);
+        Place place = PlaceOf(stmt, *b, target, row);
+        SQLRETURN delivered = Deliver(stmt, *column, *value, target, place.buffer, b->bufferLength, place.length);
+        if (delivered == SQL_ERROR)
+            return SQL_ERROR;
+        if (delivered == SQL_SUCCESS_WITH_INFO)
+            rc = SQL_SUCCESS_WITH_INFO;
+    }
+    return rc;
+}
+
 }  // namespace
 
 SQLRETURN BindCol(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
@@ -103,86 +203,98 @@ void ForgetRow(Statement& stmt) {
     for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c))
         c->kept = nullptr;
     stmt.pieces.Reset();
+    stmt.fetchedBy = Statement::kNotFetched;
+    stmt.rowsetFetched = 0;
     delete stmt.fetchRequest;
     stmt.fetchRequest = nullptr;
 }
 
 SQLRETURN Fetch(Statement& stmt) {
-    stmt.pieces.Reset();
-    uint32_t count = 0;
-    for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c)) {
-        c->kept = nullptr;
-        count += Requested(*c) ? 1 : 0;
-    }
-    // Never taken: a description counts its columns in 16 bits, so no
-    // result has more than the vector can name.
-    if (count > UINT16_MAX)
-        return SQL_ERROR;
-    if (!stmt.fetchRequest) {
-        stmt.fetchRequest = new FetchRequest;
-        if (stmt.fetchRequest && stmt.fetchRequest->ConstructionFailed()) {
-            delete stmt.fetchRequest;
-            stmt.fetchRequest = nullptr;
-        }
-        if (!stmt.fetchRequest)
-            return Push(stmt, SQL_ERROR, diag::kMemory);
-    }
-    FetchRequest& request = *stmt.fetchRequest;
-    UInt16VectorElement* vector = request.columnNumberVector();
-    if (!vector || !vector->SetCount(static_cast<uint16_t>(count)))
-        return Push(stmt, SQL_ERROR, diag::kMemory);
-    uint16_t slot = 0, number = 1;
-    for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c), ++number) {
-        if (Requested(*c))
-            vector->SetAt(number, slot++);
-        c->flags &= static_cast<uint8_t>(~TypedValue::kReadByGetData);
-    }
-
-    SQLRETURN rc = StatementExchange(stmt, request);
-    if (!Answered(rc))
-        return rc;
-    // Never null: the reply's elements are built with the request, whose
-    // construction was checked above.
-    FetchDataSetElement* row = request.fetchDataSet();
-    if (!row)
-        return SQL_ERROR;
-    // The values come in the order of the vector: the column walk goes on
-    // from the previous value's column and restarts only for a lower number.
-    TypedValue* column = stmt.resultColumns.Head();
-    uint32_t at = 1;
-    for (FetchDataElement* value = row->List().Head(); value; value = FetchDataList::NextOf(value)) {
-        uint32_t wanted = value->ColumnNumber();
-        if (wanted < at) {
-            column = stmt.resultColumns.Head();
-            at = 1;
-        }
-        while (column && at < wanted) {
-            column = ResultColumnList::NextOf(column);
-            ++at;
-        }
-        if (!column || at != wanted)
-            return Push(stmt, SQL_ERROR, diag::kInternal);  // a value for a column the result lacks
-        BoundColumn* b = column->binding;
-        if (!b) {
-            column->kept = value;
-            continue;
-        }
-        ConversionTarget target;
-        if (!TargetOf(b->cType, column->description.sqlType, &target))
-            return Push(stmt, SQL_ERROR, diag::kProgramTypeOutOfRange);
-        SQLRETURN delivered = Deliver(stmt, *column, *value, target, b->buffer, b->bufferLength, b->length);
-        if (delivered == SQL_ERROR)
-            return SQL_ERROR;
-        if (delivered == SQL_SUCCESS_WITH_INFO)
-            rc = SQL_SUCCESS_WITH_INFO;
-    }
+    if (stmt.fetchedBy == Statement::kByExtendedFetch)
+        return Push(stmt, SQL_ERROR, diag::kSequenceError);
+    bool fetched = false;
+    SQLRETURN rc = FetchRow(stmt, 0, &fetched);
+    if (fetched)
+        stmt.fetchedBy = Statement::kBySQLFetch;
     return rc;
+}
+
+SQLRETURN ExtendedFetch(Statement& stmt, SQLUSMALLINT fetchType, SQLULEN* rowsFetched, SQLUSMALLINT* rowStatus) {
+    // The cursor is forward-only: its only direction is the next rowset.
+    if (fetchType != SQL_FETCH_NEXT)
+        return Push(stmt, SQL_ERROR, diag::kFetchTypeOutOfRange);
+    if (stmt.fetchedBy == Statement::kBySQLFetch)
+        return Push(stmt, SQL_ERROR, diag::kSequenceError);
+    uint32_t rows = stmt.rowsetSize ? stmt.rowsetSize : 1;
+    uint32_t count = 0, failed = 0;
+    bool info = false;
+    SQLRETURN rc = SQL_SUCCESS;
+    // One request per row; the rowset ends early at the end of the result
+    // or at a request the server refuses.
+    for (; count < rows; ++count) {
+        bool fetched = false;
+        uint32_t records = stmt.errors.Count();
+        SQLRETURN row = FetchRow(stmt, count, &fetched);
+        if (!fetched) {
+            if (row == SQL_NO_DATA_FOUND && count > 0) {
+                // The end of the data inside a rowset is no condition of
+                // the call: the server's record of it goes.
+                while (stmt.errors.Count() > records)
+                    stmt.errors.RemoveAndDelete(stmt.errors.Tail());
+            }
+            if (row == SQL_NO_DATA_FOUND || count == 0) {
+                rc = row;
+                break;
+            }
+            // The rows before it stay fetched: the failed one is marked and
+            // its record kept, and the rowset ends with it.
+            if (rowStatus)
+                rowStatus[count] = SQL_ROW_ERROR;
+            ++count;
+            ++failed;
+            break;
+        }
+        stmt.fetchedBy = Statement::kByExtendedFetch;
+        stmt.rowsetFetched = rows;
+        if (row == SQL_ERROR)
+            ++failed;
+        info = info || row == SQL_SUCCESS_WITH_INFO;
+        if (rowStatus)
+            rowStatus[count] = row == SQL_ERROR ? SQL_ROW_ERROR : SQL_ROW_SUCCESS;
+    }
+    if (rowsFetched)
+        *rowsFetched = count;
+    if (rowStatus) {
+        for (uint32_t i = count; i < rows; ++i)
+            rowStatus[i] = SQL_ROW_NOROW;
+    }
+    if (count == 0)
+        return rc;
+    if (failed == count)
+        return SQL_ERROR;
+    if (failed)
+        return Push(stmt, SQL_SUCCESS_WITH_INFO, diag::kErrorInRow);
+    return info ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+SQLRETURN MoreResults(Statement& stmt) {
+    // One result per statement: what is left of it is closed.
+    if (stmt.resultColumns.Head()) {
+        SQLRETURN rc = CloseStatement(stmt, SQL_CLOSE);
+        if (rc == SQL_ERROR)
+            return rc;
+    }
+    return SQL_NO_DATA_FOUND;
 }
 
 SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
                   SQLLEN* pcbValue) {
     if (icol == 0)
         return Push(stmt, SQL_ERROR, diag::kBookmarks);
+    // The server's current row is the last of a rowset, not the one an
+    // application reading a rowset means.
+    if (stmt.rowsetFetched > 1)
+        return Push(stmt, SQL_ERROR, diag::kGetDataInRowset);
     TypedValue* column = ResultColumn(stmt, icol);
     if (!column)
         return Push(stmt, SQL_ERROR, diag::kColumnOutOfRange);

@@ -11,6 +11,12 @@ class Statement;
 SQLRETURN BindCol(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
                   SQLLEN* pcbValue);
 SQLRETURN Fetch(Statement& stmt);
+// The next rowset of SQL_ROWSET_SIZE rows into the bound arrays
+// (SQL_BIND_TYPE says how they are laid out), one fetch request per row.
+// rowsFetched and rowStatus may be null.
+SQLRETURN ExtendedFetch(Statement& stmt, SQLUSMALLINT fetchType, SQLULEN* rowsFetched, SQLUSMALLINT* rowStatus);
+// There is never a second result: closes what is left of this one.
+SQLRETURN MoreResults(Statement& stmt);
 // The cursor is gone or replaced: nothing of its current row may be handed
 // out later, and its fetch request goes.
 void ForgetRow(Statement& stmt);

@@ -26,6 +26,7 @@ void MoveRecords(Statement& from, Connection& to) {
 }
 
 void CopyConnectionDefaults(Statement& stmt, const Connection& conn) {
+    stmt.bindType = conn.bindType;
     stmt.bookmarkOption = conn.useBookmarks;
     stmt.concurrency = conn.concurrency;
     stmt.cursorType = conn.cursorType;

@@ -39,6 +39,8 @@ public:
 
     CQMessage* inFlight = nullptr;  // owned
     uint32_t bookmarkOption = 0;    // SQL_UB_OFF
+    // SQL_BIND_TYPE: 0 column-wise, else the size of the application's row.
+    uint64_t bindType = 0;
     BoundColumnList boundColumns;
     uint32_t concurrency = 1;                                // SQL_CONCUR_READ_ONLY
     Connection* connection = nullptr;                        // not owned
@@ -72,6 +74,12 @@ public:
     // without a binding SQLGetData reads until the next fetch.
     FetchRequest* fetchRequest = nullptr;  // owned
     GetDataPieces pieces;
+    // How the open cursor has been fetched: the two fetch calls do not mix
+    // on one cursor. Back to kNotFetched when the cursor goes.
+    enum FetchedBy : uint8_t { kNotFetched, kBySQLFetch, kByExtendedFetch } fetchedBy = kNotFetched;
+    // Rows the last SQLExtendedFetch asked for: SQLGetData reads the
+    // current row, which is the rowset only when it has one row.
+    uint32_t rowsetFetched = 0;
     uint32_t serverId = 0;
 };
 

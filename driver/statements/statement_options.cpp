@@ -37,6 +37,27 @@ bool IsWide(SQLUSMALLINT option) {
     return option == SQL_MAX_LENGTH || option == SQL_MAX_ROWS || option == SQL_ROWSET_SIZE;
 }
 
+SQLRETURN Changed(Statement& stmt) {
+    return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_SUCCESS_WITH_INFO, diag::kOptionValueChanged));
+}
+
+// The wire carries 32 bits: a larger count becomes the largest it can carry.
+uint32_t Narrowed(SQLUSMALLINT option, SQLULEN value) {
+    if (IsWide(option) && value > UINT32_MAX)
+        return UINT32_MAX;
+    return static_cast<uint32_t>(value);
+}
+
+// The value a statement runs with: its cursors are forward-only and
+// read-only whatever the server accepts.
+uint32_t Served(SQLUSMALLINT option, uint32_t value) {
+    switch (option) {
+    case SQL_CURSOR_TYPE: return SQL_CURSOR_FORWARD_ONLY;
+    case SQL_CONCURRENCY: return SQL_CONCUR_READ_ONLY;
+    default: return value;
+    }
+}
+
 SQLRETURN Write(SQLPOINTER out, SQLUSMALLINT option, uint32_t value) {
     if (!out)
         return SQL_SUCCESS;
@@ -52,20 +73,34 @@ SQLRETURN Write(SQLPOINTER out, SQLUSMALLINT option, uint32_t value) {
 }  // namespace
 
 SQLRETURN SetStmtOption(Statement& stmt, SQLUSMALLINT option, SQLULEN vParam) {
-    uint32_t value = static_cast<uint32_t>(vParam);
     switch (option) {
     case SQL_KEYSET_SIZE: return Push(stmt, diag::kKeysetCursors);
     case SQL_SIMULATE_CURSOR: return Push(stmt, diag::kSimulatedCursors);
-    case SQL_QUERY_TIMEOUT: stmt.queryTimeout = value; return SQL_SUCCESS;
+    // The server does not yet end a statement that runs too long: no
+    // limit is what the statement gets.
+    case SQL_QUERY_TIMEOUT: stmt.queryTimeout = 0; return vParam ? Changed(stmt) : SQL_SUCCESS;
+    // Every call runs to its end before it returns.
+    case SQL_ASYNC_ENABLE: return vParam != SQL_ASYNC_ENABLE_OFF ? Changed(stmt) : SQL_SUCCESS;
+    case SQL_BIND_TYPE: stmt.bindType = vParam; return SQL_SUCCESS;
     default: break;
     }
     if (!OptionHasRequest(option))
-        return SQL_SUCCESS;  // SQL_ASYNC_ENABLE, SQL_BIND_TYPE and unknown options
-    *Field(stmt, option) = value;
+        return Push(stmt, diag::kOptionOutOfRange);  // read-only and unknown options
+    uint32_t value = Narrowed(option, vParam);
     std::unique_ptr<CQMessage> request(CreateOptionRequest(option, value));
     if (!request)
         return Push(stmt, diag::kMemory);
-    return StatementExchange(stmt, *request);
+    SQLRETURN rc = StatementExchange(stmt, *request);
+    // A refused value is not in effect: the option keeps the one it had.
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+        return rc;
+    uint32_t used = Served(option, value);
+    *Field(stmt, option) = used;
+    // The server says so itself when it serves another value; the driver
+    // does when it substitutes one on its own.
+    if (rc == SQL_SUCCESS && (used != value || value != vParam))
+        return Changed(stmt);
+    return rc;
 }
 
 SQLRETURN GetStmtOption(Statement& stmt, SQLUSMALLINT option, SQLPOINTER pvParam) {
@@ -73,7 +108,7 @@ SQLRETURN GetStmtOption(Statement& stmt, SQLUSMALLINT option, SQLPOINTER pvParam
         return Write(pvParam, option, *field);
     switch (option) {
     case SQL_ASYNC_ENABLE: return Write(pvParam, option, SQL_ASYNC_ENABLE_OFF);
-    case SQL_BIND_TYPE: return Push(stmt, diag::kExtendedFetch);
+    case SQL_BIND_TYPE: return Write(pvParam, option, static_cast<uint32_t>(stmt.bindType));
     case SQL_KEYSET_SIZE: return Push(stmt, diag::kKeysetCursors);
     case SQL_SIMULATE_CURSOR: return Push(stmt, diag::kSimulatedCursors);
     case SQL_GET_BOOKMARK: return Push(stmt, diag::kBookmarks);
@@ -84,7 +119,7 @@ SQLRETURN GetStmtOption(Statement& stmt, SQLUSMALLINT option, SQLPOINTER pvParam
             Write(pvParam, option, request.rowNumber()->value);
         return rc;
     }
-    default: return SQL_SUCCESS;
+    default: return Push(stmt, diag::kOptionOutOfRange);
     }
 }
 

@@ -519,25 +519,10 @@ TEST_F(Fetching, ServerWarningsStillDeliver) {
     expectWarning("count warning");
 }
 
-TEST_F(Fetching, CallsTheDriverDoesNotProvide) {
-    struct Case {
-        const char* name;
-        SQLRETURN (*call)(SQLHSTMT);
-    } cases[] = {
-        {"SQLMoreResults", [](SQLHSTMT s) { return SQLMoreResults(s); }},
-        {"SQLSetPos", [](SQLHSTMT s) { return SQLSetPos(s, 1, SQL_POSITION, SQL_LOCK_NO_CHANGE); }},
-        {"SQLExtendedFetch",
-         [](SQLHSTMT s) {
-             SQLULEN rows = 77;
-             SQLRETURN rc = SQLExtendedFetch(s, SQL_FETCH_NEXT, 0, &rows, nullptr);
-             return rows == 77 ? rc : SQLRETURN(12345);
-         }},
-    };
+TEST_F(Fetching, PositionedOperationsAreNotProvided) {
     size_t before = FrameCount();
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.call(stmt), SQL_ERROR) << c.name;
-        ExpectRecord("S1C00", 3028, std::string(c.name) + " not implemented");
-    }
+    EXPECT_EQ(SQLSetPos(stmt, 1, SQL_POSITION, SQL_LOCK_NO_CHANGE), SQL_ERROR);
+    ExpectRecord("S1C00", 3028, "SQLSetPos not implemented");
     EXPECT_EQ(FrameCount(), before);
 }
 

@@ -37,58 +37,132 @@ TEST_F(Options, EveryRequestedOptionHasItsCodeAndValueElement) {
         SQLUSMALLINT option;
         SQLULEN value;
         const char* frame;
+        SQLRETURN rc;  // the server accepts each one
     } cases[] = {
-        {SQL_NOSCAN, 1, "06 00 00 00 21 00 01 00 00 00 01 00"},
-        {SQL_MAX_LENGTH, 70000, "08 00 00 00 1F 00 01 00 00 00 70 11 01 00"},
-        {SQL_CURSOR_TYPE, 0, "06 00 00 00 1E 00 01 00 00 00 00 00"},
-        {SQL_CONCURRENCY, 3, "06 00 00 00 1C 00 01 00 00 00 03 00"},
-        {SQL_ROWSET_SIZE, 1, "08 00 00 00 24 00 01 00 00 00 01 00 00 00"},
-        {SQL_RETRIEVE_DATA, 0, "06 00 00 00 23 00 01 00 00 00 00 00"},
-        {SQL_USE_BOOKMARKS, 1, "06 00 00 00 27 00 01 00 00 00 01 00"},
+        {SQL_NOSCAN, 1, "06 00 00 00 21 00 01 00 00 00 01 00", SQL_SUCCESS},
+        {SQL_MAX_LENGTH, 70000, "08 00 00 00 1F 00 01 00 00 00 70 11 01 00", SQL_SUCCESS},
+        {SQL_CURSOR_TYPE, 0, "06 00 00 00 1E 00 01 00 00 00 00 00", SQL_SUCCESS},
+        // Cursors are read-only whatever a server accepts: the driver says so.
+        {SQL_CONCURRENCY, 3, "06 00 00 00 1C 00 01 00 00 00 03 00", SQL_SUCCESS_WITH_INFO},
+        {SQL_ROWSET_SIZE, 1, "08 00 00 00 24 00 01 00 00 00 01 00 00 00", SQL_SUCCESS},
+        {SQL_RETRIEVE_DATA, 0, "06 00 00 00 23 00 01 00 00 00 00 00", SQL_SUCCESS},
+        {SQL_USE_BOOKMARKS, 1, "06 00 00 00 27 00 01 00 00 00 01 00", SQL_SUCCESS},
     };
     for (const Case& c : cases) {
         peer.Then(Send(Reply(0)));
-        EXPECT_EQ(SQLSetStmtOption(stmt, c.option, c.value), SQL_SUCCESS);
+        EXPECT_EQ(SQLSetStmtOption(stmt, c.option, c.value), c.rc) << c.option;
         EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex(c.frame))) << c.option;
     }
 }
 
+// Each option takes effect, or the call says "01S02" and the value used
+// is the one SQLGetStmtOption reads back; a refused value is not kept.
+TEST_F(Options, EveryStatementOptionTakesEffectOrSaysWhatIsUsed) {
+    enum Server { kNothingSent, kAccepts, kServesAnother, kRefuses };
+    struct Case {
+        const char* what;
+        SQLUSMALLINT option;
+        SQLULEN value;
+        Server server;
+        SQLRETURN rc;
+        const char* state;  // the one record, or null
+        SQLULEN used;       // read back
+    } cases[] = {
+        {"no timeout", SQL_QUERY_TIMEOUT, 0, kNothingSent, SQL_SUCCESS, nullptr, 0},
+        {"a timeout is not enforced", SQL_QUERY_TIMEOUT, 30, kNothingSent, SQL_SUCCESS_WITH_INFO, "01S02", 0},
+        {"calls are synchronous", SQL_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON, kNothingSent, SQL_SUCCESS_WITH_INFO, "01S02",
+         SQL_ASYNC_ENABLE_OFF},
+        {"row-wise binding", SQL_BIND_TYPE, 24, kNothingSent, SQL_SUCCESS, nullptr, 24},
+        {"rowset size", SQL_ROWSET_SIZE, 3, kAccepts, SQL_SUCCESS, nullptr, 3},
+        {"the server serves forward-only", SQL_CURSOR_TYPE, SQL_CURSOR_STATIC, kServesAnother, SQL_SUCCESS_WITH_INFO,
+         "01S02", SQL_CURSOR_FORWARD_ONLY},
+        {"a server that accepts static", SQL_CURSOR_TYPE, SQL_CURSOR_STATIC, kAccepts, SQL_SUCCESS_WITH_INFO, "01S02",
+         SQL_CURSOR_FORWARD_ONLY},
+        {"refused bookmarks", SQL_USE_BOOKMARKS, SQL_UB_ON, kRefuses, SQL_ERROR, "S1C00", SQL_UB_OFF},
+        {"refused rowset size", SQL_ROWSET_SIZE, 0, kRefuses, SQL_ERROR, "S1009", 1},
+        {"max rows", SQL_MAX_ROWS, 40, kAccepts, SQL_SUCCESS, nullptr, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SQLHSTMT stmt = Allocate(3);
+        size_t before = FrameCount();
+        if (c.server == kAccepts)
+            peer.Then(Send(Reply(0)));
+        if (c.server == kServesAnother) {
+            peer.Then(Send(Reply(1)));
+            peer.Then(Send(ErrorReply("01S02", 0, "served another value")));
+        }
+        if (c.server == kRefuses) {
+            peer.Then(Send(Reply(-1)));
+            peer.Then(Send(ErrorReply(c.state, 0, "refused")));
+        }
+        EXPECT_EQ(SQLSetStmtOption(stmt, c.option, c.value), c.rc);
+        auto records = Records(env, dbc, stmt);
+        if (c.state) {
+            ASSERT_EQ(records.size(), 1u) << Describe(records);
+            EXPECT_EQ(records[0].state, c.state);
+            if (c.server == kNothingSent || c.server == kAccepts) {
+                EXPECT_EQ(records[0].message, "[QTX][Vorda ODBC Client]option value changed");
+            }
+        } else {
+            EXPECT_TRUE(records.empty()) << Describe(records);
+        }
+        if (c.server == kNothingSent) {
+            EXPECT_EQ(FrameCount(), before);
+        }
+        SQLULEN used = 0xABABABABABABABAB;
+        ASSERT_EQ(SQLGetStmtOption(stmt, c.option, &used), SQL_SUCCESS);
+        bool wide = c.option == SQL_ROWSET_SIZE || c.option == SQL_MAX_ROWS;
+        EXPECT_EQ(wide ? used : used & 0xFFFFFFFF, c.used);
+        peer.Then(Send(Reply(0)));
+        ASSERT_EQ(SQLFreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
+    }
+}
+
+TEST_F(Options, CountsBeyondThirtyTwoBitsAreTheLargestTheWireCarries) {
+    SQLHSTMT stmt = Allocate(1);
+    peer.Then(Send(Reply(0)));
+    EXPECT_EQ(SQLSetStmtOption(stmt, SQL_MAX_ROWS, (SQLULEN{1} << 32) + 5), SQL_SUCCESS_WITH_INFO);
+    ExpectRecord(env, dbc, stmt, "01S02", 1054, "option value changed");
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("08 00 00 00 20 00 01 00 00 00 FF FF FF FF")));
+    SQLULEN rows = 0;
+    ASSERT_EQ(SQLGetStmtOption(stmt, SQL_MAX_ROWS, &rows), SQL_SUCCESS);
+    EXPECT_EQ(rows, 0xFFFFFFFFu);
+}
+
 TEST_F(Options, StatementOptionWritesThirtyTwoBitsForNarrowOptions) {
     SQLHSTMT stmt = Allocate(1);
-    size_t before = FrameCount();
-    ASSERT_EQ(SQLSetStmtOption(stmt, SQL_QUERY_TIMEOUT, 30), SQL_SUCCESS);
-    EXPECT_EQ(FrameCount(), before) << "the query timeout is only recorded";
+    ASSERT_EQ(SQLSetStmtOption(stmt, SQL_BIND_TYPE, 40), SQL_SUCCESS);
     unsigned char out[8];
     memset(out, 0xAB, sizeof out);
-    ASSERT_EQ(SQLGetStmtOption(stmt, SQL_QUERY_TIMEOUT, out), SQL_SUCCESS);
-    uint32_t timeout;
-    memcpy(&timeout, out, 4);
-    EXPECT_EQ(timeout, 30u);
+    ASSERT_EQ(SQLGetStmtOption(stmt, SQL_BIND_TYPE, out), SQL_SUCCESS);
+    uint32_t size;
+    memcpy(&size, out, 4);
+    EXPECT_EQ(size, 40u);
     EXPECT_EQ(out[4], 0xAB) << "32 bits only";
-    // Unknown options: accepted, nothing written.
-    EXPECT_EQ(SQLSetStmtOption(stmt, 1000, 5), SQL_SUCCESS);
-    memset(out, 0xAB, sizeof out);
-    EXPECT_EQ(SQLGetStmtOption(stmt, 1000, out), SQL_SUCCESS);
-    EXPECT_EQ(out[0], 0xAB);
-    uint32_t async = 7;
-    EXPECT_EQ(SQLSetStmtOption(stmt, SQL_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON), SQL_SUCCESS);
-    EXPECT_EQ(SQLGetStmtOption(stmt, SQL_ASYNC_ENABLE, &async), SQL_SUCCESS);
-    EXPECT_EQ(async, 0u);
-    EXPECT_EQ(FrameCount(), before);
 }
 
 TEST_F(Options, StatementOptionRefusals) {
     SQLHSTMT stmt = Allocate(1);
+    size_t before = FrameCount();
     SQLULEN out = 0;
-    EXPECT_EQ(SQLSetStmtOption(stmt, SQL_BIND_TYPE, 0), SQL_SUCCESS);
-    EXPECT_EQ(SQLGetStmtOption(stmt, SQL_BIND_TYPE, &out), SQL_ERROR);
-    ExpectRecord(env, dbc, stmt, "S1C00", 1062, "extended fetch not supported yet");
     EXPECT_EQ(SQLSetStmtOption(stmt, SQL_KEYSET_SIZE, 5), SQL_ERROR);
     ExpectRecord(env, dbc, stmt, "S1C00", 1059, "keyset-driven cursors not supported");
     EXPECT_EQ(SQLGetStmtOption(stmt, SQL_SIMULATE_CURSOR, &out), SQL_ERROR);
     ExpectRecord(env, dbc, stmt, "S1C00", 1060, "simulated cursors not used");
     EXPECT_EQ(SQLGetStmtOption(stmt, SQL_GET_BOOKMARK, &out), SQL_ERROR);
     ExpectRecord(env, dbc, stmt, "S1C00", 1061, "bookmarks not supported yet");
+    // Read-only and unknown options are refused, not accepted and ignored.
+    for (SQLUSMALLINT option : {SQL_GET_BOOKMARK, SQL_ROW_NUMBER, 1000}) {
+        EXPECT_EQ(SQLSetStmtOption(stmt, option, 5), SQL_ERROR) << option;
+        ExpectRecord(env, dbc, stmt, "S1092", 1054, "option type out of range");
+    }
+    unsigned char untouched[8];
+    memset(untouched, 0xAB, sizeof untouched);
+    EXPECT_EQ(SQLGetStmtOption(stmt, 1000, untouched), SQL_ERROR);
+    ExpectRecord(env, dbc, stmt, "S1092", 1054, "option type out of range");
+    EXPECT_EQ(untouched[0], 0xAB);
+    EXPECT_EQ(FrameCount(), before);
 }
 
 TEST_F(Options, RowNumberAsksTheServer) {
@@ -114,6 +188,35 @@ TEST_F(Options, ConnectionDefaultsGoWithStatementIdZeroAndReachLaterStatements) 
     uint32_t untouched = 77;
     EXPECT_EQ(SQLGetConnectOption(dbc, SQL_MAX_ROWS, &untouched), SQL_SUCCESS);
     EXPECT_EQ(untouched, 77u);
+}
+
+// The connection's defaults of statement options follow the statement's
+// rule: in effect, or "01S02" and the value statements then start with.
+TEST_F(Options, ConnectionDefaultsOfStatementOptionsSayWhatIsUsed) {
+    size_t before = FrameCount();
+    EXPECT_EQ(SQLSetConnectOption(dbc, SQL_QUERY_TIMEOUT, 30), SQL_SUCCESS_WITH_INFO);
+    ExpectRecord(env, dbc, nullptr, "01S02", 1054, "option value changed");
+    EXPECT_EQ(SQLSetConnectOption(dbc, SQL_ASYNC_ENABLE, SQL_ASYNC_ENABLE_ON), SQL_SUCCESS_WITH_INFO);
+    ExpectRecord(env, dbc, nullptr, "01S02", 1054, "option value changed");
+    EXPECT_EQ(SQLSetConnectOption(dbc, SQL_BIND_TYPE, 16), SQL_SUCCESS);
+    EXPECT_EQ(FrameCount(), before) << "applied by the driver";
+    peer.Then(Send(Reply(0)));
+    EXPECT_EQ(SQLSetConnectOption(dbc, SQL_CURSOR_TYPE, SQL_CURSOR_KEYSET_DRIVEN), SQL_SUCCESS_WITH_INFO);
+    ExpectRecord(env, dbc, nullptr, "01S02", 1054, "option value changed");
+    peer.Then(Send(Reply(-1)));
+    peer.Then(Send(ErrorReply("S1C00", 0, "bookmarks are not served")));
+    EXPECT_EQ(SQLSetConnectOption(dbc, SQL_USE_BOOKMARKS, SQL_UB_ON), SQL_ERROR);
+
+    SQLHSTMT stmt = Allocate(5);
+    struct Read {
+        SQLUSMALLINT option;
+        uint32_t value;
+    } reads[] = {{SQL_QUERY_TIMEOUT, 0}, {SQL_BIND_TYPE, 16}, {SQL_CURSOR_TYPE, 0}, {SQL_USE_BOOKMARKS, 0}};
+    for (const Read& r : reads) {
+        uint32_t value = 99;
+        ASSERT_EQ(SQLGetStmtOption(stmt, r.option, &value), SQL_SUCCESS);
+        EXPECT_EQ(value, r.value) << r.option;
+    }
 }
 
 TEST_F(Options, ConnectionOptionsAfterConnecting) {

@@ -71,6 +71,11 @@ check(tuple(cur.fetchone()), (100, "many 100"), "fetchone")
 check([tuple(r) for r in cur.fetchmany(3)], [(101, "many 101"), (102, "many 102"), (103, "many 103")], "fetchmany")
 check([r[0] for r in cur.fetchall()], list(range(104, 110)), "fetchall")
 check(cur.fetchone(), None, "fetchone after the end")
+# One result per statement: nextset ends it; skip moves over rows.
+cur.execute("SELECT i FROM py_values WHERE i >= ? ORDER BY i", 100)
+cur.skip(2)
+check(cur.fetchone()[0], 102, "fetchone after skip")
+check(cur.nextset(), False, "nextset")
 
 # Row counts of changes.
 cur.execute("UPDATE py_values SET s = ? WHERE i >= ?", "changed", 105)

@@ -25,7 +25,7 @@ std::set<int> Provided() {
     s.insert(23);
     for (int f = 40; f <= 55; ++f)
         s.insert(f);
-    for (int f : {58, 63, 64, 70, 72})
+    for (int f : {58, 59, 61, 63, 64, 70, 72})
         s.insert(f);
     return s;
 }
@@ -52,7 +52,7 @@ TEST_F(GetFunctionsTest, SingleFunctions) {
         SQLUSMALLINT exists;
     } cases[] = {
         {SQL_API_SQLGETINFO, SQL_TRUE},
-        {SQL_API_SQLEXTENDEDFETCH, SQL_FALSE},
+        {SQL_API_SQLEXTENDEDFETCH, SQL_TRUE},
         {SQL_API_SQLALLOCCONNECT, SQL_TRUE},
         {SQL_API_SQLSETCURSORNAME, SQL_TRUE},
         {SQL_API_SQLSETPARAM, SQL_FALSE},
@@ -61,7 +61,7 @@ TEST_F(GetFunctionsTest, SingleFunctions) {
         {SQL_API_SQLCOLUMNPRIVILEGES, SQL_FALSE},
         {SQL_API_SQLDATASOURCES, SQL_FALSE},
         {SQL_API_SQLDESCRIBEPARAM, SQL_TRUE},
-        {SQL_API_SQLMORERESULTS, SQL_FALSE},
+        {SQL_API_SQLMORERESULTS, SQL_TRUE},
         {SQL_API_SQLNATIVESQL, SQL_FALSE},
         {SQL_API_SQLNUMPARAMS, SQL_TRUE},
         {SQL_API_SQLPARAMOPTIONS, SQL_TRUE},
