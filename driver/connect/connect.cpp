@@ -48,6 +48,13 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
     if (conn.dataSource.Empty())
         return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMissingDataSource));
     ReadServerAndService(conn);
+    // The texts go into the request before the server is reached, so that
+    // one the request cannot carry whole is refused with nothing sent.
+    if (!request.SetLogin(conn.serverDataSource, conn.userName, password)) {
+        auto tooLong = [](const StringElement* e) { return e && e->value.TooLong(); };
+        bool refused = tooLong(request.dataSource()) || tooLong(request.userName()) || tooLong(request.password());
+        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, refused ? diag::kLoginTextTooLong : diag::kMemory));
+    }
 
     if (!conn.transport.InitiateConnection(conn.server, conn.service))
         return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kConnectionFailure));
@@ -69,8 +76,6 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
             conn.PushError(SQL_ERROR, kNativeCommunication, "08S01", text, __FILE_NAME__, __LINE__));
     }
 
-    if (!request.SetLogin(conn.serverDataSource, conn.userName, password))
-        return Refuse(conn, diag::kMemory, __LINE__);
     int status = STATUS_INTERNAL;
     int32_t rc = request.Exchange(status, conn.transport);
     if (rc == kReplySuccess) {

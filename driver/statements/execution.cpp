@@ -35,6 +35,13 @@ bool SetText(StringElement* element, const SQLCHAR* text, SQLINTEGER length) {
     return element && element->value.SetString(reinterpret_cast<const char*>(text), length);
 }
 
+// A text the element refused for its length is refused whole; nothing is sent.
+SQLRETURN TextFailure(Statement& stmt, const StringElement* element) {
+    if (element && element->value.TooLong())
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kStatementTooLong));
+    return MemoryFailure(stmt);
+}
+
 // Starts an execution: a fresh in-flight request of type Request with an
 // empty parameter set.
 template <class Request>
@@ -113,8 +120,10 @@ SQLRETURN Prepare(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
     stmt.resultColumns.DeleteAll();
     stmt.preparedMarkers = 0;
     PrepareRequest request;
-    if (request.ConstructionFailed() || !request.statement()->value.SetString(sql))
+    if (request.ConstructionFailed())
         return MemoryFailure(stmt);
+    if (!request.statement()->value.SetString(sql))
+        return TextFailure(stmt, request.statement());
     SQLRETURN rc = DescribeResult(stmt, StatementExchange(stmt, request), request.resultSetDescription());
     if (SQL_SUCCEEDED(rc))
         stmt.preparedMarkers = CountParameterMarkers(sql.Text(), sql.Length());
@@ -134,8 +143,9 @@ SQLRETURN ExecDirect(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
     stmt.preparedMarkers = 0;
     ExecDirectRequest* request = OpenExecution<ExecDirectRequest>(stmt);
     if (!request || !SetText(request->statement(), text, length)) {
+        SQLRETURN rc = TextFailure(stmt, request ? request->statement() : nullptr);
         stmt.DiscardInFlight();
-        return MemoryFailure(stmt);
+        return rc;
     }
     return RunExecution(stmt);
 }

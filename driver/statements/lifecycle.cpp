@@ -108,7 +108,8 @@ SQLRETURN SetCursorName(Statement& stmt, const SQLCHAR* szCursor, SQLSMALLINT cb
         return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemoryFailiure));
     SetCursorNameRequest request;
     if (!request.ConstructionFailed() && !request.cursorName()->value.SetString(name))
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+        return static_cast<SQLRETURN>(VORDO_PUSH(
+            stmt, SQL_ERROR, request.cursorName()->value.TooLong() ? diag::kCursorNameTooLong : diag::kMemory));
     return StatementExchange(stmt, request);
 }
 
