@@ -123,6 +123,13 @@ SQLRETURN Disconnect(Connection& conn) {
         conn.connected = false;
         return SQL_SUCCESS;
     }
+    // A server that has gone away has ended its session already: the
+    // connection is released here, and the warning says it was not told.
+    if (conn.connected && status == STATUS_COMMUNICATION) {
+        conn.transport.ReleaseConnection();
+        conn.connected = false;
+        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDisconnectError));
+    }
     return static_cast<SQLRETURN>(MapOutcome(conn, rc, status));
 }
 

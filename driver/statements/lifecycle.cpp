@@ -87,10 +87,19 @@ SQLRETURN CloseStatement(Statement& stmt, SQLUSMALLINT option) {
     default: break;
     }
     ForgetRow(stmt);
+    // With the server gone its statement and cursor are gone too: closing
+    // and dropping are done here, and the handle stays releasable.
+    if (stmt.connection->TransportBroken())
+        return SQL_SUCCESS;
     FreeStmtRequest request;
     if (EnumeratedElement* free = request.freeOption())
         free->value = option;
-    return StatementExchange(stmt, request);
+    request.SetStatementId(stmt.serverId);
+    int status = STATUS_INTERNAL;
+    int32_t rc = request.Exchange(status, stmt.connection->transport);
+    if (rc != kReplySuccess && stmt.connection->TransportBroken())
+        return SQL_SUCCESS;
+    return static_cast<SQLRETURN>(MapOutcome(stmt, rc, status));
 }
 
 SQLRETURN FreeStmt(Statement& stmt, SQLUSMALLINT option) {

@@ -75,6 +75,7 @@ const std::vector<Row> kTable = {
     DIAG(kNullPccol),
     DIAG(kNullPcrow),
     DIAG(kInvalidArgument),
+    DIAG(kDisconnectError),
     DIAG(kStatementTooLong),
     DIAG(kCatalogArgumentTooLong),
     DIAG(kCursorNameTooLong),
