@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <odbcinst.h>
+#include <sqlext.h>
 
 #include "connect/connection.h"
 #include "connect/connection_options.h"
@@ -111,6 +112,13 @@ SQLRETURN Connect(Connection& conn, const SQLCHAR* szDSN, SQLSMALLINT cbDSN, con
         !conn.userName.SetString(reinterpret_cast<const char*>(szUID), cbUID) ||
         !password.SetString(reinterpret_cast<const char*>(szAuthStr), cbAuthStr))
         return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMemory));
+    // No odbc.ini section can have a longer name (the driver manager refuses
+    // one before the driver; this is for callers that load it directly).
+    if (conn.dataSource.Length() > SQL_MAX_DSN_LENGTH) {
+        conn.dataSource.Clear();
+        conn.serverDataSource.Clear();
+        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kDataSourceNameTooLong));
+    }
     return ConnectToServer(conn, password);
 }
 

@@ -76,6 +76,7 @@ const std::vector<Row> kTable = {
     DIAG(kNullPcrow),
     DIAG(kInvalidArgument),
     DIAG(kDisconnectError),
+    DIAG(kDataSourceNameTooLong),
     DIAG(kStatementTooLong),
     DIAG(kCatalogArgumentTooLong),
     DIAG(kCursorNameTooLong),

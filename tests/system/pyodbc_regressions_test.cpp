@@ -1,6 +1,7 @@
-// vordad restarts under an application that has a result open: pyodbc,
-// through the unixODBC driver manager, sees the driver's records for every
-// failure, releases its cursor and connection, and connects again.
+// pyodbc through the unixODBC driver manager against a real vordad, where
+// the driver used to fail it: vordad restarting under a result that is
+// open (the driver's records for every failure, the cursor and connection
+// released, a new connection), and data source names over 15 characters.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -58,6 +59,27 @@ TEST(Restart, PyodbcSeesRecordsReleasesAndReconnects) {
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("pyodbc restart: all checks passed"), std::string::npos) << output;
     EXPECT_EQ(output.find("did not supply an error"), std::string::npos) << output;
+}
+
+// pyodbc connects through SQLDriverConnect ("DSN=..."), which kept only 15
+// characters of the name; names up to the driver manager's 32 work.
+TEST(LongDataSourceName, PyodbcConnectsByNamesUpTo32Characters) {
+    std::string python = vtest::PythonWithPyodbc();
+    if (python.empty())
+        GTEST_SKIP() << "no python3 with the pyodbc module (python3-pyodbc)";
+    vtest::TempDir dir;
+    auto server = vtest::VordadProcess::OnDatabase(dir.File("names.db"));
+    ASSERT_TRUE(server->Started()) << "vordad did not start: " << server->LogText();
+    for (size_t size : {16, 18, 32}) {
+        std::string stem = "long_dsn_" + server->Service() + "_";
+        std::string dsn = stem + std::string(size - stem.size(), 'n');
+        vtest::OdbcConfig::Get().AddDataSource(dsn, {{"Server", "127.0.0.1"}, {"Service", server->Service()}});
+        auto [code, output] = vtest::RunCommand(
+            vtest::SanitizerPrefix() + python + " -c \"import pyodbc; c = pyodbc.connect('DSN=" + dsn +
+            ";UID=demo;PWD=secret'); print('value', c.cursor().execute('SELECT 7').fetchone()[0])\" 2>&1");
+        EXPECT_EQ(code, 0) << dsn << ": " << output;
+        EXPECT_NE(output.find("value 7"), std::string::npos) << dsn << ": " << output;
+    }
 }
 
 }  // namespace
