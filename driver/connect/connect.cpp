@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <odbcinst.h>
+#include <sqlext.h>
 
 #include "connect/connection.h"
 #include "connect/connection_options.h"
@@ -48,6 +49,13 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
     if (conn.dataSource.Empty())
         return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMissingDataSource));
     ReadServerAndService(conn);
+    // The texts go into the request before the server is reached, so that
+    // one the request cannot carry whole is refused with nothing sent.
+    if (!request.SetLogin(conn.serverDataSource, conn.userName, password)) {
+        auto tooLong = [](const StringElement* e) { return e && e->value.TooLong(); };
+        bool refused = tooLong(request.dataSource()) || tooLong(request.userName()) || tooLong(request.password());
+        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, refused ? diag::kLoginTextTooLong : diag::kMemory));
+    }
 
     if (!conn.transport.InitiateConnection(conn.server, conn.service))
         return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kConnectionFailure));
@@ -69,8 +77,6 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
             conn.PushError(SQL_ERROR, kNativeCommunication, "08S01", text, __FILE_NAME__, __LINE__));
     }
 
-    if (!request.SetLogin(conn.serverDataSource, conn.userName, password))
-        return Refuse(conn, diag::kMemory, __LINE__);
     int status = STATUS_INTERNAL;
     int32_t rc = request.Exchange(status, conn.transport);
     if (rc == kReplySuccess) {
@@ -106,6 +112,13 @@ SQLRETURN Connect(Connection& conn, const SQLCHAR* szDSN, SQLSMALLINT cbDSN, con
         !conn.userName.SetString(reinterpret_cast<const char*>(szUID), cbUID) ||
         !password.SetString(reinterpret_cast<const char*>(szAuthStr), cbAuthStr))
         return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMemory));
+    // No odbc.ini section can have a longer name (the driver manager refuses
+    // one before the driver; this is for callers that load it directly).
+    if (conn.dataSource.Length() > SQL_MAX_DSN_LENGTH) {
+        conn.dataSource.Clear();
+        conn.serverDataSource.Clear();
+        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kDataSourceNameTooLong));
+    }
     return ConnectToServer(conn, password);
 }
 
@@ -117,6 +130,13 @@ SQLRETURN Disconnect(Connection& conn) {
         conn.transport.ReleaseConnection();
         conn.connected = false;
         return SQL_SUCCESS;
+    }
+    // A server that has gone away has ended its session already: the
+    // connection is released here, and the warning says it was not told.
+    if (conn.connected && status == STATUS_COMMUNICATION) {
+        conn.transport.ReleaseConnection();
+        conn.connected = false;
+        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDisconnectError));
     }
     return static_cast<SQLRETURN>(MapOutcome(conn, rc, status));
 }

@@ -59,6 +59,11 @@ public:
     // server session starts from its own defaults.
     uint8_t setOptions = 0;
 
+    // Open to a server that has gone away (a request failed in the
+    // transport): what needs the server fails, what releases things is done
+    // here alone.
+    bool TransportBroken() const { return connected && transport.State() == ClibConnection::kBroken; }
+
     // Destroys, in order, the strings, the statements, the records and the
     // transport, as the members' reverse declaration order does.
     ~Connection() override;

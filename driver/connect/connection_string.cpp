@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <odbcinst.h>
+#include <sqlext.h>
 
 #include "connect/connection.h"
 #include "core/text_copy.h"
@@ -77,9 +78,14 @@ SQLRETURN ApplyDataSource(Connection& conn, const char* connStr) {
     CopyText(conn.user, sizeof conn.user, "public");
     memset(conn.password, 0, sizeof conn.password);
 
-    char dsn[16];
-    if (GetConnectionValue(connStr, "DSN", dsn, sizeof dsn) < 0)
+    // Names as long as the driver manager allows; one longer is refused
+    // rather than cut into the name of another data source.
+    char dsn[SQL_MAX_DSN_LENGTH + 2];
+    int length = GetConnectionValue(connStr, "DSN", dsn, sizeof dsn);
+    if (length < 0)
         return SQL_SUCCESS;
+    if (length > SQL_MAX_DSN_LENGTH)
+        return VORDO_PUSH(conn, SQL_ERROR, diag::kDataSourceNameTooLong);
     if (!conn.dataSource.SetString(dsn) || !conn.serverDataSource.SetString(dsn)) {
         conn.dataSource.Clear();  // else a retry would take the data source as read
         return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);

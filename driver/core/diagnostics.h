@@ -64,6 +64,11 @@ inline constexpr Diag kProcedures{"S1C00", 1071, "SQL procedures are not support
 inline constexpr Diag kNullPccol{"S1000", 1072, "NULL pointer in argument pccol"};
 inline constexpr Diag kNullPcrow{"S1000", 1072, "NULL pointer in argument pcrow"};
 inline constexpr Diag kInvalidArgument{"S1009", 1072, "function called with invalid argument value"};
+// Texts the wire cannot carry whole (a string element counts 16 bits): refused, never cut.
+inline constexpr Diag kStatementTooLong{"S1090", 1072, "statement text too long (more than 65535 bytes)"};
+inline constexpr Diag kCatalogArgumentTooLong{"S1090", 1072, "catalog argument too long (more than 65535 bytes)"};
+inline constexpr Diag kCursorNameTooLong{"S1090", 1072, "cursor name too long (more than 65535 bytes)"};
+inline constexpr Diag kLoginTextTooLong{"S1090", 1072, "user name or password too long (more than 65535 bytes)"};
 // 3008: memory
 inline constexpr Diag kHdbcAllocation{"S1000", 3008, "HDBC: Allocation failed"};
 inline constexpr Diag kHstmtAllocation{"S1000", 3008, "HSTMT: Allocation failed"};
@@ -91,6 +96,8 @@ inline constexpr Diag kImMissingServer{"IM007", 3047, "missing server name"};
 inline constexpr Diag kImMissingService{"IM007", 3047, "missing protocol service name"};
 inline constexpr Diag kImMissingUser{"IM007", 3047, "missing user name"};
 inline constexpr Diag kImMissingPassword{"IM007", 3047, "missing password"};
+inline constexpr Diag kDataSourceNameTooLong{"S1090", 3047, "data source name too long (more than 32 characters)"};
+inline constexpr Diag kDisconnectError{"01002", 3047, "disconnect error: the server could not be told"};
 // Beyond the ODBC 2.0 tables: a connect on a connection that is open.
 inline constexpr Diag kAlreadyConnected{"08002", 3047, "connection in use"};
 // Beyond the ODBC 2.0 tables: arrays of parameter sets (SQLParamOptions).

@@ -96,9 +96,14 @@ bool GetSet(TypedList<T>& list, ReadCursor& cursor, int& status) {
     return true;
 }
 
+// A name in a description is the engine's, shown and never run: one over
+// the element's limit travels as its first 65535 bytes (less trailing
+// blanks, as the element stores it).
 uint32_t CappedLength(const String& s) {
-    return s.Length() > kMaxStringElementLength ? kMaxStringElementLength : s.Length();
+    return s.Length() > kMaxStringElementLength ? TrimmedLength(s.Text(), kMaxStringElementLength) : s.Length();
 }
+
+bool SetName(StringElement& element, const String& name) { return element.value.SetPrefix(name.Text(), name.Length()); }
 
 }  // namespace
 
@@ -303,8 +308,7 @@ bool ResultSetDescriptionElement::PutElement(WriteCursor& cursor, int& status) {
                                  &scale_,      &tableName_,     &sqlDataType_, &updatableElement_};
     uint16_t n = 0;
     for (ColumnDescription* c = list_.Head(); c && n < count; c = ColumnDescriptionList::NextOf(c), ++n) {
-        if (!columnName_.value.SetString(c->name) || !tableOwner_.value.SetString(c->owner) ||
-            !tableName_.value.SetString(c->table))
+        if (!SetName(columnName_, c->name) || !SetName(tableOwner_, c->owner) || !SetName(tableName_, c->table))
             return OutOfMemory(status);
         lengthElement_.value = c->length;
         nullability_.value = c->nullability;

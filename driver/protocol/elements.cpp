@@ -172,6 +172,27 @@ bool EnumeratedElement::PutElement(WriteCursor& cursor, int& status) {
     return PutEnumeratedElement(static_cast<int16_t>(value & 0xFFFF), cursor, status);
 }
 
+bool ElementText::Check(bool stored) {
+    tooLong_ = false;
+    if (stored && text_.Length() > kMaxStringElementLength) {
+        text_.Clear();
+        tooLong_ = true;
+        return false;
+    }
+    return stored;
+}
+
+bool ElementText::SetString(const char* source, int32_t length) { return Check(text_.SetString(source, length)); }
+
+bool ElementText::SetString(const char* source) { return Check(text_.SetString(source)); }
+
+bool ElementText::SetString(const String& other) { return Check(text_.SetString(other)); }
+
+bool ElementText::SetPrefix(const char* source, uint32_t length) {
+    uint32_t n = length > kMaxStringElementLength ? kMaxStringElementLength : length;
+    return Check(text_.SetString(source, static_cast<int32_t>(n)));
+}
+
 bool StringElement::GetElement(ReadCursor& cursor, int& status) {
     uint16_t n;
     const uint8_t* bytes;
@@ -187,7 +208,7 @@ bool StringElement::GetElement(ReadCursor& cursor, int& status) {
 
 bool StringElement::PutElement(WriteCursor& cursor, int&) {
     TraceText(Id(), ".PutElement()", value.Text());
-    uint16_t n = WireLength();
+    uint16_t n = static_cast<uint16_t>(value.Length());
     cursor.U16(n);
     cursor.Bytes(value.Text(), n);
     return true;

@@ -92,21 +92,53 @@ public:
     int32_t value = 0;
 };
 
-// The text's length as u16, then its bytes without a terminator. A text
-// longer than 65535 bytes is sent cut to that length.
+constexpr uint32_t kMaxStringElementLength = 0xFFFF;
+
+// The text of a string element. Its count is 16 bits on the wire, so a text
+// longer than kMaxStringElementLength cannot travel whole; setting one fails
+// and leaves the element empty, since a statement cut short can be another
+// statement. Every sender turns that failure into its refusal before any
+// byte is sent. Reads as a String everywhere else.
+class ElementText {
+public:
+    // String's rules (ODBC lengths, trailing blanks dropped). False when
+    // memory runs out or the text is too long; TooLong() tells which.
+    bool SetString(const char* source, int32_t length);
+    bool SetString(const char* source);
+    bool SetString(const String& other);
+    // For texts that are read and never run (a diagnostic's text): keeps
+    // the first kMaxStringElementLength bytes.
+    bool SetPrefix(const char* source, uint32_t length);
+    void Clear() {
+        text_.Clear();
+        tooLong_ = false;
+    }
+
+    bool TooLong() const { return tooLong_; }
+    uint32_t Length() const { return text_.Length(); }
+    const char* Text() const { return text_.Text(); }
+    bool Empty() const { return text_.Empty(); }
+    bool IsSet() const { return text_.IsSet(); }
+    const String& Str() const { return text_; }
+    operator const String&() const { return text_; }
+
+private:
+    bool Check(bool stored);
+
+    String text_;
+    bool tooLong_ = false;
+};
+
+// The text's length as u16, then its bytes without a terminator.
 class StringElement : public IdentifiedElement {
 public:
     explicit StringElement(Eid id) : IdentifiedElement(id) {}
     bool GetElement(ReadCursor& cursor, int& status) override;
     bool PutElement(WriteCursor& cursor, int& status) override;
-    uint32_t ElementSize() const override { return 2 + WireLength(); }
+    uint32_t ElementSize() const override { return 2 + value.Length(); }
 
-    uint16_t WireLength() const { return value.Length() > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(value.Length()); }
-
-    String value;
+    ElementText value;
 };
-
-constexpr uint32_t kMaxStringElementLength = 0xFFFF;
 
 // The value's name in the table of an enumerated element, "<unknown>" when
 // the value (or the table) is absent.

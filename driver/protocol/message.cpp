@@ -182,8 +182,18 @@ bool CQMessage::ReceiveReply(int& status, ClibConnection& transport) {
 }
 
 int32_t CQMessage::Exchange(int& status, ClibConnection& transport) {
-    if (!SendRequest(status, transport) || !ReceiveReply(status, transport))
+    // Once the stream has broken, a request would only fail again, or wait
+    // for a server that is no longer there.
+    if (transport.State() == ClibConnection::kBroken) {
+        status = STATUS_COMMUNICATION;
         return kReplyError;
+    }
+    if (!SendRequest(status, transport) || !ReceiveReply(status, transport)) {
+        // Half a frame may have gone either way: the stream is out of step.
+        if (status == STATUS_COMMUNICATION)
+            transport.MarkBroken();
+        return kReplyError;
+    }
     status = STATUS_SERVER;
     // The reply header is the return code alone (see the constructor).
     CQElement* rc = replyHeader.Head();

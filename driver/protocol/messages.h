@@ -27,7 +27,8 @@ public:
     MessageOf() : CQMessage(kCode) {}
 
     // dataSource, userName, password := the three texts; false when memory
-    // runs out or the message is incomplete.
+    // runs out, the message is incomplete or a text is too long for its
+    // element (TooLong of that element's value).
     bool SetLogin(const String& dataSourceName, const String& user, const String& pass);
 };
 

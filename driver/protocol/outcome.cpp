@@ -31,8 +31,8 @@ void FetchServerError(HandleObject& handle, ClibConnection* transport, uint32_t 
     EnumeratedElement* code = request.errorCode();
     Int16Element* line = request.lineNumber();
     String empty;
-    if (!record->Setup(SOURCE_SERVER, code ? code->value : 0, state ? state->value : empty, text ? text->value : empty,
-                       file ? file->value : empty, line ? line->value : 0)) {
+    if (!record->Setup(SOURCE_SERVER, code ? code->value : 0, state ? state->value.Str() : empty,
+                       text ? text->value.Str() : empty, file ? file->value.Str() : empty, line ? line->value : 0)) {
         delete record;
         return;
     }

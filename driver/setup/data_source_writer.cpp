@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <odbcinst.h>
+#include <sqlext.h>
 
 #include "platform/message_box.h"
 
@@ -67,6 +68,10 @@ bool WriteDataSource(void* owner, SetupRecord& record) {
     const char* name = record.Value(ATTR_DSN);
     if (record.newDataSource && !*name)
         return false;
+    // The installer takes no longer section name; say so instead of failing
+    // without a word.
+    if (strlen(name) > SQL_MAX_DSN_LENGTH)
+        return Refuse(owner, "was not written: its name is longer than 32 characters", name);
     for (int a = 0; a < ATTR_COUNT; ++a)
         if (!Printable(record.attributes[a].value))
             return Refuse(owner, "was not written: a value holds a control character", name);

@@ -101,7 +101,8 @@ SQLRETURN RunCatalog(Statement& stmt, CatalogCall call, const CatalogText* texts
         for (int i = 0; i < count && i < 4; ++i) {
             auto* e = static_cast<StringElement*>(request->Find(elements[i]));
             if (e && !e->value.SetString(values[i]))
-                return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+                return static_cast<SQLRETURN>(
+                    VORDO_PUSH(stmt, SQL_ERROR, e->value.TooLong() ? diag::kCatalogArgumentTooLong : diag::kMemory));
         }
         SetNumbers(call, *request, numbers);
     }

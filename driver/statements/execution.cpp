@@ -53,6 +53,13 @@ bool SetText(StringElement* element, const SQLCHAR* text, SQLINTEGER length) {
     return element && element->value.SetString(reinterpret_cast<const char*>(text), length);
 }
 
+// A text the element refused for its length is refused whole; nothing is sent.
+SQLRETURN TextFailure(Statement& stmt, const StringElement* element) {
+    if (element && element->value.TooLong())
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kStatementTooLong));
+    return MemoryFailure(stmt);
+}
+
 // Starts an execution: a fresh in-flight request of type Request with an
 // empty parameter set.
 template <class Request>
@@ -81,16 +88,18 @@ SQLRETURN RunExecution(Statement& stmt) {
 
 // One execution of open's request per parameter set, in order. A set that
 // fails ends the batch with SQL_ERROR; the number of the set being executed
-// stays in the application's counter, so it names the failing one.
+// stays in the application's counter, so it names the failing one. open
+// makes the set's request: SQL_SUCCESS, or the failure it recorded.
 template <class Open>
 SQLRETURN RunSets(Statement& stmt, Open open) {
     stmt.paramSet = 0;
     if (stmt.paramSets <= 1) {
         if (stmt.paramSetsProcessed)
             *stmt.paramSetsProcessed = 1;
-        if (!open()) {
+        SQLRETURN opened = open();
+        if (opened != SQL_SUCCESS) {
             stmt.DiscardInFlight();
-            return MemoryFailure(stmt);
+            return opened;
         }
         return RunExecution(stmt);
     }
@@ -104,13 +113,11 @@ SQLRETURN RunSets(Statement& stmt, Open open) {
         if (stmt.paramSetsProcessed)
             *stmt.paramSetsProcessed = static_cast<SQLULEN>(set + 1);
         stmt.paramSet = set;
-        SQLRETURN rc;
-        if (open()) {
+        SQLRETURN rc = open();
+        if (rc == SQL_SUCCESS)
             rc = RunExecution(stmt);
-        } else {
+        else
             stmt.DiscardInFlight();
-            rc = MemoryFailure(stmt);
-        }
         // No rows for one set is no failure of the batch.
         if (rc == SQL_SUCCESS_WITH_INFO || (rc == SQL_SUCCESS && overall == SQL_NO_DATA_FOUND))
             overall = rc;
@@ -174,8 +181,10 @@ SQLRETURN Prepare(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
     stmt.resultColumns.DeleteAll();
     stmt.preparedMarkers = 0;
     PrepareRequest request;
-    if (request.ConstructionFailed() || !request.statement()->value.SetString(sql))
+    if (request.ConstructionFailed())
         return MemoryFailure(stmt);
+    if (!request.statement()->value.SetString(sql))
+        return TextFailure(stmt, request.statement());
     SQLRETURN rc = DescribeResult(stmt, StatementExchange(stmt, request), request.resultSetDescription());
     if (SQL_SUCCEEDED(rc))
         stmt.preparedMarkers = CountParameterMarkers(sql.Text(), sql.Length());
@@ -183,7 +192,7 @@ SQLRETURN Prepare(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
 }
 
 SQLRETURN Execute(Statement& stmt) {
-    return RunSets(stmt, [&] { return OpenExecution<ExecuteRequest>(stmt) != nullptr; });
+    return RunSets(stmt, [&] { return OpenExecution<ExecuteRequest>(stmt) ? SQL_SUCCESS : MemoryFailure(stmt); });
 }
 
 SQLRETURN ExecDirect(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
@@ -191,9 +200,12 @@ SQLRETURN ExecDirect(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
     stmt.preparedMarkers = 0;
     // Every set carries the text again: direct execution leaves nothing
     // prepared that a later set could execute.
-    return RunSets(stmt, [&] {
+    return RunSets(stmt, [&]() -> SQLRETURN {
         ExecDirectRequest* request = OpenExecution<ExecDirectRequest>(stmt);
-        return request && SetText(request->statement(), text, length);
+        if (request && SetText(request->statement(), text, length))
+            return SQL_SUCCESS;
+        // A text too long for the wire is refused before anything is sent.
+        return TextFailure(stmt, request ? request->statement() : nullptr);
     });
 }
 

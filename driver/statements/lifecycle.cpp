@@ -88,10 +88,19 @@ SQLRETURN CloseStatement(Statement& stmt, SQLUSMALLINT option) {
     default: break;
     }
     ForgetRow(stmt);
+    // With the server gone its statement and cursor are gone too: closing
+    // and dropping are done here, and the handle stays releasable.
+    if (stmt.connection->TransportBroken())
+        return SQL_SUCCESS;
     FreeStmtRequest request;
     if (EnumeratedElement* free = request.freeOption())
         free->value = option;
-    return StatementExchange(stmt, request);
+    request.SetStatementId(stmt.serverId);
+    int status = STATUS_INTERNAL;
+    int32_t rc = request.Exchange(status, stmt.connection->transport);
+    if (rc != kReplySuccess && stmt.connection->TransportBroken())
+        return SQL_SUCCESS;
+    return static_cast<SQLRETURN>(MapOutcome(stmt, rc, status));
 }
 
 SQLRETURN FreeStmt(Statement& stmt, SQLUSMALLINT option) {
@@ -109,7 +118,8 @@ SQLRETURN SetCursorName(Statement& stmt, const SQLCHAR* szCursor, SQLSMALLINT cb
         return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemoryFailiure));
     SetCursorNameRequest request;
     if (!request.ConstructionFailed() && !request.cursorName()->value.SetString(name))
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+        return static_cast<SQLRETURN>(VORDO_PUSH(
+            stmt, SQL_ERROR, request.cursorName()->value.TooLong() ? diag::kCursorNameTooLong : diag::kMemory));
     return StatementExchange(stmt, request);
 }
 

@@ -182,7 +182,7 @@ vordo::ReplyCode Session::Error(vordo::CQMessage& m) {
         return vordo::kReplyNoData;
     m.sqlstate()->value.SetString(lastError_.sqlstate.c_str(), static_cast<int32_t>(lastError_.sqlstate.size()));
     m.errorCode()->value = lastError_.native;
-    m.errorText()->value.SetString(lastError_.text.c_str(), static_cast<int32_t>(lastError_.text.size()));
+    m.errorText()->value.SetPrefix(lastError_.text.c_str(), static_cast<uint32_t>(lastError_.text.size()));
     m.fileName()->value.SetString(lastError_.file.c_str(), static_cast<int32_t>(lastError_.file.size()));
     m.lineNumber()->value = static_cast<int16_t>(lastError_.line);
     lastError_ = ServerError();

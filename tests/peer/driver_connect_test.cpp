@@ -321,3 +321,65 @@ TEST_F(TerminalDriverConnect, WithoutATerminalANeededDialogEndsAsCancelled) {
 }
 
 }  // namespace
+
+namespace {
+
+// Data source names up to the driver manager's 32 characters reach their
+// entry and the server whole on every connect path; a longer one is
+// refused before anything is sent.
+TEST_F(DriverConnect, DataSourceNamesUpTo32CharactersOnEveryPath) {
+    struct Path {
+        const char* what;
+        std::function<SQLRETURN(const std::string&)> connect;
+    };
+    const Path paths[] = {
+        {"SQLConnect",
+         [this](const std::string& dsn) {
+             return SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>(dsn.c_str())), SQL_NTS,
+                               reinterpret_cast<SQLCHAR*>(const_cast<char*>("joe")), SQL_NTS,
+                               reinterpret_cast<SQLCHAR*>(const_cast<char*>("pw")), SQL_NTS);
+         }},
+        {"SQLDriverConnect",
+         [this](const std::string& dsn) { return Call("DSN=" + dsn + ";UID=joe;PWD=pw", SQL_DRIVER_NOPROMPT); }},
+        {"SQLBrowseConnect", [this](const std::string& dsn) { return Browse("DSN=" + dsn + ";UID=joe;PWD=pw"); }},
+    };
+    // The fields of a connection string stay with the handle: each case
+    // starts from a new one.
+    auto FreshConnection = [this] {
+        ASSERT_EQ(SQLFreeConnect(dbc), SQL_SUCCESS);
+        ASSERT_EQ(SQLAllocConnect(env, &dbc), SQL_SUCCESS);
+    };
+    int serial = 0;
+    for (const Path& p : paths) {
+        for (size_t size : {18, 32}) {
+            SCOPED_TRACE(std::string(p.what) + ", " + std::to_string(size) + " characters");
+            std::string stem = "dsn" + std::to_string(++serial) + "_";
+            std::string dsn = stem + std::string(size - stem.size(), 'n');
+            FreshConnection();
+            AddDataSource(dsn, "127.0.0.1", peer.Service());
+            size_t before = peer.Frames().size();
+            peer.Then(Send(ConnectReply()));
+            ASSERT_EQ(p.connect(dsn), SQL_SUCCESS) << Errors();
+            ASSERT_TRUE(peer.WaitForFrames(before + 1));
+            EXPECT_EQ(ToHex(peer.Frames()[before].bytes), ToHex(U32(static_cast<uint32_t>(6 + dsn.size() + 3 + 2)) +
+                                                                U16(5) + Text(dsn) + Text("joe") + Text("pw")));
+            peer.Then(Send(Reply(0)));
+            ASSERT_EQ(SQLDisconnect(dbc), SQL_SUCCESS) << Errors();
+            ASSERT_TRUE(peer.WaitForFrames(before + 2));
+        }
+        SCOPED_TRACE(std::string(p.what) + ", 33 characters");
+        std::string dsn(33, 'n');
+        FreshConnection();
+        AddDataSource(dsn, "127.0.0.1", peer.Service());
+        int connections = peer.Connections();
+        EXPECT_EQ(p.connect(dsn), SQL_ERROR);
+        auto records = Records(env, dbc, nullptr);
+        ASSERT_EQ(records.size(), 1u) << Describe(records);
+        EXPECT_EQ(records[0].state, "S1090");
+        EXPECT_EQ(records[0].native, 3047);
+        EXPECT_EQ(records[0].message, "[QTX][Vorda ODBC Client]data source name too long (more than 32 characters)");
+        EXPECT_EQ(peer.Connections(), connections) << "nothing is sent";
+    }
+}
+
+}  // namespace

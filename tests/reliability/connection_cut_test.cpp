@@ -11,9 +11,10 @@ namespace vrel {
 namespace {
 
 const Expectation kCut = {
-    // "" : the record of an error request whose reply was cut.
-    {"08S01", "08001", ""},
-    {"08S01", "08001", "", "08002", "S1010", "24000", "S1002", "01004"},
+    // "" : the record of an error request whose reply was cut; 01002: the
+    // disconnect that released the connection all the same.
+    {"08S01", "08001", "", "01002"},
+    {"08S01", "08001", "", "01002", "08002", "S1010", "24000", "S1002", "01004"},
 };
 
 using ConnectionCut = ReliabilityTest;

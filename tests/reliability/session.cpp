@@ -36,7 +36,10 @@ bool Session::Check(const char* what, SQLRETURN rc, SQLHSTMT stmt, std::initiali
     // calls may see anything the first failure changed.
     bool lostWarning = rc == SQL_SUCCESS && records.empty() &&
                        std::find(clean.begin(), clean.end(), SQL_SUCCESS_WITH_INFO) != clean.end();
-    bool bad = first && rc != SQL_ERROR && !lostWarning && !lostRecord;
+    // A release that the break did not stop (SQLDisconnect) reports it as a
+    // warning with its record.
+    bool warned = rc == SQL_SUCCESS_WITH_INFO && !records.empty();
+    bool bad = first && rc != SQL_ERROR && !lostWarning && !lostRecord && !warned;
     for (const auto& r : records) {
         std::string numbered = r.state + "/" + std::to_string(r.native);
         if (std::find(allowed.begin(), allowed.end(), r.state) == allowed.end() &&
@@ -60,7 +63,9 @@ bool Session::Connect() {
 }
 
 bool Session::Disconnect() {
-    connected = !Call("SQLDisconnect", SQLDisconnect(dbc));
+    SQLRETURN rc = SQLDisconnect(dbc);
+    Call("SQLDisconnect", rc);
+    connected = !SQL_SUCCEEDED(rc);
     return !connected;
 }
 

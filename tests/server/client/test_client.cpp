@@ -13,7 +13,7 @@ namespace vtest {
 
 std::string Text(const vordo::String& s) { return std::string(s.Text(), s.Length()); }
 
-void SetText(vordo::String& s, const std::string& text) {
+void SetText(vordo::ElementText& s, const std::string& text) {
     s.SetString(text.c_str(), static_cast<int32_t>(text.size()));
 }
 

@@ -24,7 +24,7 @@ struct ServerRecord {
 };
 
 std::string Text(const vordo::String& s);
-void SetText(vordo::String& s, const std::string& text);
+void SetText(vordo::ElementText& s, const std::string& text);
 
 class TestClient {
 public:

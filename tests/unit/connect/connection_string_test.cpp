@@ -64,6 +64,8 @@ protected:
         vtest::DefineDataSource("csAsk", {{"Server", "db.example"}, {"Service", "5480"}, {"Password", "YES"}});
         vtest::DefineDataSource("csBare", {});
         vtest::DefineDataSource("abcdefghijklmno", {{"Server", "cut.example"}});
+        vtest::DefineDataSource("bench_vordo_sqlite", {{"Server", "eighteen.example"}});
+        vtest::DefineDataSource(std::string(32, 'd'), {{"Server", "longest.example"}});
     }
 
     SQLRETURN Apply(const char* connStr) {
@@ -100,10 +102,41 @@ TEST_F(ConnectionStringTest, DefaultsApplyWithoutAnEntry) {
     EXPECT_FALSE(conn.askPassword);
 }
 
-TEST_F(ConnectionStringTest, LongDataSourceNameIsCutToFifteen) {
-    ASSERT_EQ(Apply("DSN=abcdefghijklmnopqrst"), SQL_SUCCESS);
-    EXPECT_STREQ(conn.dataSource.Text(), "abcdefghijklmno");
-    EXPECT_STREQ(conn.server, "cut.example") << "the entry of the cut name is read";
+// Names up to the driver manager's limit of 32 are taken whole and their
+// entry read; a longer one is refused, never cut into another name.
+TEST_F(ConnectionStringTest, DataSourceNamesUpTo32CharactersAreTakenWhole) {
+    struct Case {
+        std::string name;
+        const char* server;  // null: refused
+    } cases[] = {
+        {"abcdefghijklmno", "cut.example"},
+        {"bench_vordo_sqlite", "eighteen.example"},
+        {"{bench_vordo_sqlite}", "eighteen.example"},
+        {std::string(32, 'd'), "longest.example"},
+        {std::string(33, 'd'), nullptr},
+        {"abcdefghijklmno" + std::string(40, 'x'), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection fresh;
+        std::string connStr = "DSN=" + c.name + ";UID=u";
+        SQLRETURN rc = vordo::ApplyDataSource(fresh, connStr.c_str());
+        if (c.server) {
+            ASSERT_EQ(rc, SQL_SUCCESS);
+            std::string name = c.name[0] == '{' ? c.name.substr(1, c.name.size() - 2) : c.name;
+            EXPECT_EQ(fresh.dataSource.Text(), name);
+            EXPECT_EQ(fresh.serverDataSource.Text(), name);
+            EXPECT_STREQ(fresh.server, c.server);
+            EXPECT_EQ(fresh.errors.Count(), 0u);
+        } else {
+            EXPECT_EQ(rc, SQL_ERROR);
+            EXPECT_TRUE(fresh.dataSource.Empty()) << "a retry starts over";
+            ASSERT_EQ(fresh.errors.Count(), 1u);
+            EXPECT_STREQ(fresh.errors.Head()->state.Text(), "S1090");
+            EXPECT_EQ(fresh.errors.Head()->codes, 3047);
+            EXPECT_STREQ(fresh.errors.Head()->text.Text(), "data source name too long (more than 32 characters)");
+        }
+    }
 }
 
 TEST_F(ConnectionStringTest, ServerDsnWithoutDriverIsIgnored) {

@@ -44,6 +44,20 @@ TEST(ResultSetDescription, OneIntegerColumnNamedId) {
     EXPECT_EQ(ToHex(Encode(e)), ToHex(FromHex(kIdColumn)));
 }
 
+// A name the engine made longer than an element holds travels as its first
+// 65535 bytes; a blank at the cut is dropped, and the size written in
+// advance still matches the bytes.
+TEST(ResultSetDescription, AnOverlongNameIsCutAndTheSizeMatchesTheBytes) {
+    ResultSetDescriptionElement e;
+    ASSERT_TRUE(Decode(e, FromHex(kIdColumn)).ok);
+    ColumnDescription* c = e.List().Head();
+    std::string name = std::string(65534, 'n') + "  tail";
+    ASSERT_TRUE(c->name.SetString(name.c_str()));
+    std::string bytes = Encode(e);
+    EXPECT_EQ(e.ElementSize(), bytes.size());
+    EXPECT_EQ(ToHex(bytes.substr(2, 2)), "FE FF");
+}
+
 TEST(ResultSetDescription, EmptyIsTwoBytesAndReplacesThePreviousColumns) {
     ResultSetDescriptionElement e;
     ASSERT_TRUE(Decode(e, FromHex(kIdColumn)).ok);

@@ -205,14 +205,55 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ShortFrames,
                                                    "01 00 02 00 49 44 04 00 00 00 00 00 00 00 0A 00 00 00 00 00 00 00 04 00 00 00"}));
 // clang-format on
 
-TEST(StringElement, LongerThanItsCountIsCutSoThatCountBytesAndSizeAgree) {
+// The count is 16 bits: a longer text is refused, never cut, by every form of
+// setting it; trailing blanks do not count, since they are not sent.
+TEST(StringElement, ATextLongerThanItsCountIsRefusedAndLeavesTheElementEmpty) {
+    struct Case {
+        const char* what;
+        std::string text;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"65535 bytes", std::string(65535, 'x'), true},
+        {"65535 bytes and blanks", std::string(65535, 'x') + "     ", true},
+        {"65536 bytes", std::string(65536, 'x'), false},
+        {"200 KB", std::string(200000, 'y'), false},
+    };
+    for (const Case& c : cases) {
+        StringElement e(Eid::statement);
+        ASSERT_TRUE(e.value.SetString("SELECT 1"));
+        String source;
+        ASSERT_TRUE(source.SetString(c.text.c_str()));
+        bool results[] = {e.value.SetString(c.text.c_str()),
+                          e.value.TooLong() == !c.stored,
+                          e.value.SetString(c.text.c_str(), static_cast<int32_t>(c.text.size())),
+                          e.value.TooLong() == !c.stored,
+                          e.value.SetString(source),
+                          e.value.TooLong() == !c.stored};
+        for (int i = 0; i < 6; i += 2) {
+            EXPECT_EQ(results[i], c.stored) << c.what << ", form " << i / 2;
+            EXPECT_TRUE(results[i + 1]) << c.what << ", form " << i / 2;
+        }
+        std::string bytes = Encode(e);
+        EXPECT_EQ(e.ElementSize(), bytes.size()) << c.what;
+        if (c.stored) {
+            EXPECT_EQ(bytes.substr(0, 2), FromHex("FF FF")) << c.what;
+            EXPECT_EQ(bytes.size(), 2u + 65535u) << c.what;
+        } else {
+            EXPECT_EQ(ToHex(bytes), "00 00") << c.what;
+        }
+    }
+}
+
+TEST(StringElement, APrefixKeepsTheFirst65535BytesForTextsThatAreOnlyRead) {
     std::string text(70000, 'x');
-    StringElement e(Eid::statement);
-    ASSERT_TRUE(e.value.SetString(text.c_str()));
-    EXPECT_EQ(e.ElementSize(), 2u + 65535u);
+    StringElement e(Eid::errorText);
+    ASSERT_TRUE(e.value.SetPrefix(text.c_str(), static_cast<uint32_t>(text.size())));
+    EXPECT_FALSE(e.value.TooLong());
     std::string bytes = Encode(e);
     EXPECT_EQ(bytes.substr(0, 2), FromHex("FF FF"));
     EXPECT_EQ(bytes.size(), 2u + 65535u);
+    EXPECT_EQ(e.ElementSize(), bytes.size());
 }
 
 TEST(StringElement, MemoryFailureWhileDecodingIsReported) {

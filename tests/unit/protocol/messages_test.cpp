@@ -252,7 +252,8 @@ namespace {
 // A message sent again keeps the room of a longer frame, so that its next
 // frames allocate nothing, but gives back the room of a huge one.
 TEST(Messages, AFrameKeepsItsRoomUpToABound) {
-    const std::string longer(1000, 'L'), huge(100000, 'H');
+    // The longest text an element carries makes a frame over the bound.
+    const std::string longer(1000, 'L'), huge(65535, 'H');
     PrepareRequest m;
     ASSERT_FALSE(m.ConstructionFailed());
     ASSERT_TRUE(m.statement()->value.SetString(longer.c_str(), static_cast<uint32_t>(longer.size())));
