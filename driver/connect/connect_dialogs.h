@@ -12,8 +12,8 @@ struct LoginFields {
     char dataSource[256];
     char server[64];
     char service[32];
-    char user[32];
-    char password[32];
+    char user[256];
+    char password[256];
 };
 
 // The procedure of dialogs 102 and 103 (exported as PswdDlgProc); data is a LoginFields.

@@ -1,6 +1,7 @@
 // Connection: the object behind an HDBC.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/call_lock.h"
@@ -11,6 +12,9 @@
 #include "protocol/native_lengths.h"
 
 namespace vordo {
+
+// The longest user name or password a connection string may carry.
+constexpr size_t kMaxLoginText = 255;
 
 class Environment;
 class Statement;
@@ -50,8 +54,10 @@ public:
     char driverName[64] = {};
     char server[64] = {};
     char service[32] = {};
-    char user[32] = {};
-    char password[32] = {};
+    // Room for kMaxLoginText bytes and one more, so that a longer value is
+    // seen and refused rather than cut into another name or password.
+    char user[kMaxLoginText + 2] = {};
+    char password[kMaxLoginText + 2] = {};
     bool askPassword = false;  // flags bit 0
     bool connected = false;    // flags bit 1
     // The server-applied options the application has set (access mode,

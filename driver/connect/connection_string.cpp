@@ -111,12 +111,20 @@ SQLRETURN ApplyKeywords(Connection& conn, const char* connStr) {
     }
     GetConnectionValue(connStr, "Server", conn.server, sizeof conn.server);
     GetConnectionValue(connStr, "Service", conn.service, sizeof conn.service);
-    if (GetConnectionValue(connStr, "UID", conn.user, sizeof conn.user) < 0)
-        GetConnectionValue(connStr, "User", conn.user, sizeof conn.user);
+    int user = GetConnectionValue(connStr, "UID", conn.user, sizeof conn.user);
+    if (user < 0)
+        user = GetConnectionValue(connStr, "User", conn.user, sizeof conn.user);
     char ask[16];
     if (GetConnectionValue(connStr, "Password", ask, sizeof ask) >= 0)
         conn.askPassword = strcasecmp(ask, "yes") == 0;
-    GetConnectionValue(connStr, "PWD", conn.password, sizeof conn.password);
+    int password = GetConnectionValue(connStr, "PWD", conn.password, sizeof conn.password);
+    if (user > int(kMaxLoginText) || password > int(kMaxLoginText)) {
+        // A cut name or password would log in as someone else or fail as
+        // a wrong password: neither is kept.
+        conn.user[0] = '\0';
+        memset(conn.password, 0, sizeof conn.password);
+        return VORDO_PUSH(conn, SQL_ERROR, diag::kLoginTextTooLongForString);
+    }
     return SQL_SUCCESS;
 }
 

@@ -97,6 +97,7 @@ inline constexpr Diag kImMissingService{"IM007", 3047, "missing protocol service
 inline constexpr Diag kImMissingUser{"IM007", 3047, "missing user name"};
 inline constexpr Diag kImMissingPassword{"IM007", 3047, "missing password"};
 inline constexpr Diag kDataSourceNameTooLong{"S1090", 3047, "data source name too long (more than 32 characters)"};
+inline constexpr Diag kLoginTextTooLongForString{"S1090", 3047, "user name or password too long (more than 255 bytes)"};
 inline constexpr Diag kDisconnectError{"01002", 3047, "disconnect error: the server could not be told"};
 // Beyond the ODBC 2.0 tables: a connect on a connection that is open.
 inline constexpr Diag kAlreadyConnected{"08002", 3047, "connection in use"};

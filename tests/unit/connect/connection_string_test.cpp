@@ -296,4 +296,38 @@ TEST(PasswordMaskBuffer, NeverWritesBeyondIt) {
     EXPECT_EQ(std::string(out).find("secret"), std::string::npos);
 }
 
+// A user name or password of up to 255 bytes is taken whole; a longer one is
+// refused and neither is kept, never cut into another login.
+TEST_F(ConnectionStringTest, LoginTextsUpTo255BytesAreTakenWhole) {
+    struct Case {
+        std::string keyword;
+        size_t length;
+        bool taken;
+    } cases[] = {
+        {"UID", 40, true}, {"UID", 255, true}, {"UID", 256, false}, {"User", 300, false},
+        {"PWD", 40, true}, {"PWD", 255, true}, {"PWD", 256, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword + " of " + std::to_string(c.length));
+        Connection fresh;
+        std::string value(c.length, 'v');
+        std::string connStr = "DSN=csBare;" + c.keyword + "=" + value;
+        SQLRETURN rc = vordo::ApplyDataSource(fresh, connStr.c_str());
+        ASSERT_EQ(rc, SQL_SUCCESS);
+        rc = vordo::ApplyKeywords(fresh, connStr.c_str());
+        const char* field = c.keyword == "PWD" ? fresh.password : fresh.user;
+        if (c.taken) {
+            EXPECT_EQ(rc, SQL_SUCCESS);
+            EXPECT_EQ(field, value);
+        } else {
+            EXPECT_EQ(rc, SQL_ERROR);
+            EXPECT_STREQ(fresh.user, "");
+            EXPECT_STREQ(fresh.password, "");
+            ASSERT_EQ(fresh.errors.Count(), 1u);
+            EXPECT_STREQ(fresh.errors.Head()->state.Text(), "S1090");
+            EXPECT_STREQ(fresh.errors.Head()->text.Text(), "user name or password too long (more than 255 bytes)");
+        }
+    }
+}
+
 }  // namespace

@@ -81,6 +81,7 @@ const std::vector<Row> kTable = {
     DIAG(kInvalidArgument),
     DIAG(kDisconnectError),
     DIAG(kDataSourceNameTooLong),
+    DIAG(kLoginTextTooLongForString),
     DIAG(kStatementTooLong),
     DIAG(kCatalogArgumentTooLong),
     DIAG(kCursorNameTooLong),
