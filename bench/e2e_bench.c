@@ -1,8 +1,10 @@
-/* End-to-end figures of the driver through unixODBC's driver manager against
- * a vordad this program starts on 127.0.0.1 (a port the kernel picks), and
- * the loopback ping-pong they are compared with. One line per figure:
- * "name value unit", then the ratio to the floor. Every loop is bounded and
- * the server is stopped before the program ends. */
+/* End-to-end figures through unixODBC's driver manager: against a vordad this
+ * program starts on 127.0.0.1 (a port the kernel picks), on SQLite or on
+ * PostgreSQL, or against any data source given as a connection string (the
+ * peers bench/run compares with), and the loopback ping-pong they are
+ * compared with. One line per figure: "name value unit", then the ratio to
+ * the floor. Every loop is bounded and the server is stopped before the
+ * program ends. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -30,8 +32,14 @@ enum { kFetchRequestBytes = 20, kFetchReplyBytes = 102 };
 static struct {
     const char* vordad;
     const char* driver;
-    const char* wrap; /* a command the server runs under (valgrind), or NULL */
-    const char* only; /* comma-separated figure names, or NULL for all */
+    const char* wrap;     /* a command the server runs under (valgrind), or NULL */
+    const char* only;     /* comma-separated figure names, or NULL for all */
+    const char* connect;  /* a connection string to measure instead of a vordad */
+    const char* postgres; /* vordad runs on this PostgreSQL (libpq conninfo) */
+    const char* database; /* vordad's SQLite file, or NULL for one in dir */
+    const char* extra;    /* keywords added to vordad's connection string */
+    int pg;               /* the tables are made in PostgreSQL's dialect */
+    int reuse;            /* the tables are there already: read, never made */
     long rows;
     long inserts;
     int threads;
@@ -41,7 +49,7 @@ static struct {
     int port;
     double floorRate; /* round trips per second */
     double floorUs;
-} g = {NULL, NULL, NULL, NULL, 100000, 10000, 16, "", "", -1, 0, 0, 0};
+} g = {NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 0, 0, 100000, 10000, 16, "", "", -1, 0, 0, 0};
 
 static double Now(void) {
     struct timespec t;
@@ -155,7 +163,10 @@ static void PingPong(long count) {
 
 static void StartServer(void) {
     char database[300], log[300];
-    snprintf(database, sizeof database, "%s/bench.db", g.dir);
+    if (g.database)
+        snprintf(database, sizeof database, "%s", g.database);
+    else
+        snprintf(database, sizeof database, "%s/bench.db", g.dir);
     snprintf(log, sizeof log, "%s/vordad.log", g.dir);
     int out[2];
     if (pipe(out) != 0)
@@ -173,9 +184,11 @@ static void StartServer(void) {
             for (char* w = strtok(wrap, " "); w && n < 30; w = strtok(NULL, " "))
                 args[n++] = w;
         }
-        const char* rest[] = {g.vordad, "--listen", "127.0.0.1", "--port", "0", "--database", database, "--log", log};
+        const char* rest[] = {g.vordad, "--listen", "127.0.0.1", "--port", "0", "--log", log};
         for (size_t i = 0; i < sizeof rest / sizeof rest[0]; ++i)
             args[n++] = (char*)rest[i];
+        args[n++] = g.postgres ? "--postgres" : "--database";
+        args[n++] = g.postgres ? (char*)g.postgres : database;
         args[n] = NULL;
         execvp(args[0], args);
         _exit(127);
@@ -194,7 +207,8 @@ static void StartServer(void) {
     if (g.port <= 0)
         Fail("vordad did not start");
     snprintf(g.conn, sizeof g.conn,
-             "DRIVER={VORDOBENCH};ServerDSN=bench;Server=127.0.0.1;Service=%d;UID=bench;PWD=bench", g.port);
+             "DRIVER={VORDOBENCH};ServerDSN=bench;Server=127.0.0.1;Service=%d;UID=bench;PWD=bench%s%s", g.port,
+             g.extra ? ";" : "", g.extra ? g.extra : "");
 }
 
 static void StopServer(void) {
@@ -228,7 +242,7 @@ static SQLHENV env;
 struct Calls {
     SQLRETURN (*allocEnv)(SQLHENV*);
     SQLRETURN (*allocConnect)(SQLHENV, SQLHDBC*);
-    SQLRETURN (*driverConnect)
+    SQLRETURN(*driverConnect)
     (SQLHDBC, SQLHWND, SQLCHAR*, SQLSMALLINT, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*, SQLUSMALLINT);
     SQLRETURN (*disconnect)(SQLHDBC);
     SQLRETURN (*freeConnect)(SQLHDBC);
@@ -326,11 +340,17 @@ static void MakeTable(SQLHDBC dbc, const char* name, long rows) {
     Exec(dbc, sql);
     snprintf(sql, sizeof sql, "CREATE TABLE %s (i INTEGER, v VARCHAR(40), n NUMERIC(12,2), t TIMESTAMP)", name);
     Exec(dbc, sql);
-    snprintf(sql, sizeof sql,
-             "INSERT INTO %s WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %ld) "
-             "SELECT x, printf('row %%08d of the benchmark table', x), x * 1.25 + 0.01, "
-             "'2024-05-06 07:08:09' FROM c",
-             name, rows);
+    if (g.pg)
+        snprintf(sql, sizeof sql,
+                 "INSERT INTO %s SELECT x, 'row ' || lpad(x::text, 8, '0') || ' of the benchmark table', "
+                 "x * 1.25 + 0.01, TIMESTAMP '2024-05-06 07:08:09' FROM generate_series(1, %ld) AS c(x)",
+                 name, rows);
+    else
+        snprintf(sql, sizeof sql,
+                 "INSERT INTO %s WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %ld) "
+                 "SELECT x, printf('row %%08d of the benchmark table', x), x * 1.25 + 0.01, "
+                 "'2024-05-06 07:08:09' FROM c",
+                 name, rows);
     Exec(dbc, sql);
 }
 
@@ -393,7 +413,9 @@ static void ConnectFigure(const struct Calls* c, SQLHENV henv, const char* name)
     Figure(name, us, "us", "of 4 rt + 300us", us / (4 * g.floorUs + 300));
 }
 
-static void OneRowFigure(SQLHDBC dbc) {
+/* A one-row query run again and again on one statement: execute, bind,
+ * fetch the row, see the end, close. */
+static void OneRowFigure(SQLHDBC dbc, const char* name, const char* sql, SQLINTEGER expected, int floorTrips) {
     const int n = 2000;
     SQLHSTMT stmt;
     Check(SQLAllocStmt(dbc, &stmt), SQL_HANDLE_DBC, dbc, "SQLAllocStmt");
@@ -403,15 +425,70 @@ static void OneRowFigure(SQLHDBC dbc) {
             start = Now();
         SQLINTEGER value = 0;
         SQLLEN length;
-        Check(SQLExecDirect(stmt, (SQLCHAR*)"SELECT i FROM one", SQL_NTS), SQL_HANDLE_STMT, stmt, "one-row SELECT");
+        Check(SQLExecDirect(stmt, (SQLCHAR*)sql, SQL_NTS), SQL_HANDLE_STMT, stmt, sql);
         SQLBindCol(stmt, 1, SQL_C_LONG, &value, 0, &length);
-        if (SQLFetch(stmt) != SQL_SUCCESS || value != 42 || SQLFetch(stmt) != SQL_NO_DATA_FOUND)
-            Fail("the one-row query did not give its row");
+        if (SQLFetch(stmt) != SQL_SUCCESS || value != expected || SQLFetch(stmt) != SQL_NO_DATA_FOUND)
+            Fail("%s did not give its row", sql);
         SQLFreeStmt(stmt, SQL_CLOSE);
     }
     double us = (Now() - start) * 1e6 / n;
     SQLFreeStmt(stmt, SQL_DROP);
-    Figure("one_row_query", us, "us", "of 5 rt", us / (5 * g.floorUs));
+    char against[32];
+    snprintf(against, sizeof against, "of %d rt", floorTrips);
+    Figure(name, us, "us", against, us / (floorTrips * g.floorUs));
+}
+
+/* From the execute of the whole table's query to its first row, the best of
+ * a few: a driver that reads the whole result at execute pays for it here. */
+static void FirstRowFigure(SQLHDBC dbc) {
+    double best = 1e30;
+    for (int k = 0; k < 5; ++k) {
+        SQLHSTMT stmt;
+        Check(SQLAllocStmt(dbc, &stmt), SQL_HANDLE_DBC, dbc, "SQLAllocStmt");
+        SQLINTEGER value = 0;
+        SQLLEN length;
+        double start = Now();
+        Check(SQLExecDirect(stmt, (SQLCHAR*)"SELECT i, v, n, t FROM bench4", SQL_NTS), SQL_HANDLE_STMT, stmt, "SELECT");
+        SQLBindCol(stmt, 1, SQL_C_LONG, &value, 0, &length);
+        Check(SQLFetch(stmt), SQL_HANDLE_STMT, stmt, "SQLFetch");
+        double us = (Now() - start) * 1e6;
+        if (value != 1)
+            Fail("the first row came back as %d", (int)value);
+        SQLFreeStmt(stmt, SQL_DROP);
+        if (us < best)
+            best = us;
+    }
+    Figure("first_row", best, "us", "of 1 rt", best / g.floorUs);
+}
+
+static long SelfStatus(const char* field) {
+    char line[256];
+    FILE* f = fopen("/proc/self/status", "r");
+    long kib = -1;
+    while (f && fgets(line, sizeof line, f))
+        if (strncmp(line, field, strlen(field)) == 0)
+            kib = atol(line + strlen(field) + 1);
+    if (f)
+        fclose(f);
+    return kib;
+}
+
+/* This process's peak resident memory above what it held before one bound
+ * fetch of the whole table: the driver's buffers (and the driver manager's)
+ * for the result. Runs before any other figure has grown the heap. */
+static void FetchMemoryFigure(SQLHDBC dbc) {
+    FILE* f = fopen("/proc/self/clear_refs", "w"); /* "5" resets the peak to now */
+    int reset = f && fputs("5", f) >= 0;
+    if (f && fclose(f) != 0)
+        reset = 0;
+    if (!reset) {
+        Figure("fetch_peak_memory", 0, "unavailable (no /proc/self/clear_refs)", NULL, 0);
+        return;
+    }
+    long before = SelfStatus("VmRSS:");
+    FetchAll(dbc, "bench4", 1);
+    long peak = SelfStatus("VmHWM:");
+    Figure("fetch_peak_memory", (double)(peak - before), "KiB", NULL, 0);
 }
 
 static void FetchFigure(SQLHDBC dbc, const char* name, int bound) {
@@ -464,6 +541,63 @@ static int InsertFigure(SQLHDBC dbc, const char* name, int inTransaction) {
     return 1;
 }
 
+/* The inserts as one execute of a parameter array (SQLParamOptions), the
+ * arrays bound column by column, in autocommit. */
+static void InsertArrayFigure(SQLHDBC dbc) {
+    Exec(dbc, "DROP TABLE IF EXISTS target4");
+    Exec(dbc, "CREATE TABLE target4 (i INTEGER, v VARCHAR(40), n NUMERIC(12,2), t TIMESTAMP)");
+    size_t n = (size_t)g.inserts;
+    SQLINTEGER* is = calloc(n, sizeof *is);
+    SQLCHAR(*vs)[41] = calloc(n, sizeof *vs);
+    SQLCHAR(*ns)[20] = calloc(n, sizeof *ns);
+    TIMESTAMP_STRUCT* ts = calloc(n, sizeof *ts);
+    SQLLEN* lengths = calloc(n, sizeof *lengths);
+    if (!is || !vs || !ns || !ts || !lengths)
+        Fail("out of memory for %ld parameter sets", g.inserts);
+    for (size_t k = 0; k < n; ++k) {
+        is[k] = (SQLINTEGER)k;
+        snprintf((char*)vs[k], sizeof vs[k], "row %08d of the benchmark table", (int)(k % 100000000));
+        snprintf((char*)ns[k], sizeof ns[k], "%d.25", (int)(k % 100000000));
+        ts[k].year = 2024;
+        ts[k].month = 5;
+        ts[k].day = 6;
+        lengths[k] = SQL_NTS;
+    }
+    SQLHSTMT stmt;
+    Check(SQLAllocStmt(dbc, &stmt), SQL_HANDLE_DBC, dbc, "SQLAllocStmt");
+    Check(SQLPrepare(stmt, (SQLCHAR*)"INSERT INTO target4 VALUES (?, ?, ?, ?)", SQL_NTS), SQL_HANDLE_STMT, stmt,
+          "SQLPrepare");
+    SQLULEN done = 0;
+    SQLRETURN rc = SQLParamOptions(stmt, n, &done);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+        Figure("insert_array", 0, "pending (SQLParamOptions refused)", NULL, 0);
+    } else {
+        SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 0, 0, is, 0, NULL);
+        SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 40, 0, vs, sizeof vs[0], lengths);
+        SQLBindParameter(stmt, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_NUMERIC, 12, 2, ns, sizeof ns[0], lengths);
+        SQLBindParameter(stmt, 4, SQL_PARAM_INPUT, SQL_C_TIMESTAMP, SQL_TIMESTAMP, 19, 0, ts, 0, NULL);
+        double start = Now();
+        Check(SQLExecute(stmt), SQL_HANDLE_STMT, stmt, "SQLExecute of the array");
+        double rate = (double)g.inserts / (Now() - start);
+        SQLFreeStmt(stmt, SQL_DROP);
+        Check(SQLAllocStmt(dbc, &stmt), SQL_HANDLE_DBC, dbc, "SQLAllocStmt");
+        SQLINTEGER count = 0;
+        SQLLEN length;
+        Check(SQLExecDirect(stmt, (SQLCHAR*)"SELECT COUNT(*) FROM target4", SQL_NTS), SQL_HANDLE_STMT, stmt, "COUNT");
+        SQLBindCol(stmt, 1, SQL_C_LONG, &count, 0, &length);
+        Check(SQLFetch(stmt), SQL_HANDLE_STMT, stmt, "SQLFetch COUNT");
+        if (count != (SQLINTEGER)g.inserts)
+            Fail("the array inserted %d of %ld rows", (int)count, g.inserts);
+        Figure("insert_array", rate, "rows/s", "of floor", rate / g.floorRate);
+    }
+    SQLFreeStmt(stmt, SQL_DROP);
+    free(is);
+    free(vs);
+    free(ns);
+    free(ts);
+    free(lengths);
+}
+
 struct Worker {
     pthread_t thread;
     long rows;
@@ -477,9 +611,8 @@ static void* FetchWorker(void* arg) {
     return NULL;
 }
 
-static void ConcurrentFigure(SQLHDBC dbc) {
-    long perThread = g.rows / 4; /* each connection reads its own cursor */
-    MakeTable(dbc, "bench4c", perThread);
+static void ConcurrentFigure(void) {
+    long perThread = g.rows / 4;
     struct Worker single;
     double start = Now();
     FetchWorker(&single);
@@ -589,8 +722,11 @@ static double ServerPeakFigure(const char* table, const char* name, double again
 
 static void Usage(void) {
     fprintf(stderr,
-            "usage: e2e_bench --vordad PATH --driver PATH [--rows N] [--inserts N] [--threads N]\n"
-            "                 [--only NAME,...] [--server-wrap 'COMMAND ARGS'] [--memory]\n");
+            "usage: e2e_bench --vordad PATH --driver PATH [--postgres CONNINFO | --database FILE]\n"
+            "                 [--extra 'KEYWORD=VALUE;...'] [--rows N] [--inserts N] [--threads N]\n"
+            "                 [--only NAME,...] [--server-wrap 'COMMAND ARGS'] [--memory] [--reuse]\n"
+            "       e2e_bench --connect 'CONNECTION STRING' [--engine sqlite|postgres] [--reuse]\n"
+            "                 [--rows N] [--inserts N] [--threads N] [--only NAME,...]\n");
     exit(2);
 }
 
@@ -600,7 +736,8 @@ static void WriteConfig(void) {
     FILE* f = fopen(path, "w");
     if (!f)
         Fail("cannot write %s", path);
-    fprintf(f, "[VORDOBENCH]\nDriver = %s\nThreading = 2\n", g.driver);
+    if (g.driver)
+        fprintf(f, "[VORDOBENCH]\nDriver = %s\nThreading = 2\n", g.driver);
     fclose(f);
     snprintf(path, sizeof path, "%s/odbc.ini", g.dir);
     f = fopen(path, "w");
@@ -621,8 +758,11 @@ int main(int argc, char** argv) {
     for (int k = 1; k < argc; ++k) {
         const char* a = argv[k];
         const char* v = k + 1 < argc ? argv[k + 1] : NULL;
-        if (!strcmp(a, "--memory")) {
-            memory = 1;
+        if (!strcmp(a, "--memory") || !strcmp(a, "--reuse")) {
+            if (a[2] == 'm')
+                memory = 1;
+            else
+                g.reuse = 1;
             continue;
         }
         if (!v)
@@ -642,10 +782,26 @@ int main(int argc, char** argv) {
             g.only = v;
         else if (!strcmp(a, "--server-wrap"))
             g.wrap = v;
+        else if (!strcmp(a, "--connect"))
+            g.connect = v;
+        else if (!strcmp(a, "--postgres"))
+            g.postgres = v;
+        else if (!strcmp(a, "--database"))
+            g.database = v;
+        else if (!strcmp(a, "--extra"))
+            g.extra = v;
+        else if (!strcmp(a, "--engine") && (!strcmp(v, "sqlite") || !strcmp(v, "postgres")))
+            g.pg = v[0] == 'p';
         else
             Usage();
     }
-    if (!g.vordad || !g.driver || g.rows <= 0 || g.inserts <= 0 || g.threads <= 0 || g.threads > 256)
+    if (g.postgres)
+        g.pg = 1;
+    if (g.connect ? g.vordad || g.postgres || g.database || g.extra || memory
+                  : !g.vordad || !g.driver || (g.postgres && g.database))
+        Usage();
+    if (g.rows <= 0 || g.inserts <= 0 || g.threads <= 0 || g.threads > 256 ||
+        strlen(g.connect ? g.connect : "") >= sizeof g.conn)
         Usage();
     snprintf(g.dir, sizeof g.dir, "/tmp/vordo-bench-XXXXXX");
     if (!mkdtemp(g.dir))
@@ -655,27 +811,39 @@ int main(int argc, char** argv) {
 
     if (Wanted("pingpong") || !g.only)
         PingPong(50000);
-    StartServer();
+    if (g.connect)
+        snprintf(g.conn, sizeof g.conn, "%s", g.connect);
+    else
+        StartServer();
     Check(SQLAllocEnv(&env), SQL_HANDLE_ENV, NULL, "SQLAllocEnv");
     SQLHDBC dbc = Connect();
-    if (Wanted("fetch_bind") || Wanted("fetch_getdata") || Wanted("make_table"))
+    if (!g.reuse && (Wanted("fetch_bind") || Wanted("fetch_getdata") || Wanted("make_table") ||
+                     Wanted("fetch_peak_memory") || Wanted("first_row")))
         MakeTable(dbc, "bench4", g.rows);
-    if (Wanted("one_row_query")) {
+    if (!g.reuse && Wanted("one_row_query")) {
         Exec(dbc, "DROP TABLE IF EXISTS one");
         Exec(dbc, "CREATE TABLE one (i INTEGER)");
         Exec(dbc, "INSERT INTO one VALUES (42)");
     }
+    if (!g.reuse && Wanted("fetch_concurrent"))
+        MakeTable(dbc, "bench4c", g.rows / 4); /* each connection reads its own cursor */
+    if (Wanted("fetch_peak_memory"))           /* first, while the heap is still small */
+        FetchMemoryFigure(dbc);
+    if (Wanted("first_row"))
+        FirstRowFigure(dbc);
     if (Wanted("connect_disconnect"))
         ConnectFigure(&dm, env, "connect_disconnect");
-    if (Wanted("connect_disconnect_driver")) {
+    if (Wanted("connect_disconnect_driver") && !g.connect) {
         LoadDriver();
         SQLHENV henv;
         direct.allocEnv(&henv);
         ConnectFigure(&direct, henv, "connect_disconnect_driver");
         direct.freeEnv(henv);
     }
+    if (Wanted("select_1"))
+        OneRowFigure(dbc, "select_1", "SELECT 1", 1, 1);
     if (Wanted("one_row_query"))
-        OneRowFigure(dbc);
+        OneRowFigure(dbc, "one_row_query", "SELECT i FROM one", 42, 5);
     if (Wanted("fetch_bind"))
         FetchFigure(dbc, "fetch_bind", 1);
     if (Wanted("fetch_getdata"))
@@ -684,8 +852,10 @@ int main(int argc, char** argv) {
         InsertFigure(dbc, "insert_autocommit", 0);
     if (Wanted("insert_transaction"))
         InsertFigure(dbc, "insert_transaction", 1);
+    if (Wanted("insert_array"))
+        InsertArrayFigure(dbc);
     if (Wanted("fetch_concurrent"))
-        ConcurrentFigure(dbc);
+        ConcurrentFigure();
     if (memory) {
         HeapFigures(dbc);
         ServerSessionFigure();
