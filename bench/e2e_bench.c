@@ -8,6 +8,7 @@
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -171,8 +172,16 @@ static void StartServer(void) {
     int out[2];
     if (pipe(out) != 0)
         Fail("pipe: %s", strerror(errno));
+    char errors[300];
+    snprintf(errors, sizeof errors, "%s/vordad.err", g.dir);
     g.server = fork();
     if (g.server == 0) {
+        /* PostgreSQL's notices (DROP TABLE IF EXISTS) land there, not among the figures. */
+        int err = open(errors, O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (err >= 0) {
+            dup2(err, STDERR_FILENO);
+            close(err);
+        }
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
@@ -204,8 +213,13 @@ static void StartServer(void) {
             break;
         }
     }
-    if (g.port <= 0)
+    if (g.port <= 0) {
+        char command[400];
+        snprintf(command, sizeof command, "tail -n 5 '%s' >&2", errors);
+        if (system(command) != 0)
+            fprintf(stderr, "e2e_bench: no output from vordad\n");
         Fail("vordad did not start");
+    }
     snprintf(g.conn, sizeof g.conn,
              "DRIVER={VORDOBENCH};ServerDSN=bench;Server=127.0.0.1;Service=%d;UID=bench;PWD=bench%s%s", g.port,
              g.extra ? ";" : "", g.extra ? g.extra : "");
