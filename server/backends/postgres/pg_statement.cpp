@@ -185,6 +185,9 @@ bool PgStatement::Execute(const std::vector<BoundValue>& parameters, ServerError
         return false;
     default:
         error = VORDAD_PG_ERROR(conn, r);
+        // A table changed by another session may have made the prepared
+        // form wrong for good: the next Prepare of the text starts afresh.
+        prepared_.schema = UINT64_MAX;
         PQclear(r);
         FinishCommand(nullptr);
         return false;

@@ -83,11 +83,27 @@ TEST_F(PgKept, ADescriptionFollowsTheSchema) {
     EXPECT_EQ(columns(), 3u);
     ASSERT_TRUE(pg.Rollback(error)) << error.text;
     EXPECT_EQ(columns(), 2u);
+    // Another session's change fails a kept statement once, not for good.
+    {
+        auto kept = Prepare("SELECT * FROM t");
+        ASSERT_TRUE(kept);
+    }
+    PGconn* other = PQconnectdb(conninfo_.c_str());
+    PGresult* r = PQexec(other, "ALTER TABLE t ADD COLUMN y int4");
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK);
+    PQclear(r);
+    PQfinish(other);
+    {
+        auto stale = Prepare("SELECT * FROM t");
+        ASSERT_TRUE(stale);
+        Run(*stale);  // PostgreSQL may refuse the changed result type
+    }
+    EXPECT_EQ(columns(), 3u);
     // A session that made the server forget its statements goes on.
     Exec("DEALLOCATE ALL");
-    EXPECT_EQ(columns(), 2u);
+    EXPECT_EQ(columns(), 3u);
     Exec("DISCARD ALL");
-    EXPECT_EQ(columns(), 2u);
+    EXPECT_EQ(columns(), 3u);
 }
 
 TEST_F(PgKept, AFailedPrepareLeavesTheSessionAsItWas) {
