@@ -1,6 +1,7 @@
 #include "backends/postgres/pg_connection.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -115,7 +116,108 @@ void PgConnection::DeallocatePending() {
     }
 }
 
+void PgConnection::Keep(PgPrepared prepared) {
+    if (prepared.discarded != discarded_)
+        return;  // the server has forgotten it already
+    if (prepared.schema != schema_ || prepared.text.size() > kLongestKeptText || PQstatus(conn_) != CONNECTION_OK) {
+        Deallocate(prepared.name);
+        return;
+    }
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+        if (it->text == prepared.text) {  // a second cursor on one text: keep the newer
+            Deallocate(it->name);
+            kept_.erase(it);
+            break;
+        }
+    if (kept_.size() >= kKeptStatements) {
+        std::string oldest = std::move(kept_.front().name);
+        kept_.erase(kept_.begin());
+        Deallocate(oldest);
+    }
+    kept_.push_back(std::move(prepared));
+}
+
+namespace {
+
+bool Starts(const char* tag, const char* word) { return strncmp(tag, word, strlen(word)) == 0; }
+
+}  // namespace
+
+void PgConnection::Ran(const char* tag) {
+    if (!tag)
+        return;
+    if (Starts(tag, "DISCARD") || Starts(tag, "DEALLOCATE")) {
+        // The names may be gone; a DEALLOCATE of a missing one would fail
+        // the transaction it runs in.
+        kept_.clear();
+        pendingDeallocate_.clear();
+        ++discarded_;
+        ++schema_;
+    } else if (Starts(tag, "CREATE") || Starts(tag, "DROP") || Starts(tag, "ALTER") || Starts(tag, "ROLLBACK") ||
+               Starts(tag, "SET") || Starts(tag, "RESET") || Starts(tag, "IMPORT") || Starts(tag, "GRANT") ||
+               Starts(tag, "REVOKE")) {
+        ++schema_;
+    }
+}
+
+PGresult* PgConnection::PrepareDescribed(const std::string& name, const std::string& sql, ServerError& error) {
+    if (!PQenterPipelineMode(conn_)) {
+        error = VORDAD_PG_ERROR(conn_, nullptr);
+        return nullptr;
+    }
+    bool sent = PQsendPrepare(conn_, name.c_str(), sql.c_str(), 0, nullptr) &&
+                PQsendDescribePrepared(conn_, name.c_str()) && PQpipelineSync(conn_);
+    if (!sent)
+        error = VORDAD_PG_ERROR(conn_, nullptr);
+    // The results: the parse's, the description's, the sync. A failed
+    // parse aborts the description; the sync ends the implicit
+    // transaction as a lone prepare's would.
+    bool prepared = false;
+    PGresult* description = nullptr;
+    int step = 0;
+    int nulls = 0;
+    while (sent && PQstatus(conn_) == CONNECTION_OK) {
+        PGresult* r = PQgetResult(conn_);
+        if (!r) {
+            if (++nulls > 3)
+                break;
+            continue;
+        }
+        nulls = 0;
+        ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        if (status == PGRES_COMMAND_OK && step == 0)
+            prepared = true;
+        else if (status == PGRES_COMMAND_OK && step == 1 && error.Empty()) {
+            description = r;
+            r = nullptr;
+        } else if (status != PGRES_PIPELINE_ABORTED && error.Empty())
+            error = VORDAD_PG_ERROR(conn_, r);
+        PQclear(r);
+        ++step;
+    }
+    if (!description && error.Empty())
+        error = VORDAD_PG_ERROR(conn_, nullptr);
+    if (PQstatus(conn_) == CONNECTION_OK)
+        PQexitPipelineMode(conn_);
+    if (!description && prepared)
+        Deallocate(name);
+    return description;
+}
+
 std::unique_ptr<BackendStatement> PgConnection::Prepare(const std::string& text, ServerError& error) {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+        if (it->text == text) {
+            PgPrepared prepared = std::move(*it);
+            kept_.erase(it);
+            if (prepared.schema == schema_)
+                return std::make_unique<PgStatement>(*this, std::move(prepared));
+            Deallocate(prepared.name);  // described before the schema changed
+            break;
+        }
     PlaceholderText sql = TranslatePlaceholders(text);
     if (!sql.hasStatement) {
         error = VORDAD_ERROR(States::kSyntaxError, 0, "the statement text holds no SQL statement");
@@ -123,34 +225,27 @@ std::unique_ptr<BackendStatement> PgConnection::Prepare(const std::string& text,
     }
     Quiesce();
     DeallocatePending();
-    std::string name = "vordo_" + std::to_string(++statementCounter_);
-    PGresult* r = PQprepare(conn_, name.c_str(), sql.sql.c_str(), 0, nullptr);
-    bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
-    if (!ok)
-        error = VORDAD_PG_ERROR(conn_, r);
-    PQclear(r);
-    if (!ok)
+    PgPrepared prepared;
+    prepared.text = text;
+    prepared.name = "vordo_" + std::to_string(++statementCounter_);
+    prepared.schema = schema_;
+    prepared.discarded = discarded_;
+    PGresult* d = PrepareDescribed(prepared.name, sql.sql, error);
+    if (!d)
         return nullptr;
-    PGresult* d = PQdescribePrepared(conn_, name.c_str());
-    if (!d || PQresultStatus(d) != PGRES_COMMAND_OK) {
-        error = VORDAD_PG_ERROR(conn_, d);
-        PQclear(d);
-        Deallocate(name);
-        return nullptr;
-    }
     int fields = PQnfields(d);
-    std::vector<ColumnType> columns(static_cast<size_t>(fields));
-    std::vector<Oid> types(static_cast<size_t>(fields));
+    prepared.columns.resize(static_cast<size_t>(fields));
+    prepared.types.resize(static_cast<size_t>(fields));
     for (int i = 0; i < fields; ++i) {
-        ColumnType& c = columns[static_cast<size_t>(i)];
+        ColumnType& c = prepared.columns[static_cast<size_t>(i)];
         c.name = PQfname(d, i);
-        types[static_cast<size_t>(i)] = PQftype(d, i);
+        prepared.types[static_cast<size_t>(i)] = PQftype(d, i);
         DescribePgType(PQftype(d, i), PQfmod(d, i), c);
     }
-    DescribeOrigins(*this, d, columns);
-    unsigned parameters = static_cast<unsigned>(PQnparams(d));
+    DescribeOrigins(*this, d, prepared.columns);
+    prepared.parameters = static_cast<unsigned>(PQnparams(d));
     PQclear(d);
-    return std::make_unique<PgStatement>(*this, std::move(name), parameters, std::move(columns), std::move(types));
+    return std::make_unique<PgStatement>(*this, std::move(prepared));
 }
 
 }  // namespace vordad

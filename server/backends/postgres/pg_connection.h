@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "backends/backend.h"
+#include "backends/postgres/pg_statement.h"
 
 namespace vordad {
-
-class PgStatement;
 
 class PgConnection : public BackendConnection {
 public:
@@ -52,6 +51,18 @@ public:
     PgStatement* Streaming() const { return streaming_; }
     // Drops a prepared statement now, or once the transaction allows it.
     void Deallocate(const std::string& name);
+    // Takes back a statement its owner is done with: kept for its text
+    // while it matches the schema, the least recently kept beyond the limit
+    // dropped.
+    void Keep(PgPrepared prepared);
+    // Learns from a command's tag what it may have changed.
+    void Ran(const char* tag);
+
+    // Few enough to hold little of the server's memory, enough for the
+    // texts an application alternates between. A long text is rarely run
+    // twice: it is not kept.
+    static constexpr size_t kKeptStatements = 16;
+    static constexpr size_t kLongestKeptText = 4096;
     // Runs a command without parameters or results; false with error.
     bool Command(const char* sql, ServerError& error);
     // Runs a query with text parameters (NULL for a null value); the result
@@ -60,6 +71,9 @@ public:
 
 private:
     void DeallocatePending();
+    // Parses and describes in one round trip: the description when both
+    // succeeded, nullptr with error otherwise (and nothing left prepared).
+    PGresult* PrepareDescribed(const std::string& name, const std::string& sql, ServerError& error);
 
     PGconn* conn_;
     PgStatement* streaming_ = nullptr;
@@ -67,6 +81,12 @@ private:
     std::vector<std::string> pendingDeallocate_;
     bool inTransaction_ = false;  // a BEGIN of ours not yet ended
     bool readOnly_ = false;
+    std::vector<PgPrepared> kept_;  // the most recently kept last
+    // Changes whenever a kept description may no longer hold: DDL, a
+    // rollback that may undo some, a new search path.
+    uint64_t schema_ = 0;
+    // Changes when the server forgot every prepared statement at once.
+    uint64_t discarded_ = 0;
 };
 
 }  // namespace vordad

@@ -85,7 +85,7 @@ bool PgStatement::ReadsOnly() const { return connection_.ReadOnly(); }
 
 PgStatement::~PgStatement() {
     Close();
-    connection_.Deallocate(name_);
+    connection_.Keep(std::move(prepared_));
 }
 
 std::string PgStatement::PackRow(const PGresult* result) {
@@ -107,7 +107,7 @@ void PgStatement::SetRow(std::string packed) {
     row_ = std::move(packed);
     cells_.clear();
     size_t at = 0;
-    for (size_t i = 0; i < columns_.size() && at + 4 <= row_.size(); ++i) {
+    for (size_t i = 0; i < prepared_.columns.size() && at + 4 <= row_.size(); ++i) {
         cells_.push_back(at);
         int32_t n = GetLength(row_, at);
         at += 4 + (n > 0 ? static_cast<size_t>(n) : 0);
@@ -143,12 +143,12 @@ bool PgStatement::Execute(const std::vector<BoundValue>& parameters, ServerError
     Close();
     connection_.Quiesce();
     ParameterArrays p;
-    if (!BuildParameters(parameters, parameters_, p, error))
+    if (!BuildParameters(parameters, prepared_.parameters, p, error))
         return false;
     PGconn* conn = connection_.Handle();
-    int n = static_cast<int>(parameters_);
-    if (!PQsendQueryPrepared(conn, name_.c_str(), n, n ? p.values.data() : nullptr, n ? p.lengths.data() : nullptr,
-                             n ? p.formats.data() : nullptr, 0)) {
+    int n = static_cast<int>(prepared_.parameters);
+    if (!PQsendQueryPrepared(conn, prepared_.name.c_str(), n, n ? p.values.data() : nullptr,
+                             n ? p.lengths.data() : nullptr, n ? p.formats.data() : nullptr, 0)) {
         error = VORDAD_PG_ERROR(conn, nullptr);
         return false;
     }
@@ -172,6 +172,7 @@ bool PgStatement::Execute(const std::vector<BoundValue>& parameters, ServerError
     case PGRES_COMMAND_OK: {
         const char* tuples = PQcmdTuples(r);
         rowCount_ = ColumnCount() ? -1 : (*tuples ? strtoll(tuples, nullptr, 10) : 0);
+        connection_.Ran(PQcmdStatus(r));
         PQclear(r);
         FinishCommand(nullptr);
         return true;
@@ -184,6 +185,9 @@ bool PgStatement::Execute(const std::vector<BoundValue>& parameters, ServerError
         return false;
     default:
         error = VORDAD_PG_ERROR(conn, r);
+        // A table changed by another session may have made the prepared
+        // form wrong for good: the next Prepare of the text starts afresh.
+        prepared_.schema = UINT64_MAX;
         PQclear(r);
         FinishCommand(nullptr);
         return false;
@@ -243,7 +247,7 @@ Value PgStatement::ColumnValue(unsigned index) {
     // The text is followed by the next cell or the end: copy it so that
     // the parsers see a terminated string.
     std::string text = row_.substr(at + 4, static_cast<size_t>(n));
-    return PgValue(types_[index], text.c_str(), text.size());
+    return PgValue(prepared_.types[index], text.c_str(), text.size());
 }
 
 void PgStatement::Detach() {

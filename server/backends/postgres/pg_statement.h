@@ -1,6 +1,7 @@
 // A prepared PostgreSQL statement and its cursor. Rows come one at a time
 // in libpq's single-row mode, so that a result of any size passes through
-// in constant memory.
+// in constant memory. The prepared form outlives the statement: it goes
+// back to its connection, kept by its text for the next Prepare of it.
 #pragma once
 
 #include <libpq-fe.h>
@@ -15,20 +16,26 @@ namespace vordad {
 
 class PgConnection;
 
+// What a Prepare learns of a statement, kept with its name.
+struct PgPrepared {
+    std::string text;  // as the application gave it
+    std::string name;
+    unsigned parameters = 0;
+    std::vector<ColumnType> columns;
+    std::vector<Oid> types;
+    uint64_t schema = 0;     // the connection's schema generation when described
+    uint64_t discarded = 0;  // its count of forgetting every statement then
+};
+
 class PgStatement : public BackendStatement {
 public:
-    PgStatement(PgConnection& connection, std::string name, unsigned parameters, std::vector<ColumnType> columns,
-                std::vector<Oid> types)
-        : connection_(connection),
-          name_(std::move(name)),
-          parameters_(parameters),
-          columns_(std::move(columns)),
-          types_(std::move(types)) {}
+    PgStatement(PgConnection& connection, PgPrepared prepared)
+        : connection_(connection), prepared_(std::move(prepared)) {}
     ~PgStatement() override;
 
-    unsigned ParameterCount() const override { return parameters_; }
-    unsigned ColumnCount() const override { return static_cast<unsigned>(columns_.size()); }
-    std::vector<ColumnType> Describe() override { return columns_; }
+    unsigned ParameterCount() const override { return prepared_.parameters; }
+    unsigned ColumnCount() const override { return static_cast<unsigned>(prepared_.columns.size()); }
+    std::vector<ColumnType> Describe() override { return prepared_.columns; }
     bool Execute(const std::vector<BoundValue>& parameters, ServerError& error) override;
     Step Next(ServerError& error) override;
     Value ColumnValue(unsigned index) override;
@@ -54,10 +61,7 @@ private:
     void EndStream(ServerError* error);
 
     PgConnection& connection_;
-    std::string name_;
-    unsigned parameters_;
-    std::vector<ColumnType> columns_;
-    std::vector<Oid> types_;
+    PgPrepared prepared_;
 
     State state_ = State::Closed;
     bool pending_ = false;  // Execute read a row not yet handed out

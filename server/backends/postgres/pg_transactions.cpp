@@ -29,6 +29,7 @@ bool PgConnection::Commit(ServerError& error) {
 
 bool PgConnection::Rollback(ServerError& error) {
     bool ok = Command("ROLLBACK", error);
+    Ran("ROLLBACK");  // it may undo DDL a kept description saw
     inTransaction_ = false;
     return ok;
 }
