@@ -7,6 +7,7 @@
 #include "core/string.h"
 #include "protocol/data_elements.h"
 #include "protocol/messages.h"
+#include "statements/fetch.h"
 #include "statements/lifecycle.h"
 #include "statements/parameter_markers.h"
 #include "statements/result_columns.h"
@@ -65,6 +66,7 @@ SQLRETURN TextFailure(Statement& stmt, const StringElement* element) {
 template <class Request>
 Request* OpenExecution(Statement& stmt) {
     stmt.dataAtExecState = DAE_IDLE;
+    ForgetBlocks(stmt);
     stmt.DiscardInFlight();
     Request* request = new Request;
     if (!request)
