@@ -137,10 +137,13 @@ SQLRETURN Connect(Connection& conn, const SQLCHAR* szDSN, SQLSMALLINT cbDSN, con
         conn.serverDataSource.Clear();
         return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kDataSourceNameTooLong));
     }
+    // The data source's own key decides, not an earlier connection's.
+    conn.extensionsSetting[0] = '\0';
     return ConnectToServer(conn, password);
 }
 
 SQLRETURN Disconnect(Connection& conn) {
+    conn.extensionsSetting[0] = '\0';
     DisconnectRequest request;
     int status = STATUS_INTERNAL;
     int32_t rc = request.Exchange(status, conn.transport);
