@@ -45,11 +45,11 @@ bool TakeServerVersion(Connection& conn, const StringElement& version) {
     uint32_t shown = ReadServerVersion(version.value.Text(), version.value.Length(), named);
     bool off = strcasecmp(conn.extensionsSetting, "no") == 0;
     conn.extensions = off ? Extensions() : named;
-    if (TraceOn('N', 2)) {
+    if (TraceOn('P', 2)) {
         char offered[64], used[64];
         ExtensionsText(named, offered, sizeof offered);
         ExtensionsText(conn.extensions, used, sizeof used);
-        TraceLine('N', 2, "extensions: offered %s, in use %s%s", offered, used, off ? " (Extensions=No)" : "");
+        TraceLine('P', 2, "extensions: offered %s, in use %s%s", offered, used, off ? " (Extensions=No)" : "");
     }
     return conn.serverVersion.SetString(version.value.Text(), static_cast<int32_t>(shown));
 }

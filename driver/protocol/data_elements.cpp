@@ -145,17 +145,43 @@ bool FetchDataElement::Set(uint16_t column, const void* data, uint32_t length, b
     length_ = 0;
     column_ = column;
     isNull_ = true;
+    flag_ = 1;
     if (isNull)
         return true;
     if (!Store(data, length))
         return false;
     isNull_ = false;
+    flag_ = 0;
+    return true;
+}
+
+bool FetchDataElement::SetFailure(uint16_t column, const Failure& f) {
+    uint16_t cut = static_cast<uint16_t>(f.textLength > 0xFFFF ? 0xFFFF : f.textLength);
+    uint32_t n = 2u + f.stateLength + 2 + 2 + cut + 2 + f.fileLength + 2;
+    Set(column, nullptr, 0, true);
+    if (!Store(nullptr, n))
+        return false;
+    WriteCursor cursor(data_, n);
+    cursor.U16(f.stateLength);
+    cursor.Bytes(f.state, f.stateLength);
+    cursor.U16(static_cast<uint16_t>(f.native));
+    cursor.U16(cut);
+    cursor.Bytes(f.text, cut);
+    cursor.U16(f.fileLength);
+    cursor.Bytes(f.file, f.fileLength);
+    cursor.U16(static_cast<uint16_t>(f.line));
+    flag_ = kFailedFlag;
     return true;
 }
 
 bool FetchDataElement::CopyFrom(const FetchDataElement* other) {
     assert(other != nullptr && "fData != 0");
-    return Set(other->column_, other->data_, other->length_, other->isNull_);
+    if (!Set(other->column_, other->data_, other->length_, other->isNull_))
+        return false;
+    if (other->isNull_ && other->length_ && !Store(other->data_, other->length_))
+        return false;
+    flag_ = other->flag_;
+    return true;
 }
 
 bool FetchDataElement::GetElement(ReadCursor& cursor, int& status) {
@@ -168,6 +194,7 @@ bool FetchDataElement::GetElement(ReadCursor& cursor, int& status) {
         return ShortFrame(status);
     column_ = column;
     isNull_ = flag != 0;
+    flag_ = flag;
     if (!Store(bytes, length))
         return OutOfMemory(status);
     if (TracingElements())
@@ -180,7 +207,7 @@ bool FetchDataElement::GetElement(ReadCursor& cursor, int& status) {
 bool FetchDataElement::PutElement(WriteCursor& cursor, int&) {
     uint8_t* start = cursor.Position();
     cursor.U16(column_);
-    cursor.U8(isNull_ ? 1 : 0);
+    cursor.U8(flag_);
     cursor.U32(length_);
     cursor.Bytes(data_, length_);
     if (!cursor.Overflowed() && TracingElements())

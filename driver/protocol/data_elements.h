@@ -27,6 +27,25 @@ public:
     bool Set(uint16_t column, const void* data, uint32_t length, bool isNull);
     bool CopyFrom(const FetchDataElement* other);
 
+    // In a block fetch only: flag 2 says the server could not send the
+    // value, and the data is its record in the form of the error request's
+    // reply: sqlstate, errorCode, errorText, fileName, lineNumber (texts as
+    // u16 count and bytes, the two numbers i16). The base protocol reads
+    // any nonzero flag as NULL, as ever.
+    static constexpr uint8_t kFailedFlag = 2;
+    struct Failure {
+        const char* state;
+        uint16_t stateLength;
+        int16_t native;
+        const char* text;
+        uint32_t textLength;
+        const char* file;
+        uint16_t fileLength;
+        int16_t line;
+    };
+    bool SetFailure(uint16_t column, const Failure& f);
+    bool Failed() const { return flag_ == kFailedFlag; }
+
     uint16_t ColumnNumber() const { return column_; }
     bool IsNull() const { return isNull_; }
     uint32_t Length() const { return length_; }
@@ -40,6 +59,7 @@ private:
 
     uint16_t column_ = 0;
     bool isNull_ = true;
+    uint8_t flag_ = 1;  // as it travels
     uint32_t length_ = 0;
     uint8_t* data_ = nullptr;  // inline_, heap_ or null for no bytes
     // The short values of a row (numbers, dates, short texts) stay here:

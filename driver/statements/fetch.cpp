@@ -175,6 +175,28 @@ SQLRETURN NextBlockRow(Statement& stmt, FetchDataSetElement*& values) {
     }
 }
 
+// The record a block carries in place of a value the server could not
+// send, queued as the server's; SQL_ERROR.
+SQLRETURN QueueFailure(Statement& stmt, const FetchDataElement& value) {
+    ReadCursor cursor(value.Data(), value.Length());
+    String texts[3];
+    uint16_t native = 0, line = 0;
+    for (int i = 0; i < 3; ++i) {
+        uint16_t n;
+        const uint8_t* bytes;
+        if (!cursor.U16(n) || !cursor.Take(n, bytes))
+            return Push(stmt, SQL_ERROR, diag::kInternal);
+        if (!texts[i].SetString(reinterpret_cast<const char*>(bytes), n))
+            return Push(stmt, SQL_ERROR, diag::kMemory);
+        if (i == 0 && !cursor.U16(native))
+            return Push(stmt, SQL_ERROR, diag::kInternal);
+    }
+    if (!cursor.U16(line))
+        return Push(stmt, SQL_ERROR, diag::kInternal);
+    QueueServerRecord(stmt, static_cast<int16_t>(native), texts[0], texts[1], texts[2], static_cast<int16_t>(line));
+    return SQL_ERROR;
+}
+
 // Delivers the values of a fetched row into element row of the bound
 // buffers; the values of the columns without a binding (of every column,
 // when read from a block) are kept for SQLGetData.
@@ -234,12 +256,31 @@ SQLRETURN FetchRow(Statement& stmt, uint32_t row, bool* fetched) {
     if (UsesBlocks(stmt)) {
         for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c)) {
             c->kept = nullptr;
-            c->flags &= static_cast<uint8_t>(~TypedValue::kReadByGetData);
+            bool wanted = Requested(*c) && retrieve;
+            c->flags = wanted ? TypedValue::kWanted : 0;
         }
         FetchDataSetElement* values = nullptr;
         SQLRETURN rc = NextBlockRow(stmt, values);
         if (!Answered(rc))
             return rc;
+        // A value the server could not send fails the fetch when the
+        // one-row fetch would have asked for it, and else SQLGetData.
+        TypedValue* column = stmt.resultColumns.Head();
+        uint32_t at = 1;
+        for (FetchDataElement* v = values->List().Head(); v; v = FetchDataList::NextOf(v)) {
+            if (!v->Failed())
+                continue;
+            if (v->ColumnNumber() < at) {
+                column = stmt.resultColumns.Head();
+                at = 1;
+            }
+            while (column && at < v->ColumnNumber()) {
+                column = ResultColumnList::NextOf(column);
+                ++at;
+            }
+            if (column && at == v->ColumnNumber() && (column->flags & TypedValue::kWanted))
+                return QueueFailure(stmt, *v);
+        }
         *fetched = true;
         return DeliverRow(stmt, *values, row, true, retrieve, rc);
     }
@@ -435,6 +476,10 @@ SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
     }
     stmt.pieces.Reset();
 
+    if (column->kept && column->kept->Failed() && stmt.blocks.request) {
+        // As the server's answer to the get-data request would have been.
+        return QueueFailure(stmt, *column->kept);
+    }
     if (column->kept)
         return DeliverValue(stmt, icol, *column, *column->kept, target, pieces, rgbValue, cbValueMax, pcbValue);
     // Read in blocks, the server's cursor is ahead of the application's:

@@ -82,8 +82,9 @@ private:
     // fetchColumns_; false with the error left for the error request.
     bool FetchColumns(ServerStatement& s, vordo::UInt16VectorElement& wanted, uint32_t id);
     // The cursor's next row into row: success, no data or error (error
-    // filled for the last two).
-    vordo::ReplyCode NextRow(ServerStatement& s, vordo::FetchDataList& row, ServerError& error);
+    // filled for the last two). With carry, a value that cannot be sent
+    // travels as its record, and the row still succeeds.
+    vordo::ReplyCode NextRow(ServerStatement& s, vordo::FetchDataList& row, ServerError& error, bool carry = false);
     vordo::ReplyCode RowNumber(vordo::CQMessage& m);
     vordo::ReplyCode Prepare(vordo::CQMessage& m);
     vordo::ReplyCode RowCount(vordo::CQMessage& m);

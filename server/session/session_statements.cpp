@@ -193,7 +193,7 @@ bool Session::FetchColumns(ServerStatement& s, vordo::UInt16VectorElement& wante
     return true;
 }
 
-vordo::ReplyCode Session::NextRow(ServerStatement& s, vordo::FetchDataList& list, ServerError& error) {
+vordo::ReplyCode Session::NextRow(ServerStatement& s, vordo::FetchDataList& list, ServerError& error, bool carry) {
     // The cursor ends after the statement's maximum number of rows.
     if (s.options.maxRows && s.rowNumber >= s.options.maxRows) {
         s.prepared->Close();
@@ -224,8 +224,23 @@ vordo::ReplyCode Session::NextRow(ServerStatement& s, vordo::FetchDataList& list
             list.Append(value);
         }
         if (!PutColumn(s, c, scratch_, *value, error)) {
-            list.DeleteAll();
-            return vordo::kReplyError;
+            // The one-row fetch fails only for a column it was asked for:
+            // the client decides, when the column is delivered or read.
+            vordo::FetchDataElement::Failure failure{error.sqlstate.data(),
+                                                     static_cast<uint16_t>(error.sqlstate.size()),
+                                                     static_cast<int16_t>(error.native),
+                                                     error.text.data(),
+                                                     static_cast<uint32_t>(error.text.size()),
+                                                     error.file.data(),
+                                                     static_cast<uint16_t>(std::min<size_t>(error.file.size(), 0xFFFF)),
+                                                     static_cast<int16_t>(error.line)};
+            if (!carry || !value->SetFailure(static_cast<uint16_t>(c), failure)) {
+                list.DeleteAll();
+                if (carry)
+                    error = VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a row");
+                return vordo::kReplyError;
+            }
+            error = ServerError();
         }
         value = vordo::FetchDataList::NextOf(value);
     }
@@ -275,7 +290,7 @@ vordo::ReplyCode Session::BlockFetch(vordo::CQMessage& m) {
     vordo::FetchDataSetElement& row = blockRow_;
     while (block.Rows() < rows) {
         ServerError error;
-        vordo::ReplyCode rc = NextRow(*s, row.List(), error);
+        vordo::ReplyCode rc = NextRow(*s, row.List(), error, true);
         if (rc != vordo::kReplySuccess) {
             // The end or the failure ends the block at its row; the
             // client reads its record from the block, not by request.

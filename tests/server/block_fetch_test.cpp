@@ -50,7 +50,9 @@ protected:
     static Row Values(vordo::FetchDataSetElement& set) {
         Row row;
         for (auto* d = set.List().Head(); d; d = vordo::FetchDataList::NextOf(d))
-            row.push_back(d->IsNull() ? "<null>" : std::string(reinterpret_cast<const char*>(d->Data()), d->Length()));
+            row.push_back(d->Failed()   ? "<failed>"
+                          : d->IsNull() ? "<null>"
+                                        : std::string(reinterpret_cast<const char*>(d->Data()), d->Length()));
         return row;
     }
 
@@ -172,18 +174,35 @@ TEST_F(BlockFetch, RequestsTheServerRefusesHaveTheirRecord) {
     EXPECT_EQ(client_.Error(id).sqlstate, "S1002");
 }
 
-// Row 4's value leaves the range of the column's type.
+// The engine fails at row 4 (name 4 is no JSON; no sort, which would
+// compute every row first): the block ends there.
 TEST_F(BlockFetch, AFailureEndsTheBlockAtItsRow) {
+    if (OnPostgres())
+        GTEST_SKIP() << "PostgreSQL fails such a query at its execution";
+    uint32_t id = Select("SELECT id, CASE WHEN id = 4 THEN json(name) ELSE id END FROM bf");
+    Block b = Fetch(id, 100, 1 << 20, {1, 2});
+    ASSERT_EQ(b.rc, 0);
+    EXPECT_EQ(b.rows.size(), 3u);
+    EXPECT_EQ(b.end, -1);
+    EXPECT_FALSE(b.state.empty());
+    EXPECT_FALSE(b.text.empty());
+}
+
+// Row 4's value leaves the range of the column's type: the value travels
+// as its record, for the client to raise only where the one-row fetch
+// would have failed.
+TEST_F(BlockFetch, AValueThatCannotBeSentTravelsAsItsRecord) {
     if (OnPostgres())
         GTEST_SKIP() << "PostgreSQL fails such a query at its execution";
     uint32_t id = Select(
         "SELECT id, CASE WHEN id = 4 THEN abs(-9223372036854775807 - id + 3) ELSE id END, name FROM bf ORDER BY id");
     Block b = Fetch(id, 100, 1 << 20);
     ASSERT_EQ(b.rc, 0);
-    EXPECT_EQ(b.rows.size(), 3u);
-    EXPECT_EQ(b.end, -1);
-    EXPECT_FALSE(b.state.empty());
-    EXPECT_NE(b.text.find("of column 2"), std::string::npos) << b.text;
+    ASSERT_EQ(b.rows.size(), 50u);
+    EXPECT_EQ(b.end, 100);
+    EXPECT_EQ(b.rows[3][1], "<failed>");
+    EXPECT_EQ(b.rows[3][2], std::string("name 4\0", 7));
+    EXPECT_NE(b.rows[4][1], "<failed>");
 }
 
 }  // namespace
