@@ -212,6 +212,43 @@ TEST_F(BlockFetching, AnErrorAtItsRowAndRowsetsAcrossBlocks) {
     EXPECT_TRUE(Records(env, dbc, stmt).empty()) << "the end inside a rowset is no condition";
 }
 
+// Flag 2: the server could not send the value, and the bytes are its record.
+std::string FailedValue(uint16_t column) {
+    return U16(column) + std::string(1, '\x02') + U32(2 + 5 + 2 + 2 + 12 + 2 + 0 + 2) + Text("22003") + U16(7) +
+           Text("out of range") + Text("") + U16(0);
+}
+
+TEST_F(BlockFetching, AValueSentAsItsRecordFailsWhereTheOneRowFetchWould) {
+    ExecuteThree();
+    auto rowWithFailure = [](int32_t id) {
+        return U16(3) + U16(1) + std::string(1, '\0') + U32(4) + Int32Bytes(id) + FailedValue(2) + U16(3) +
+               std::string(1, '\x01') + U32(0);
+    };
+    // Rows 1 and 2 both fail in column 2: unbound, the fetch succeeds and
+    // SQLGetData fails; after that read failed the next fetch does not ask
+    // for the column, so it succeeds too. Bound, the fetch fails.
+    peer.Then(Send(ReplyFrame(U16(0) + U32(3) + rowWithFailure(1) + rowWithFailure(2) + rowWithFailure(3) + U16(0) +
+                              Text("") + U16(0) + Text("") + Text("") + U16(0))));
+    SQLINTEGER id = 0;
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    char name[8];
+    SQLLEN length = 0;
+    EXPECT_EQ(SQLGetData(stmt, 2, SQL_C_CHAR, name, sizeof name, &length), SQL_ERROR);
+    auto records = Records(env, dbc, stmt);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].state, "22003");
+    EXPECT_EQ(records[0].native, 7);
+    EXPECT_EQ(records[0].message, "[QTX][Vorda ODBC Server]out of range");
+    EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_LONG, &id, 0, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(id, 1);
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(stmt, 2, SQL_C_CHAR, name, sizeof name, &length), SQL_SUCCESS);
+    EXPECT_EQ(SQLFetch(stmt), SQL_ERROR);
+    records = Records(env, dbc, stmt);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].state, "22003");
+}
+
 TEST_F(BlockFetching, AServerAtFaultEndsTheFetchWithoutALoop) {
     ExecuteThree();
     peer.Then(Send(BlockReply({})));  // neither a row nor an end
