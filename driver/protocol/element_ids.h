@@ -1,4 +1,4 @@
-// The 66 element ids of the protocol (62 of the base protocol, then those
+// The 67 element ids of the protocol (62 of the base protocol, then those
 // of the negotiated extensions, docs/extensions.md), their names and their kinds. The id
 // never travels; it names the element in the trace and in the message table.
 #pragma once
@@ -75,7 +75,8 @@ namespace vordo {
     X(62, fetchBlock, FetchBlock)                     \
     X(63, blockRows, UInt32)                          \
     X(64, blockBytes, UInt32)                         \
-    X(65, blockEnd, Enumerated)
+    X(65, blockEnd, Enumerated)                       \
+    X(66, longStatement, LongString)
 
 // Element ids: Eid::statementId and so on.
 enum class Eid : uint8_t {
@@ -84,9 +85,9 @@ enum class Eid : uint8_t {
 #undef VORDO_ELEMENT_ID_ENUM
 };
 
-constexpr int kElementIdCount = 66;
+constexpr int kElementIdCount = 67;
 
-// The element's name as the trace shows it; "<unknown>" outside 0 to 65.
+// The element's name as the trace shows it; "<unknown>" outside 0 to 66.
 const char* ElementIdName(int id);
 inline const char* ElementIdName(Eid id) { return ElementIdName(static_cast<int>(id)); }
 
@@ -107,6 +108,7 @@ namespace vordo {
 #define VORDO_IF_CLASS_UInt16Vector(...) __VA_ARGS__
 #define VORDO_IF_CLASS_Enumerated(...) __VA_ARGS__
 #define VORDO_IF_CLASS_String(...) __VA_ARGS__
+#define VORDO_IF_CLASS_LongString(...) __VA_ARGS__
 #define VORDO_IF_CLASS_FetchData(...) __VA_ARGS__
 #define VORDO_IF_CLASS_FetchDataSet(...) __VA_ARGS__
 #define VORDO_IF_CLASS_FetchBlock(...) __VA_ARGS__

@@ -8,6 +8,7 @@ namespace vordo {
 namespace {
 
 constexpr char kBlockFetchName[] = "block-fetch";
+constexpr char kLongTextName[] = "long-text";
 
 // Where needle starts in the first length bytes of text, or -1.
 long Find(const char* text, uint32_t length, const char* needle) {
@@ -20,7 +21,7 @@ long Find(const char* text, uint32_t length, const char* needle) {
 
 }  // namespace
 
-const char* OfferedExtensionsText() { return "\nvordo-extensions: block-fetch/1"; }
+const char* OfferedExtensionsText() { return "\nvordo-extensions: block-fetch/1 long-text/1"; }
 
 uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named) {
     named = Extensions();
@@ -50,8 +51,11 @@ uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named)
         if (!digits || version == 0)
             continue;
         size_t nameLength = static_cast<size_t>(slash - word);
-        if (nameLength == sizeof kBlockFetchName - 1 && memcmp(word, kBlockFetchName, nameLength) == 0)
+        auto is = [&](const char* name) { return nameLength == strlen(name) && memcmp(word, name, nameLength) == 0; };
+        if (is(kBlockFetchName))
             named.blockFetch = static_cast<uint16_t>(version < kBlockFetchVersion ? version : kBlockFetchVersion);
+        else if (is(kLongTextName))
+            named.longText = static_cast<uint16_t>(version < kLongTextVersion ? version : kLongTextVersion);
     }
     return static_cast<uint32_t>(at);
 }
@@ -63,7 +67,17 @@ void ExtensionsText(const Extensions& e, char* out, uint32_t size) {
         snprintf(out, size, "none");
         return;
     }
-    snprintf(out, size, "%s/%u", kBlockFetchName, static_cast<unsigned>(e.blockFetch));
+    out[0] = '\0';
+    size_t used = 0;
+    auto add = [&](const char* name, uint16_t version) {
+        if (!version || used >= size)
+            return;
+        int n = snprintf(out + used, size - used, "%s%s/%u", used ? " " : "", name, static_cast<unsigned>(version));
+        if (n > 0)
+            used += static_cast<size_t>(n);
+    };
+    add(kBlockFetchName, e.blockFetch);
+    add(kLongTextName, e.longText);
 }
 
 }  // namespace vordo

@@ -15,12 +15,14 @@ inline constexpr char kExtensionsMarker[] = "\nvordo-extensions:";
 // The version of each extension this build speaks; 0 when not in use.
 struct Extensions {
     uint16_t blockFetch = 0;  // "block-fetch": BlockFetchRequest (45)
+    uint16_t longText = 0;    // "long-text": LongPrepareRequest (46), LongExecDirectRequest (47)
 
-    bool Any() const { return blockFetch != 0; }
+    bool Any() const { return blockFetch != 0 || longText != 0; }
 };
 
 // What this build speaks, at its highest versions.
 inline constexpr uint16_t kBlockFetchVersion = 1;
+inline constexpr uint16_t kLongTextVersion = 1;
 
 // The list vordad appends to its version text: kExtensionsMarker, then
 // " name/version" for each.

@@ -63,6 +63,9 @@ constexpr MessageLayout kLayouts[] = {
     // Extensions: sent only to a server that named them at connect.
     {45, "BlockFetchRequest", false, kStatementId, {3, {E::columnNumberVector, E::blockRows, E::blockBytes}},
      {7, {E::fetchBlock, E::blockEnd, E::sqlstate, E::errorCode, E::errorText, E::fileName, E::lineNumber}}},
+    {46, "LongPrepareRequest", true, kStatementId, One(E::longStatement), kDescription},
+    {47, "LongExecDirectRequest", true, kStatementId, {2, {E::longStatement, E::parameterDataSetElement}},
+     kDescription},
 };
 // clang-format on
 

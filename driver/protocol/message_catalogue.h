@@ -59,7 +59,9 @@ struct MessageLayout {
     X(42, TablePrivilegesRequest) \
     X(43, TablesRequest)          \
     X(44, TransactRequest)        \
-    X(45, BlockFetchRequest)
+    X(45, BlockFetchRequest)      \
+    X(46, LongPrepareRequest)     \
+    X(47, LongExecDirectRequest)
 
 // Each code by the name of its class, for the few places that name a code
 // before the classes exist; elsewhere the class's own kCode says it.

@@ -176,12 +176,27 @@ SQLRETURN SendExecution(Statement& stmt) {
     return rc;
 }
 
+// A text the base protocol cannot carry goes whole in the long text
+// extension's form when the server named it.
+bool CarriedLong(const Statement& stmt, uint32_t length) {
+    return length > kMaxStringElementLength && stmt.connection->extensions.longText != 0;
+}
+
 SQLRETURN Prepare(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
     String sql;
     if (!sql.SetString(reinterpret_cast<const char*>(text), length))
         return MemoryFailure(stmt);
     stmt.resultColumns.DeleteAll();
     stmt.preparedMarkers = 0;
+    if (CarriedLong(stmt, sql.Length())) {
+        LongPrepareRequest request;
+        if (request.ConstructionFailed() || !request.longStatement()->Set(sql.Text(), sql.Length()))
+            return MemoryFailure(stmt);
+        SQLRETURN rc = DescribeResult(stmt, StatementExchange(stmt, request), request.resultSetDescription());
+        if (SQL_SUCCEEDED(rc))
+            stmt.preparedMarkers = CountParameterMarkers(sql.Text(), sql.Length());
+        return rc;
+    }
     PrepareRequest request;
     if (request.ConstructionFailed())
         return MemoryFailure(stmt);
@@ -200,9 +215,18 @@ SQLRETURN Execute(Statement& stmt) {
 SQLRETURN ExecDirect(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
     stmt.resultColumns.DeleteAll();
     stmt.preparedMarkers = 0;
+    String sql;
+    if (!sql.SetString(reinterpret_cast<const char*>(text), length))
+        return MemoryFailure(stmt);
+    bool carriedLong = CarriedLong(stmt, sql.Length());
     // Every set carries the text again: direct execution leaves nothing
     // prepared that a later set could execute.
     return RunSets(stmt, [&]() -> SQLRETURN {
+        if (carriedLong) {
+            LongExecDirectRequest* request = OpenExecution<LongExecDirectRequest>(stmt);
+            return request && request->longStatement()->Set(sql.Text(), sql.Length()) ? SQL_SUCCESS
+                                                                                      : MemoryFailure(stmt);
+        }
         ExecDirectRequest* request = OpenExecution<ExecDirectRequest>(stmt);
         if (request && SetText(request->statement(), text, length))
             return SQL_SUCCESS;

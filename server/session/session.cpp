@@ -139,6 +139,8 @@ vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
         {vordo::TablesRequest::kCode, &Session::Tables},
         {vordo::TransactRequest::kCode, &Session::Transact},
         {vordo::BlockFetchRequest::kCode, &Session::BlockFetch},
+        {vordo::LongPrepareRequest::kCode, &Session::Prepare},
+        {vordo::LongExecDirectRequest::kCode, &Session::ExecDirect},
     };
     uint16_t code = m.MessageCode();
     if (refusedLogin_) {

@@ -81,9 +81,13 @@ bool Session::PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id, 
     s.prepared.reset();
     s.columns.clear();
     s.rowCount = -1;
-    const vordo::String& text = m.statement()->value;
+    // The long text extension's requests carry the text in their own form.
+    std::string sql;
+    if (vordo::LongStringElement* longText = m.longStatement())
+        sql.assign(longText->Text(), longText->Length());
+    else
+        sql.assign(m.statement()->value.Text(), m.statement()->value.Length());
     ServerError error;
-    std::string sql(text.Text(), text.Length());
     s.prepared = toRun ? connection_->PrepareToRun(sql, error) : connection_->Prepare(sql, error);
     if (!s.prepared) {
         Fail(id, std::move(error));

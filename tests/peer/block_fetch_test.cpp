@@ -3,6 +3,7 @@
 // without asking the server, and the same frames as ever when the data
 // source turns the extensions off.
 #include <cstring>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 
 SQLCHAR* Sql(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
 
-const char kOffering[] = "vordad 1.0\nvordo-extensions: block-fetch/1";
+const char kOffering[] = "vordad 1.0\nvordo-extensions: block-fetch/1 long-text/1";
 
 const std::vector<ColumnSpec> kThreeColumns = {
     {"ID", SQL_INTEGER, 4, 10}, {"NAME", SQL_VARCHAR, 40, 40}, {"PHOTO", SQL_LONGVARBINARY, 1000, 1000}};
@@ -261,6 +262,44 @@ TEST_F(BlockFetching, AServerAtFaultEndsTheFetchWithoutALoop) {
     EXPECT_EQ(SQLFetch(stmt), SQL_ERROR);
 }
 
+// A text over 65535 bytes goes whole in the long form when offered; the
+// base protocol's refusal of it stays for a server that does not offer it
+// (long_text_test.cpp) and with Extensions=No (below).
+TEST_F(BlockFetching, LongTextsGoWholeInTheirOwnForm) {
+    peer.Then(Send(Reply(0)));
+    ASSERT_EQ(SQLDisconnect(dbc), SQL_SUCCESS);
+    Connect("vordad 1.0\nvordo-extensions: long-text/1", "");
+    const std::string text = "SELECT '" + std::string(70000, 'q') + "'";
+    struct Case {
+        uint16_t code;
+        std::function<SQLRETURN()> call;
+        std::string parameters;  // after the text
+    } cases[] = {
+        {46, [&] { return SQLPrepare(stmt, Sql(text.c_str()), SQL_NTS); }, ""},
+        {47, [&] { return SQLExecDirect(stmt, Sql(text.c_str()), static_cast<SQLINTEGER>(text.size())); }, U16(0)},
+    };
+    for (const Case& c : cases) {
+        peer.Then(Send(DescriptionReply(0, {{"C", SQL_VARCHAR, 70000, 70000}})));
+        ASSERT_EQ(c.call(), SQL_SUCCESS) << Describe(Records(env, dbc, stmt));
+        Frame f = LastFrame();
+        EXPECT_EQ(f.code, c.code);
+        EXPECT_EQ(ToHex(f.bytes.substr(0, 14)),
+                  ToHex(U32(static_cast<uint32_t>(4 + 4 + text.size() + c.parameters.size())) + U16(c.code) + U32(4) +
+                        U32(static_cast<uint32_t>(text.size()))));
+        EXPECT_EQ(f.bytes.substr(14, text.size()), text);
+        EXPECT_EQ(ToHex(f.bytes.substr(14 + text.size())), ToHex(c.parameters));
+        SQLSMALLINT columns = 0;
+        EXPECT_EQ(SQLNumResultCols(stmt, &columns), SQL_SUCCESS);
+        EXPECT_EQ(columns, 1);
+        peer.Then(Send(Reply(0)));
+        ASSERT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+    }
+    // A text within the base protocol's bound keeps its base form.
+    peer.Then(Send(DescriptionReply(0, {{"C", SQL_INTEGER, 4, 10}})));
+    ASSERT_EQ(SQLPrepare(stmt, Sql("SELECT 1"), SQL_NTS), SQL_SUCCESS);
+    EXPECT_EQ(LastFrame().code, 23);
+}
+
 // Turned off, or not offered: the one-row protocol's frames, as ever.
 TEST_F(BlockFetching, ExtensionsNoAndAServerOfferingNothingSendTheFetchOfOneRow) {
     struct Case {
@@ -287,6 +326,9 @@ TEST_F(BlockFetching, ExtensionsNoAndAServerOfferingNothingSendTheFetchOfOneRow)
         peer.Then(Send(Reply(0, U32(1))));
         EXPECT_EQ(RowNumber(), 1u);
         EXPECT_EQ(LastFrame().code, 18);
+        std::string longText = "SELECT '" + std::string(70000, 'q') + "'";
+        EXPECT_EQ(SQLExecDirect(stmt, Sql(longText.c_str()), SQL_NTS), SQL_ERROR) << "refused as ever";
+        EXPECT_EQ(LastFrame().code, 18) << "nothing sent";
         peer.Then(Send(Reply(0)));
         ASSERT_EQ(SQLFreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
     }

@@ -205,5 +205,25 @@ TEST_F(BlockFetch, AValueThatCannotBeSentTravelsAsItsRecord) {
     EXPECT_NE(b.rows[4][1], "<failed>");
 }
 
+TEST_F(BlockFetch, LongTextsRunWholeInTheirOwnForm) {
+    std::string text = "SELECT id FROM bf WHERE name <> '" + std::string(100000, 'z') + "' ORDER BY id";
+    uint32_t id = client_.AllocStatement();
+    vordo::LongExecDirectRequest direct;
+    direct.statementId()->value = id;
+    ASSERT_TRUE(direct.longStatement()->Set(text.data(), static_cast<uint32_t>(text.size())));
+    ASSERT_EQ(client_.Exchange(direct), 0) << client_.Error(id).text;
+    EXPECT_EQ(direct.resultSetDescription()->List().Count(), 1u);
+    EXPECT_EQ(Fetch(id, 100, 1 << 20, {1}).rows.size(), 50u);
+    ASSERT_EQ(client_.FreeStatement(id, 0), 0);
+    vordo::LongPrepareRequest prepare;
+    prepare.statementId()->value = id;
+    ASSERT_TRUE(prepare.longStatement()->Set(text.data(), static_cast<uint32_t>(text.size())));
+    ASSERT_EQ(client_.Exchange(prepare), 0) << client_.Error(id).text;
+    vordo::ExecuteRequest execute;
+    execute.statementId()->value = id;
+    ASSERT_EQ(client_.Exchange(execute), 0) << client_.Error(id).text;
+    EXPECT_EQ(Fetch(id, 100, 1 << 20, {1}).rows.size(), 50u);
+}
+
 }  // namespace
 }  // namespace vtest

@@ -62,8 +62,9 @@ protected:
 
 TEST_F(RowsEitherWay, TheTraceNamesTheProtocolInUse) {
     std::string trace = vtest::ReadFile(vtest::OdbcConfig::Get().TracePath());
-    const char* line = ExtensionsOff() ? "P2: extensions: offered block-fetch/1, in use none (Extensions=No)\n"
-                                       : "P2: extensions: offered block-fetch/1, in use block-fetch/1\n";
+    const char* line = ExtensionsOff()
+                           ? "P2: extensions: offered block-fetch/1 long-text/1, in use none (Extensions=No)\n"
+                           : "P2: extensions: offered block-fetch/1 long-text/1, in use block-fetch/1 long-text/1\n";
     EXPECT_NE(trace.find(line), std::string::npos) << line;
     char version[128] = {};
     SQLSMALLINT length = 0;
@@ -171,6 +172,27 @@ TEST_F(RowsEitherWay, AnErrorInTheMiddleOfAResult) {
     EXPECT_EQ(SQLFetch(stmt), SQL_ERROR);
     EXPECT_NE(Error().find("JSON"), std::string::npos) << Error();
     ASSERT_EQ(SQLCloseCursor(stmt), SQL_SUCCESS);
+}
+
+// A text over 65535 bytes: run whole with the extensions, refused before
+// anything is sent without them.
+TEST_F(RowsEitherWay, ALongStatementText) {
+    std::string text = "SELECT COUNT(*) FROM rows_either WHERE name <> '" + std::string(100000, 'z') + "'";
+    SQLRETURN rc = SQLExecDirect(stmt, Sql(text.c_str()), SQL_NTS);
+    if (ExtensionsOff()) {
+        EXPECT_EQ(rc, SQL_ERROR);
+        EXPECT_NE(Error().find("statement text too long"), std::string::npos) << Error();
+        return;
+    }
+    ASSERT_TRUE(SQL_SUCCEEDED(rc)) << Error();
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS) << Error();
+    SQLINTEGER count = 0;
+    ASSERT_EQ(SQLGetData(stmt, 1, SQL_C_LONG, &count, 0, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(count, kRows);
+    ASSERT_EQ(SQLCloseCursor(stmt), SQL_SUCCESS);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(stmt, Sql(text.c_str()), SQL_NTS))) << Error();
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(stmt))) << Error();
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS) << Error();
 }
 
 TEST_F(RowsEitherWay, RowsetsAndATransactionRolledBack) {
