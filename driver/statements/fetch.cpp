@@ -107,6 +107,17 @@ constexpr uint32_t kFirstBlockRows = 16;
 constexpr uint32_t kMostBlockRows = 4096;
 constexpr uint32_t kBlockBytes = 256 * 1024;
 
+// The budget, within what the driver accepts as one reply (MaxReplyLength
+// of vordodbc.ini), less room for the reply's other elements: the end's
+// record may carry a message of up to 65535 bytes.
+uint32_t BlockBudget() {
+    constexpr uint32_t kRestOfReply = 70000;
+    uint32_t limit = MaxReplyLength();
+    if (limit >= kBlockBytes + kRestOfReply)
+        return kBlockBytes;
+    return limit > kRestOfReply ? limit - kRestOfReply : 1;
+}
+
 bool UsesBlocks(const Statement& stmt) { return stmt.connection && stmt.connection->extensions.blockFetch != 0; }
 
 // The next row of the cursor from its block, asking for the next block
@@ -157,7 +168,7 @@ SQLRETURN NextBlockRow(Statement& stmt, FetchDataSetElement*& values) {
         for (uint32_t i = 0; i < count; ++i)
             vector->SetAt(static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i));
         request.blockRows()->value = b.nextRows;
-        request.blockBytes()->value = kBlockBytes;
+        request.blockBytes()->value = BlockBudget();
         request.SetStatementId(stmt.serverId);
         SQLRETURN rc = StatementExchange(stmt, request);
         if (!Answered(rc)) {
