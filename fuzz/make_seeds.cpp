@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "protocol/data_elements.h"
 #include "protocol/message.h"
 
 namespace {
@@ -37,6 +38,23 @@ void Fill(ElementList& list) {
                 value->Set(c, "\x05\x00\x00\x00", 4, c == 3);
                 row->List().Append(value);
             }
+        } else if (auto* block = dynamic_cast<FetchBlockElement*>(e)) {
+            // Two rows: three values, then a value and one sent as its record.
+            FetchDataSetElement row;
+            for (uint16_t c = 1; c <= 3; ++c) {
+                auto* value = new FetchDataElement;
+                value->Set(c, "\x05\x00\x00\x00", 4, c == 3);
+                row.List().Append(value);
+            }
+            block->AppendRow(row);
+            row.List().DeleteAll();
+            auto* a = new FetchDataElement;
+            a->Set(1, "abc", 4, false);
+            auto* b = new FetchDataElement;
+            b->SetFailure(2, {"22003", 5, 0, "out of range", 12, "f.cpp", 5, 9});
+            row.List().Append(a);
+            row.List().Append(b);
+            block->AppendRow(row);
         } else if (auto* one = dynamic_cast<FetchDataElement*>(e)) {
             one->Set(2, "abc", 4, false);
         } else if (auto* set = dynamic_cast<ParameterDataSetElement*>(e)) {

@@ -19,7 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int status = -1;
     message->DecodeReply(elements.data(), input.length, status);
     // A second decode replaces everything the first one left.
-    message->DecodeReply(elements.data(), input.length, status);
+    if (message->DecodeReply(elements.data(), input.length, status)) {
+        // The rows of a block are decoded as the driver reads them.
+        if (vordo::FetchBlockElement* block = message->fetchBlock()) {
+            vordo::FetchDataSetElement row;
+            while (block->NextRow(row, status)) {
+            }
+        }
+    }
     if (input.trace)
         vfuzz::TraceOff();
     return 0;

@@ -34,6 +34,24 @@ void ReadServerAndService(Connection& conn) {
     if (!conn.service[0])
         SQLGetPrivateProfileString(conn.dataSource.Text(), "Service", "vordodbc", conn.service, sizeof conn.service,
                                    "odbc.ini");
+    if (!conn.extensionsSetting[0])
+        SQLGetPrivateProfileString(conn.dataSource.Text(), "Extensions", "Yes", conn.extensionsSetting,
+                                   sizeof conn.extensionsSetting, "odbc.ini");
+}
+
+// The version text the application sees, and the extensions in use.
+bool TakeServerVersion(Connection& conn, const StringElement& version) {
+    Extensions named;
+    uint32_t shown = ReadServerVersion(version.value.Text(), version.value.Length(), named);
+    bool off = strcasecmp(conn.extensionsSetting, "no") == 0;
+    conn.extensions = off ? Extensions() : named;
+    if (TraceOn('P', 2)) {
+        char offered[64], used[64];
+        ExtensionsText(named, offered, sizeof offered);
+        ExtensionsText(conn.extensions, used, sizeof used);
+        TraceLine('P', 2, "extensions: offered %s, in use %s%s", offered, used, off ? " (Extensions=No)" : "");
+    }
+    return conn.serverVersion.SetString(version.value.Text(), static_cast<int32_t>(shown));
 }
 
 SQLRETURN Refuse(Connection& conn, const Diag& d, int line) {
@@ -81,7 +99,7 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
     int32_t rc = request.Exchange(status, conn.transport);
     if (rc == kReplySuccess) {
         conn.connected = true;
-        if (!conn.serverVersion.SetString(request.versionElement()->value))
+        if (!TakeServerVersion(conn, *request.versionElement()))
             return Refuse(conn, diag::kMemory, __LINE__);
         const NativeLengthValuesElement* lengths = request.nativeLengthValues();
         for (int i = 0; i < NL_COUNT; ++i)
@@ -119,10 +137,13 @@ SQLRETURN Connect(Connection& conn, const SQLCHAR* szDSN, SQLSMALLINT cbDSN, con
         conn.serverDataSource.Clear();
         return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kDataSourceNameTooLong));
     }
+    // The data source's own key decides, not an earlier connection's.
+    conn.extensionsSetting[0] = '\0';
     return ConnectToServer(conn, password);
 }
 
 SQLRETURN Disconnect(Connection& conn) {
+    conn.extensionsSetting[0] = '\0';
     DisconnectRequest request;
     int status = STATUS_INTERNAL;
     int32_t rc = request.Exchange(status, conn.transport);

@@ -9,6 +9,7 @@
 #include "core/list.h"
 #include "core/string.h"
 #include "protocol/clib_connection.h"
+#include "protocol/extensions.h"
 #include "protocol/native_lengths.h"
 
 namespace vordo {
@@ -49,7 +50,11 @@ public:
     uint32_t txnIsolation = 8;  // SQL_TXN_SERIALIZABLE
     String serverDataSource;
     String userName;
-    String serverVersion;
+    String serverVersion;  // as the application sees it: without the extensions
+    // The extensions the server named at connect and this connection uses.
+    Extensions extensions;
+    // The data source key or keyword Extensions: "No" turns them all off.
+    char extensionsSetting[8] = {};
     String currentQualifier;
     char driverName[64] = {};
     char server[64] = {};

@@ -145,17 +145,43 @@ bool FetchDataElement::Set(uint16_t column, const void* data, uint32_t length, b
     length_ = 0;
     column_ = column;
     isNull_ = true;
+    flag_ = 1;
     if (isNull)
         return true;
     if (!Store(data, length))
         return false;
     isNull_ = false;
+    flag_ = 0;
+    return true;
+}
+
+bool FetchDataElement::SetFailure(uint16_t column, const Failure& f) {
+    uint16_t cut = static_cast<uint16_t>(f.textLength > 0xFFFF ? 0xFFFF : f.textLength);
+    uint32_t n = 2u + f.stateLength + 2 + 2 + cut + 2 + f.fileLength + 2;
+    Set(column, nullptr, 0, true);
+    if (!Store(nullptr, n))
+        return false;
+    WriteCursor cursor(data_, n);
+    cursor.U16(f.stateLength);
+    cursor.Bytes(f.state, f.stateLength);
+    cursor.U16(static_cast<uint16_t>(f.native));
+    cursor.U16(cut);
+    cursor.Bytes(f.text, cut);
+    cursor.U16(f.fileLength);
+    cursor.Bytes(f.file, f.fileLength);
+    cursor.U16(static_cast<uint16_t>(f.line));
+    flag_ = kFailedFlag;
     return true;
 }
 
 bool FetchDataElement::CopyFrom(const FetchDataElement* other) {
     assert(other != nullptr && "fData != 0");
-    return Set(other->column_, other->data_, other->length_, other->isNull_);
+    if (!Set(other->column_, other->data_, other->length_, other->isNull_))
+        return false;
+    if (other->isNull_ && other->length_ && !Store(other->data_, other->length_))
+        return false;
+    flag_ = other->flag_;
+    return true;
 }
 
 bool FetchDataElement::GetElement(ReadCursor& cursor, int& status) {
@@ -168,6 +194,7 @@ bool FetchDataElement::GetElement(ReadCursor& cursor, int& status) {
         return ShortFrame(status);
     column_ = column;
     isNull_ = flag != 0;
+    flag_ = flag;
     if (!Store(bytes, length))
         return OutOfMemory(status);
     if (TracingElements())
@@ -180,7 +207,7 @@ bool FetchDataElement::GetElement(ReadCursor& cursor, int& status) {
 bool FetchDataElement::PutElement(WriteCursor& cursor, int&) {
     uint8_t* start = cursor.Position();
     cursor.U16(column_);
-    cursor.U8(isNull_ ? 1 : 0);
+    cursor.U8(flag_);
     cursor.U32(length_);
     cursor.Bytes(data_, length_);
     if (!cursor.Overflowed() && TracingElements())
@@ -194,6 +221,112 @@ bool FetchDataElement::PutElement(WriteCursor& cursor, int&) {
 bool FetchDataSetElement::GetElement(ReadCursor& cursor, int& status) { return GetSet(list_, cursor, status); }
 bool FetchDataSetElement::PutElement(WriteCursor& cursor, int& status) { return PutSet(list_, cursor, status); }
 uint32_t FetchDataSetElement::ElementSize() const { return SetSize(list_); }
+
+// fetchBlock
+
+FetchBlockElement::~FetchBlockElement() { FreeMemory(bytes_); }
+
+void FetchBlockElement::Clear() {
+    rows_ = read_ = position_ = used_ = 0;
+    // A block of a huge row is not held for the rest of the cursor.
+    if (capacity_ > 4u * 1024 * 1024) {
+        FreeMemory(bytes_);
+        bytes_ = nullptr;
+        capacity_ = 0;
+    }
+}
+
+bool FetchBlockElement::Reserve(uint64_t more) {
+    uint64_t needed = uint64_t(used_) + more;
+    if (needed > UINT32_MAX - 4)
+        return false;
+    if (needed <= capacity_)
+        return true;
+    uint64_t grown = capacity_ ? uint64_t(capacity_) * 2 : 4096;
+    if (grown < needed)
+        grown = needed;
+    if (grown > UINT32_MAX - 4)
+        grown = UINT32_MAX - 4;
+    uint8_t* bigger = static_cast<uint8_t*>(AllocateMemory(static_cast<size_t>(grown)));
+    if (!bigger)
+        return false;
+    if (used_)
+        memcpy(bigger, bytes_, used_);
+    FreeMemory(bytes_);
+    bytes_ = bigger;
+    capacity_ = static_cast<uint32_t>(grown);
+    return true;
+}
+
+bool FetchBlockElement::AppendRow(const FetchDataSetElement& row) {
+    uint32_t size = row.ElementSize();
+    if (rows_ == UINT32_MAX || !Reserve(size))
+        return false;
+    WriteCursor cursor(bytes_ + used_, size);
+    int status = 0;
+    // The set's own encoder never changes it; it takes no const element.
+    if (!const_cast<FetchDataSetElement&>(row).PutElement(cursor, status) || cursor.Overflowed())
+        return false;
+    used_ += size;
+    ++rows_;
+    return true;
+}
+
+bool FetchBlockElement::NextRow(FetchDataSetElement& row, int& status) {
+    if (read_ >= rows_)
+        return false;
+    ReadCursor cursor(bytes_ + position_, used_ - position_);
+    // The rows were checked when the block was read: only memory can fail.
+    if (!row.GetElement(cursor, status))
+        return false;
+    position_ = static_cast<uint32_t>(cursor.Position() - bytes_);
+    ++read_;
+    return true;
+}
+
+bool FetchBlockElement::GetElement(ReadCursor& cursor, int& status) {
+    Clear();
+    uint32_t rows;
+    if (!cursor.U32(rows))
+        return ShortFrame(status);
+    // Each row is walked before anything is kept: a block whose count or
+    // lengths lie is refused whole, never read past.
+    const uint8_t* start = cursor.Position();
+    for (uint32_t r = 0; r < rows; ++r) {
+        uint16_t count;
+        if (!cursor.U16(count))
+            return ShortFrame(status);
+        for (uint16_t i = 0; i < count; ++i) {
+            const uint8_t* fixed;
+            const uint8_t* data;
+            if (!cursor.Take(3, fixed))
+                return ShortFrame(status);
+            uint32_t length;
+            if (!cursor.U32(length) || !cursor.Take(length, data))
+                return ShortFrame(status);
+        }
+    }
+    size_t size = static_cast<size_t>(cursor.Position() - start);
+    if (size > UINT32_MAX - 4 || !Reserve(size))
+        return OutOfMemory(status);
+    if (size)
+        memcpy(bytes_, start, size);
+    used_ = static_cast<uint32_t>(size);
+    rows_ = rows;
+    if (TracingElements())
+        TraceElementLine(Eid::fetchBlock, ".GetElement() rows=%lu, bytes=%lu", static_cast<unsigned long>(rows_),
+                         static_cast<unsigned long>(used_));
+    return true;
+}
+
+bool FetchBlockElement::PutElement(WriteCursor& cursor, int&) {
+    cursor.U32(rows_);
+    cursor.Bytes(bytes_, used_);
+    if (!cursor.Overflowed() && TracingElements())
+        TraceElementLine(Eid::fetchBlock, ".PutElement() rows=%lu, bytes=%lu", static_cast<unsigned long>(rows_),
+                         static_cast<unsigned long>(used_));
+    return true;
+}
 
 // parameterDataElement
 

@@ -27,6 +27,25 @@ public:
     bool Set(uint16_t column, const void* data, uint32_t length, bool isNull);
     bool CopyFrom(const FetchDataElement* other);
 
+    // In a block fetch only: flag 2 says the server could not send the
+    // value, and the data is its record in the form of the error request's
+    // reply: sqlstate, errorCode, errorText, fileName, lineNumber (texts as
+    // u16 count and bytes, the two numbers i16). The base protocol reads
+    // any nonzero flag as NULL, as ever.
+    static constexpr uint8_t kFailedFlag = 2;
+    struct Failure {
+        const char* state;
+        uint16_t stateLength;
+        int16_t native;
+        const char* text;
+        uint32_t textLength;
+        const char* file;
+        uint16_t fileLength;
+        int16_t line;
+    };
+    bool SetFailure(uint16_t column, const Failure& f);
+    bool Failed() const { return flag_ == kFailedFlag; }
+
     uint16_t ColumnNumber() const { return column_; }
     bool IsNull() const { return isNull_; }
     uint32_t Length() const { return length_; }
@@ -40,6 +59,7 @@ private:
 
     uint16_t column_ = 0;
     bool isNull_ = true;
+    uint8_t flag_ = 1;  // as it travels
     uint32_t length_ = 0;
     uint8_t* data_ = nullptr;  // inline_, heap_ or null for no bytes
     // The short values of a row (numbers, dates, short texts) stay here:
@@ -71,6 +91,44 @@ public:
 
 private:
     FetchDataList list_;
+};
+
+// The rows of a block fetch: row count u32, then each row in the form of a
+// fetchDataSet. Kept as the bytes that travel, checked whole when read, and
+// decoded one row at a time into a set the reader reuses: a block costs one
+// copy and no allocation per value.
+class FetchBlockElement : public CQElement {
+public:
+    FetchBlockElement() = default;
+    ~FetchBlockElement() override;
+    FetchBlockElement(const FetchBlockElement&) = delete;
+    FetchBlockElement& operator=(const FetchBlockElement&) = delete;
+    bool GetElement(ReadCursor& cursor, int& status) override;
+    bool PutElement(WriteCursor& cursor, int& status) override;
+    int ElementId() const override { return static_cast<int>(Eid::fetchBlock); }
+    uint32_t ElementSize() const override { return 4 + used_; }
+
+    // The writer's side: appends the row's form; false when memory runs out
+    // or the block would pass 4 GiB.
+    bool AppendRow(const FetchDataSetElement& row);
+    // The reader's side: the next row into row; false at the end, or with
+    // status set when memory runs out.
+    bool NextRow(FetchDataSetElement& row, int& status);
+    uint32_t Rows() const { return rows_; }
+    uint32_t RowsLeft() const { return rows_ - read_; }
+    // The bytes of the rows (the element less its count).
+    uint32_t Bytes() const { return used_; }
+    void Clear();
+
+private:
+    bool Reserve(uint64_t more);
+
+    uint32_t rows_ = 0;
+    uint32_t read_ = 0;      // rows handed out by NextRow
+    uint32_t position_ = 0;  // where the next of them starts
+    uint32_t used_ = 0;
+    uint32_t capacity_ = 0;
+    uint8_t* bytes_ = nullptr;
 };
 
 // One parameter value: number u16, SQL type (low 16 bits), null flag u8,

@@ -1,4 +1,5 @@
-// The 62 element ids of the protocol, their names and their kinds. The id
+// The 67 element ids of the protocol (62 of the base protocol, then those
+// of the negotiated extensions, docs/extensions.md), their names and their kinds. The id
 // never travels; it names the element in the trace and in the message table.
 #pragma once
 
@@ -70,7 +71,12 @@ namespace vordo {
     X(58, updatableElement, Int16)                    \
     X(59, userName, String)                           \
     X(60, versionElement, String)                     \
-    X(61, dataSource, String)
+    X(61, dataSource, String)                         \
+    X(62, fetchBlock, FetchBlock)                     \
+    X(63, blockRows, UInt32)                          \
+    X(64, blockBytes, UInt32)                         \
+    X(65, blockEnd, Enumerated)                       \
+    X(66, longStatement, LongString)
 
 // Element ids: Eid::statementId and so on.
 enum class Eid : uint8_t {
@@ -79,9 +85,9 @@ enum class Eid : uint8_t {
 #undef VORDO_ELEMENT_ID_ENUM
 };
 
-constexpr int kElementIdCount = 62;
+constexpr int kElementIdCount = 67;
 
-// The element's name as the trace shows it; "<unknown>" outside 0 to 61.
+// The element's name as the trace shows it; "<unknown>" outside 0 to 66.
 const char* ElementIdName(int id);
 inline const char* ElementIdName(Eid id) { return ElementIdName(static_cast<int>(id)); }
 
@@ -102,8 +108,10 @@ namespace vordo {
 #define VORDO_IF_CLASS_UInt16Vector(...) __VA_ARGS__
 #define VORDO_IF_CLASS_Enumerated(...) __VA_ARGS__
 #define VORDO_IF_CLASS_String(...) __VA_ARGS__
+#define VORDO_IF_CLASS_LongString(...) __VA_ARGS__
 #define VORDO_IF_CLASS_FetchData(...) __VA_ARGS__
 #define VORDO_IF_CLASS_FetchDataSet(...) __VA_ARGS__
+#define VORDO_IF_CLASS_FetchBlock(...) __VA_ARGS__
 #define VORDO_IF_CLASS_ParameterData(...) __VA_ARGS__
 #define VORDO_IF_CLASS_ParameterDataSet(...) __VA_ARGS__
 #define VORDO_IF_CLASS_ResultSetDescription(...) __VA_ARGS__

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstdio>
+#include <cstring>
 
 #include "core/memory.h"
 #include "core/trace.h"
@@ -58,6 +59,44 @@ bool Int32Element::PutElement(WriteCursor& cursor, int&) {
     if (TracingElements())
         TraceElementLine(Id(), ".PutElement()=%ld", static_cast<long>(value));
     cursor.U32(static_cast<uint32_t>(value));
+    return true;
+}
+
+LongStringElement::~LongStringElement() { FreeMemory(data_); }
+
+bool LongStringElement::Set(const char* text, uint32_t length) {
+    FreeMemory(data_);
+    data_ = nullptr;
+    length_ = 0;
+    if (length == 0)
+        return true;
+    data_ = static_cast<char*>(AllocateMemory(length));
+    if (!data_)
+        return false;
+    memcpy(data_, text, length);
+    length_ = length;
+    return true;
+}
+
+bool LongStringElement::GetElement(ReadCursor& cursor, int& status) {
+    uint32_t length;
+    const uint8_t* bytes;
+    if (!cursor.U32(length) || !cursor.Take(length, bytes))
+        return ShortFrame(status);
+    if (!Set(reinterpret_cast<const char*>(bytes), length)) {
+        status = STATUS_MEMORY;
+        return false;
+    }
+    if (TracingElements())
+        TraceElementLine(Id(), ".GetElement() length=%lu", static_cast<unsigned long>(length_));
+    return true;
+}
+
+bool LongStringElement::PutElement(WriteCursor& cursor, int&) {
+    if (TracingElements())
+        TraceElementLine(Id(), ".PutElement() length=%lu", static_cast<unsigned long>(length_));
+    cursor.U32(length_);
+    cursor.Bytes(data_, length_);
     return true;
 }
 

@@ -140,6 +140,28 @@ public:
     ElementText value;
 };
 
+// A text of any length up to 4 GiB: u32 count, then the bytes (the long
+// text extension's statement). Kept as given, trailing blanks and all.
+class LongStringElement : public IdentifiedElement {
+public:
+    explicit LongStringElement(Eid id) : IdentifiedElement(id) {}
+    ~LongStringElement() override;
+    LongStringElement(const LongStringElement&) = delete;
+    LongStringElement& operator=(const LongStringElement&) = delete;
+    bool GetElement(ReadCursor& cursor, int& status) override;
+    bool PutElement(WriteCursor& cursor, int& status) override;
+    uint32_t ElementSize() const override { return 4 + length_; }
+
+    // False when memory runs out.
+    bool Set(const char* text, uint32_t length);
+    const char* Text() const { return data_ ? data_ : ""; }
+    uint32_t Length() const { return length_; }
+
+private:
+    char* data_ = nullptr;
+    uint32_t length_ = 0;
+};
+
 // The value's name in the table of an enumerated element, "<unknown>" when
 // the value (or the table) is absent.
 const char* EnumeratedValueName(Eid id, int32_t value);

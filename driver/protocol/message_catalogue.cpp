@@ -60,6 +60,12 @@ constexpr MessageLayout kLayouts[] = {
     {43, "TablesRequest", true, kStatementId,
      {4, {E::tableQualifier, E::tableOwner, E::tableName, E::tableType}}, kDescription},
     {44, "TransactRequest", false, One(E::transactionType), kNone, kNone},
+    // Extensions: sent only to a server that named them at connect.
+    {45, "BlockFetchRequest", false, kStatementId, {3, {E::columnNumberVector, E::blockRows, E::blockBytes}},
+     {7, {E::fetchBlock, E::blockEnd, E::sqlstate, E::errorCode, E::errorText, E::fileName, E::lineNumber}}},
+    {46, "LongPrepareRequest", true, kStatementId, One(E::longStatement), kDescription},
+    {47, "LongExecDirectRequest", true, kStatementId, {2, {E::longStatement, E::parameterDataSetElement}},
+     kDescription},
 };
 // clang-format on
 

@@ -1,4 +1,5 @@
-// The 32 messages of the protocol: code, class, and the element sequences
+// The 32 messages of the protocol and, from code 45 on, those of the
+// negotiated extensions (docs/extensions.md): code, class, and the element sequences
 // of the request (header, then body) and of the reply body. The reply
 // header is returnCode in every message.
 #pragma once
@@ -57,7 +58,10 @@ struct MessageLayout {
     X(41, StatisticsRequest)      \
     X(42, TablePrivilegesRequest) \
     X(43, TablesRequest)          \
-    X(44, TransactRequest)
+    X(44, TransactRequest)        \
+    X(45, BlockFetchRequest)      \
+    X(46, LongPrepareRequest)     \
+    X(47, LongExecDirectRequest)
 
 // Each code by the name of its class, for the few places that name a code
 // before the classes exist; elsewhere the class's own kCode says it.

@@ -22,17 +22,22 @@ void FetchServerError(HandleObject& handle, ClibConnection* transport, uint32_t 
         int status;
         request.Exchange(status, *transport);
     }
-    ErrorData* record = new ErrorData;
-    if (!record)
-        return;
     StringElement* state = request.sqlstate();
     StringElement* text = request.errorText();
     StringElement* file = request.fileName();
     EnumeratedElement* code = request.errorCode();
     Int16Element* line = request.lineNumber();
     String empty;
-    if (!record->Setup(SOURCE_SERVER, code ? code->value : 0, state ? state->value.Str() : empty,
-                       text ? text->value.Str() : empty, file ? file->value.Str() : empty, line ? line->value : 0)) {
+    QueueServerRecord(handle, code ? code->value : 0, state ? state->value.Str() : empty,
+                      text ? text->value.Str() : empty, file ? file->value.Str() : empty, line ? line->value : 0);
+}
+
+void QueueServerRecord(HandleObject& handle, int32_t code, const String& state, const String& text, const String& file,
+                       int16_t line) {
+    ErrorData* record = new ErrorData;
+    if (!record)
+        return;
+    if (!record->Setup(SOURCE_SERVER, code, state, text, file, line)) {
         delete record;
         return;
     }

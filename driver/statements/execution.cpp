@@ -7,6 +7,7 @@
 #include "core/string.h"
 #include "protocol/data_elements.h"
 #include "protocol/messages.h"
+#include "statements/fetch.h"
 #include "statements/lifecycle.h"
 #include "statements/parameter_markers.h"
 #include "statements/result_columns.h"
@@ -65,6 +66,7 @@ SQLRETURN TextFailure(Statement& stmt, const StringElement* element) {
 template <class Request>
 Request* OpenExecution(Statement& stmt) {
     stmt.dataAtExecState = DAE_IDLE;
+    ForgetBlocks(stmt);
     stmt.DiscardInFlight();
     Request* request = new Request;
     if (!request)
@@ -174,12 +176,27 @@ SQLRETURN SendExecution(Statement& stmt) {
     return rc;
 }
 
+// A text the base protocol cannot carry goes whole in the long text
+// extension's form when the server named it.
+bool CarriedLong(const Statement& stmt, uint32_t length) {
+    return length > kMaxStringElementLength && stmt.connection->extensions.longText != 0;
+}
+
 SQLRETURN Prepare(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
     String sql;
     if (!sql.SetString(reinterpret_cast<const char*>(text), length))
         return MemoryFailure(stmt);
     stmt.resultColumns.DeleteAll();
     stmt.preparedMarkers = 0;
+    if (CarriedLong(stmt, sql.Length())) {
+        LongPrepareRequest request;
+        if (request.ConstructionFailed() || !request.longStatement()->Set(sql.Text(), sql.Length()))
+            return MemoryFailure(stmt);
+        SQLRETURN rc = DescribeResult(stmt, StatementExchange(stmt, request), request.resultSetDescription());
+        if (SQL_SUCCEEDED(rc))
+            stmt.preparedMarkers = CountParameterMarkers(sql.Text(), sql.Length());
+        return rc;
+    }
     PrepareRequest request;
     if (request.ConstructionFailed())
         return MemoryFailure(stmt);
@@ -198,9 +215,18 @@ SQLRETURN Execute(Statement& stmt) {
 SQLRETURN ExecDirect(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
     stmt.resultColumns.DeleteAll();
     stmt.preparedMarkers = 0;
+    String sql;
+    if (!sql.SetString(reinterpret_cast<const char*>(text), length))
+        return MemoryFailure(stmt);
+    bool carriedLong = CarriedLong(stmt, sql.Length());
     // Every set carries the text again: direct execution leaves nothing
     // prepared that a later set could execute.
     return RunSets(stmt, [&]() -> SQLRETURN {
+        if (carriedLong) {
+            LongExecDirectRequest* request = OpenExecution<LongExecDirectRequest>(stmt);
+            return request && request->longStatement()->Set(sql.Text(), sql.Length()) ? SQL_SUCCESS
+                                                                                      : MemoryFailure(stmt);
+        }
         ExecDirectRequest* request = OpenExecution<ExecDirectRequest>(stmt);
         if (request && SetText(request->statement(), text, length))
             return SQL_SUCCESS;

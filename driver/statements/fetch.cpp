@@ -2,9 +2,11 @@
 
 #include <sqlext.h>
 
+#include "connect/connection.h"
 #include "core/diagnostics.h"
 #include "protocol/data_elements.h"
 #include "protocol/messages.h"
+#include "protocol/outcome.h"
 #include "statements/bound_column.h"
 #include "statements/lifecycle.h"
 #include "statements/result_columns.h"
@@ -98,12 +100,201 @@ Place PlaceOf(const Statement& stmt, const BoundColumn& b, ConversionTarget targ
     return {static_cast<char*>(b.buffer) + step, length};
 }
 
+// Blocks: the rows the first block asks for (an interactive query sees
+// its first row at once), the growth of later ones, and the most bytes of
+// rows a block may bring, which vordad holds to (docs/extensions.md).
+constexpr uint32_t kFirstBlockRows = 16;
+constexpr uint32_t kMostBlockRows = 4096;
+constexpr uint32_t kBlockBytes = 256 * 1024;
+
+// The budget, within what the driver accepts as one reply (MaxReplyLength
+// of vordodbc.ini), less room for the reply's other elements: the end's
+// record may carry a message of up to 65535 bytes.
+uint32_t BlockBudget() {
+    constexpr uint32_t kRestOfReply = 70000;
+    uint32_t limit = MaxReplyLength();
+    if (limit >= kBlockBytes + kRestOfReply)
+        return kBlockBytes;
+    return limit > kRestOfReply ? limit - kRestOfReply : 1;
+}
+
+bool UsesBlocks(const Statement& stmt) { return stmt.connection && stmt.connection->extensions.blockFetch != 0; }
+
+// The next row of the cursor from its block, asking for the next block
+// when this one is read: success with values, or the code of the fetch
+// that would have returned no row (its record queued as the server's).
+SQLRETURN NextBlockRow(Statement& stmt, FetchDataSetElement*& values) {
+    Statement::Blocks& b = stmt.blocks;
+    if (!b.request) {
+        b.request = new BlockFetchRequest;
+        b.row = new FetchDataSetElement;
+        if (!b.request || !b.row || b.request->ConstructionFailed()) {
+            ForgetBlocks(stmt);
+            return Push(stmt, SQL_ERROR, diag::kMemory);
+        }
+        b.nextRows = kFirstBlockRows;
+    }
+    BlockFetchRequest& request = *b.request;
+    FetchBlockElement& block = *request.fetchBlock();
+    for (;;) {
+        if (b.open) {
+            int status = STATUS_SERVER;
+            if (block.NextRow(*b.row, status)) {
+                b.onRow = true;
+                ++b.rowNumber;
+                values = b.row;
+                return SQL_SUCCESS;
+            }
+            b.onRow = false;
+            if (block.RowsLeft() > 0)
+                return Push(stmt, SQL_ERROR, diag::kMemory);  // the row stays for the next fetch
+            int32_t end = request.blockEnd()->value;
+            if (end != kReplySuccess && !b.endTaken) {
+                b.endTaken = true;
+                b.serverOffRow = true;
+                QueueServerRecord(stmt, request.errorCode()->value, request.sqlstate()->value.Str(),
+                                  request.errorText()->value.Str(), request.fileName()->value.Str(),
+                                  request.lineNumber()->value);
+                return static_cast<SQLRETURN>(end);
+            }
+            b.open = false;
+        }
+        // Every column: SQLGetData is served from the block, since the
+        // server's cursor has moved on.
+        uint32_t count = stmt.resultColumns.Count();
+        UInt16VectorElement* vector = request.columnNumberVector();
+        if (count > UINT16_MAX || !vector->SetCount(static_cast<uint16_t>(count)))
+            return Push(stmt, SQL_ERROR, diag::kMemory);
+        for (uint32_t i = 0; i < count; ++i)
+            vector->SetAt(static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i));
+        request.blockRows()->value = b.nextRows;
+        request.blockBytes()->value = BlockBudget();
+        request.SetStatementId(stmt.serverId);
+        SQLRETURN rc = StatementExchange(stmt, request);
+        if (!Answered(rc)) {
+            b.serverOffRow = true;
+            return rc;
+        }
+        // A block that holds no row and no end would be asked for again
+        // and again: the server is at fault.
+        if (block.Rows() == 0 && request.blockEnd()->value == kReplySuccess)
+            return Push(stmt, SQL_ERROR, diag::kInternal);
+        b.open = true;
+        b.endTaken = false;
+        b.serverOffRow = false;
+        b.nextRows = b.nextRows >= kMostBlockRows / 4 ? kMostBlockRows : b.nextRows * 4;
+    }
+}
+
+// The record a block carries in place of a value the server could not
+// send, queued as the server's; SQL_ERROR.
+SQLRETURN QueueFailure(Statement& stmt, const FetchDataElement& value) {
+    ReadCursor cursor(value.Data(), value.Length());
+    String texts[3];
+    uint16_t native = 0, line = 0;
+    for (int i = 0; i < 3; ++i) {
+        uint16_t n;
+        const uint8_t* bytes;
+        if (!cursor.U16(n) || !cursor.Take(n, bytes))
+            return Push(stmt, SQL_ERROR, diag::kInternal);
+        if (!texts[i].SetString(reinterpret_cast<const char*>(bytes), n))
+            return Push(stmt, SQL_ERROR, diag::kMemory);
+        if (i == 0 && !cursor.U16(native))
+            return Push(stmt, SQL_ERROR, diag::kInternal);
+    }
+    if (!cursor.U16(line))
+        return Push(stmt, SQL_ERROR, diag::kInternal);
+    QueueServerRecord(stmt, static_cast<int16_t>(native), texts[0], texts[1], texts[2], static_cast<int16_t>(line));
+    return SQL_ERROR;
+}
+
+// Delivers the values of a fetched row into element row of the bound
+// buffers; the values of the columns without a binding (of every column,
+// when read from a block) are kept for SQLGetData.
+SQLRETURN DeliverRow(Statement& stmt, FetchDataSetElement& values, uint32_t row, bool fromBlock, bool retrieve,
+                     SQLRETURN rc) {
+    // The values come in the order of the vector: the column walk goes on
+    // from the previous value's column and restarts only for a lower number.
+    TypedValue* column = stmt.resultColumns.Head();
+    uint32_t at = 1;
+    bool failed = false;
+    for (FetchDataElement* value = values.List().Head(); value; value = FetchDataList::NextOf(value)) {
+        uint32_t wanted = value->ColumnNumber();
+        if (wanted < at) {
+            column = stmt.resultColumns.Head();
+            at = 1;
+        }
+        while (column && at < wanted) {
+            column = ResultColumnList::NextOf(column);
+            ++at;
+        }
+        if (!column || at != wanted)
+            return Push(stmt, SQL_ERROR, diag::kInternal);  // a value for a column the result lacks
+        BoundColumn* b = column->binding;
+        if (fromBlock)
+            column->kept = value;
+        if (!b || !retrieve || failed) {
+            if (!b)
+                column->kept = value;
+            continue;
+        }
+        ConversionTarget target;
+        if (!TargetOf(b->cType, column->description.sqlType, &target)) {
+            Push(stmt, SQL_ERROR, diag::kProgramTypeOutOfRange);
+            failed = true;
+        } else {
+            Place place = PlaceOf(stmt, *b, target, row);
+            SQLRETURN delivered = Deliver(stmt, *column, *value, target, place.buffer, b->bufferLength, place.length);
+            if (delivered == SQL_ERROR)
+                failed = true;
+            if (delivered == SQL_SUCCESS_WITH_INFO)
+                rc = SQL_SUCCESS_WITH_INFO;
+        }
+        // The first failing column ends the delivery; from a block, the
+        // rest of the row is still kept for SQLGetData.
+        if (failed && !fromBlock)
+            return SQL_ERROR;
+    }
+    return failed ? SQL_ERROR : rc;
+}
+
 // Fetches the next row into element row of the bound buffers; fetched
 // says whether the server sent a row (its delivery may still have failed).
 SQLRETURN FetchRow(Statement& stmt, uint32_t row, bool* fetched) {
     stmt.pieces.Reset();
     // SQL_RD_OFF: the cursor moves and nothing is retrieved.
     bool retrieve = stmt.retrieveData != SQL_RD_OFF;
+    if (UsesBlocks(stmt)) {
+        for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c)) {
+            c->kept = nullptr;
+            bool wanted = Requested(*c) && retrieve;
+            c->flags = wanted ? TypedValue::kWanted : 0;
+        }
+        FetchDataSetElement* values = nullptr;
+        SQLRETURN rc = NextBlockRow(stmt, values);
+        if (!Answered(rc))
+            return rc;
+        // A value the server could not send fails the fetch when the
+        // one-row fetch would have asked for it, and else SQLGetData.
+        TypedValue* column = stmt.resultColumns.Head();
+        uint32_t at = 1;
+        for (FetchDataElement* v = values->List().Head(); v; v = FetchDataList::NextOf(v)) {
+            if (!v->Failed())
+                continue;
+            if (v->ColumnNumber() < at) {
+                column = stmt.resultColumns.Head();
+                at = 1;
+            }
+            while (column && at < v->ColumnNumber()) {
+                column = ResultColumnList::NextOf(column);
+                ++at;
+            }
+            if (column && at == v->ColumnNumber() && (column->flags & TypedValue::kWanted))
+                return QueueFailure(stmt, *v);
+        }
+        *fetched = true;
+        return DeliverRow(stmt, *values, row, true, retrieve, rc);
+    }
     uint32_t count = 0;
     for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c)) {
         c->kept = nullptr;
@@ -142,38 +333,7 @@ SQLRETURN FetchRow(Statement& stmt, uint32_t row, bool* fetched) {
     FetchDataSetElement* values = request.fetchDataSet();
     if (!values)
         return SQL_ERROR;
-    // The values come in the order of the vector: the column walk goes on
-    // from the previous value's column and restarts only for a lower number.
-    TypedValue* column = stmt.resultColumns.Head();
-    uint32_t at = 1;
-    for (FetchDataElement* value = values->List().Head(); value; value = FetchDataList::NextOf(value)) {
-        uint32_t wanted = value->ColumnNumber();
-        if (wanted < at) {
-            column = stmt.resultColumns.Head();
-            at = 1;
-        }
-        while (column && at < wanted) {
-            column = ResultColumnList::NextOf(column);
-            ++at;
-        }
-        if (!column || at != wanted)
-            return Push(stmt, SQL_ERROR, diag::kInternal);  // a value for a column the result lacks
-        BoundColumn* b = column->binding;
-        if (!b) {
-            column->kept = value;
-            continue;
-        }
-        ConversionTarget target;
-        if (!TargetOf(b->cType, column->description.sqlType, &target))
-            return Push(stmt, SQL_ERROR, diag::kProgramTypeOutOfRange);
-        Place place = PlaceOf(stmt, *b, target, row);
-        SQLRETURN delivered = Deliver(stmt, *column, *value, target, place.buffer, b->bufferLength, place.length);
-        if (delivered == SQL_ERROR)
-            return SQL_ERROR;
-        if (delivered == SQL_SUCCESS_WITH_INFO)
-            rc = SQL_SUCCESS_WITH_INFO;
-    }
-    return rc;
+    return DeliverRow(stmt, *values, row, false, true, rc);
 }
 
 }  // namespace
@@ -199,7 +359,21 @@ SQLRETURN BindCol(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
     return SQL_SUCCESS;
 }
 
+void ForgetBlocks(Statement& stmt) {
+    delete stmt.blocks.request;
+    delete stmt.blocks.row;
+    stmt.blocks = Statement::Blocks();
+}
+
+bool LocalRowNumber(const Statement& stmt, uint32_t* number) {
+    if (!stmt.blocks.request)
+        return false;
+    *number = stmt.blocks.onRow ? stmt.blocks.rowNumber : 0;
+    return true;
+}
+
 void ForgetRow(Statement& stmt) {
+    ForgetBlocks(stmt);
     for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c))
         c->kept = nullptr;
     stmt.pieces.Reset();
@@ -313,8 +487,16 @@ SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
     }
     stmt.pieces.Reset();
 
+    if (column->kept && column->kept->Failed() && stmt.blocks.request) {
+        // As the server's answer to the get-data request would have been.
+        return QueueFailure(stmt, *column->kept);
+    }
     if (column->kept)
         return DeliverValue(stmt, icol, *column, *column->kept, target, pieces, rgbValue, cbValueMax, pcbValue);
+    // Read in blocks, the server's cursor is ahead of the application's:
+    // it is asked only when it stands on no row and answers as it would.
+    if (stmt.blocks.request && !stmt.blocks.serverOffRow)
+        return Push(stmt, SQL_ERROR, diag::kNoResultSet);
     // Not in the row the fetch brought: the server sends this one value.
     GetDataRequest request;
     if (request.ConstructionFailed())

@@ -2,6 +2,8 @@
 // fetch of the next row, single column values and the row count.
 #pragma once
 
+#include <cstdint>
+
 #include <sql.h>
 
 namespace vordo {
@@ -20,6 +22,11 @@ SQLRETURN MoreResults(Statement& stmt);
 // The cursor is gone or replaced: nothing of its current row may be handed
 // out later, and its fetch request goes.
 void ForgetRow(Statement& stmt);
+// The blocks of the cursor go (a new execution reads from the start).
+void ForgetBlocks(Statement& stmt);
+// While the cursor is read in blocks, its row number (0 off a row), which
+// only the driver knows; false when the server is to be asked.
+bool LocalRowNumber(const Statement& stmt, uint32_t* number);
 SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
                   SQLLEN* pcbValue);
 SQLRETURN RowCount(Statement& stmt, SQLLEN* pcrow);

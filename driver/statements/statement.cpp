@@ -18,6 +18,8 @@ void Statement::DiscardInFlight() {
 Statement::~Statement() {
     DiscardInFlight();
     delete fetchRequest;
+    delete blocks.request;
+    delete blocks.row;
     resultColumns.DeleteAll();
     parameters.DeleteAll();
     errors.DeleteAll();

@@ -17,6 +17,8 @@ class BoundColumn;
 class BoundParameter;
 class Connection;
 class CQMessage;
+class BlockFetchRequest;
+class FetchDataSetElement;
 class FetchRequest;
 class ParameterDataSetElement;
 class TypedValue;
@@ -74,6 +76,21 @@ public:
     // without a binding SQLGetData reads until the next fetch.
     FetchRequest* fetchRequest = nullptr;  // owned
     GetDataPieces pieces;
+    // A cursor read in blocks, when the server named block-fetch: the
+    // request and its reply (the block being read), the row taken from it,
+    // and the cursor's place, which the server no longer knows.
+    struct Blocks {
+        BlockFetchRequest* request = nullptr;  // owned
+        FetchDataSetElement* row = nullptr;    // owned
+        bool open = false;                     // a block has been received
+        bool endTaken = false;                 // its end code has been reported
+        // The server's cursor stands on no row (its block ended, or it
+        // refused the request): what SQLGetData cannot serve it may ask.
+        bool serverOffRow = false;
+        uint32_t nextRows = 0;  // rows the next block asks for
+        uint32_t rowNumber = 0;
+        bool onRow = false;
+    } blocks;
     // How the open cursor has been fetched: the two fetch calls do not mix
     // on one cursor. Back to kNotFetched when the cursor goes.
     enum FetchedBy : uint8_t { kNotFetched, kBySQLFetch, kByExtendedFetch } fetchedBy = kNotFetched;

@@ -7,6 +7,7 @@
 #include "core/diagnostics.h"
 #include "protocol/messages.h"
 #include "protocol/option_requests.h"
+#include "statements/fetch.h"
 #include "statements/lifecycle.h"
 #include "statements/statement.h"
 
@@ -113,6 +114,9 @@ SQLRETURN GetStmtOption(Statement& stmt, SQLUSMALLINT option, SQLPOINTER pvParam
     case SQL_SIMULATE_CURSOR: return Push(stmt, diag::kSimulatedCursors);
     case SQL_GET_BOOKMARK: return Push(stmt, diag::kBookmarks);
     case SQL_ROW_NUMBER: {
+        uint32_t local = 0;
+        if (LocalRowNumber(stmt, &local))
+            return Write(pvParam, option, local);
         RowNumberRequest request;
         SQLRETURN rc = StatementExchange(stmt, request);
         if (rc == SQL_SUCCESS)

@@ -21,6 +21,9 @@ class TypedValue : public CQLListItem {
 public:
     // flags: the column has been read by SQLGetData.
     static constexpr uint8_t kReadByGetData = 0x01;
+    // flags: the fetch from a block delivers the column, as the one-row
+    // fetch would have asked the server for it.
+    static constexpr uint8_t kWanted = 0x02;
 
     ~TypedValue() override = default;
 

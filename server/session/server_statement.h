@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backends/backend.h"
+#include "protocol/data_elements.h"
 #include "values/column_type.h"
 #include "session/statement_options.h"
 
@@ -23,12 +24,16 @@ struct ServerStatement {
     int64_t rowCount = -1;
     StatementOptions options;
     std::string cursorName;
+    // A row a block fetch read from the engine but could not fit in its
+    // byte budget: the first row of the next block.
+    std::unique_ptr<vordo::FetchDataSetElement> pending;
 
     void Reset() {
         if (prepared)
             prepared->Close();
         executed = onRow = false;
         rowNumber = 0;
+        pending.reset();
     }
 };
 

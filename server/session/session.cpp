@@ -6,6 +6,7 @@
 
 #include "session/login_block.h"
 #include "values/native_lengths.h"
+#include "protocol/extensions.h"
 #include "protocol/little_endian.h"
 #include "protocol/message.h"
 #include "protocol/messages.h"
@@ -137,6 +138,9 @@ vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
         {vordo::TablePrivilegesRequest::kCode, &Session::TablePrivileges},
         {vordo::TablesRequest::kCode, &Session::Tables},
         {vordo::TransactRequest::kCode, &Session::Transact},
+        {vordo::BlockFetchRequest::kCode, &Session::BlockFetch},
+        {vordo::LongPrepareRequest::kCode, &Session::Prepare},
+        {vordo::LongExecDirectRequest::kCode, &Session::ExecDirect},
     };
     uint16_t code = m.MessageCode();
     if (refusedLogin_) {
@@ -221,7 +225,8 @@ vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {
     user_ = user;
     log_.Line("session %llu: connected to data source \"%s\" as user \"%s\" (%s)", n, Printable(dataSource).c_str(),
               Printable(user).c_str(), OutcomeText(outcome));
-    std::string version = backend_->Version();
+    // The extensions vordad speaks follow the version, for the driver alone.
+    std::string version = backend_->Version() + vordo::OfferedExtensionsText();
     m.versionElement()->value.SetString(version.c_str(), static_cast<int32_t>(version.size()));
     vordo::NativeLengthValuesElement* lengths = m.nativeLengthValues();
     for (int i = 0; i < vordo::NativeLengthValuesElement::kCount; ++i)

@@ -77,6 +77,14 @@ private:
     vordo::ReplyCode Fetch(vordo::CQMessage& m);
     vordo::ReplyCode FreeStmt(vordo::CQMessage& m);
     vordo::ReplyCode GetData(vordo::CQMessage& m);
+    vordo::ReplyCode BlockFetch(vordo::CQMessage& m);
+    // The columns a fetch names, checked, sorted and without repeats, into
+    // fetchColumns_; false with the error left for the error request.
+    bool FetchColumns(ServerStatement& s, vordo::UInt16VectorElement& wanted, uint32_t id);
+    // The cursor's next row into row: success, no data or error (error
+    // filled for the last two). With carry, a value that cannot be sent
+    // travels as its record, and the row still succeeds.
+    vordo::ReplyCode NextRow(ServerStatement& s, vordo::FetchDataList& row, ServerError& error, bool carry = false);
     vordo::ReplyCode RowNumber(vordo::CQMessage& m);
     vordo::ReplyCode Prepare(vordo::CQMessage& m);
     vordo::ReplyCode RowCount(vordo::CQMessage& m);
@@ -133,6 +141,11 @@ private:
     bool ended_ = false;
     bool refusedLogin_ = false;  // only the error request is answered, then the end
     ColumnScratch scratch_;
+    // The row a block fetch reads into, its elements reused row after row.
+    vordo::FetchDataSetElement blockRow_;
+    // The most bytes of rows one block reply carries, whatever the client
+    // asks: a row larger than this still travels, alone in its block.
+    static constexpr uint64_t kMaxBlockBytes = 16u * 1024 * 1024;
     ParameterScratch parameters_;
     // The elements of the request being read; a large one's room is given
     // back once it is decoded.

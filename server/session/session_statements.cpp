@@ -1,6 +1,7 @@
 // The statement requests: prepare, execute, direct execution, fetch, get
 // data, row number, row count and free statement.
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,20 @@ bool PutColumn(ServerStatement& s, unsigned column, ColumnScratch& scratch, vord
     return stored;
 }
 
+// A copy of row, or null when memory runs out.
+std::unique_ptr<vordo::FetchDataSetElement> CopyRow(vordo::FetchDataSetElement& row) {
+    auto copy = std::make_unique<vordo::FetchDataSetElement>();
+    for (vordo::FetchDataElement* v = row.List().Head(); v; v = vordo::FetchDataList::NextOf(v)) {
+        vordo::FetchDataElement* kept = new vordo::FetchDataElement;
+        if (!kept)
+            return nullptr;
+        copy->List().Append(kept);
+        if (!kept->CopyFrom(v))
+            return nullptr;
+    }
+    return copy;
+}
+
 }  // namespace
 
 bool Session::PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id, bool toRun) {
@@ -66,9 +81,13 @@ bool Session::PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id, 
     s.prepared.reset();
     s.columns.clear();
     s.rowCount = -1;
-    const vordo::String& text = m.statement()->value;
+    // The long text extension's requests carry the text in their own form.
+    std::string sql;
+    if (vordo::LongStringElement* longText = m.longStatement())
+        sql.assign(longText->Text(), longText->Length());
+    else
+        sql.assign(m.statement()->value.Text(), m.statement()->value.Length());
     ServerError error;
-    std::string sql(text.Text(), text.Length());
     s.prepared = toRun ? connection_->PrepareToRun(sql, error) : connection_->Prepare(sql, error);
     if (!s.prepared) {
         Fail(id, std::move(error));
@@ -159,6 +178,84 @@ vordo::ReplyCode Session::ExecDirect(vordo::CQMessage& m) {
     return PutDescription(*s, m, id) ? vordo::kReplySuccess : vordo::kReplyError;
 }
 
+bool Session::FetchColumns(ServerStatement& s, vordo::UInt16VectorElement& wanted, uint32_t id) {
+    std::vector<unsigned>& columns = fetchColumns_;
+    columns.clear();
+    for (uint16_t i = 0; i < wanted.Count(); ++i) {
+        unsigned c = wanted.At(i);
+        if (c < 1 || c > s.columns.size()) {
+            Fail(id, VORDAD_ERRORF(States::kInvalidColumnNumber, 0, "column %u does not exist; the result has %zu", c,
+                                   s.columns.size()));
+            return false;
+        }
+        columns.push_back(c);
+    }
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    if (columns.capacity() > 4096)  // a request that repeated a column many times
+        columns.shrink_to_fit();
+    return true;
+}
+
+vordo::ReplyCode Session::NextRow(ServerStatement& s, vordo::FetchDataList& list, ServerError& error, bool carry) {
+    // The cursor ends after the statement's maximum number of rows.
+    if (s.options.maxRows && s.rowNumber >= s.options.maxRows) {
+        s.prepared->Close();
+        s.onRow = false;
+        error = VORDAD_ERROR(States::kNoData, 0, "no more rows");
+        return vordo::kReplyNoData;
+    }
+    switch (s.prepared->Next(error)) {
+    case BackendStatement::Step::End:
+        s.onRow = false;
+        error = VORDAD_ERROR(States::kNoData, 0, "no more rows");
+        return vordo::kReplyNoData;
+    case BackendStatement::Step::Failed: s.onRow = false; return vordo::kReplyError;
+    case BackendStatement::Step::Row: break;
+    }
+    s.onRow = true;
+    ++s.rowNumber;
+    vordo::FetchDataElement* value = list.Head();
+    for (unsigned c : fetchColumns_) {
+        // The elements of the previous row are decoded into again.
+        if (!value) {
+            value = new vordo::FetchDataElement;
+            if (!value) {
+                list.DeleteAll();
+                error = VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a row");
+                return vordo::kReplyError;
+            }
+            list.Append(value);
+        }
+        if (!PutColumn(s, c, scratch_, *value, error)) {
+            // The one-row fetch fails only for a column it was asked for:
+            // the client decides, when the column is delivered or read.
+            vordo::FetchDataElement::Failure failure{error.sqlstate.data(),
+                                                     static_cast<uint16_t>(error.sqlstate.size()),
+                                                     static_cast<int16_t>(error.native),
+                                                     error.text.data(),
+                                                     static_cast<uint32_t>(error.text.size()),
+                                                     error.file.data(),
+                                                     static_cast<uint16_t>(std::min<size_t>(error.file.size(), 0xFFFF)),
+                                                     static_cast<int16_t>(error.line)};
+            if (!carry || !value->SetFailure(static_cast<uint16_t>(c), failure)) {
+                list.DeleteAll();
+                if (carry)
+                    error = VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a row");
+                return vordo::kReplyError;
+            }
+            error = ServerError();
+        }
+        value = vordo::FetchDataList::NextOf(value);
+    }
+    while (value) {
+        vordo::FetchDataElement* next = vordo::FetchDataList::NextOf(value);
+        list.RemoveAndDelete(value);
+        value = next;
+    }
+    return vordo::kReplySuccess;
+}
+
 vordo::ReplyCode Session::Fetch(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     ServerStatement* s = FindStatement(id);
@@ -166,51 +263,62 @@ vordo::ReplyCode Session::Fetch(vordo::CQMessage& m) {
         return Fail(id, UnknownStatement(id));
     if (!s->executed || s->columns.empty())
         return Fail(id, VORDAD_ERROR(States::kInvalidCursorState, 0, "the statement has no open result set"));
-    vordo::UInt16VectorElement* wanted = m.columnNumberVector();
-    std::vector<unsigned>& columns = fetchColumns_;
-    columns.clear();
-    for (uint16_t i = 0; i < wanted->Count(); ++i) {
-        unsigned c = wanted->At(i);
-        if (c < 1 || c > s->columns.size())
-            return Fail(id, VORDAD_ERRORF(States::kInvalidColumnNumber, 0,
-                                          "column %u does not exist; the result has %zu", c, s->columns.size()));
-        columns.push_back(c);
-    }
-    std::sort(columns.begin(), columns.end());
-    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
-    if (columns.capacity() > 4096)  // a request that repeated a column many times
-        columns.shrink_to_fit();
-
-    // The cursor ends after the statement's maximum number of rows.
-    if (s->options.maxRows && s->rowNumber >= s->options.maxRows) {
-        s->prepared->Close();
-        s->onRow = false;
-        return Fail(id, VORDAD_ERROR(States::kNoData, 0, "no more rows"), vordo::kReplyNoData);
-    }
+    if (!FetchColumns(*s, *m.columnNumberVector(), id))
+        return vordo::kReplyError;
     ServerError error;
-    switch (s->prepared->Next(error)) {
-    case BackendStatement::Step::End:
-        s->onRow = false;
-        return Fail(id, VORDAD_ERROR(States::kNoData, 0, "no more rows"), vordo::kReplyNoData);
-    case BackendStatement::Step::Failed: s->onRow = false; return Fail(id, std::move(error));
-    case BackendStatement::Step::Row: break;
+    vordo::ReplyCode rc = NextRow(*s, m.fetchDataSet()->List(), error);
+    if (rc != vordo::kReplySuccess)
+        return Fail(id, std::move(error), rc);
+    return vordo::kReplySuccess;
+}
+
+vordo::ReplyCode Session::BlockFetch(vordo::CQMessage& m) {
+    uint32_t id = m.statementId()->value;
+    vordo::FetchBlockElement& block = *m.fetchBlock();
+    m.blockEnd()->value = vordo::kReplySuccess;
+    ServerStatement* s = FindStatement(id);
+    if (!s)
+        return Fail(id, UnknownStatement(id));
+    if (!s->executed || s->columns.empty())
+        return Fail(id, VORDAD_ERROR(States::kInvalidCursorState, 0, "the statement has no open result set"));
+    if (!FetchColumns(*s, *m.columnNumberVector(), id))
+        return vordo::kReplyError;
+    // The client's budget, within vordad's own bound on what one reply holds.
+    uint32_t rows = std::max<uint32_t>(1, m.blockRows()->value);
+    uint64_t budget = std::min<uint64_t>(m.blockBytes()->value, kMaxBlockBytes);
+    if (s->pending) {
+        if (!block.AppendRow(*s->pending))
+            return Fail(id, VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a block of rows"));
+        s->pending.reset();
     }
-    s->onRow = true;
-    ++s->rowNumber;
-    vordo::FetchDataList& list = m.fetchDataSet()->List();
-    for (unsigned c : columns) {
-        vordo::FetchDataElement* value = new vordo::FetchDataElement;
-        if (!value) {
-            list.DeleteAll();
-            return Fail(id, VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a row"));
+    vordo::FetchDataSetElement& row = blockRow_;
+    while (block.Rows() < rows) {
+        ServerError error;
+        vordo::ReplyCode rc = NextRow(*s, row.List(), error, true);
+        if (rc != vordo::kReplySuccess) {
+            // The end or the failure ends the block at its row; the
+            // client reads its record from the block, not by request.
+            m.blockEnd()->value = rc;
+            m.sqlstate()->value.SetString(error.sqlstate.c_str(), static_cast<int32_t>(error.sqlstate.size()));
+            m.errorCode()->value = error.native;
+            m.errorText()->value.SetPrefix(error.text.c_str(), static_cast<uint32_t>(error.text.size()));
+            m.fileName()->value.SetString(error.file.c_str(), static_cast<int32_t>(error.file.size()));
+            m.lineNumber()->value = static_cast<int16_t>(error.line);
+            break;
         }
-        if (!PutColumn(*s, c, scratch_, *value, error)) {
-            delete value;
-            list.DeleteAll();
-            return Fail(id, std::move(error));
+        // A row is never split, and a block holds at least one.
+        if (block.Rows() > 0 && block.Bytes() + uint64_t(row.ElementSize()) > budget) {
+            s->pending = CopyRow(row);
+            if (!s->pending)
+                return Fail(id, VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a row"));
+            break;
         }
-        list.Append(value);
+        if (!block.AppendRow(row)) {
+            block.Clear();
+            return Fail(id, VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a block of rows"));
+        }
     }
+    scratch_.Trim();
     return vordo::kReplySuccess;
 }
 

@@ -25,8 +25,9 @@ PrivateIni& Ini() {
 
 }  // namespace
 
-void AddDataSource(const std::string& name, const std::string& server, const std::string& service) {
-    std::string body;
+void AddDataSource(const std::string& name, const std::string& server, const std::string& service,
+                   const std::string& extra) {
+    std::string body = extra;
     if (!server.empty())
         body += "Server = " + server + "\n";
     if (!service.empty())
@@ -84,9 +85,10 @@ void DriverTest::TearDown() {
         SQLFreeEnv(env);
 }
 
-SQLRETURN DriverTest::ConnectToPeer(ScriptedPeer& peer, const char* user, const char* password) {
+SQLRETURN DriverTest::ConnectToPeer(ScriptedPeer& peer, const char* user, const char* password,
+                                    const std::string& extraKeys) {
     std::string dsn = FreshDataSourceName("peer");
-    AddDataSource(dsn, "127.0.0.1", peer.Service());
+    AddDataSource(dsn, "127.0.0.1", peer.Service(), extraKeys);
     return SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(dsn.data()), SQL_NTS,
                       reinterpret_cast<SQLCHAR*>(const_cast<char*>(user)), SQL_NTS,
                       reinterpret_cast<SQLCHAR*>(const_cast<char*>(password)), SQL_NTS);

@@ -25,7 +25,9 @@ std::vector<DiagRecord> Records(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt);
 std::string Describe(const std::vector<DiagRecord>& records);
 
 // Adds a data source [name] to the private odbc.ini (set up on first use).
-void AddDataSource(const std::string& name, const std::string& server, const std::string& service);
+// extra: more "Key = value" lines of the section.
+void AddDataSource(const std::string& name, const std::string& server, const std::string& service,
+                   const std::string& extra = std::string());
 // A data source name not used before in this process (the installer
 // library caches profile values for a while).
 std::string FreshDataSourceName(const char* stem);
@@ -39,7 +41,8 @@ protected:
     void TearDown() override;
     // Connects to the peer through a fresh data source; the peer must answer
     // the connect request with ConnectReply().
-    SQLRETURN ConnectToPeer(ScriptedPeer& peer, const char* user = "scott", const char* password = "tiger");
+    SQLRETURN ConnectToPeer(ScriptedPeer& peer, const char* user = "scott", const char* password = "tiger",
+                            const std::string& extraKeys = std::string());
 
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;

@@ -56,6 +56,22 @@ std::string ColumnReply(const Value& value, int16_t rc) {
     return EncodedReply(message);
 }
 
+std::string BlockReply(const std::vector<std::vector<Value>>& rows, int16_t end, const std::string& state,
+                       int16_t native, const std::string& text) {
+    vordo::BlockFetchRequest message;
+    for (const std::vector<Value>& row : rows) {
+        vordo::FetchDataSetElement set;
+        for (const Value& v : row)
+            set.List().Append(Element(v));
+        message.fetchBlock()->AppendRow(set);
+    }
+    message.blockEnd()->value = end;
+    message.sqlstate()->value.SetString(state.c_str(), static_cast<int32_t>(state.size()));
+    message.errorCode()->value = native;
+    message.errorText()->value.SetString(text.c_str(), static_cast<int32_t>(text.size()));
+    return EncodedReply(message);
+}
+
 std::vector<SentParameter> SentParameters(const Frame& frame) {
     std::vector<SentParameter> out;
     vordo::CQMessage* message = vordo::CreateMessage(frame.code);

@@ -53,6 +53,11 @@ std::string RowReply(const std::vector<Value>& values, int16_t rc = 0);
 // The reply of a get-data request.
 std::string ColumnReply(const Value& value, int16_t rc = 0);
 
+// The reply of a block fetch: the rows, then the code of the fetch after
+// the last of them (0: the cursor goes on) with its record.
+std::string BlockReply(const std::vector<std::vector<Value>>& rows, int16_t end = 0, const std::string& state = "",
+                       int16_t native = 0, const std::string& text = "");
+
 // The parameter set of an execute or direct execution request frame.
 std::vector<SentParameter> SentParameters(const Frame& frame);
 // The column number vector of a fetch request frame.

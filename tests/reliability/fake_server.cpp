@@ -28,7 +28,9 @@ uint16_t U16At(const std::string& s, size_t at) {
 FakeServer::FakeServer() {
     built_["login"] = U16(0);
     built_["ok"] = Reply(0);
-    built_["connect"] = ConnectReply();
+    // It offers block fetch; the sweeps' data source turns it off but for
+    // the scenario that asks for it.
+    built_["connect"] = ConnectReply("vordad 1.0\nvordo-extensions: block-fetch/1");
     built_["description"] = DescriptionReply(0, kColumns);
     built_["refused"] = Reply(-1, U16(0));
     built_["server error"] = ErrorReply("S0002", 1, "no such table", "server.c", 12);
@@ -36,6 +38,11 @@ FakeServer::FakeServer() {
     built_["end"] = Reply(100, U16(0));
     built_["cursor name"] = Reply(0, Text("SQL_CUR1"));
     built_["count"] = Reply(0, U32(FakeServer::kRows));
+    std::vector<std::vector<Value>> all;
+    for (int row = 1; row <= kRows; ++row)
+        all.push_back({{1, Int32Bytes(row)}, {2, RowName(row)}});
+    built_["block"] = BlockReply(all, 100, "01000", 0, "no more rows");
+    built_["block end"] = BlockReply({}, 100, "01000", 0, "no more rows");
     for (int row = 1; row <= kRows; ++row) {
         Value id{1, Int32Bytes(row)};
         Value name{2, RowName(row)};
@@ -116,6 +123,12 @@ std::string FakeServer::Normal(const Frame& frame) {
         uint16_t column = U16At(b, 10);
         int row = rowsSent_ < 1 ? 1 : rowsSent_ > kRows ? kRows : rowsSent_;
         return built_["get" + std::to_string(row) + (column == 1 ? "a" : "b")];
+    }
+    case 45: {
+        // Every row at once, and the end with them.
+        bool first = rowsSent_ == 0;
+        rowsSent_ = kRows + 1;
+        return built_[first ? "block" : "block end"];
     }
     case 16: return built_["cursor name"];
     case 18:

@@ -17,7 +17,7 @@ void ReliabilityTest::SetUpTestSuite() {
     vordo::SetMessageBoxHook(IgnoreBox, nullptr);
     server = new FakeServer;
     dataSource = vpeer::FreshDataSourceName("reliability");
-    vpeer::AddDataSource(dataSource, "127.0.0.1", server->Service());
+    vpeer::AddDataSource(dataSource, "127.0.0.1", server->Service(), "Extensions = No\n");
 }
 
 void ReliabilityTest::TearDownTestSuite() {

@@ -225,6 +225,43 @@ void DataAtExecution(Session& s) {
     s.Call("SQLParamData last", SQLParamData(stmt, &token), stmt);
 }
 
+// The rows in one block: bound, read in pieces from the block, the row
+// number known locally, the end, a rowset, the close.
+void BlockFetch(Session& s) {
+    if (!s.Call("SQLAllocEnv", SQLAllocEnv(&s.env)) || !s.Call("SQLAllocConnect", SQLAllocConnect(s.env, &s.dbc)))
+        return;
+    std::string in = "DSN=" + s.dataSource() + ";UID=scott;PWD=tiger;Extensions=Yes";
+    SQLCHAR out[512];
+    SQLSMALLINT outLength = 0;
+    s.connected = s.Call("SQLDriverConnect", SQLDriverConnect(s.dbc, nullptr, S(in.c_str()), SQL_NTS, out, sizeof out,
+                                                              &outLength, SQL_DRIVER_NOPROMPT));
+    SQLHSTMT stmt;
+    if (!s.connected || !s.AllocStmt(&stmt))
+        return;
+    SQLINTEGER id = 0;
+    SQLLEN idLength = 0, length = 0;
+    s.Call("SQLBindCol", SQLBindCol(stmt, 1, SQL_C_LONG, &id, 0, &idLength), stmt);
+    if (!s.Call("SQLExecDirect", SQLExecDirect(stmt, S("SELECT ID, NAME FROM T"), SQL_NTS), stmt) ||
+        !s.Call("SQLFetch", SQLFetch(stmt), stmt))
+        return;
+    char piece[20];
+    s.Call("SQLGetData piece", SQLGetData(stmt, 2, SQL_C_CHAR, piece, sizeof piece, &length), stmt,
+           {SQL_SUCCESS_WITH_INFO});
+    SQLUINTEGER number = 0;
+    s.Call("SQLGetStmtOption row number", SQLGetStmtOption(stmt, SQL_ROW_NUMBER, &number), stmt);
+    s.Call("SQLFetch 2", SQLFetch(stmt), stmt);
+    s.Call("SQLFetch end", SQLFetch(stmt), stmt, {SQL_NO_DATA_FOUND});
+    s.Call("SQLFreeStmt close", SQLFreeStmt(stmt, SQL_CLOSE), stmt);
+    if (!s.Call("SQLExecDirect again", SQLExecDirect(stmt, S("SELECT ID, NAME FROM T"), SQL_NTS), stmt))
+        return;
+    SQLULEN fetched = 0;
+    SQLUSMALLINT status[4];
+    SQLINTEGER ids[4];
+    s.Call("SQLSetStmtOption rowset", SQLSetStmtOption(stmt, SQL_ROWSET_SIZE, 4), stmt);
+    s.Call("SQLBindCol array", SQLBindCol(stmt, 1, SQL_C_LONG, ids, 0, nullptr), stmt);
+    s.Call("SQLExtendedFetch", SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 1, &fetched, status), stmt);
+}
+
 }  // namespace
 
 const std::vector<NamedScenario>& Scenarios() {
@@ -239,6 +276,7 @@ const std::vector<NamedScenario>& Scenarios() {
         {"fetch bound", FetchBound},
         {"get data pieces", GetDataPieces},
         {"data at execution", DataAtExecution},
+        {"block fetch", BlockFetch},
     };
     return all;
 }

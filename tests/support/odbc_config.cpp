@@ -32,6 +32,11 @@ OdbcConfig::OdbcConfig() {
 
 void OdbcConfig::AddDataSource(const std::string& name, const std::map<std::string, std::string>& keys) {
     sources_[name] = keys;
+    // The system tier runs twice: with the extensions vordad offers, and
+    // with VORDO_TEST_EXTENSIONS=No on every data source that says nothing.
+    const char* extensions = getenv("VORDO_TEST_EXTENSIONS");
+    if (extensions && *extensions)
+        sources_[name].emplace("Extensions", extensions);
     WriteOdbcIni();
 }
 

@@ -280,7 +280,9 @@ TEST(ElementIds, NamesAndClassesFollowTheIdTable) {
     EXPECT_STREQ(ElementIdName(0), "accessMode");
     EXPECT_STREQ(ElementIdName(61), "dataSource");
     EXPECT_STREQ(ElementIdName(Eid::updatableElement), "updatableElement");
-    EXPECT_STREQ(ElementIdName(62), "<unknown>");
+    EXPECT_STREQ(ElementIdName(62), "fetchBlock");
+    EXPECT_STREQ(ElementIdName(66), "longStatement");
+    EXPECT_STREQ(ElementIdName(67), "<unknown>");
     for (int id = 0; id < kElementIdCount; ++id) {
         std::unique_ptr<CQElement> e(CreateElement(static_cast<Eid>(id)));
         EXPECT_EQ(e != nullptr, ElementIdHasClass(id)) << ElementIdName(id);

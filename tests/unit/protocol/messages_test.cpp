@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "codec_support.h"
+#include "protocol/extensions.h"
 #include "protocol/messages.h"
 
 using namespace vordo;
@@ -124,7 +126,7 @@ TEST(Messages, GetTypeInfoForAllTypesIsTracedByName) {
 TEST(Messages, EveryClassHasItsCodeAndReturnCodeFirstInTheReply) {
     size_t count = 0;
     const MessageLayout* layouts = MessageLayouts(count);
-    EXPECT_EQ(count, 32u);
+    EXPECT_EQ(count, 35u);
     int describing = 0;
     for (size_t i = 0; i < count; ++i) {
         std::unique_ptr<CQMessage> m(CreateMessage(layouts[i].code));
@@ -139,7 +141,7 @@ TEST(Messages, EveryClassHasItsCodeAndReturnCodeFirstInTheReply) {
         EXPECT_EQ(m->ReturnsDescription(), hasDescription) << layouts[i].className;
         describing += m->ReturnsDescription();
     }
-    EXPECT_EQ(describing, 8);
+    EXPECT_EQ(describing, 10);  // with the two long text requests
     EXPECT_EQ(CreateMessage(1), nullptr);
     EXPECT_EQ(CreateMessage(12), nullptr);
     EXPECT_EQ(PrepareRequest::kCode, 23);
@@ -231,6 +233,14 @@ TEST(Messages, TruncatedRepliesOfEveryMessageAreInternalFailures) {
         }
         if (auto* f = server->fetchData())
             f->Set(1, "abc", 3, false);
+        if (auto* b = server->fetchBlock()) {
+            FetchDataSetElement row;
+            auto* v = new FetchDataElement;
+            v->Set(1, "abc", 3, false);
+            row.List().Append(v);
+            b->AppendRow(row);
+            b->AppendRow(row);
+        }
         int status = -1;
         ASSERT_TRUE(server->EncodeReply(status));
         std::string elements(reinterpret_cast<const char*>(server->Frame()) + kReplyPrefixSize, server->FrameLength());
@@ -271,6 +281,101 @@ TEST(Messages, AFrameKeepsItsRoomUpToABound) {
     long withHugeRoom = LiveAllocations();
     EXPECT_EQ(RequestFrame(m).size(), 6u + 4 + 2 + 8);
     EXPECT_EQ(LiveAllocations(), withHugeRoom - 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BlockFetch, RequestAndReplyAreByteExact) {
+    BlockFetchRequest m;
+    m.statementId()->value = 4;
+    ASSERT_TRUE(m.columnNumberVector()->SetCount(2));
+    m.columnNumberVector()->SetAt(1, 0);
+    m.columnNumberVector()->SetAt(3, 1);
+    m.blockRows()->value = 16;
+    m.blockBytes()->value = 0x40000;
+    EXPECT_EQ(ToHex(RequestFrame(m)),
+              ToHex(FromHex("12 00 00 00 2D 00 04 00 00 00 02 00 01 00 03 00 10 00 00 00 00 00 04 00")));
+
+    // Two rows of one and two values, then the end of the data.
+    BlockFetchRequest server;
+    FetchDataSetElement row;
+    auto* a = new FetchDataElement;
+    a->Set(1, "ab", 2, false);
+    row.List().Append(a);
+    ASSERT_TRUE(server.fetchBlock()->AppendRow(row));
+    auto* b = new FetchDataElement;
+    b->Set(3, nullptr, 0, true);
+    row.List().Append(b);
+    ASSERT_TRUE(server.fetchBlock()->AppendRow(row));
+    server.blockEnd()->value = 100;
+    server.sqlstate()->value.SetString("02000");
+    int status = -1;
+    ASSERT_TRUE(server.EncodeReply(status));
+    std::string frame(reinterpret_cast<const char*>(server.Frame()), server.FrameSize());
+    EXPECT_EQ(ToHex(frame), ToHex(FromHex("34 00 00 00 00 00 02 00 00 00"
+                                          " 01 00 01 00 00 02 00 00 00 61 62"
+                                          " 02 00 01 00 00 02 00 00 00 61 62 03 00 01 00 00 00 00"
+                                          " 64 00 05 00 30 32 30 30 30 00 00 00 00 00 00 00 00")));
+
+    BlockFetchRequest client;
+    ASSERT_TRUE(DecodeReply(client, frame.substr(kReplyPrefixSize), status));
+    FetchBlockElement& block = *client.fetchBlock();
+    EXPECT_EQ(block.Rows(), 2u);
+    FetchDataSetElement read;
+    ASSERT_TRUE(block.NextRow(read, status));
+    ASSERT_EQ(read.List().Count(), 1u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read.List().Head()->Data()), 2), "ab");
+    ASSERT_TRUE(block.NextRow(read, status));
+    ASSERT_EQ(read.List().Count(), 2u);
+    EXPECT_TRUE(read.List().Tail()->IsNull());
+    EXPECT_FALSE(block.NextRow(read, status));
+    EXPECT_EQ(client.blockEnd()->value, 100);
+}
+
+TEST(BlockFetch, ABlockWhoseCountOrLengthsLieIsRefusedWhole) {
+    const char* lies[] = {
+        "03 00 00 00 00 00 00 00",                    // three rows, two empty ones there
+        "01 00 00 00 01 00 01 00 00 FF FF FF FF 61",  // a value longer than the frame
+        "01 00 00 00 02 00 01 00 00 00 00 00 00",     // two values, one there
+    };
+    for (const char* hex : lies) {
+        FetchBlockElement block;
+        std::string bytes = FromHex(hex);
+        ReadCursor cursor(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        int status = -1;
+        EXPECT_FALSE(block.GetElement(cursor, status)) << hex;
+        EXPECT_EQ(status, STATUS_INTERNAL);
+        EXPECT_EQ(block.Rows(), 0u);
+    }
+}
+
+TEST(Extensions, TheVersionTextNamesThemAndTheApplicationSeesTheRest) {
+    struct Case {
+        const char* text;
+        const char* shown;
+        uint16_t blockFetch;
+    } cases[] = {
+        {"vordad 0.1 (SQLite 3.40)", "vordad 0.1 (SQLite 3.40)", 0},
+        {"Vorda 3.1", "Vorda 3.1", 0},
+        {"vordad 0.1\nvordo-extensions: block-fetch/1", "vordad 0.1", 1},
+        {"vordad 0.1\nvordo-extensions: block-fetch/7 other/2", "vordad 0.1", 1},  // the highest both speak
+        {"vordad 0.1\nvordo-extensions:", "vordad 0.1", 0},
+        {"vordad 0.1\nvordo-extensions: block-fetch/ block-fetch/0 block-fetch/a /1 block-fetch", "vordad 0.1", 0},
+        {"vordad 0.1\nvordo-extensions: block-fetch/99999999999999", "vordad 0.1", 0},
+        {"vordo-extensions: block-fetch/1", "vordo-extensions: block-fetch/1", 0},  // not on a line of its own
+    };
+    for (const Case& c : cases) {
+        Extensions named;
+        uint32_t shown = ReadServerVersion(c.text, static_cast<uint32_t>(strlen(c.text)), named);
+        EXPECT_EQ(std::string(c.text, shown), c.shown) << c.text;
+        EXPECT_EQ(named.blockFetch, c.blockFetch) << c.text;
+    }
+    Extensions offered;
+    std::string text = std::string("vordad") + OfferedExtensionsText();
+    ReadServerVersion(text.c_str(), static_cast<uint32_t>(text.size()), offered);
+    EXPECT_EQ(offered.blockFetch, kBlockFetchVersion) << "vordad names what this build speaks";
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+// The negotiated extensions of the protocol (docs/extensions.md). vordad
+// names the ones it speaks at the end of the connect reply's version text;
+// the driver uses only those, and none when the data source says
+// Extensions=No. A server that names none sees the base protocol alone.
+#pragma once
+
+#include <cstdint>
+
+namespace vordo {
+
+// What precedes the list in the version text: a line of its own, so that
+// no version text a server would show an application holds it.
+inline constexpr char kExtensionsMarker[] = "\nvordo-extensions:";
+
+// The version of each extension this build speaks; 0 when not in use.
+struct Extensions {
+    uint16_t blockFetch = 0;  // "block-fetch": BlockFetchRequest (45)
+    uint16_t longText = 0;    // "long-text": LongPrepareRequest (46), LongExecDirectRequest (47)
+
+    bool Any() const { return blockFetch != 0 || longText != 0; }
+};
+
+// What this build speaks, at its highest versions.
+inline constexpr uint16_t kBlockFetchVersion = 1;
+inline constexpr uint16_t kLongTextVersion = 1;
+
+// The list vordad appends to its version text: kExtensionsMarker, then
+// " name/version" for each.
+const char* OfferedExtensionsText();
+
+// Reads the version text of a connect reply: returns the length of the
+// version an application is shown (the text before the marker) and fills
+// named with what the server offers and this build speaks, each at the
+// lower of the two versions. Unknown names and malformed entries are
+// skipped.
+uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named);
+
+// "block-fetch/1" and so on, or "none", into out (cut to size - 1).
+void ExtensionsText(const Extensions& e, char* out, uint32_t size);
+
+}  // namespace vordo
