@@ -50,6 +50,10 @@ def rows(result, *getters):
     out = []
     while result.next():
         out.append(tuple(getattr(result, getter)(i + 1) for i, getter in enumerate(getters)))
+    # Closed here, not when Python lets go of it: the office closes a
+    # released result set's cursor later, on its own thread, and on a
+    # prepared statement that cursor may by then be the next execution's.
+    result.close()
     return out
 
 
