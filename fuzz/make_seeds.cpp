@@ -1,6 +1,7 @@
 // Writes a seed of every message, in both directions, into the seed folders:
 // the frames the protocol's own encoders make from typical values (a text,
-// a description of three columns, a row of three values, two parameters).
+// a description of three columns, a row of three values, two parameters,
+// two parameter sets).
 // Run after a change to the catalogue: make_seeds fuzz/seeds
 #include <cstdio>
 #include <memory>
@@ -55,6 +56,24 @@ void Fill(ElementList& list) {
             row.List().Append(a);
             row.List().Append(b);
             block->AppendRow(row);
+        } else if (auto* sets = dynamic_cast<ParameterSetsElement*>(e)) {
+            // Two sets: two values, then one NULL.
+            ParameterDataSetElement set;
+            auto* a = new ParameterDataElement;
+            a->Set(1, 4, "\x05\x00\x00\x00", 4, false);
+            auto* b = new ParameterDataElement;
+            b->Set(2, 12, "abc", 3, false);
+            set.List().Append(a);
+            set.List().Append(b);
+            sets->AppendSet(set);
+            set.List().DeleteAll();
+            auto* c = new ParameterDataElement;
+            c->Set(1, 4, nullptr, 0, true);
+            set.List().Append(c);
+            sets->AppendSet(set);
+        } else if (auto* counts = dynamic_cast<RowCountsElement*>(e)) {
+            counts->Append(1);
+            counts->Append(0);
         } else if (auto* one = dynamic_cast<FetchDataElement*>(e)) {
             one->Set(2, "abc", 4, false);
         } else if (auto* set = dynamic_cast<ParameterDataSetElement*>(e)) {

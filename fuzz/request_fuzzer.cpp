@@ -20,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         if (message->FrameLength() + vordo::kRequestPrefixSize != message->FrameSize())
             __builtin_trap();
+        // The sets of a batch are decoded as vordad runs them.
+        if (vordo::ParameterSetsElement* sets = message->parameterSets()) {
+            vordo::ParameterDataSetElement set;
+            while (sets->NextSet(set, status)) {
+            }
+        }
     }
     if (input.trace)
         vfuzz::TraceOff();

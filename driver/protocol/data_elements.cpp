@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "protocol/little_endian.h"
 #include "protocol/status.h"
 
 namespace vordo {
@@ -402,6 +403,162 @@ void ParameterDataSetElement::SetList(ParameterDataList* list) {
 bool ParameterDataSetElement::GetElement(ReadCursor& cursor, int& status) { return GetSet(list_, cursor, status); }
 bool ParameterDataSetElement::PutElement(WriteCursor& cursor, int& status) { return PutSet(list_, cursor, status); }
 uint32_t ParameterDataSetElement::ElementSize() const { return SetSize(list_); }
+
+// parameterSets
+
+ParameterSetsElement::~ParameterSetsElement() { FreeMemory(bytes_); }
+
+void ParameterSetsElement::Clear() {
+    sets_ = read_ = position_ = used_ = 0;
+    if (capacity_ > 4u * 1024 * 1024) {
+        FreeMemory(bytes_);
+        bytes_ = nullptr;
+        capacity_ = 0;
+    }
+}
+
+bool ParameterSetsElement::Reserve(uint64_t more) {
+    uint64_t needed = uint64_t(used_) + more;
+    if (needed > UINT32_MAX - 4)
+        return false;
+    if (needed <= capacity_)
+        return true;
+    uint64_t grown = capacity_ ? uint64_t(capacity_) * 2 : 4096;
+    if (grown < needed)
+        grown = needed;
+    if (grown > UINT32_MAX - 4)
+        grown = UINT32_MAX - 4;
+    uint8_t* bigger = static_cast<uint8_t*>(AllocateMemory(static_cast<size_t>(grown)));
+    if (!bigger)
+        return false;
+    if (used_)
+        memcpy(bigger, bytes_, used_);
+    FreeMemory(bytes_);
+    bytes_ = bigger;
+    capacity_ = static_cast<uint32_t>(grown);
+    return true;
+}
+
+bool ParameterSetsElement::AppendSet(const ParameterDataSetElement& set) {
+    uint32_t size = set.ElementSize();
+    if (sets_ == UINT32_MAX || !Reserve(size))
+        return false;
+    WriteCursor cursor(bytes_ + used_, size);
+    int status = 0;
+    // The set's own encoder never changes it; it takes no const element.
+    if (!const_cast<ParameterDataSetElement&>(set).PutElement(cursor, status) || cursor.Overflowed())
+        return false;
+    used_ += size;
+    ++sets_;
+    return true;
+}
+
+bool ParameterSetsElement::NextSet(ParameterDataSetElement& set, int& status) {
+    if (read_ >= sets_)
+        return false;
+    ReadCursor cursor(bytes_ + position_, used_ - position_);
+    // The sets were checked when the element was read: only memory can fail.
+    if (!set.GetElement(cursor, status))
+        return false;
+    position_ = static_cast<uint32_t>(cursor.Position() - bytes_);
+    ++read_;
+    return true;
+}
+
+bool ParameterSetsElement::GetElement(ReadCursor& cursor, int& status) {
+    Clear();
+    uint32_t sets;
+    if (!cursor.U32(sets))
+        return ShortFrame(status);
+    // Each set is walked before anything is kept: a count or a length that
+    // lies refuses the element whole.
+    const uint8_t* start = cursor.Position();
+    for (uint32_t n = 0; n < sets; ++n) {
+        uint16_t count;
+        if (!cursor.U16(count))
+            return ShortFrame(status);
+        for (uint16_t i = 0; i < count; ++i) {
+            const uint8_t* fixed;
+            const uint8_t* data;
+            uint32_t length;
+            if (!cursor.Take(5, fixed) || !cursor.U32(length) || !cursor.Take(length, data))
+                return ShortFrame(status);
+        }
+    }
+    size_t size = static_cast<size_t>(cursor.Position() - start);
+    if (size > UINT32_MAX - 4 || !Reserve(size))
+        return OutOfMemory(status);
+    if (size)
+        memcpy(bytes_, start, size);
+    used_ = static_cast<uint32_t>(size);
+    sets_ = sets;
+    if (TracingElements())
+        TraceElementLine(Eid::parameterSets, ".GetElement() sets=%lu, bytes=%lu", static_cast<unsigned long>(sets_),
+                         static_cast<unsigned long>(used_));
+    return true;
+}
+
+bool ParameterSetsElement::PutElement(WriteCursor& cursor, int&) {
+    cursor.U32(sets_);
+    cursor.Bytes(bytes_, used_);
+    if (!cursor.Overflowed() && TracingElements())
+        TraceElementLine(Eid::parameterSets, ".PutElement() sets=%lu, bytes=%lu", static_cast<unsigned long>(sets_),
+                         static_cast<unsigned long>(used_));
+    return true;
+}
+
+// rowCounts
+
+RowCountsElement::~RowCountsElement() { FreeMemory(values_); }
+
+bool RowCountsElement::Reserve(uint32_t n) {
+    if (n <= capacity_)
+        return true;
+    if (n > (UINT32_MAX - 4) / 4)
+        return false;
+    int32_t* bigger = static_cast<int32_t*>(AllocateMemory(sizeof(int32_t) * n));
+    if (!bigger)
+        return false;
+    if (count_)
+        memcpy(bigger, values_, sizeof(int32_t) * count_);
+    FreeMemory(values_);
+    values_ = bigger;
+    capacity_ = n;
+    return true;
+}
+
+bool RowCountsElement::Append(int32_t count) {
+    if (count_ == capacity_ &&
+        !Reserve(capacity_ ? (capacity_ > (UINT32_MAX - 4) / 8 ? capacity_ + 1 : capacity_ * 2) : 64))
+        return false;
+    values_[count_++] = count;
+    return true;
+}
+
+bool RowCountsElement::GetElement(ReadCursor& cursor, int& status) {
+    count_ = 0;
+    uint32_t n;
+    const uint8_t* bytes;
+    if (!cursor.U32(n) || n > (UINT32_MAX - 4) / 4 || !cursor.Take(size_t(4) * n, bytes))
+        return ShortFrame(status);
+    if (!Reserve(n))
+        return OutOfMemory(status);
+    for (uint32_t i = 0; i < n; ++i)
+        values_[i] = static_cast<int32_t>(LoadU32(bytes + 4 * size_t(i)));
+    count_ = n;
+    if (TracingElements())
+        TraceElementLine(Eid::rowCounts, ".GetElement() count=%lu", static_cast<unsigned long>(count_));
+    return true;
+}
+
+bool RowCountsElement::PutElement(WriteCursor& cursor, int&) {
+    cursor.U32(count_);
+    for (uint32_t i = 0; i < count_; ++i)
+        cursor.U32(static_cast<uint32_t>(values_[i]));
+    if (!cursor.Overflowed() && TracingElements())
+        TraceElementLine(Eid::rowCounts, ".PutElement() count=%lu", static_cast<unsigned long>(count_));
+    return true;
+}
 
 // resultSetDescription
 

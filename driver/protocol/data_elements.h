@@ -180,6 +180,70 @@ private:
     ParameterDataList list_;
 };
 
+// The parameter sets of a batch execution: set count u32, then each set in
+// the form of a parameterDataSet. Kept as the bytes that travel, like a
+// block of rows: checked whole when read, decoded one set at a time into a
+// set the reader reuses, so a batch costs one copy of its frame.
+class ParameterSetsElement : public CQElement {
+public:
+    ParameterSetsElement() = default;
+    ~ParameterSetsElement() override;
+    ParameterSetsElement(const ParameterSetsElement&) = delete;
+    ParameterSetsElement& operator=(const ParameterSetsElement&) = delete;
+    bool GetElement(ReadCursor& cursor, int& status) override;
+    bool PutElement(WriteCursor& cursor, int& status) override;
+    int ElementId() const override { return static_cast<int>(Eid::parameterSets); }
+    uint32_t ElementSize() const override { return 4 + used_; }
+
+    // The writer's side: appends the set's form; false when memory runs out
+    // or the element would pass 4 GiB.
+    bool AppendSet(const ParameterDataSetElement& set);
+    // The reader's side: the next set into set; false at the end, or with
+    // status set when memory runs out.
+    bool NextSet(ParameterDataSetElement& set, int& status);
+    uint32_t Sets() const { return sets_; }
+    // The bytes of the sets (the element less its count).
+    uint32_t Bytes() const { return used_; }
+    void Clear();
+
+private:
+    bool Reserve(uint64_t more);
+
+    uint32_t sets_ = 0;
+    uint32_t read_ = 0;
+    uint32_t position_ = 0;
+    uint32_t used_ = 0;
+    uint32_t capacity_ = 0;
+    uint8_t* bytes_ = nullptr;
+};
+
+// The row counts of the sets a batch execution ran: count u32, then each
+// an i32.
+class RowCountsElement : public CQElement {
+public:
+    RowCountsElement() = default;
+    ~RowCountsElement() override;
+    RowCountsElement(const RowCountsElement&) = delete;
+    RowCountsElement& operator=(const RowCountsElement&) = delete;
+    bool GetElement(ReadCursor& cursor, int& status) override;
+    bool PutElement(WriteCursor& cursor, int& status) override;
+    int ElementId() const override { return static_cast<int>(Eid::rowCounts); }
+    uint32_t ElementSize() const override { return 4 + 4 * count_; }
+
+    // Room for n counts in all; false when memory runs out.
+    bool Reserve(uint32_t n);
+    // False when memory runs out; the counts so far stay.
+    bool Append(int32_t count);
+    uint32_t Count() const { return count_; }
+    int32_t At(uint32_t index) const { return values_[index]; }
+    void Clear() { count_ = 0; }
+
+private:
+    uint32_t count_ = 0;
+    uint32_t capacity_ = 0;
+    int32_t* values_ = nullptr;
+};
+
 // A result set's description: count u16, then per column the nine fields
 // columnName, lengthElement, nullability, tableOwner, precision, scale,
 // tableName, sqlDataType, updatableElement.

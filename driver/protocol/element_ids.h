@@ -1,4 +1,4 @@
-// The 67 element ids of the protocol (62 of the base protocol, then those
+// The 70 element ids of the protocol (62 of the base protocol, then those
 // of the negotiated extensions, docs/extensions.md), their names and their kinds. The id
 // never travels; it names the element in the trace and in the message table.
 #pragma once
@@ -76,7 +76,10 @@ namespace vordo {
     X(63, blockRows, UInt32)                          \
     X(64, blockBytes, UInt32)                         \
     X(65, blockEnd, Enumerated)                       \
-    X(66, longStatement, LongString)
+    X(66, longStatement, LongString)                  \
+    X(67, parameterSets, ParameterSets)               \
+    X(68, rowCounts, RowCounts)                       \
+    X(69, batchEnd, Enumerated)
 
 // Element ids: Eid::statementId and so on.
 enum class Eid : uint8_t {
@@ -85,9 +88,9 @@ enum class Eid : uint8_t {
 #undef VORDO_ELEMENT_ID_ENUM
 };
 
-constexpr int kElementIdCount = 67;
+constexpr int kElementIdCount = 70;
 
-// The element's name as the trace shows it; "<unknown>" outside 0 to 66.
+// The element's name as the trace shows it; "<unknown>" outside 0 to 69.
 const char* ElementIdName(int id);
 inline const char* ElementIdName(Eid id) { return ElementIdName(static_cast<int>(id)); }
 
@@ -112,6 +115,8 @@ namespace vordo {
 #define VORDO_IF_CLASS_FetchData(...) __VA_ARGS__
 #define VORDO_IF_CLASS_FetchDataSet(...) __VA_ARGS__
 #define VORDO_IF_CLASS_FetchBlock(...) __VA_ARGS__
+#define VORDO_IF_CLASS_ParameterSets(...) __VA_ARGS__
+#define VORDO_IF_CLASS_RowCounts(...) __VA_ARGS__
 #define VORDO_IF_CLASS_ParameterData(...) __VA_ARGS__
 #define VORDO_IF_CLASS_ParameterDataSet(...) __VA_ARGS__
 #define VORDO_IF_CLASS_ResultSetDescription(...) __VA_ARGS__

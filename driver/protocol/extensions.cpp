@@ -9,6 +9,7 @@ namespace {
 
 constexpr char kBlockFetchName[] = "block-fetch";
 constexpr char kLongTextName[] = "long-text";
+constexpr char kBatchExecuteName[] = "batch-execute";
 
 // Where needle starts in the first length bytes of text, or -1.
 long Find(const char* text, uint32_t length, const char* needle) {
@@ -21,7 +22,10 @@ long Find(const char* text, uint32_t length, const char* needle) {
 
 }  // namespace
 
-const char* OfferedExtensionsText() { return "\nvordo-extensions: block-fetch/1 long-text/1"; }
+const char* OfferedExtensionsText(bool batchExecute) {
+    return batchExecute ? "\nvordo-extensions: block-fetch/1 long-text/1 batch-execute/1"
+                        : "\nvordo-extensions: block-fetch/1 long-text/1";
+}
 
 uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named) {
     named = Extensions();
@@ -56,6 +60,8 @@ uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named)
             named.blockFetch = static_cast<uint16_t>(version < kBlockFetchVersion ? version : kBlockFetchVersion);
         else if (is(kLongTextName))
             named.longText = static_cast<uint16_t>(version < kLongTextVersion ? version : kLongTextVersion);
+        else if (is(kBatchExecuteName))
+            named.batchExecute = static_cast<uint16_t>(version < kBatchExecuteVersion ? version : kBatchExecuteVersion);
     }
     return static_cast<uint32_t>(at);
 }
@@ -78,6 +84,7 @@ void ExtensionsText(const Extensions& e, char* out, uint32_t size) {
     };
     add(kBlockFetchName, e.blockFetch);
     add(kLongTextName, e.longText);
+    add(kBatchExecuteName, e.batchExecute);
 }
 
 }  // namespace vordo

@@ -14,19 +14,27 @@ inline constexpr char kExtensionsMarker[] = "\nvordo-extensions:";
 
 // The version of each extension this build speaks; 0 when not in use.
 struct Extensions {
-    uint16_t blockFetch = 0;  // "block-fetch": BlockFetchRequest (45)
-    uint16_t longText = 0;    // "long-text": LongPrepareRequest (46), LongExecDirectRequest (47)
+    uint16_t blockFetch = 0;    // "block-fetch": BlockFetchRequest (45)
+    uint16_t longText = 0;      // "long-text": LongPrepareRequest (46), LongExecDirectRequest (47)
+    uint16_t batchExecute = 0;  // "batch-execute": BatchExecuteRequest (48)
 
-    bool Any() const { return blockFetch != 0 || longText != 0; }
+    bool Any() const { return blockFetch != 0 || longText != 0 || batchExecute != 0; }
 };
 
 // What this build speaks, at its highest versions.
 inline constexpr uint16_t kBlockFetchVersion = 1;
 inline constexpr uint16_t kLongTextVersion = 1;
+inline constexpr uint16_t kBatchExecuteVersion = 1;
+
+// The most bytes of parameter sets the driver puts in one batch request
+// (one set beyond it goes alone), and the least request frame limit with
+// which vordad offers batches, so that a batch never outgrows its frame.
+inline constexpr uint32_t kBatchBytes = 256u * 1024;
+inline constexpr uint32_t kBatchFrameNeeded = 1024u * 1024;
 
 // The list vordad appends to its version text: kExtensionsMarker, then
-// " name/version" for each.
-const char* OfferedExtensionsText();
+// " name/version" for each; batch-execute only when batchExecute.
+const char* OfferedExtensionsText(bool batchExecute = true);
 
 // Reads the version text of a connect reply: returns the length of the
 // version an application is shown (the text before the marker) and fills

@@ -66,6 +66,8 @@ constexpr MessageLayout kLayouts[] = {
     {46, "LongPrepareRequest", true, kStatementId, One(E::longStatement), kDescription},
     {47, "LongExecDirectRequest", true, kStatementId, {2, {E::longStatement, E::parameterDataSetElement}},
      kDescription},
+    {48, "BatchExecuteRequest", false, kStatementId, One(E::parameterSets),
+     {7, {E::rowCounts, E::batchEnd, E::sqlstate, E::errorCode, E::errorText, E::fileName, E::lineNumber}}},
 };
 // clang-format on
 

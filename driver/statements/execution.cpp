@@ -6,7 +6,9 @@
 #include "core/diagnostics.h"
 #include "core/string.h"
 #include "protocol/data_elements.h"
+#include "protocol/extensions.h"
 #include "protocol/messages.h"
+#include "protocol/outcome.h"
 #include "statements/fetch.h"
 #include "statements/lifecycle.h"
 #include "statements/parameter_markers.h"
@@ -130,6 +132,102 @@ SQLRETURN RunSets(Statement& stmt, Open open) {
     return overall;
 }
 
+// An array of a prepared statement goes in batch requests when the server
+// named them; sets at execution stay on the path that refuses them.
+bool UsesBatches(Statement& stmt) {
+    return stmt.paramSets > 1 && stmt.connection->extensions.batchExecute != 0 && !AnySetAtExecution(stmt);
+}
+
+// Sends the sets gathered in request, the first of them set number first
+// (from 0). The sets up to a failing one are done and the counter names
+// the failing one; after a lost connection it names the batch's first set,
+// since which of its sets ran is unknown.
+SQLRETURN SendBatch(Statement& stmt, BatchExecuteRequest& request, uint64_t first) {
+    ParameterSetsElement& sets = *request.parameterSets();
+    uint32_t count = sets.Sets();
+    if (count == 0)
+        return SQL_SUCCESS;
+    SQLRETURN rc = StatementExchange(stmt, request);
+    uint64_t named = first + 1;
+    if (rc == SQL_SUCCESS) {
+        uint32_t done = request.rowCounts()->Count();
+        bool failed = request.batchEnd()->value == kReplyError;
+        if (failed ? done >= count : done != count || request.batchEnd()->value != kReplySuccess) {
+            rc = static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kInternal));
+        } else if (failed) {
+            QueueServerRecord(stmt, request.errorCode()->value, request.sqlstate()->value.Str(),
+                              request.errorText()->value.Str(), request.fileName()->value.Str(),
+                              request.lineNumber()->value);
+            rc = SQL_ERROR;
+            named = first + done + 1;
+        } else {
+            named = first + count;
+        }
+    }
+    if (stmt.paramSetsProcessed)
+        *stmt.paramSetsProcessed = static_cast<SQLULEN>(named);
+    sets.Clear();
+    return rc == SQL_SUCCESS ? SQL_SUCCESS : SQL_ERROR;
+}
+
+// Every set of the array in as few batch requests as kBatchBytes allows,
+// with today's outcome: the sets before a failing one are done, the
+// failing one is named by the counter and the rest never run. A set that
+// cannot be converted fails where it stands: the sets before it go first.
+SQLRETURN RunBatches(Statement& stmt) {
+    stmt.dataAtExecState = DAE_IDLE;
+    ForgetBlocks(stmt);
+    stmt.DiscardInFlight();
+    BatchExecuteRequest request;
+    if (request.ConstructionFailed())
+        return MemoryFailure(stmt);
+    ParameterSetsElement& sets = *request.parameterSets();
+    ParameterDataSetElement set;
+    uint64_t first = 0;
+    SQLRETURN rc = SQL_SUCCESS;
+    for (uint64_t n = 0; n < stmt.paramSets; ++n) {
+        stmt.paramSet = n;
+        set.SetList(nullptr);
+        stmt.pendingParameterSet = &set;
+        uint32_t mark = stmt.errors.Count();
+        SQLRETURN converted = AppendParameters(stmt, stmt.parameters.Head());
+        if (converted == SQL_SUCCESS && sets.Sets() > 0 && uint64_t(sets.Bytes()) + set.ElementSize() > kBatchBytes) {
+            rc = SendBatch(stmt, request, first);
+            first = n;
+            if (rc != SQL_SUCCESS)
+                break;
+        }
+        if (converted == SQL_SUCCESS && !sets.AppendSet(set))
+            converted = MemoryFailure(stmt);
+        if (converted == SQL_SUCCESS)
+            continue;
+        // Set n failed before leaving: its records stand only once the sets
+        // before it all succeeded.
+        ErrorList held;
+        ErrorData* record = stmt.errors.Head();
+        for (uint32_t i = 0; record && i < mark; ++i)
+            record = ErrorList::NextOf(record);
+        while (record) {
+            ErrorData* next = ErrorList::NextOf(record);
+            held.Append(stmt.errors.Remove(record));
+            record = next;
+        }
+        if (SendBatch(stmt, request, first) == SQL_SUCCESS) {
+            while (ErrorData* kept = held.Head())
+                stmt.errors.Append(held.Remove(kept));
+            if (stmt.paramSetsProcessed)
+                *stmt.paramSetsProcessed = static_cast<SQLULEN>(n + 1);
+        }
+        rc = SQL_ERROR;
+        break;
+    }
+    if (rc == SQL_SUCCESS)
+        rc = SendBatch(stmt, request, first);
+    stmt.pendingParameterSet = nullptr;
+    stmt.paramSet = 0;
+    return rc;
+}
+
 }  // namespace
 
 SQLRETURN AppendConverted(Statement& stmt, BoundParameter& p) {
@@ -209,6 +307,8 @@ SQLRETURN Prepare(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
 }
 
 SQLRETURN Execute(Statement& stmt) {
+    if (UsesBatches(stmt))
+        return RunBatches(stmt);
     return RunSets(stmt, [&] { return OpenExecution<ExecuteRequest>(stmt) ? SQL_SUCCESS : MemoryFailure(stmt); });
 }
 

@@ -141,6 +141,7 @@ vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
         {vordo::BlockFetchRequest::kCode, &Session::BlockFetch},
         {vordo::LongPrepareRequest::kCode, &Session::Prepare},
         {vordo::LongExecDirectRequest::kCode, &Session::ExecDirect},
+        {vordo::BatchExecuteRequest::kCode, &Session::BatchExecute},
     };
     uint16_t code = m.MessageCode();
     if (refusedLogin_) {
@@ -225,8 +226,10 @@ vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {
     user_ = user;
     log_.Line("session %llu: connected to data source \"%s\" as user \"%s\" (%s)", n, Printable(dataSource).c_str(),
               Printable(user).c_str(), OutcomeText(outcome));
-    // The extensions vordad speaks follow the version, for the driver alone.
-    std::string version = backend_->Version() + vordo::OfferedExtensionsText();
+    // The extensions vordad speaks follow the version, for the driver alone;
+    // batches only when the frame limit holds the largest the driver sends.
+    std::string version =
+        backend_->Version() + vordo::OfferedExtensionsText(options_.maxFrame >= vordo::kBatchFrameNeeded);
     m.versionElement()->value.SetString(version.c_str(), static_cast<int32_t>(version.size()));
     vordo::NativeLengthValuesElement* lengths = m.nativeLengthValues();
     for (int i = 0; i < vordo::NativeLengthValuesElement::kCount; ++i)

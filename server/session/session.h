@@ -74,6 +74,7 @@ private:
     vordo::ReplyCode Error(vordo::CQMessage& m);
     vordo::ReplyCode ExecDirect(vordo::CQMessage& m);
     vordo::ReplyCode Execute(vordo::CQMessage& m);
+    vordo::ReplyCode BatchExecute(vordo::CQMessage& m);
     vordo::ReplyCode Fetch(vordo::CQMessage& m);
     vordo::ReplyCode FreeStmt(vordo::CQMessage& m);
     vordo::ReplyCode GetData(vordo::CQMessage& m);
@@ -117,7 +118,7 @@ private:
     // Shared steps of prepare, execute and direct execution.
     // toRun: the statement is executed at once and described after that.
     bool PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id, bool toRun);
-    bool Run(ServerStatement& s, vordo::CQMessage& m, uint32_t id);
+    bool Run(ServerStatement& s, vordo::ParameterDataSetElement& set, uint32_t id);
     bool PutDescription(const ServerStatement& s, vordo::CQMessage& m, uint32_t id);
 
     uint64_t number_;

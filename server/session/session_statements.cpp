@@ -96,12 +96,11 @@ bool Session::PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id, 
     return true;
 }
 
-bool Session::Run(ServerStatement& s, vordo::CQMessage& m, uint32_t id) {
+bool Session::Run(ServerStatement& s, vordo::ParameterDataSetElement& set, uint32_t id) {
     std::vector<BoundValue>& parameters = parameters_.values;
-    vordo::ParameterDataSetElement* set = m.parameterDataSetElement();
-    parameters.resize(set->List().Count());
+    parameters.resize(set.List().Count());
     size_t n = 0;
-    for (vordo::ParameterDataElement* p = set->List().Head(); p; p = vordo::ParameterDataList::NextOf(p), ++n) {
+    for (vordo::ParameterDataElement* p = set.List().Head(); p; p = vordo::ParameterDataList::NextOf(p), ++n) {
         BoundValue& bound = parameters[n];
         bound.number = p->ParameterNumber();
         ServerError error;
@@ -164,7 +163,48 @@ vordo::ReplyCode Session::Execute(vordo::CQMessage& m) {
         return Fail(id, UnknownStatement(id));
     if (!s->prepared)
         return Fail(id, VORDAD_ERROR(States::kSequenceError, 0, "the statement has not been prepared"));
-    return Run(*s, m, id) ? vordo::kReplySuccess : vordo::kReplyError;
+    return Run(*s, *m.parameterDataSetElement(), id) ? vordo::kReplySuccess : vordo::kReplyError;
+}
+
+vordo::ReplyCode Session::BatchExecute(vordo::CQMessage& m) {
+    uint32_t id = m.statementId()->value;
+    m.batchEnd()->value = vordo::kReplySuccess;
+    ServerStatement* s = FindStatement(id);
+    if (!s)
+        return Fail(id, UnknownStatement(id));
+    if (!s->prepared)
+        return Fail(id, VORDAD_ERROR(States::kSequenceError, 0, "the statement has not been prepared"));
+    vordo::ParameterSetsElement& sets = *m.parameterSets();
+    vordo::RowCountsElement& counts = *m.rowCounts();
+    // Room for every count first: a set that ran is always reported.
+    if (!counts.Reserve(sets.Sets()))
+        return Fail(id, VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for the row counts"));
+    // Each set runs as its own execute request would, in order, so that a
+    // set commits on its own in autocommit and the statement is left as
+    // after the last set that ran; the first that fails ends the batch.
+    vordo::ParameterDataSetElement set;
+    for (uint32_t n = 0; n < sets.Sets(); ++n) {
+        int status = vordo::STATUS_SERVER;
+        bool ran = sets.NextSet(set, status);
+        if (!ran)
+            Fail(id, VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a parameter set"));
+        else
+            ran = Run(*s, set, id);
+        if (!ran) {
+            m.batchEnd()->value = vordo::kReplyError;
+            m.sqlstate()->value.SetString(lastError_.sqlstate.c_str(),
+                                          static_cast<int32_t>(lastError_.sqlstate.size()));
+            m.errorCode()->value = lastError_.native;
+            m.errorText()->value.SetPrefix(lastError_.text.c_str(), static_cast<uint32_t>(lastError_.text.size()));
+            m.fileName()->value.SetString(lastError_.file.c_str(), static_cast<int32_t>(lastError_.file.size()));
+            m.lineNumber()->value = static_cast<int16_t>(lastError_.line);
+            lastError_ = ServerError();
+            break;
+        }
+        int64_t rows = s->rowCount;
+        counts.Append(rows > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rows));
+    }
+    return vordo::kReplySuccess;
 }
 
 vordo::ReplyCode Session::ExecDirect(vordo::CQMessage& m) {
@@ -172,7 +212,7 @@ vordo::ReplyCode Session::ExecDirect(vordo::CQMessage& m) {
     ServerStatement* s = FindStatement(id);
     if (!s)
         return Fail(id, UnknownStatement(id));
-    if (!PrepareText(*s, m, id, true) || !Run(*s, m, id))
+    if (!PrepareText(*s, m, id, true) || !Run(*s, *m.parameterDataSetElement(), id))
         return vordo::kReplyError;
     s->columns = s->prepared->Describe();
     return PutDescription(*s, m, id) ? vordo::kReplySuccess : vordo::kReplyError;

@@ -126,7 +126,7 @@ TEST(Messages, GetTypeInfoForAllTypesIsTracedByName) {
 TEST(Messages, EveryClassHasItsCodeAndReturnCodeFirstInTheReply) {
     size_t count = 0;
     const MessageLayout* layouts = MessageLayouts(count);
-    EXPECT_EQ(count, 35u);
+    EXPECT_EQ(count, 36u);
     int describing = 0;
     for (size_t i = 0; i < count; ++i) {
         std::unique_ptr<CQMessage> m(CreateMessage(layouts[i].code));
