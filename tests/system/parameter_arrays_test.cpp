@@ -1,17 +1,28 @@
 // Arrays of parameter sets (SQLParamOptions) through the unixODBC driver
 // manager against a real vordad: every set reaches the table, and a failing
-// set stops the batch and is named.
+// set stops the batch and is named, the sets before it committed on their
+// own. The same with batch requests and, with Extensions=No, one request
+// per set.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <sql.h>
 #include <sqlext.h>
 #include <string>
 
+#include "support/files.h"
+#include "support/odbc_config.h"
 #include "support/system_fixture.h"
 
 namespace {
 
 SQLCHAR* Sql(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
+
+bool ExtensionsOff() {
+    const char* e = getenv("VORDO_TEST_EXTENSIONS");
+    return e && strcasecmp(e, "no") == 0;
+}
 
 class ParameterArrays : public vtest::SystemFixture {
 protected:
@@ -52,6 +63,9 @@ TEST_F(ParameterArrays, EverySetIsInserted) {
     EXPECT_EQ(QueryLong("SELECT COUNT(*) FROM batch_items WHERE id = 1 AND name = 'one'"), 1);
     EXPECT_EQ(QueryLong("SELECT COUNT(*) FROM batch_items WHERE id = 2 AND name IS NULL"), 1);
     EXPECT_EQ(QueryLong("SELECT COUNT(*) FROM batch_items WHERE id = 3 AND name = 'thr'"), 1);
+    // With vordad's extensions the three sets went in one batch request.
+    std::string trace = vtest::ReadFile(vtest::OdbcConfig::Get().TracePath());
+    EXPECT_EQ(trace.find("parameterSets.PutElement() sets=3") != std::string::npos, !ExtensionsOff());
 }
 
 TEST_F(ParameterArrays, AFailingSetStopsTheBatch) {
