@@ -223,13 +223,13 @@ bool FetchDataSetElement::GetElement(ReadCursor& cursor, int& status) { return G
 bool FetchDataSetElement::PutElement(WriteCursor& cursor, int& status) { return PutSet(list_, cursor, status); }
 uint32_t FetchDataSetElement::ElementSize() const { return SetSize(list_); }
 
-// fetchBlock
+// fetchBlock, parameterSets
 
-FetchBlockElement::~FetchBlockElement() { FreeMemory(bytes_); }
+PackedSetsElement::~PackedSetsElement() { FreeMemory(bytes_); }
 
-void FetchBlockElement::Clear() {
-    rows_ = read_ = position_ = used_ = 0;
-    // A block of a huge row is not held for the rest of the cursor.
+void PackedSetsElement::Clear() {
+    count_ = read_ = position_ = used_ = 0;
+    // The room of a huge block or batch is not held for the rest of a cursor.
     if (capacity_ > 4u * 1024 * 1024) {
         FreeMemory(bytes_);
         bytes_ = nullptr;
@@ -237,7 +237,7 @@ void FetchBlockElement::Clear() {
     }
 }
 
-bool FetchBlockElement::Reserve(uint64_t more) {
+bool PackedSetsElement::Reserve(uint64_t more) {
     uint64_t needed = uint64_t(used_) + more;
     if (needed > UINT32_MAX - 4)
         return false;
@@ -259,51 +259,48 @@ bool FetchBlockElement::Reserve(uint64_t more) {
     return true;
 }
 
-bool FetchBlockElement::AppendRow(const FetchDataSetElement& row) {
-    uint32_t size = row.ElementSize();
-    if (rows_ == UINT32_MAX || !Reserve(size))
+bool PackedSetsElement::Append(CQElement& set) {
+    uint32_t size = set.ElementSize();
+    if (count_ == UINT32_MAX || !Reserve(size))
         return false;
     WriteCursor cursor(bytes_ + used_, size);
     int status = 0;
-    // The set's own encoder never changes it; it takes no const element.
-    if (!const_cast<FetchDataSetElement&>(row).PutElement(cursor, status) || cursor.Overflowed())
+    if (!set.PutElement(cursor, status) || cursor.Overflowed())
         return false;
     used_ += size;
-    ++rows_;
+    ++count_;
     return true;
 }
 
-bool FetchBlockElement::NextRow(FetchDataSetElement& row, int& status) {
-    if (read_ >= rows_)
+bool PackedSetsElement::Next(CQElement& set, int& status) {
+    if (read_ >= count_)
         return false;
     ReadCursor cursor(bytes_ + position_, used_ - position_);
-    // The rows were checked when the block was read: only memory can fail.
-    if (!row.GetElement(cursor, status))
+    // The sets were checked when the element was read: only memory can fail.
+    if (!set.GetElement(cursor, status))
         return false;
     position_ = static_cast<uint32_t>(cursor.Position() - bytes_);
     ++read_;
     return true;
 }
 
-bool FetchBlockElement::GetElement(ReadCursor& cursor, int& status) {
+bool PackedSetsElement::GetElement(ReadCursor& cursor, int& status) {
     Clear();
-    uint32_t rows;
-    if (!cursor.U32(rows))
+    uint32_t count;
+    if (!cursor.U32(count))
         return ShortFrame(status);
-    // Each row is walked before anything is kept: a block whose count or
-    // lengths lie is refused whole, never read past.
+    // Each set is walked before anything is kept: a count or a length that
+    // lies refuses the element whole, never read past.
     const uint8_t* start = cursor.Position();
-    for (uint32_t r = 0; r < rows; ++r) {
-        uint16_t count;
-        if (!cursor.U16(count))
+    for (uint32_t n = 0; n < count; ++n) {
+        uint16_t values;
+        if (!cursor.U16(values))
             return ShortFrame(status);
-        for (uint16_t i = 0; i < count; ++i) {
+        for (uint16_t i = 0; i < values; ++i) {
             const uint8_t* fixed;
             const uint8_t* data;
-            if (!cursor.Take(3, fixed))
-                return ShortFrame(status);
             uint32_t length;
-            if (!cursor.U32(length) || !cursor.Take(length, data))
+            if (!cursor.Take(fixedBytes_, fixed) || !cursor.U32(length) || !cursor.Take(length, data))
                 return ShortFrame(status);
         }
     }
@@ -313,18 +310,18 @@ bool FetchBlockElement::GetElement(ReadCursor& cursor, int& status) {
     if (size)
         memcpy(bytes_, start, size);
     used_ = static_cast<uint32_t>(size);
-    rows_ = rows;
+    count_ = count;
     if (TracingElements())
-        TraceElementLine(Eid::fetchBlock, ".GetElement() rows=%lu, bytes=%lu", static_cast<unsigned long>(rows_),
+        TraceElementLine(id_, ".GetElement() %s=%lu, bytes=%lu", noun_, static_cast<unsigned long>(count_),
                          static_cast<unsigned long>(used_));
     return true;
 }
 
-bool FetchBlockElement::PutElement(WriteCursor& cursor, int&) {
-    cursor.U32(rows_);
+bool PackedSetsElement::PutElement(WriteCursor& cursor, int&) {
+    cursor.U32(count_);
     cursor.Bytes(bytes_, used_);
     if (!cursor.Overflowed() && TracingElements())
-        TraceElementLine(Eid::fetchBlock, ".PutElement() rows=%lu, bytes=%lu", static_cast<unsigned long>(rows_),
+        TraceElementLine(id_, ".PutElement() %s=%lu, bytes=%lu", noun_, static_cast<unsigned long>(count_),
                          static_cast<unsigned long>(used_));
     return true;
 }
@@ -403,109 +400,6 @@ void ParameterDataSetElement::SetList(ParameterDataList* list) {
 bool ParameterDataSetElement::GetElement(ReadCursor& cursor, int& status) { return GetSet(list_, cursor, status); }
 bool ParameterDataSetElement::PutElement(WriteCursor& cursor, int& status) { return PutSet(list_, cursor, status); }
 uint32_t ParameterDataSetElement::ElementSize() const { return SetSize(list_); }
-
-// parameterSets
-
-ParameterSetsElement::~ParameterSetsElement() { FreeMemory(bytes_); }
-
-void ParameterSetsElement::Clear() {
-    sets_ = read_ = position_ = used_ = 0;
-    if (capacity_ > 4u * 1024 * 1024) {
-        FreeMemory(bytes_);
-        bytes_ = nullptr;
-        capacity_ = 0;
-    }
-}
-
-bool ParameterSetsElement::Reserve(uint64_t more) {
-    uint64_t needed = uint64_t(used_) + more;
-    if (needed > UINT32_MAX - 4)
-        return false;
-    if (needed <= capacity_)
-        return true;
-    uint64_t grown = capacity_ ? uint64_t(capacity_) * 2 : 4096;
-    if (grown < needed)
-        grown = needed;
-    if (grown > UINT32_MAX - 4)
-        grown = UINT32_MAX - 4;
-    uint8_t* bigger = static_cast<uint8_t*>(AllocateMemory(static_cast<size_t>(grown)));
-    if (!bigger)
-        return false;
-    if (used_)
-        memcpy(bigger, bytes_, used_);
-    FreeMemory(bytes_);
-    bytes_ = bigger;
-    capacity_ = static_cast<uint32_t>(grown);
-    return true;
-}
-
-bool ParameterSetsElement::AppendSet(const ParameterDataSetElement& set) {
-    uint32_t size = set.ElementSize();
-    if (sets_ == UINT32_MAX || !Reserve(size))
-        return false;
-    WriteCursor cursor(bytes_ + used_, size);
-    int status = 0;
-    // The set's own encoder never changes it; it takes no const element.
-    if (!const_cast<ParameterDataSetElement&>(set).PutElement(cursor, status) || cursor.Overflowed())
-        return false;
-    used_ += size;
-    ++sets_;
-    return true;
-}
-
-bool ParameterSetsElement::NextSet(ParameterDataSetElement& set, int& status) {
-    if (read_ >= sets_)
-        return false;
-    ReadCursor cursor(bytes_ + position_, used_ - position_);
-    // The sets were checked when the element was read: only memory can fail.
-    if (!set.GetElement(cursor, status))
-        return false;
-    position_ = static_cast<uint32_t>(cursor.Position() - bytes_);
-    ++read_;
-    return true;
-}
-
-bool ParameterSetsElement::GetElement(ReadCursor& cursor, int& status) {
-    Clear();
-    uint32_t sets;
-    if (!cursor.U32(sets))
-        return ShortFrame(status);
-    // Each set is walked before anything is kept: a count or a length that
-    // lies refuses the element whole.
-    const uint8_t* start = cursor.Position();
-    for (uint32_t n = 0; n < sets; ++n) {
-        uint16_t count;
-        if (!cursor.U16(count))
-            return ShortFrame(status);
-        for (uint16_t i = 0; i < count; ++i) {
-            const uint8_t* fixed;
-            const uint8_t* data;
-            uint32_t length;
-            if (!cursor.Take(5, fixed) || !cursor.U32(length) || !cursor.Take(length, data))
-                return ShortFrame(status);
-        }
-    }
-    size_t size = static_cast<size_t>(cursor.Position() - start);
-    if (size > UINT32_MAX - 4 || !Reserve(size))
-        return OutOfMemory(status);
-    if (size)
-        memcpy(bytes_, start, size);
-    used_ = static_cast<uint32_t>(size);
-    sets_ = sets;
-    if (TracingElements())
-        TraceElementLine(Eid::parameterSets, ".GetElement() sets=%lu, bytes=%lu", static_cast<unsigned long>(sets_),
-                         static_cast<unsigned long>(used_));
-    return true;
-}
-
-bool ParameterSetsElement::PutElement(WriteCursor& cursor, int&) {
-    cursor.U32(sets_);
-    cursor.Bytes(bytes_, used_);
-    if (!cursor.Overflowed() && TracingElements())
-        TraceElementLine(Eid::parameterSets, ".PutElement() sets=%lu, bytes=%lu", static_cast<unsigned long>(sets_),
-                         static_cast<unsigned long>(used_));
-    return true;
-}
 
 // rowCounts
 

@@ -93,42 +93,61 @@ private:
     FetchDataList list_;
 };
 
-// The rows of a block fetch: row count u32, then each row in the form of a
-// fetchDataSet. Kept as the bytes that travel, checked whole when read, and
-// decoded one row at a time into a set the reader reuses: a block costs one
-// copy and no allocation per value.
-class FetchBlockElement : public CQElement {
+// A count u32 and then that many sets of values, each in the form of a set
+// element (a fetchDataSet or a parameterDataSet). Kept as the bytes that
+// travel, checked whole when read and decoded one set at a time into a set
+// the reader reuses: the whole costs one copy and no allocation per value.
+class PackedSetsElement : public CQElement {
 public:
-    FetchBlockElement() = default;
-    ~FetchBlockElement() override;
-    FetchBlockElement(const FetchBlockElement&) = delete;
-    FetchBlockElement& operator=(const FetchBlockElement&) = delete;
+    ~PackedSetsElement() override;
+    PackedSetsElement(const PackedSetsElement&) = delete;
+    PackedSetsElement& operator=(const PackedSetsElement&) = delete;
     bool GetElement(ReadCursor& cursor, int& status) override;
     bool PutElement(WriteCursor& cursor, int& status) override;
-    int ElementId() const override { return static_cast<int>(Eid::fetchBlock); }
+    int ElementId() const override { return static_cast<int>(id_); }
     uint32_t ElementSize() const override { return 4 + used_; }
 
-    // The writer's side: appends the row's form; false when memory runs out
-    // or the block would pass 4 GiB.
-    bool AppendRow(const FetchDataSetElement& row);
-    // The reader's side: the next row into row; false at the end, or with
-    // status set when memory runs out.
-    bool NextRow(FetchDataSetElement& row, int& status);
-    uint32_t Rows() const { return rows_; }
-    uint32_t RowsLeft() const { return rows_ - read_; }
-    // The bytes of the rows (the element less its count).
+    uint32_t Count() const { return count_; }
+    uint32_t Left() const { return count_ - read_; }
+    // The bytes of the sets (the element less its count).
     uint32_t Bytes() const { return used_; }
     void Clear();
+
+protected:
+    // fixedBytes: what each value carries before its u32 length; noun names
+    // the sets in the trace.
+    PackedSetsElement(Eid id, uint32_t fixedBytes, const char* noun) : id_(id), fixedBytes_(fixedBytes), noun_(noun) {}
+    // The writer's side: appends the set's form; false when memory runs out
+    // or the element would pass 4 GiB. The set is only read.
+    bool Append(CQElement& set);
+    // The reader's side: the next set into set; false at the end, or with
+    // status set when memory runs out.
+    bool Next(CQElement& set, int& status);
 
 private:
     bool Reserve(uint64_t more);
 
-    uint32_t rows_ = 0;
-    uint32_t read_ = 0;      // rows handed out by NextRow
+    const Eid id_;
+    const uint32_t fixedBytes_;
+    const char* const noun_;
+    uint32_t count_ = 0;
+    uint32_t read_ = 0;      // sets handed out by Next
     uint32_t position_ = 0;  // where the next of them starts
     uint32_t used_ = 0;
     uint32_t capacity_ = 0;
     uint8_t* bytes_ = nullptr;
+};
+
+// The rows of a block fetch: row count u32, then each row in the form of a
+// fetchDataSet.
+class FetchBlockElement : public PackedSetsElement {
+public:
+    FetchBlockElement() : PackedSetsElement(Eid::fetchBlock, 3, "rows") {}
+    // The set's own encoder never changes it; it takes no const element.
+    bool AppendRow(const FetchDataSetElement& row) { return Append(const_cast<FetchDataSetElement&>(row)); }
+    bool NextRow(FetchDataSetElement& row, int& status) { return Next(row, status); }
+    uint32_t Rows() const { return Count(); }
+    uint32_t RowsLeft() const { return Left(); }
 };
 
 // One parameter value: number u16, SQL type (low 16 bits), null flag u8,
@@ -181,40 +200,13 @@ private:
 };
 
 // The parameter sets of a batch execution: set count u32, then each set in
-// the form of a parameterDataSet. Kept as the bytes that travel, like a
-// block of rows: checked whole when read, decoded one set at a time into a
-// set the reader reuses, so a batch costs one copy of its frame.
-class ParameterSetsElement : public CQElement {
+// the form of a parameterDataSet.
+class ParameterSetsElement : public PackedSetsElement {
 public:
-    ParameterSetsElement() = default;
-    ~ParameterSetsElement() override;
-    ParameterSetsElement(const ParameterSetsElement&) = delete;
-    ParameterSetsElement& operator=(const ParameterSetsElement&) = delete;
-    bool GetElement(ReadCursor& cursor, int& status) override;
-    bool PutElement(WriteCursor& cursor, int& status) override;
-    int ElementId() const override { return static_cast<int>(Eid::parameterSets); }
-    uint32_t ElementSize() const override { return 4 + used_; }
-
-    // The writer's side: appends the set's form; false when memory runs out
-    // or the element would pass 4 GiB.
-    bool AppendSet(const ParameterDataSetElement& set);
-    // The reader's side: the next set into set; false at the end, or with
-    // status set when memory runs out.
-    bool NextSet(ParameterDataSetElement& set, int& status);
-    uint32_t Sets() const { return sets_; }
-    // The bytes of the sets (the element less its count).
-    uint32_t Bytes() const { return used_; }
-    void Clear();
-
-private:
-    bool Reserve(uint64_t more);
-
-    uint32_t sets_ = 0;
-    uint32_t read_ = 0;
-    uint32_t position_ = 0;
-    uint32_t used_ = 0;
-    uint32_t capacity_ = 0;
-    uint8_t* bytes_ = nullptr;
+    ParameterSetsElement() : PackedSetsElement(Eid::parameterSets, 5, "sets") {}
+    bool AppendSet(const ParameterDataSetElement& set) { return Append(const_cast<ParameterDataSetElement&>(set)); }
+    bool NextSet(ParameterDataSetElement& set, int& status) { return Next(set, status); }
+    uint32_t Sets() const { return Count(); }
 };
 
 // The row counts of the sets a batch execution ran: count u32, then each

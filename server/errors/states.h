@@ -34,7 +34,7 @@ struct States {
     static constexpr ServerState kIntegrityViolation{"23000"};          // integrity constraint violation
     static constexpr ServerState kInvalidCursorState{"24000"};          // invalid cursor state
     static constexpr ServerState kInvalidTransactionState{"25000"};     // invalid transaction state
-    static constexpr ServerState kInvalidAuthorization{"28000"};        // invalid authorization specification
+    static constexpr ServerState kInvalidAuthorization{"28000"};        // login refused: no such user or wrong password
     static constexpr ServerState kInvalidCursorName{"34000"};           // invalid cursor name
     static constexpr ServerState kSyntaxError{"37000"};                 // syntax error or access violation
     static constexpr ServerState kDuplicateCursorName{"3C000"};         // duplicate cursor name

@@ -185,13 +185,17 @@ vordo::ReplyCode Session::Error(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     if (lastError_.Empty() || lastErrorId_ != id)
         return vordo::kReplyNoData;
-    m.sqlstate()->value.SetString(lastError_.sqlstate.c_str(), static_cast<int32_t>(lastError_.sqlstate.size()));
-    m.errorCode()->value = lastError_.native;
-    m.errorText()->value.SetPrefix(lastError_.text.c_str(), static_cast<uint32_t>(lastError_.text.size()));
-    m.fileName()->value.SetString(lastError_.file.c_str(), static_cast<int32_t>(lastError_.file.size()));
-    m.lineNumber()->value = static_cast<int16_t>(lastError_.line);
+    PutRecord(m, lastError_);
     lastError_ = ServerError();
     return vordo::kReplySuccess;
+}
+
+void Session::PutRecord(vordo::CQMessage& m, const ServerError& error) {
+    m.sqlstate()->value.SetString(error.sqlstate.c_str(), static_cast<int32_t>(error.sqlstate.size()));
+    m.errorCode()->value = error.native;
+    m.errorText()->value.SetPrefix(error.text.c_str(), static_cast<uint32_t>(error.text.size()));
+    m.fileName()->value.SetString(error.file.c_str(), static_cast<int32_t>(error.file.size()));
+    m.lineNumber()->value = static_cast<int16_t>(error.line);
 }
 
 vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {

@@ -72,6 +72,9 @@ private:
     vordo::ReplyCode Connect(vordo::CQMessage& m);
     vordo::ReplyCode Disconnect(vordo::CQMessage& m);
     vordo::ReplyCode Error(vordo::CQMessage& m);
+    // The record into the elements the error request answers with (also
+    // carried by the replies of a block fetch and a batch).
+    static void PutRecord(vordo::CQMessage& m, const ServerError& error);
     vordo::ReplyCode ExecDirect(vordo::CQMessage& m);
     vordo::ReplyCode Execute(vordo::CQMessage& m);
     vordo::ReplyCode BatchExecute(vordo::CQMessage& m);

@@ -192,12 +192,7 @@ vordo::ReplyCode Session::BatchExecute(vordo::CQMessage& m) {
             ran = Run(*s, set, id);
         if (!ran) {
             m.batchEnd()->value = vordo::kReplyError;
-            m.sqlstate()->value.SetString(lastError_.sqlstate.c_str(),
-                                          static_cast<int32_t>(lastError_.sqlstate.size()));
-            m.errorCode()->value = lastError_.native;
-            m.errorText()->value.SetPrefix(lastError_.text.c_str(), static_cast<uint32_t>(lastError_.text.size()));
-            m.fileName()->value.SetString(lastError_.file.c_str(), static_cast<int32_t>(lastError_.file.size()));
-            m.lineNumber()->value = static_cast<int16_t>(lastError_.line);
+            PutRecord(m, lastError_);
             lastError_ = ServerError();
             break;
         }
@@ -339,11 +334,7 @@ vordo::ReplyCode Session::BlockFetch(vordo::CQMessage& m) {
             // The end or the failure ends the block at its row; the
             // client reads its record from the block, not by request.
             m.blockEnd()->value = rc;
-            m.sqlstate()->value.SetString(error.sqlstate.c_str(), static_cast<int32_t>(error.sqlstate.size()));
-            m.errorCode()->value = error.native;
-            m.errorText()->value.SetPrefix(error.text.c_str(), static_cast<uint32_t>(error.text.size()));
-            m.fileName()->value.SetString(error.file.c_str(), static_cast<int32_t>(error.file.size()));
-            m.lineNumber()->value = static_cast<int16_t>(error.line);
+            PutRecord(m, error);
             break;
         }
         // A row is never split, and a block holds at least one.
