@@ -233,9 +233,9 @@ static void StopServer(void) {
     g.server = -1;
 }
 
-static long ServerMemory(const char* field) {
-    char path[64], line[256];
-    snprintf(path, sizeof path, "/proc/%d/status", (int)g.server);
+/* A field of a /proc status file in KiB, or -1. */
+static long StatusField(const char* path, const char* field) {
+    char line[256];
     FILE* f = fopen(path, "r");
     long kib = -1;
     while (f && fgets(line, sizeof line, f))
@@ -244,6 +244,12 @@ static long ServerMemory(const char* field) {
     if (f)
         fclose(f);
     return kib;
+}
+
+static long ServerMemory(const char* field) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/status", (int)g.server);
+    return StatusField(path, field);
 }
 
 /* ---- ODBC helpers ---- */
@@ -475,17 +481,7 @@ static void FirstRowFigure(SQLHDBC dbc) {
     Figure("first_row", best, "us", "of 1 rt", best / g.floorUs);
 }
 
-static long SelfStatus(const char* field) {
-    char line[256];
-    FILE* f = fopen("/proc/self/status", "r");
-    long kib = -1;
-    while (f && fgets(line, sizeof line, f))
-        if (strncmp(line, field, strlen(field)) == 0)
-            kib = atol(line + strlen(field) + 1);
-    if (f)
-        fclose(f);
-    return kib;
-}
+static long SelfStatus(const char* field) { return StatusField("/proc/self/status", field); }
 
 /* This process's peak resident memory above what it held before one bound
  * fetch of the whole table: the driver's buffers (and the driver manager's)
