@@ -13,12 +13,12 @@ public:
         HandleObject* found;
         unsigned departures;
         {
-            std::lock_guard<std::mutex> registry(RegistryMutex());
+            std::lock_guard<std::mutex> registry(LookupMutex(handle));
             found = FindRegistered(handle, kind);
             if (!found)
                 return;
             lock_ = found->lock;
-            // Under the registry mutex, so ordered before any unlinking.
+            // Under the handle's shard lock, so ordered before its unlinking.
             lock_->pins.fetch_add(1, std::memory_order_relaxed);
             departures = lock_->departures.load(std::memory_order_relaxed);
         }
@@ -28,7 +28,7 @@ public:
             return;
         }
         // A handle under this lock was freed while this thread waited: maybe this one.
-        std::lock_guard<std::mutex> registry(RegistryMutex());
+        std::lock_guard<std::mutex> registry(LookupMutex(handle));
         found = FindRegistered(handle, kind);
         if (found && found->lock == lock_)
             object_ = found;

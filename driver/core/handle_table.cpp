@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "core/call_lock.h"
 #include "core/error_data.h"
@@ -21,29 +22,44 @@ CallLock*& EnvironmentLockSlot() {
     return lock;
 }
 
-// Chained by HandleObject::tableNext. The first array is static and growing
-// is best effort: without memory for a larger array the chains just get
-// longer, so registering never fails.
-constexpr size_t kFirstBuckets = 64;
-HandleObject* g_firstBuckets[kFirstBuckets];
-HandleObject** g_buckets = g_firstBuckets;
-size_t g_bucketCount = kFirstBuckets;
-size_t g_entries = 0;
+// Chained by HandleObject::tableNext, in shards that each have their own
+// mutex: every call looks its handle up, and calls on different
+// connections must not queue behind one lock for that. The first arrays are
+// static and growing is best effort: without memory for a larger array the
+// chains just get longer, so registering never fails. A shard holds only
+// trivially destructible members, so no static destructor runs before the
+// library's unload step.
+constexpr size_t kShards = 32;
+constexpr size_t kFirstBuckets = 16;
 
-size_t BucketOf(const void* handle, size_t count) {
-    auto bits = reinterpret_cast<uintptr_t>(handle);
+struct Shard {
+    std::mutex mutex;
+    HandleObject* first[kFirstBuckets];
+    HandleObject** buckets = first;
+    size_t count = kFirstBuckets;
+    size_t entries = 0;
+};
+static_assert(std::is_trivially_destructible<Shard>::value, "no static destructor may run at unload");
+
+Shard g_shards[kShards];
+
+uint64_t Mix(const void* handle) {
+    auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(handle));
     bits ^= bits >> 17;
-    bits *= 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(bits >> 32) & (count - 1);
+    return bits * 0x9E3779B97F4A7C15ull;
 }
 
-void Grow() {
-    size_t count = g_bucketCount * 2;
+Shard& ShardOf(const void* handle) { return g_shards[Mix(handle) >> 59 & (kShards - 1)]; }
+
+size_t BucketOf(const void* handle, size_t count) { return static_cast<size_t>(Mix(handle) >> 32) & (count - 1); }
+
+void Grow(Shard& shard) {
+    size_t count = shard.count * 2;
     auto* buckets = static_cast<HandleObject**>(calloc(count, sizeof(HandleObject*)));
     if (!buckets)
         return;
-    for (size_t i = 0; i < g_bucketCount; ++i) {
-        for (HandleObject* h = g_buckets[i]; h;) {
+    for (size_t i = 0; i < shard.count; ++i) {
+        for (HandleObject* h = shard.buckets[i]; h;) {
             HandleObject* next = h->tableNext;
             size_t b = BucketOf(h, count);
             h->tableNext = buckets[b];
@@ -51,10 +67,10 @@ void Grow() {
             h = next;
         }
     }
-    if (g_buckets != g_firstBuckets)
-        free(g_buckets);
-    g_buckets = buckets;
-    g_bucketCount = count;
+    if (shard.buckets != shard.first)
+        free(shard.buckets);
+    shard.buckets = buckets;
+    shard.count = count;
 }
 
 }  // namespace
@@ -62,24 +78,30 @@ void Grow() {
 std::mutex& RegistryMutex() { return *RegistryMutexSlot(); }
 CallLock& EnvironmentLock() { return *EnvironmentLockSlot(); }
 
+std::mutex& LookupMutex(const void* handle) { return ShardOf(handle).mutex; }
+
 void RegisterHandle(HandleObject* object, HandleKind kind, CallLock* lock) {
-    if (g_entries >= g_bucketCount)
-        Grow();
+    Shard& shard = ShardOf(object);
+    std::lock_guard<std::mutex> guard(shard.mutex);
+    if (shard.entries >= shard.count)
+        Grow(shard);
     object->kind = kind;
     object->lock = lock;
-    size_t b = BucketOf(object, g_bucketCount);
-    object->tableNext = g_buckets[b];
-    g_buckets[b] = object;
-    ++g_entries;
+    size_t b = BucketOf(object, shard.count);
+    object->tableNext = shard.buckets[b];
+    shard.buckets[b] = object;
+    ++shard.entries;
 }
 
 void UnregisterHandle(HandleObject* object) {
     if (object->kind == HandleKind::None)
         return;
-    for (HandleObject** link = &g_buckets[BucketOf(object, g_bucketCount)]; *link; link = &(*link)->tableNext) {
+    Shard& shard = ShardOf(object);
+    std::lock_guard<std::mutex> guard(shard.mutex);
+    for (HandleObject** link = &shard.buckets[BucketOf(object, shard.count)]; *link; link = &(*link)->tableNext) {
         if (*link == object) {
             *link = object->tableNext;
-            --g_entries;
+            --shard.entries;
             break;
         }
     }
@@ -90,18 +112,21 @@ void UnregisterHandle(HandleObject* object) {
 HandleObject* FindRegistered(const void* handle, HandleKind kind) {
     if (!handle)
         return nullptr;
-    for (HandleObject* h = g_buckets[BucketOf(handle, g_bucketCount)]; h; h = h->tableNext)
+    Shard& shard = ShardOf(handle);
+    for (HandleObject* h = shard.buckets[BucketOf(handle, shard.count)]; h; h = h->tableNext)
         if (h == handle)
             return h->kind == kind ? h : nullptr;
     return nullptr;
 }
 
 void ReleaseHandleTable() {
-    if (g_buckets != g_firstBuckets)
-        free(g_buckets);
-    g_buckets = g_firstBuckets;
-    g_bucketCount = kFirstBuckets;
-    g_entries = 0;
+    for (Shard& shard : g_shards) {
+        if (shard.buckets != shard.first)
+            free(shard.buckets);
+        shard.buckets = shard.first;
+        shard.count = kFirstBuckets;
+        shard.entries = 0;
+    }
     delete RegistryMutexSlot();
     RegistryMutexSlot() = nullptr;
     delete EnvironmentLockSlot();
