@@ -79,6 +79,11 @@ inline constexpr Diag kMemoryFailiure{"S1001", 3008, "memory allocation failiure
 // 3028: internal and not implemented
 inline constexpr Diag kInternal{"S1000", 3028, "internal error"};
 inline constexpr Diag kInternalInfo{"S1000", 3028, "Internal error"};
+// Replies no sound server sends, each named for what was wrong with it.
+inline constexpr Diag kUnknownReplyCode{"S1000", 3028, "server return code is no ODBC return code"};
+inline constexpr Diag kTooManyColumns{"S1000", 3028, "server described more than 32767 result columns"};
+inline constexpr Diag kUnknownColumnType{"S1000", 3028, "server described a column of an unknown SQL type"};
+inline constexpr Diag kUnknownFetchedColumn{"S1000", 3028, "server sent a value for a column the result lacks"};
 inline constexpr Diag kColumnPrivilegesNotImplemented{"S1C00", 3028, "SQLColumnPrivileges not implemented"};
 inline constexpr Diag kForeignKeysNotImplemented{"S1C00", 3028, "SQLForeignKeys not implemented"};
 inline constexpr Diag kNativeSqlNotImplemented{"S1C00", 3028, "SQLNativeSql not implemented"};

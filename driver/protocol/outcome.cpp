@@ -51,8 +51,13 @@ int MapOutcome(HandleObject& handle, ClibConnection* transport, uint32_t stateme
     case STATUS_COMMUNICATION: return VORDO_PUSH(handle, returnCode, diag::kCommunication);
     case STATUS_INTERNAL: return VORDO_PUSH(handle, returnCode, diag::kInternal);
     case STATUS_MEMORY: return VORDO_PUSH(handle, returnCode, diag::kMemory);
-    default: FetchServerError(handle, transport, statementId); return returnCode;
+    default: break;
     }
+    // No record to ask for: the server said nothing an application could act on.
+    if (!KnownReplyCode(returnCode))
+        return VORDO_PUSH(handle, SQL_ERROR, diag::kUnknownReplyCode);
+    FetchServerError(handle, transport, statementId);
+    return returnCode;
 }
 
 }  // namespace vordo

@@ -19,4 +19,12 @@ enum ReplyCode : int16_t {
     kReplyNoData = 100,
 };
 
+// Whether a reply's code is one of the above: anything else is no outcome
+// the driver can hand on.
+constexpr bool KnownReplyCode(int32_t code) {
+    return code == kReplyInvalidHandle || code == kReplyError || code == kReplySuccess ||
+           code == kReplySuccessWithInfo || code == kReplyStillExecuting || code == kReplyNeedData ||
+           code == kReplyNoData;
+}
+
 }  // namespace vordo

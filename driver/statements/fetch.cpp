@@ -229,7 +229,7 @@ SQLRETURN DeliverRow(Statement& stmt, FetchDataSetElement& values, uint32_t row,
             ++at;
         }
         if (!column || at != wanted)
-            return Push(stmt, SQL_ERROR, diag::kInternal);  // a value for a column the result lacks
+            return Push(stmt, SQL_ERROR, diag::kUnknownFetchedColumn);
         BoundColumn* b = column->binding;
         if (fromBlock)
             column->kept = value;

@@ -1,5 +1,7 @@
 #include "statements/result_columns.h"
 
+#include <cstdint>
+
 #include "core/diagnostics.h"
 #include "protocol/data_elements.h"
 #include "statements/bound_column.h"
@@ -13,8 +15,13 @@ SQLRETURN BuildResultColumns(Statement& stmt, ResultSetDescriptionElement& descr
     ForgetRow(stmt);
     stmt.resultColumns.DeleteAll();
     ColumnDescriptionList& columns = description.List();
+    // SQLNumResultCols counts in a signed 16 bits.
+    if (columns.Count() > uint32_t(INT16_MAX))
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kTooManyColumns));
     uint32_t number = 1;
     for (ColumnDescription* column = columns.Head(); column; column = ColumnDescriptionList::NextOf(column), ++number) {
+        if (!KnownSqlType(column->sqlType))
+            return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kUnknownColumnType));
         TypedValue* value = CreateTypedValue(*column);
         if (!value)
             return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));

@@ -84,6 +84,13 @@ constexpr ClassEntry kClasses[] = {
 
 }  // namespace
 
+bool KnownSqlType(int32_t sqlType) {
+    for (const ClassEntry& entry : kClasses)
+        if (entry.sqlType == sqlType)
+            return true;
+    return false;
+}
+
 TypedValue* CreateTypedValue(const ColumnDescription& description) {
     for (const ClassEntry& entry : kClasses) {
         if (entry.sqlType != description.sqlType)

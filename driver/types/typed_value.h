@@ -69,6 +69,9 @@ using TypedValueList = TypedList<TypedValue>;
 
 // The value of a column's SQL type with a copy of its description; null for
 // a type without a class and when memory runs out.
+// Whether a result column of this SQL type has a typed value.
+bool KnownSqlType(int32_t sqlType);
+// Null for an unknown type or without memory.
 TypedValue* CreateTypedValue(const ColumnDescription& description);
 
 }  // namespace vordo

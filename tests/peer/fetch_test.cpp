@@ -248,10 +248,10 @@ TEST_F(Fetching, RepliesInAnyOrderAndUnknownColumns) {
     EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
     EXPECT_EQ(id, 1);
     EXPECT_STREQ(name, "second");
-    for (uint16_t unknown : {0, 4}) {
+    for (uint16_t unknown : {0, 4, 65535}) {
         peer.Then(Send(RowReply({{1, Int32Bytes(2)}, {unknown, "x"}})));
         EXPECT_EQ(SQLFetch(stmt), SQL_ERROR) << unknown;
-        ExpectRecord("S1000", 3028, "internal error");
+        ExpectRecord("S1000", 3028, "server sent a value for a column the result lacks");
     }
 }
 

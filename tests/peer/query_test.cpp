@@ -281,7 +281,7 @@ TEST_F(Query, AServerErrorLeavesNoResultSet) {
 TEST_F(Query, AColumnTypeWithoutAValueClassFailsThePrepare) {
     peer.Then(Send(DescriptionReply(0, {{"ID", SQL_INTEGER, 4, 10}, {"X", 77, 4, 4}})));
     EXPECT_EQ(SQLPrepare(stmt, Sql("SELECT ID, X FROM T"), SQL_NTS), SQL_ERROR);
-    ExpectRecord("S1001", 3008, "[QTX][Vorda ODBC Client]memory allocation failure");
+    ExpectRecord("S1000", 3028, "[QTX][Vorda ODBC Client]server described a column of an unknown SQL type");
     EXPECT_EQ(Columns(), 1) << "the columns before stay";
 }
 
