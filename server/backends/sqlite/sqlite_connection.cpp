@@ -25,7 +25,7 @@ std::unique_ptr<BackendStatement> SqliteConnection::Prepare(const std::string& s
         compiled.stmt = nullptr;
     }
     if (!compiled.stmt) {
-        compiled.stmt = CompileStatement(db_, sql, error);
+        compiled.stmt = Compile(sql, error);
         if (!compiled.stmt)
             return nullptr;
         compiled.schema = schema;
@@ -38,7 +38,7 @@ std::unique_ptr<BackendStatement> SqliteConnection::Prepare(const std::string& s
 std::unique_ptr<BackendStatement> SqliteConnection::PrepareToRun(const std::string& sql, ServerError& error) {
     SqliteStatementCache::Compiled compiled = cache_.Take(sql);
     if (!compiled.stmt) {
-        compiled.stmt = CompileStatement(db_, sql, error);
+        compiled.stmt = Compile(sql, error);
         if (!compiled.stmt)
             return nullptr;
     }
@@ -56,7 +56,19 @@ std::unique_ptr<BackendStatement> SqliteConnection::Hand(SqliteStatementCache::C
     }
 }
 
+sqlite3_stmt* SqliteConnection::Compile(const std::string& sql, ServerError& error) {
+    guard_.Forget();
+    sqlite3_stmt* stmt = CompileStatement(db_, sql, error);
+    if (!stmt && !guard_.Refused().empty())
+        error = VORDAD_ERROR(States::kSyntaxError, SQLITE_AUTH,
+                             guard_.Refused() +
+                                 " is refused: it would change the database file, the server or the session's access"
+                                 " mode for every session, or reveal the server's memory");
+    return stmt;
+}
+
 bool SqliteConnection::Run(const char* sql, ServerError& error) {
+    SqliteGuard::Internal own(guard_);
     char* message = nullptr;
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {

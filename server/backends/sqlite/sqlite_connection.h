@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "backends/backend.h"
+#include "backends/sqlite/sqlite_guard.h"
 #include "backends/sqlite/sqlite_statement_cache.h"
 
 namespace vordad {
@@ -14,7 +15,10 @@ public:
     // A client reaches its own database only: ATTACH and VACUUM INTO would
     // open or create any file the server may write, past the data source
     // mapping, so no database may be attached.
-    explicit SqliteConnection(sqlite3* db) : db_(db), cache_(db) { sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0); }
+    explicit SqliteConnection(sqlite3* db) : db_(db), cache_(db) {
+        sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
+        guard_.Install(db_);
+    }
     ~SqliteConnection() override;
     SqliteConnection(const SqliteConnection&) = delete;
     SqliteConnection& operator=(const SqliteConnection&) = delete;
@@ -42,8 +46,11 @@ private:
                                            ServerError& error);
     // A fixed statement of this file, without rows.
     bool Run(const char* sql, ServerError& error);
+    // A client's statement compiled under the guard.
+    sqlite3_stmt* Compile(const std::string& sql, ServerError& error);
 
     sqlite3* db_;
+    SqliteGuard guard_;
     // Its statements end before the connection does, as every backend
     // statement ends before its connection.
     SqliteStatementCache cache_;

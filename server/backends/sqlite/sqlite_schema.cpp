@@ -56,6 +56,7 @@ constexpr const char* kIndexes =
 }  // namespace
 
 bool SqliteConnection::Tables(const std::string& pattern, std::vector<SchemaTable>& out, ServerError& error) {
+    SqliteGuard::Internal own(guard_);
     return Query(
         db_, kTables, {pattern},
         [&](sqlite3_stmt* s) {
@@ -66,6 +67,7 @@ bool SqliteConnection::Tables(const std::string& pattern, std::vector<SchemaTabl
 
 bool SqliteConnection::Columns(const std::string& tablePattern, const std::string& columnPattern,
                                std::vector<SchemaColumn>& out, ServerError& error) {
+    SqliteGuard::Internal own(guard_);
     std::vector<SchemaTable> tables;
     if (!Tables(tablePattern, tables, error))
         return false;
@@ -93,6 +95,7 @@ bool SqliteConnection::Columns(const std::string& tablePattern, const std::strin
 }
 
 bool SqliteConnection::Indexes(const std::string& table, std::vector<SchemaIndex>& out, ServerError& error) {
+    SqliteGuard::Internal own(guard_);
     return Query(
         db_, kIndexes, {table},
         [&](sqlite3_stmt* s) {
