@@ -9,6 +9,7 @@
 
 #include "protocol/data_elements.h"
 #include "protocol/message.h"
+#include "session_seeds.h"
 
 namespace {
 
@@ -122,6 +123,8 @@ int main(int argc, char** argv) {
                                                 m->Frame() + kRequestPrefixSize, m->FrameLength()))
             return 1;
     }
-    printf("%zu messages, both directions\n", count);
+    if (!vfuzz::WriteSessionSeeds(root + "/session_fuzzer"))
+        return 1;
+    printf("%zu messages, both directions, and the session's conversations\n", count);
     return 0;
 }
