@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "protocol/message.h"
 #include "types/datetime_text.h"
 #include "types/number_text.h"
 #include "types/value_store.h"
@@ -71,11 +70,7 @@ int TextSourceValue::ToTimestamp(void* buffer, SQLLEN* length) const {
 }
 
 bool CharValue::Load(const uint8_t* data, uint32_t count) {
-    // The padding is the driver's own: a declared length beyond the largest
-    // reply it accepts pads no further, so that a description alone cannot
-    // make it hold gigabytes for a short value.
-    if (length > MaxReplyLength())
-        length = MaxReplyLength();
+    length = PaddedLength(length);
     if (!text.Reserve(size_t(length) + 1))
         return false;
     std::memset(text.Data(), 0, size_t(length) + 1);
