@@ -9,6 +9,7 @@
 
 #include "protocol/data_elements.h"
 #include "protocol/message.h"
+#include "api_seeds.h"
 #include "session_seeds.h"
 
 namespace {
@@ -123,8 +124,8 @@ int main(int argc, char** argv) {
                                                 m->Frame() + kRequestPrefixSize, m->FrameLength()))
             return 1;
     }
-    if (!vfuzz::WriteSessionSeeds(root + "/session_fuzzer"))
+    if (!vfuzz::WriteSessionSeeds(root + "/session_fuzzer") || !vfuzz::WriteApiSeeds(root + "/api_fuzzer"))
         return 1;
-    printf("%zu messages, both directions, and the session's conversations\n", count);
+    printf("%zu messages, both directions, the session's conversations and the API's replies\n", count);
     return 0;
 }

@@ -176,8 +176,11 @@ SQLRETURN NextBlockRow(Statement& stmt, FetchDataSetElement*& values) {
             return rc;
         }
         // A block that holds no row and no end would be asked for again
-        // and again: the server is at fault.
-        if (block.Rows() == 0 && request.blockEnd()->value == kReplySuccess)
+        // and again, and an end that is neither data, its end nor a
+        // failure is no outcome of a fetch: the server is at fault.
+        int32_t end = request.blockEnd()->value;
+        if ((block.Rows() == 0 && end == kReplySuccess) ||
+            (end != kReplySuccess && end != kReplyNoData && end != kReplyError))
             return Push(stmt, SQL_ERROR, diag::kInternal);
         b.open = true;
         b.endTaken = false;

@@ -37,6 +37,7 @@ int BinaryValue::ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
 
 bool BinaryValue::Load(const uint8_t* data, uint32_t count) {
     // Always the column length; a short element is completed with 0.
+    length = PaddedLength(length);
     return Take(data, count, length);
 }
 

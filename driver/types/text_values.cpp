@@ -70,6 +70,7 @@ int TextSourceValue::ToTimestamp(void* buffer, SQLLEN* length) const {
 }
 
 bool CharValue::Load(const uint8_t* data, uint32_t count) {
+    length = PaddedLength(length);
     if (!text.Reserve(size_t(length) + 1))
         return false;
     std::memset(text.Data(), 0, size_t(length) + 1);

@@ -1,5 +1,6 @@
 #include "types/typed_value.h"
 
+#include "protocol/message.h"
 #include "types/bigint_value.h"
 #include "types/binary_values.h"
 #include "types/datetime_values.h"
@@ -83,6 +84,11 @@ constexpr ClassEntry kClasses[] = {
 };
 
 }  // namespace
+
+uint32_t PaddedLength(uint32_t declared) {
+    uint32_t most = MaxReplyLength();
+    return declared < most ? declared : most;
+}
 
 bool KnownSqlType(int32_t sqlType) {
     for (const ClassEntry& entry : kClasses)

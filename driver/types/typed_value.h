@@ -69,6 +69,11 @@ using TypedValueList = TypedList<TypedValue>;
 
 // The value of a column's SQL type with a copy of its description; null for
 // a type without a class and when memory runs out.
+// The length a CHAR or BINARY value is padded to: its column's declared
+// length, but no more than the largest reply the driver accepts, so that a
+// description alone cannot make the driver hold gigabytes for a short value.
+uint32_t PaddedLength(uint32_t declared);
+
 // Whether a result column of this SQL type has a typed value.
 bool KnownSqlType(int32_t sqlType);
 // Null for an unknown type or without memory.

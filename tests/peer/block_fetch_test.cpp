@@ -257,6 +257,14 @@ TEST_F(BlockFetching, AServerAtFaultEndsTheFetchWithoutALoop) {
     auto records = Records(env, dbc, stmt);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].state, "S1000");
+    // An end that is no outcome of a fetch, with and without rows.
+    for (int16_t end : {int16_t(1), int16_t(99), int16_t(-2)}) {
+        peer.Then(Send(BlockReply({{{1, Int32Bytes(5)}}}, end)));
+        EXPECT_EQ(SQLFetch(stmt), SQL_ERROR) << end;
+        records = Records(env, dbc, stmt);
+        ASSERT_EQ(records.size(), 1u) << end;
+        EXPECT_EQ(records[0].state, "S1000") << end;
+    }
     // A count of rows the reply does not hold: refused whole.
     peer.Then(Send(ReplyFrame(U16(0) + U32(2) + U16(0) + U16(0) + Text("") + U16(0) + Text("") + Text("") + U16(0))));
     EXPECT_EQ(SQLFetch(stmt), SQL_ERROR);

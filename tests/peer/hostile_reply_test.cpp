@@ -64,4 +64,30 @@ TEST_F(HostileReply, MoreColumnsThanOdbcCountsAreRefused) {
     EXPECT_EQ(Columns(), 32767);
 }
 
+// A CHAR or BINARY value is padded to its declared length, but never beyond the
+// largest reply the driver accepts: a description alone must not make the
+// driver hold gigabytes.
+TEST_F(HostileReply, PaddingStopsAtTheReplyLimit) {
+    peer.Then(Send(DescriptionReply(0, {{"C", SQL_CHAR, 2000000000u, 2000000000u}})));
+    ASSERT_EQ(SQLExecDirect(stmt, Sql("SELECT C"), SQL_NTS), SQL_SUCCESS);
+    peer.Then(Send(RowReply({})));
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    peer.Then(Send(ColumnReply({1, "ab"})));
+    char text[4] = "";
+    SQLLEN length = 0;
+    EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &length), SQL_SUCCESS_WITH_INFO);
+    EXPECT_STREQ(text, "ab");
+    EXPECT_EQ(length, SQLLEN(64) * 1024 * 1024);
+    peer.Then(Send(Reply(0)));
+    ASSERT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+
+    peer.Then(Send(DescriptionReply(0, {{"B", SQL_BINARY, 2000000000u, 2000000000u}})));
+    ASSERT_EQ(SQLExecDirect(stmt, Sql("SELECT B"), SQL_NTS), SQL_SUCCESS);
+    peer.Then(Send(RowReply({})));
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    peer.Then(Send(ColumnReply({1, "ab"})));
+    EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_BINARY, text, sizeof text, &length), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(length, SQLLEN(64) * 1024 * 1024);
+}
+
 }  // namespace
