@@ -2,6 +2,8 @@
 
 #include "peer/driver_fixture.h"
 #include "peer/query_wire.h"
+#include "protocol/data_elements.h"
+#include "protocol/messages.h"
 
 namespace vrel {
 
@@ -44,6 +46,25 @@ size_t FailingSet(const std::string& b, size_t& sets) {
     return sets;
 }
 
+// The broken table's only block: its first row, whose name the server could
+// not send, then the failure of the cursor at the row after it.
+std::string BrokenBlock() {
+    vordo::BlockFetchRequest message;
+    vordo::FetchDataSetElement row;
+    auto* id = new vordo::FetchDataElement;
+    id->Set(1, Int32Bytes(1).data(), 4, false);
+    auto* name = new vordo::FetchDataElement;
+    name->SetFailure(2, {"22003", 5, 0, "numeric value out of range", 26, "", 0, 0});
+    row.List().Append(id);
+    row.List().Append(name);
+    message.fetchBlock()->AppendRow(row);
+    message.blockEnd()->value = -1;
+    message.sqlstate()->value.SetString("S1000");
+    message.errorCode()->value = 11;
+    message.errorText()->value.SetString("disk I/O error");
+    return EncodedReply(message);
+}
+
 }  // namespace
 
 FakeServer::FakeServer() {
@@ -67,7 +88,7 @@ FakeServer::FakeServer() {
     built_["block 1"] = BlockReply({all[0]});
     built_["block 2"] = BlockReply({all[1]}, 100, "01000", 0, "no more rows");
     built_["block end"] = BlockReply({}, 100, "01000", 0, "no more rows");
-    built_["block broken"] = BlockReply({all[0]}, -1, "S1000", 11, "disk I/O error");
+    built_["block broken"] = BrokenBlock();
     for (size_t done = 0; done <= kMaxSets; ++done) {
         std::vector<int32_t> counts(done, 1);
         built_["batch " + std::to_string(done)] = BatchResultReply(counts);

@@ -262,8 +262,12 @@ void BlockFetch(Session& s) {
         s.Call("SQLSetStmtOption rowset 1", SQLSetStmtOption(stmt, SQL_ROWSET_SIZE, 1), stmt);
         s.Call("SQLFreeStmt unbind", SQLFreeStmt(stmt, SQL_UNBIND), stmt);
     }
-    if (s.Call("SQLExecDirect broken", SQLExecDirect(stmt, S("SELECT ID FROM BROKEN"), SQL_NTS), stmt) &&
+    // Nothing bound: the name the server could not send fails SQLGetData
+    // of it, not the fetch.
+    if (s.Call("SQLExecDirect broken", SQLExecDirect(stmt, S("SELECT ID, NAME FROM BROKEN"), SQL_NTS), stmt) &&
         s.Call("SQLFetch before the failure", SQLFetch(stmt), stmt)) {
+        s.Call("SQLGetData unsent", SQLGetData(stmt, 2, SQL_C_CHAR, piece, sizeof piece, &length), stmt, {SQL_ERROR});
+        s.Call("SQLGetData sent", SQLGetData(stmt, 1, SQL_C_LONG, &id, 0, &length), stmt);
         s.Call("SQLFetch at the failure", SQLFetch(stmt), stmt, {SQL_ERROR});
         s.Call("SQLFreeStmt close broken", SQLFreeStmt(stmt, SQL_CLOSE), stmt);
     }
