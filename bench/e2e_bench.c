@@ -277,8 +277,8 @@ struct Calls {
     SQLRETURN (*error)(SQLHENV, SQLHDBC, SQLHSTMT, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*);
 };
 static const struct Calls dm = {
-    SQLAllocEnv,  SQLAllocConnect, SQLDriverConnect, SQLDisconnect, SQLFreeConnect, SQLFreeEnv,
-    SQLAllocStmt, SQLExecDirect,   SQLBindCol,       SQLFetch,      SQLGetData,     SQLFreeStmt, SQLError,
+    SQLAllocEnv,   SQLAllocConnect, SQLDriverConnect, SQLDisconnect, SQLFreeConnect, SQLFreeEnv, SQLAllocStmt,
+    SQLExecDirect, SQLBindCol,      SQLFetch,         SQLGetData,    SQLFreeStmt,    SQLError,
 };
 static struct Calls direct;
 static void* directLib;
