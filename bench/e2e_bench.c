@@ -10,6 +10,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <malloc.h>
+#include <math.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pthread.h>
@@ -83,7 +84,7 @@ static int Wanted(const char* name) {
 }
 
 static void Figure(const char* name, double value, const char* unit, const char* against, double ratio) {
-    if (against)
+    if (against && isfinite(ratio)) /* not when its floor was never measured */
         printf("%-28s %12.1f %-8s  %6.3f %s\n", name, value, unit, ratio, against);
     else
         printf("%-28s %12.1f %s\n", name, value, unit);
@@ -271,12 +272,13 @@ struct Calls {
     SQLRETURN (*execDirect)(SQLHSTMT, SQLCHAR*, SQLINTEGER);
     SQLRETURN (*bindCol)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*);
     SQLRETURN (*fetch)(SQLHSTMT);
+    SQLRETURN (*getData)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*);
     SQLRETURN (*freeStmt)(SQLHSTMT, SQLUSMALLINT);
     SQLRETURN (*error)(SQLHENV, SQLHDBC, SQLHSTMT, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT, SQLSMALLINT*);
 };
 static const struct Calls dm = {
-    SQLAllocEnv,  SQLAllocConnect, SQLDriverConnect, SQLDisconnect, SQLFreeConnect, SQLFreeEnv,
-    SQLAllocStmt, SQLExecDirect,   SQLBindCol,       SQLFetch,      SQLFreeStmt,    SQLError,
+    SQLAllocEnv,   SQLAllocConnect, SQLDriverConnect, SQLDisconnect, SQLFreeConnect, SQLFreeEnv, SQLAllocStmt,
+    SQLExecDirect, SQLBindCol,      SQLFetch,         SQLGetData,    SQLFreeStmt,    SQLError,
 };
 static struct Calls direct;
 static void* directLib;
@@ -302,6 +304,7 @@ static void LoadDriver(void) {
         {"SQLExecDirect", &direct.execDirect},
         {"SQLBindCol", &direct.bindCol},
         {"SQLFetch", &direct.fetch},
+        {"SQLGetData", &direct.getData},
         {"SQLFreeStmt", &direct.freeStmt},
         {"SQLError", &direct.error},
     };
@@ -382,38 +385,41 @@ struct Row {
     SQLLEN li, lv, ln, lt;
 };
 
-/* Fetches every row of the table; returns the row count. */
-static long FetchAll(SQLHDBC dbc, const char* table, int bound) {
+/* Fetches every row of the table, through the driver manager or straight
+ * into the driver; returns the row count. */
+static long FetchAllWith(const struct Calls* c, SQLHDBC dbc, const char* table, int bound) {
     SQLHSTMT stmt;
     char sql[128];
     snprintf(sql, sizeof sql, "SELECT i, v, n, t FROM %s", table);
-    Check(SQLAllocStmt(dbc, &stmt), SQL_HANDLE_DBC, dbc, "SQLAllocStmt");
-    Check(SQLExecDirect(stmt, (SQLCHAR*)sql, SQL_NTS), SQL_HANDLE_STMT, stmt, "SELECT");
+    CheckWith(c, c->allocStmt(dbc, &stmt), SQL_HANDLE_DBC, dbc, "SQLAllocStmt");
+    CheckWith(c, c->execDirect(stmt, (SQLCHAR*)sql, SQL_NTS), SQL_HANDLE_STMT, stmt, "SELECT");
     struct Row r;
     if (bound) {
-        SQLBindCol(stmt, 1, SQL_C_LONG, &r.i, 0, &r.li);
-        SQLBindCol(stmt, 2, SQL_C_CHAR, r.v, sizeof r.v, &r.lv);
-        SQLBindCol(stmt, 3, SQL_C_CHAR, r.n, sizeof r.n, &r.ln);
-        SQLBindCol(stmt, 4, SQL_C_TIMESTAMP, &r.t, sizeof r.t, &r.lt);
+        c->bindCol(stmt, 1, SQL_C_LONG, &r.i, 0, &r.li);
+        c->bindCol(stmt, 2, SQL_C_CHAR, r.v, sizeof r.v, &r.lv);
+        c->bindCol(stmt, 3, SQL_C_CHAR, r.n, sizeof r.n, &r.ln);
+        c->bindCol(stmt, 4, SQL_C_TIMESTAMP, &r.t, sizeof r.t, &r.lt);
     }
     long count = 0;
     SQLRETURN rc;
-    while ((rc = SQLFetch(stmt)) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    while ((rc = c->fetch(stmt)) == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
         if (!bound) {
-            SQLGetData(stmt, 1, SQL_C_LONG, &r.i, 0, &r.li);
-            SQLGetData(stmt, 2, SQL_C_CHAR, r.v, sizeof r.v, &r.lv);
-            SQLGetData(stmt, 3, SQL_C_CHAR, r.n, sizeof r.n, &r.ln);
-            SQLGetData(stmt, 4, SQL_C_TIMESTAMP, &r.t, sizeof r.t, &r.lt);
+            c->getData(stmt, 1, SQL_C_LONG, &r.i, 0, &r.li);
+            c->getData(stmt, 2, SQL_C_CHAR, r.v, sizeof r.v, &r.lv);
+            c->getData(stmt, 3, SQL_C_CHAR, r.n, sizeof r.n, &r.ln);
+            c->getData(stmt, 4, SQL_C_TIMESTAMP, &r.t, sizeof r.t, &r.lt);
         }
         if (r.i != count + 1)
             Fail("row %ld came back as %d", count + 1, (int)r.i);
         ++count;
     }
     if (rc != SQL_NO_DATA_FOUND)
-        Check(rc, SQL_HANDLE_STMT, stmt, "SQLFetch");
-    SQLFreeStmt(stmt, SQL_DROP);
+        CheckWith(c, rc, SQL_HANDLE_STMT, stmt, "SQLFetch");
+    c->freeStmt(stmt, SQL_DROP);
     return count;
 }
+
+static long FetchAll(SQLHDBC dbc, const char* table, int bound) { return FetchAllWith(&dm, dbc, table, bound); }
 
 /* ---- the figures ---- */
 
@@ -610,41 +616,83 @@ static void InsertArrayFigure(SQLHDBC dbc) {
 
 struct Worker {
     pthread_t thread;
+    const struct Calls* calls;
+    SQLHENV henv;
     long rows;
 };
 
 static void* FetchWorker(void* arg) {
     struct Worker* w = arg;
-    SQLHDBC dbc = Connect();
-    w->rows = FetchAll(dbc, "bench4c", 1);
-    Disconnect(dbc);
+    SQLHDBC dbc = ConnectWith(w->calls, w->henv);
+    w->rows = FetchAllWith(w->calls, dbc, "bench4c", 1);
+    DisconnectWith(w->calls, dbc);
     return NULL;
 }
 
-static void ConcurrentFigure(void) {
+/* The CPU seconds process pid ("self" for this one) has used so far, from
+ * utime and stime of /proc/PID/stat; 0 when unreadable. */
+static double CpuSeconds(const char* pid) {
+    char path[64], line[1024];
+    snprintf(path, sizeof path, "/proc/%s/stat", pid);
+    FILE* f = fopen(path, "r");
+    if (!f)
+        return 0;
+    size_t n = fread(line, 1, sizeof line - 1, f);
+    fclose(f);
+    line[n] = 0;
+    const char* p = strrchr(line, ')'); /* the name may hold blanks */
+    unsigned long utime = 0, stime = 0;
+    if (!p || sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2)
+        return 0;
+    return (double)(utime + stime) / (double)sysconf(_SC_CLK_TCK);
+}
+
+/* One connection's bound fetch of its table, then g.threads connections'
+ * at once, through the driver manager or (suffix "_driver") straight into
+ * the driver, which shows what the driver manager's own locks cost. */
+static void ConcurrentFigure(const struct Calls* c, SQLHENV henv, const char* suffix) {
     long perThread = g.rows / 4;
-    struct Worker single;
+    struct Worker single = {.calls = c, .henv = henv};
     double start = Now();
     FetchWorker(&single);
     double one = (double)single.rows / (Now() - start);
     struct Worker* workers = calloc((size_t)g.threads, sizeof *workers);
+    char server[32];
+    snprintf(server, sizeof server, "%d", (int)g.server);
+    double client0 = CpuSeconds("self"), server0 = g.connect ? 0 : CpuSeconds(server);
     start = Now();
-    for (int k = 0; k < g.threads; ++k)
+    for (int k = 0; k < g.threads; ++k) {
+        workers[k].calls = c;
+        workers[k].henv = henv;
         pthread_create(&workers[k].thread, NULL, FetchWorker, &workers[k]);
+    }
     long total = 0;
     for (int k = 0; k < g.threads; ++k) {
         pthread_join(workers[k].thread, NULL);
         total += workers[k].rows;
     }
-    double rate = (double)total / (Now() - start);
+    double seconds = Now() - start;
+    double rate = (double)total / seconds;
+    double clientCores = (CpuSeconds("self") - client0) / seconds;
+    double serverCores = g.connect ? 0 : (CpuSeconds(server) - server0) / seconds;
     free(workers);
     if (total != perThread * g.threads)
         Fail("the concurrent fetch read %ld rows", total);
     char name[64];
-    snprintf(name, sizeof name, "fetch_concurrent_%d", g.threads);
-    Figure("fetch_one_connection", one, "rows/s", "of floor", one / g.floorRate);
+    snprintf(name, sizeof name, "fetch_one_connection%s", suffix);
+    Figure(name, one, "rows/s", "of floor", one / g.floorRate);
+    snprintf(name, sizeof name, "fetch_concurrent_%d%s", g.threads, suffix);
     Figure(name, rate, "rows/s", "of floor", rate / g.floorRate);
-    printf("%-28s %12.2f x (on %ld cores)\n", "concurrent_speedup", rate / one, sysconf(_SC_NPROCESSORS_ONLN));
+    snprintf(name, sizeof name, "concurrent_speedup%s", suffix);
+    printf("%-28s %12.2f x (on %ld cores)\n", name, rate / one, sysconf(_SC_NPROCESSORS_ONLN));
+    /* What the concurrent fetch kept busy: the speedup is bounded by the
+     * cores the client and vordad need together. */
+    snprintf(name, sizeof name, "concurrent_cpu_client%s", suffix);
+    Figure(name, clientCores, "cores", NULL, 0);
+    if (!g.connect) {
+        snprintf(name, sizeof name, "concurrent_cpu_vordad%s", suffix);
+        Figure(name, serverCores, "cores", NULL, 0);
+    }
 }
 
 /* Heap per statement that holds a ten-column result, bound and fetched:
@@ -835,7 +883,7 @@ int main(int argc, char** argv) {
         Exec(dbc, "CREATE TABLE one (i INTEGER)");
         Exec(dbc, "INSERT INTO one VALUES (42)");
     }
-    if (!g.reuse && Wanted("fetch_concurrent"))
+    if (!g.reuse && (Wanted("fetch_concurrent") || Wanted("fetch_concurrent_driver")))
         MakeTable(dbc, "bench4c", g.rows / 4); /* each connection reads its own cursor */
     if (Wanted("fetch_peak_memory"))           /* first, while the heap is still small */
         FetchMemoryFigure(dbc);
@@ -865,7 +913,14 @@ int main(int argc, char** argv) {
     if (Wanted("insert_array"))
         InsertArrayFigure(dbc);
     if (Wanted("fetch_concurrent"))
-        ConcurrentFigure();
+        ConcurrentFigure(&dm, env, "");
+    if (Wanted("fetch_concurrent_driver") && !g.connect) {
+        LoadDriver();
+        SQLHENV henv;
+        direct.allocEnv(&henv);
+        ConcurrentFigure(&direct, henv, "_driver");
+        direct.freeEnv(henv);
+    }
     if (memory) {
         HeapFigures(dbc);
         ServerSessionFigure();

@@ -1,7 +1,8 @@
 // Writes a seed of every message, in both directions, into the seed folders:
 // the frames the protocol's own encoders make from typical values (a text,
 // a description of three columns, a row of three values, two parameters,
-// two parameter sets).
+// two parameter sets, a long statement), and of the replies whose end
+// carries a failure.
 // Run after a change to the catalogue: make_seeds fuzz/seeds
 #include <cstdio>
 #include <memory>
@@ -20,6 +21,9 @@ void Fill(ElementList& list) {
     for (CQElement* e = list.First(); e; e = list.Next()) {
         if (auto* s = dynamic_cast<StringElement*>(e)) {
             s->value.SetString("abc");
+        } else if (auto* text = dynamic_cast<LongStringElement*>(e)) {
+            static const char statement[] = "SELECT a, b FROM t WHERE c = ?   ";
+            text->Set(statement, sizeof statement - 1);
         } else if (auto* n = dynamic_cast<UInt32Element*>(e)) {
             n->value = 7;
         } else if (auto* v = dynamic_cast<UInt16VectorElement*>(e)) {
@@ -122,6 +126,23 @@ int main(int argc, char** argv) {
             return 1;
         if (!m->EncodeRequest(status) || !Write(root + "/request_fuzzer/" + name, static_cast<uint8_t>(i),
                                                 m->Frame() + kRequestPrefixSize, m->FrameLength()))
+            return 1;
+    }
+    // The extension replies again, their end a failure at the row or set
+    // after the last one: the reader's other branch.
+    for (size_t i = 0; i < count; ++i) {
+        std::unique_ptr<CQMessage> m(CreateMessage(layouts[i].code));
+        EnumeratedElement* end = m ? (m->blockEnd() ? m->blockEnd() : m->batchEnd()) : nullptr;
+        if (!end)
+            continue;
+        Fill(m->replyBody);
+        end->value = -1;
+        m->errorCode()->value = 19;
+        m->lineNumber()->value = 7;
+        int status = 0;
+        std::string name = "code" + std::to_string(layouts[i].code) + "-failed";
+        if (!m->EncodeReply(status) || !Write(root + "/reply_fuzzer/" + name, static_cast<uint8_t>(i),
+                                              m->Frame() + kReplyPrefixSize, m->FrameLength()))
             return 1;
     }
     if (!vfuzz::WriteSessionSeeds(root + "/session_fuzzer") || !vfuzz::WriteApiSeeds(root + "/api_fuzzer"))

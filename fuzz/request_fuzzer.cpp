@@ -1,8 +1,24 @@
 // Requests from a hostile client, as vordad decodes them: never a read
-// beyond L, and whatever decodes must encode again with sizes that agree.
+// beyond L, whatever decodes must encode again with sizes that agree, and
+// every parameter value goes through vordad's decoding for its engine.
 #include <memory>
 
 #include "fuzz_input.h"
+#include "protocol/data_elements.h"
+#include "values/parameter_values.h"
+
+namespace {
+
+void DecodeValues(vordo::ParameterDataSetElement& set) {
+    for (vordo::ParameterDataElement* p = set.List().Head(); p; p = vordo::ParameterDataList::NextOf(p)) {
+        vordad::Value value;
+        vordad::ServerError error;
+        vordad::DecodeParameterValue(p->SqlType(), p->Data(), p->Length(), p->IsNull(), p->ParameterNumber(), value,
+                                     error);
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vfuzz::Input input;
@@ -20,11 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             __builtin_trap();
         if (message->FrameLength() + vordo::kRequestPrefixSize != message->FrameSize())
             __builtin_trap();
-        // The sets of a batch are decoded as vordad runs them.
+        // The values of an execution, and each set of a batch, as vordad
+        // runs them.
+        if (vordo::ParameterDataSetElement* set = message->parameterDataSetElement())
+            DecodeValues(*set);
         if (vordo::ParameterSetsElement* sets = message->parameterSets()) {
             vordo::ParameterDataSetElement set;
-            while (sets->NextSet(set, status)) {
-            }
+            while (sets->NextSet(set, status))
+                DecodeValues(set);
         }
     }
     if (input.trace)

@@ -72,6 +72,18 @@ std::string BlockReply(const std::vector<std::vector<Value>>& rows, int16_t end,
     return EncodedReply(message);
 }
 
+std::string BatchResultReply(const std::vector<int32_t>& counts, int16_t end, const std::string& state, int16_t native,
+                             const std::string& text) {
+    vordo::BatchExecuteRequest message;
+    for (int32_t count : counts)
+        message.rowCounts()->Append(count);
+    message.batchEnd()->value = end;
+    message.sqlstate()->value.SetString(state.c_str(), static_cast<int32_t>(state.size()));
+    message.errorCode()->value = native;
+    message.errorText()->value.SetString(text.c_str(), static_cast<int32_t>(text.size()));
+    return EncodedReply(message);
+}
+
 std::vector<SentParameter> SentParameters(const Frame& frame) {
     std::vector<SentParameter> out;
     vordo::CQMessage* message = vordo::CreateMessage(frame.code);

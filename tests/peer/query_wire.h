@@ -58,6 +58,11 @@ std::string ColumnReply(const Value& value, int16_t rc = 0);
 std::string BlockReply(const std::vector<std::vector<Value>>& rows, int16_t end = 0, const std::string& state = "",
                        int16_t native = 0, const std::string& text = "");
 
+// The reply of a batch execution: the row count of each set that ran, then
+// 0 when they all did or -1 with the failing set's record.
+std::string BatchResultReply(const std::vector<int32_t>& counts, int16_t end = 0, const std::string& state = "",
+                             int16_t native = 0, const std::string& text = "");
+
 // The parameter set of an execute or direct execution request frame.
 std::vector<SentParameter> SentParameters(const Frame& frame);
 // The column number vector of a fetch request frame.

@@ -15,11 +15,12 @@ namespace {
 constexpr unsigned long kMaxAllocations = 20000;
 
 const Expectation kMemory = {
-    {"S1001", "S1000/3008"},
+    {"S1001", "S1000/3008", "01S01"},
     // What a failed step leaves behind for the steps after it: no
     // connection (the transport reports the closed socket), no statement,
-    // no result set, a data-at-execution sequence that never began.
-    {"S1001", "S1000/3008", "08S01", "08002", "S1010", "24000", "S1002", "01004"},
+    // no result set, a data-at-execution sequence that never began, a
+    // rowset cut short at its failed row.
+    {"S1001", "S1000/3008", "08S01", "08002", "S1010", "24000", "S1002", "01004", "01S01"},
 };
 
 using AllocationFailure = ReliabilityTest;

@@ -2,6 +2,8 @@
 
 #include "peer/driver_fixture.h"
 #include "peer/query_wire.h"
+#include "protocol/data_elements.h"
+#include "protocol/messages.h"
 
 namespace vrel {
 
@@ -23,6 +25,46 @@ uint16_t U16At(const std::string& s, size_t at) {
                : 0;
 }
 
+uint32_t U32At(const std::string& s, size_t at) { return U16At(s, at) | uint32_t(U16At(s, at + 2)) << 16; }
+
+// The sets of a batch request and the first of them holding a value with
+// FakeServer::kFailMark (sets when none does). Read by hand: the codec
+// allocates, and a failure may be armed while the server answers.
+size_t FailingSet(const std::string& b, size_t& sets) {
+    // Prefix (6), statement id (4), set count, then the sets.
+    sets = U32At(b, 10);
+    size_t at = 14;
+    for (size_t set = 0; set < sets && at < b.size(); ++set) {
+        // Count, then per value: number, type, null flag, length, bytes.
+        size_t end = at + 2;
+        for (uint16_t i = 0, n = U16At(b, at); i < n && end + 9 <= b.size(); ++i)
+            end += 9 + U32At(b, end + 5);
+        if (b.substr(at, end - at).find(FakeServer::kFailMark) != std::string::npos)
+            return set;
+        at = end;
+    }
+    return sets;
+}
+
+// The broken table's only block: its first row, whose name the server could
+// not send, then the failure of the cursor at the row after it.
+std::string BrokenBlock() {
+    vordo::BlockFetchRequest message;
+    vordo::FetchDataSetElement row;
+    auto* id = new vordo::FetchDataElement;
+    id->Set(1, Int32Bytes(1).data(), 4, false);
+    auto* name = new vordo::FetchDataElement;
+    name->SetFailure(2, {"22003", 5, 0, "numeric value out of range", 26, "", 0, 0});
+    row.List().Append(id);
+    row.List().Append(name);
+    message.fetchBlock()->AppendRow(row);
+    message.blockEnd()->value = -1;
+    message.sqlstate()->value.SetString("S1000");
+    message.errorCode()->value = 11;
+    message.errorText()->value.SetString("disk I/O error");
+    return EncodedReply(message);
+}
+
 }  // namespace
 
 FakeServer::FakeServer() {
@@ -30,7 +72,7 @@ FakeServer::FakeServer() {
     built_["ok"] = Reply(0);
     // It offers block fetch; the sweeps' data source turns it off but for
     // the scenario that asks for it.
-    built_["connect"] = ConnectReply("vordad 1.0\nvordo-extensions: block-fetch/1");
+    built_["connect"] = ConnectReply("vordad 1.0\nvordo-extensions: block-fetch/1 batch-execute/1");
     built_["description"] = DescriptionReply(0, kColumns);
     built_["refused"] = Reply(-1, U16(0));
     built_["server error"] = ErrorReply("S0002", 1, "no such table", "server.c", 12);
@@ -41,8 +83,17 @@ FakeServer::FakeServer() {
     std::vector<std::vector<Value>> all;
     for (int row = 1; row <= kRows; ++row)
         all.push_back({{1, Int32Bytes(row)}, {2, RowName(row)}});
-    built_["block"] = BlockReply(all, 100, "01000", 0, "no more rows");
+    // A row a block, as when the budget holds only one: the rowsets and the
+    // rows span blocks.
+    built_["block 1"] = BlockReply({all[0]});
+    built_["block 2"] = BlockReply({all[1]}, 100, "01000", 0, "no more rows");
     built_["block end"] = BlockReply({}, 100, "01000", 0, "no more rows");
+    built_["block broken"] = BrokenBlock();
+    for (size_t done = 0; done <= kMaxSets; ++done) {
+        std::vector<int32_t> counts(done, 1);
+        built_["batch " + std::to_string(done)] = BatchResultReply(counts);
+        built_["batch failed " + std::to_string(done)] = BatchResultReply(counts, -1, "S0002", 1, "no such table");
+    }
     for (int row = 1; row <= kRows; ++row) {
         Value id{1, Int32Bytes(row)};
         Value name{2, RowName(row)};
@@ -99,8 +150,17 @@ std::string FakeServer::Normal(const Frame& frame) {
     case 5: return built_["connect"];
     case 9: return built_[rowsSent_ > kRows ? "no row" : "server error"];
     case 10:
-    case 23: rowsSent_ = 0; return built_[b.find("FAIL") != std::string::npos ? "refused" : "description"];
-    case 11: rowsSent_ = 0; return built_["ok"];
+    case 23:
+        rowsSent_ = 0;
+        broken_ = b.find("BROKEN") != std::string::npos;
+        return built_[b.find("FAIL") != std::string::npos ? "refused" : "description"];
+    case 11: rowsSent_ = 0; return built_[b.find(kFailMark) != std::string::npos ? "refused" : "ok"];
+    case 48: {
+        size_t sets = 0, failing = FailingSet(b, sets);
+        if (sets > kMaxSets)
+            return built_["refused"];
+        return built_[(failing < sets ? "batch failed " : "batch ") + std::to_string(failing)];
+    }
     case 4:
     case 19:
     case 40:
@@ -125,10 +185,12 @@ std::string FakeServer::Normal(const Frame& frame) {
         return built_["get" + std::to_string(row) + (column == 1 ? "a" : "b")];
     }
     case 45: {
-        // Every row at once, and the end with them.
-        bool first = rowsSent_ == 0;
-        rowsSent_ = kRows + 1;
-        return built_[first ? "block" : "block end"];
+        // The broken table fails after its first row.
+        int sent = rowsSent_;
+        rowsSent_ = sent == 0 && !broken_ ? 1 : kRows + 1;
+        if (sent == 0)
+            return built_[broken_ ? "block broken" : "block 1"];
+        return built_[sent == 1 ? "block 2" : "block end"];
     }
     case 16: return built_["cursor name"];
     case 18:

@@ -39,6 +39,10 @@ public:
     // Rows the fake result set holds before the fetch answers 100.
     static constexpr int kRows = 2;
     static constexpr const char* kLongValue = "a value long enough to be read in several pieces";
+    // A parameter value holding it fails its set, in a batch or alone.
+    static constexpr const char* kFailMark = "FAIL";
+    // The most sets of a batch request it answers.
+    static constexpr size_t kMaxSets = 4;
 
 private:
     vpeer::Action Answer(const vpeer::Frame& frame);
@@ -51,6 +55,7 @@ private:
     mutable std::mutex mutex_;
     Cut cut_;
     int rowsSent_ = 0;
+    bool broken_ = false;  // the cursor's table fails after its first row
     uint32_t nextId_ = 1;
     std::map<size_t, std::string> sent_;  // reply index -> undamaged bytes
 };

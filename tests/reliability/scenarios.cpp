@@ -2,7 +2,11 @@
 // from allocating the environment to the last call before freeing it.
 #include <cstring>
 
+#include <string>
+#include <vector>
+
 #include "fake_server.h"
+#include "peer/driver_fixture.h"
 #include "session.h"
 
 namespace vrel {
@@ -225,18 +229,12 @@ void DataAtExecution(Session& s) {
     s.Call("SQLParamData last", SQLParamData(stmt, &token), stmt);
 }
 
-// The rows in one block: bound, read in pieces from the block, the row
-// number known locally, the end, a rowset, the close.
+// The rows a block at a time: bound, read in pieces from the block, the
+// row number known locally, the end, a rowset spanning two blocks, the
+// close, and a cursor whose server fails after its first row.
 void BlockFetch(Session& s) {
-    if (!s.Call("SQLAllocEnv", SQLAllocEnv(&s.env)) || !s.Call("SQLAllocConnect", SQLAllocConnect(s.env, &s.dbc)))
-        return;
-    std::string in = "DSN=" + s.dataSource() + ";UID=scott;PWD=tiger;Extensions=Yes";
-    SQLCHAR out[512];
-    SQLSMALLINT outLength = 0;
-    s.connected = s.Call("SQLDriverConnect", SQLDriverConnect(s.dbc, nullptr, S(in.c_str()), SQL_NTS, out, sizeof out,
-                                                              &outLength, SQL_DRIVER_NOPROMPT));
     SQLHSTMT stmt;
-    if (!s.connected || !s.AllocStmt(&stmt))
+    if (!s.ConnectWithExtensions() || !s.AllocStmt(&stmt))
         return;
     SQLINTEGER id = 0;
     SQLLEN idLength = 0, length = 0;
@@ -252,15 +250,99 @@ void BlockFetch(Session& s) {
     s.Call("SQLFetch 2", SQLFetch(stmt), stmt);
     s.Call("SQLFetch end", SQLFetch(stmt), stmt, {SQL_NO_DATA_FOUND});
     s.Call("SQLFreeStmt close", SQLFreeStmt(stmt, SQL_CLOSE), stmt);
-    if (!s.Call("SQLExecDirect again", SQLExecDirect(stmt, S("SELECT ID, NAME FROM T"), SQL_NTS), stmt))
-        return;
-    SQLULEN fetched = 0;
-    SQLUSMALLINT status[4];
-    SQLINTEGER ids[4];
-    s.Call("SQLSetStmtOption rowset", SQLSetStmtOption(stmt, SQL_ROWSET_SIZE, 4), stmt);
-    s.Call("SQLBindCol array", SQLBindCol(stmt, 1, SQL_C_LONG, ids, 0, nullptr), stmt);
-    s.Call("SQLExtendedFetch", SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 1, &fetched, status), stmt);
+    if (s.Call("SQLExecDirect again", SQLExecDirect(stmt, S("SELECT ID, NAME FROM T"), SQL_NTS), stmt)) {
+        SQLULEN fetched = 0;
+        SQLUSMALLINT status[4];
+        SQLINTEGER ids[4];
+        bool rowset = s.Call("SQLSetStmtOption rowset", SQLSetStmtOption(stmt, SQL_ROWSET_SIZE, 4), stmt);
+        s.Call("SQLBindCol array", SQLBindCol(stmt, 1, SQL_C_LONG, ids, 0, nullptr), stmt);
+        if (s.Call("SQLExtendedFetch", SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 1, &fetched, status), stmt) && rowset)
+            s.Require("a rowset of " + std::to_string(fetched) + " rows from two blocks", fetched == FakeServer::kRows);
+        s.Call("SQLFreeStmt close 2", SQLFreeStmt(stmt, SQL_CLOSE), stmt);
+        s.Call("SQLSetStmtOption rowset 1", SQLSetStmtOption(stmt, SQL_ROWSET_SIZE, 1), stmt);
+        s.Call("SQLFreeStmt unbind", SQLFreeStmt(stmt, SQL_UNBIND), stmt);
+    }
+    // Nothing bound: the name the server could not send fails SQLGetData
+    // of it, not the fetch.
+    if (s.Call("SQLExecDirect broken", SQLExecDirect(stmt, S("SELECT ID, NAME FROM BROKEN"), SQL_NTS), stmt) &&
+        s.Call("SQLFetch before the failure", SQLFetch(stmt), stmt)) {
+        s.Call("SQLGetData unsent", SQLGetData(stmt, 2, SQL_C_CHAR, piece, sizeof piece, &length), stmt, {SQL_ERROR});
+        s.Call("SQLGetData sent", SQLGetData(stmt, 1, SQL_C_LONG, &id, 0, &length), stmt);
+        s.Call("SQLFetch at the failure", SQLFetch(stmt), stmt, {SQL_ERROR});
+        s.Call("SQLFreeStmt close broken", SQLFreeStmt(stmt, SQL_CLOSE), stmt);
+    }
 }
+
+// True when the statement's records hold the server's record of a failed set.
+bool HasSetFailure(Session& s, SQLHSTMT stmt) {
+    for (const auto& record : vpeer::Records(s.env, SQL_NULL_HDBC, stmt))
+        if (record.state == "S0002")
+            return true;
+    return false;
+}
+
+// A prepared INSERT of a parameter array, with or without the batch
+// requests: every set done, then a middle set the server fails (the sets
+// before it stay done and the counter names it), then sets too large for one
+// batch request. The counter is checked whenever the outcome is known.
+void ParameterArray(Session& s, bool batches) {
+    SQLHSTMT stmt;
+    if (!(batches ? s.ConnectWithExtensions() : s.Connect()) || !s.AllocStmt(&stmt))
+        return;
+    constexpr SQLULEN kSets = 3;
+    SQLINTEGER ids[kSets] = {1, 2, 3};
+    SQLLEN idLengths[kSets] = {0, SQL_NULL_DATA, 0};
+    char names[kSets][8] = {"one", "two", "three"};
+    SQLLEN nameLengths[kSets] = {SQL_NTS, SQL_NTS, SQL_NTS};
+    SQLULEN processed = 0;
+    s.Call("SQLParamOptions", SQLParamOptions(stmt, kSets, &processed), stmt);
+    s.Call("SQLBindParameter 1",
+           SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, ids, 0, idLengths), stmt);
+    s.Call(
+        "SQLBindParameter 2",
+        SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 8, 0, names, sizeof names[0], nameLengths),
+        stmt);
+    if (!s.Call("SQLPrepare", SQLPrepare(stmt, S("INSERT INTO T VALUES (?, ?)"), SQL_NTS), stmt))
+        return;
+    if (s.Call("SQLExecute all", SQLExecute(stmt), stmt))
+        s.Require("all sets done: the counter at " + std::to_string(processed), processed == kSets);
+    SQLLEN rows = 0;
+    s.Call("SQLRowCount", SQLRowCount(stmt, &rows), stmt);
+
+    strcpy(names[1], FakeServer::kFailMark);
+    SQLRETURN rc = SQLExecute(stmt);
+    if (s.Call("SQLExecute failing set", rc, stmt, {SQL_ERROR}) && HasSetFailure(s, stmt))
+        s.Require("the failing set named: the counter at " + std::to_string(processed), processed == 2);
+
+    // Values that fill most of a batch request each: the array goes in
+    // more than one.
+    std::string large(100000, 'x');
+    std::vector<char> values(kSets * large.size());
+    for (SQLULEN k = 0; k < kSets; ++k)
+        memcpy(values.data() + k * large.size(), large.data(), large.size());
+    SQLLEN largeLengths[kSets] = {SQLLEN(large.size()), SQLLEN(large.size()), SQLLEN(large.size())};
+    s.Call("SQLBindParameter large",
+           SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, large.size(), 0, values.data(),
+                            SQLLEN(large.size()), largeLengths),
+           stmt);
+    if (s.Call("SQLExecute large", SQLExecute(stmt), stmt))
+        s.Require("all large sets done: the counter at " + std::to_string(processed), processed == kSets);
+    s.Call("SQLFreeStmt reset", SQLFreeStmt(stmt, SQL_RESET_PARAMS), stmt);
+    // The statement stays in use after the array.
+    s.Call("SQLParamOptions one", SQLParamOptions(stmt, 1, &processed), stmt);
+    SQLINTEGER one = 9;
+    SQLLEN oneLength = 0;
+    s.Call("SQLBindParameter single",
+           SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &one, 0, &oneLength), stmt);
+    s.Call("SQLBindParameter single name",
+           SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_LONG, SQL_VARCHAR, 8, 0, &one, 0, &oneLength), stmt);
+    s.Call("SQLExecute single", SQLExecute(stmt), stmt);
+    // The statement's buffers go before the arrays they point to.
+    s.Call("SQLFreeStmt reset again", SQLFreeStmt(stmt, SQL_RESET_PARAMS), stmt);
+}
+
+void BatchExecute(Session& s) { ParameterArray(s, true); }
+void ArrayOneByOne(Session& s) { ParameterArray(s, false); }
 
 }  // namespace
 
@@ -277,6 +359,8 @@ const std::vector<NamedScenario>& Scenarios() {
         {"get data pieces", GetDataPieces},
         {"data at execution", DataAtExecution},
         {"block fetch", BlockFetch},
+        {"batch execute", BatchExecute},
+        {"parameter array one by one", ArrayOneByOne},
     };
     return all;
 }

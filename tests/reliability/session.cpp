@@ -51,6 +51,11 @@ bool Session::Check(const char* what, SQLRETURN rc, SQLHSTMT stmt, std::initiali
     return false;
 }
 
+void Session::Require(const std::string& what, bool holds) {
+    if (!holds)
+        problems_.push_back(what + " does not hold");
+}
+
 bool Session::Connect() {
     if (!Call("SQLAllocEnv", SQLAllocEnv(&env)))
         return false;
@@ -59,6 +64,17 @@ bool Session::Connect() {
     SQLCHAR user[] = "scott", password[] = "tiger";
     connected = Call("SQLConnect", SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(dataSource_.data()), SQL_NTS, user,
                                               SQL_NTS, password, SQL_NTS));
+    return connected;
+}
+
+bool Session::ConnectWithExtensions() {
+    if (!Call("SQLAllocEnv", SQLAllocEnv(&env)) || !Call("SQLAllocConnect", SQLAllocConnect(env, &dbc)))
+        return false;
+    std::string in = "DSN=" + dataSource_ + ";UID=scott;PWD=tiger;Extensions=Yes";
+    SQLCHAR out[512];
+    SQLSMALLINT length = 0;
+    connected = Call("SQLDriverConnect", SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(in.data()), SQL_NTS,
+                                                          out, sizeof out, &length, SQL_DRIVER_NOPROMPT));
     return connected;
 }
 

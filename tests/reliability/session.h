@@ -35,8 +35,14 @@ public:
     // made shows.
     bool Error(const char* what, SQLRETURN rc, SQLHSTMT stmt, std::initializer_list<SQLRETURN> clean);
 
+    // What holds in every run, damaged or not; a problem when it does not.
+    void Require(const std::string& what, bool holds);
+
     // Steps most scenarios share; false when the step failed.
     bool Connect();
+    // SQLDriverConnect with the extensions the server offers in use (the
+    // sweeps' data source turns them off).
+    bool ConnectWithExtensions();
     bool AllocStmt(SQLHSTMT* stmt);
     bool Disconnect();
     // Drops the statements, disconnects when connected, frees the rest.

@@ -1,7 +1,7 @@
 // Many sessions against a real vordad at once, each in a process of its own
 // (the driver runs one call at a time per process): parameterised inserts,
-// data at execution, committed and rolled-back transactions, queries and
-// reconnects, until the time is up. Afterwards every committed row is there
+// parameter arrays, data at execution, committed and rolled-back
+// transactions, queries and reconnects, until the time is up. Afterwards every committed row is there
 // exactly once with its text, and no rolled-back row is.
 #include <gtest/gtest.h>
 
@@ -51,11 +51,12 @@ public:
             if (!dbc_ && !Connect())
                 return;
             bool ok = true;
-            switch (i % 4) {
+            switch (i % 5) {
             case 0: ok = Insert(true); break;
             case 1: ok = InsertAtExecution(); break;
             case 2: ok = Transaction(true); break;
             case 3: ok = Transaction(false); break;
+            case 4: ok = InsertArray(); break;
             }
             if (!ok || !CountMatches())
                 return;
@@ -136,6 +137,61 @@ private:
         pending_.push_back(seq);
         Settle(true);
         return true;
+    }
+
+    // Rows as one parameter array in autocommit. Each set commits on its
+    // own: when the server fails one (the busy limit), the sets before it
+    // are kept and the array goes again from the failing set.
+    bool InsertArray() {
+        constexpr SQLULEN kSets = 4;
+        SQLINTEGER sessions[kSets], numbers[kSets];
+        char notes[kSets][24];
+        SQLLEN zeros[kSets] = {}, lengths[kSets];
+        for (SQLULEN k = 0; k < kSets; ++k) {
+            sessions[k] = session_;
+            numbers[k] = ++seq_;
+            snprintf(notes[k], sizeof notes[k], "%s", Note(session_, numbers[k]).c_str());
+            lengths[k] = SQL_NTS;
+        }
+        SQLULEN done = 0;
+        for (int attempt = 0; done < kSets; ++attempt) {
+            SQLULEN processed = 0, left = kSets - done;
+            SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
+            SQLParamOptions(stmt_, left, &processed);
+            SQLBindParameter(stmt_, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, sessions + done, 0,
+                             zeros + done);
+            SQLBindParameter(stmt_, 2, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, numbers + done, 0,
+                             zeros + done);
+            SQLBindParameter(stmt_, 3, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 40, 0, notes + done, sizeof notes[0],
+                             lengths + done);
+            SQLRETURN rc = SQLPrepare(stmt_, S("INSERT INTO soak (session, seq, note) VALUES (?, ?, ?)"), SQL_NTS);
+            if (Ok(rc))
+                rc = SQLExecute(stmt_);
+            bool busy = !Ok(rc) && attempt < 4 && FirstState() == "S1T00";
+            SQLParamOptions(stmt_, 1, nullptr);
+            if (Ok(rc) && processed != left)
+                return Fail(("the array's counter at " + std::to_string(processed)).c_str());
+            if (!Ok(rc) && !busy)
+                return Fail("insert array", stmt_);
+            // After a failure the counter names the failing set.
+            SQLULEN kept = Ok(rc) ? left : processed > 0 ? processed - 1 : 0;
+            for (SQLULEN k = 0; k < kept; ++k)
+                pending_.push_back(numbers[done + k]);
+            Settle(true);
+            done += kept;
+            if (busy)
+                out_ << "B\n";
+        }
+        return true;
+    }
+
+    // The state of the statement's first record, "" when it has none.
+    std::string FirstState() {
+        SQLCHAR state[6] = "", text[256];
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        SQLError(env_, SQL_NULL_HDBC, stmt_, state, &native, text, sizeof text, &length);
+        return reinterpret_cast<char*>(state);
     }
 
     bool Transaction(bool commit) {
