@@ -66,7 +66,7 @@ protected:
                 char text[256] = "";
                 SQLLEN length = 0;
                 SQLGetData(stmt, c, SQL_C_CHAR, text, sizeof text, &length);
-                row += (row.empty() ? "" : "|") + std::string(length == SQL_NULL_DATA ? "<null>" : text);
+                row += (c == columns.front() ? "" : "|") + std::string(length == SQL_NULL_DATA ? "<null>" : text);
             }
             rows.push_back(row);
         }
@@ -234,7 +234,8 @@ TEST_F(KeysAndFacts, InformationItemsFromTheServer) {
 }
 
 TEST_F(KeysAndFacts, DescribeParamGivesTheEnginesTypeWhereItKnowsIt) {
-    ASSERT_EQ(SQLPrepare(stmt, Sql("SELECT name FROM employees WHERE id = ? AND name = ?"), SQL_NTS), SQL_SUCCESS)
+    ASSERT_EQ(SQLPrepare(stmt, Sql("INSERT INTO employees (id, department, name) VALUES (?, ?, ?)"), SQL_NTS),
+              SQL_SUCCESS)
         << Error();
     SQLSMALLINT type = 0, scale = -1, nullable = -1;
     SQLULEN size = 0;
@@ -243,15 +244,19 @@ TEST_F(KeysAndFacts, DescribeParamGivesTheEnginesTypeWhereItKnowsIt) {
         EXPECT_EQ(type, SQL_INTEGER);
         EXPECT_EQ(size, 10u);
         ASSERT_EQ(SQLDescribeParam(stmt, 2, &type, &size, &scale, &nullable), SQL_SUCCESS) << Error();
-        EXPECT_EQ(type, SQL_VARCHAR);
-        EXPECT_EQ(size, 60u);
+        EXPECT_EQ(type, SQL_SMALLINT);
+        EXPECT_EQ(size, 5u);
+        // PostgreSQL infers the type without the column's length: a
+        // character varying of no bound, described as results describe it.
+        ASSERT_EQ(SQLDescribeParam(stmt, 3, &type, &size, &scale, &nullable), SQL_SUCCESS) << Error();
+        EXPECT_EQ(type, SQL_LONGVARCHAR);
     } else {
         EXPECT_EQ(type, SQL_VARCHAR);
         EXPECT_EQ(size, 255u);
     }
     EXPECT_EQ(nullable, SQL_NULLABLE_UNKNOWN);
     // S1093, as the manager shows it an ODBC 3 application.
-    EXPECT_EQ(SQLDescribeParam(stmt, 3, &type, &size, &scale, &nullable), SQL_ERROR);
+    EXPECT_EQ(SQLDescribeParam(stmt, 4, &type, &size, &scale, &nullable), SQL_ERROR);
     EXPECT_EQ(Error().substr(0, 5), "07009");
 }
 

@@ -1,6 +1,7 @@
 // The catalog requests' view of the schema, read from PostgreSQL's system
 // catalogs: tables and views on the search path, outside the system schemas.
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,8 @@ const std::string kForeignKeys =
     " FROM pg_catalog.pg_constraint con"
     " JOIN pg_catalog.pg_class fc ON fc.oid = con.conrelid"
     " JOIN pg_catalog.pg_class pc ON pc.oid = con.confrelid"
-    " CROSS JOIN LATERAL pg_catalog.unnest(con.conkey, con.confkey) WITH ORDINALITY AS k(f, p, o)"
+    " CROSS JOIN LATERAL ROWS FROM (pg_catalog.unnest(con.conkey), pg_catalog.unnest(con.confkey))"
+    "   WITH ORDINALITY AS k(f, p, o)"
     " JOIN pg_catalog.pg_attribute fa ON fa.attrelid = con.conrelid AND fa.attnum = k.f"
     " JOIN pg_catalog.pg_attribute pa ON pa.attrelid = con.confrelid AND pa.attnum = k.p"
     " WHERE con.contype = 'f' AND pg_catalog.pg_table_is_visible(fc.oid) AND pg_catalog.pg_table_is_visible(pc.oid)"
@@ -91,10 +93,14 @@ const char* Rule(char code) {
 }
 
 // The elements of a one-dimensional array in PostgreSQL's text form
-// ("{a,b}", "{\"x y\",NULL}"); a NULL element is empty.
+// ("{a,b}", "{\"x y\",NULL}", "[0:1]={a,b}"); a NULL element is empty.
 std::vector<std::string> ArrayItems(const char* text) {
     std::vector<std::string> items;
     const char* p = text;
+    if (*p == '[') {
+        const char* brace = strchr(p, '{');
+        p = brace ? brace : p + strlen(p);
+    }
     if (*p != '{')
         return items;
     ++p;
