@@ -75,7 +75,8 @@ void Fill(ElementList& list) {
         } else if (auto* counts = dynamic_cast<RowCountsElement*>(e)) {
             counts->Append(1);
             counts->Append(0);
-        } else if (auto* facts = dynamic_cast<LongStringElement*>(e); facts && e->ElementId() == int(Eid::serverFacts)) {
+        } else if (auto* facts = dynamic_cast<LongStringElement*>(e);
+                   facts && e->ElementId() == int(Eid::serverFacts)) {
             // Two facts: SQL_TXN_CAPABLE 2, SQL_IDENTIFIER_QUOTE_CHAR '"'.
             uint8_t bytes[16];
             uint32_t n = PutFact(bytes, {46, FactType::Int16, 2, nullptr, 0});

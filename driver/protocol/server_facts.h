@@ -19,8 +19,8 @@ enum class FactType : uint8_t {
 struct FactView {
     uint16_t item = 0;
     FactType type = FactType::Int16;
-    uint32_t number = 0;          // Int16 and Int32
-    const char* text = nullptr;   // Text: not NUL-terminated
+    uint32_t number = 0;         // Int16 and Int32
+    const char* text = nullptr;  // Text: not NUL-terminated
     uint16_t length = 0;
 };
 

@@ -32,13 +32,18 @@ struct CallSpec {
 };
 
 const CallSpec& Spec(CatalogCall call) {
-    static const CallSpec kTables{
-        TablesRequest::kCode, 0, nullptr, {nullptr, nullptr, nullptr, &diag::kMemoryAllocationn},
-        {E::tableQualifier, E::tableOwner, E::tableName, E::tableType}};
-    static const CallSpec kColumns{
-        ColumnsRequest::kCode, 0, nullptr, {nullptr, nullptr, nullptr, &diag::kMemoryAllcoation},
-        {E::tableQualifier, E::tableOwner, E::tableName, E::columnName}};
-    static const CallSpec kStatistics{StatisticsRequest::kCode, 0, nullptr, {}, {E::tableQualifier, E::tableOwner, E::tableName}};
+    static const CallSpec kTables{TablesRequest::kCode,
+                                  0,
+                                  nullptr,
+                                  {nullptr, nullptr, nullptr, &diag::kMemoryAllocationn},
+                                  {E::tableQualifier, E::tableOwner, E::tableName, E::tableType}};
+    static const CallSpec kColumns{ColumnsRequest::kCode,
+                                   0,
+                                   nullptr,
+                                   {nullptr, nullptr, nullptr, &diag::kMemoryAllcoation},
+                                   {E::tableQualifier, E::tableOwner, E::tableName, E::columnName}};
+    static const CallSpec kStatistics{
+        StatisticsRequest::kCode, 0, nullptr, {}, {E::tableQualifier, E::tableOwner, E::tableName}};
     static const CallSpec kTablePrivileges{
         TablePrivilegesRequest::kCode, 0, nullptr, {}, {E::tableQualifier, E::tableOwner, E::tableName}};
     static const CallSpec kSpecialColumns{
@@ -53,12 +58,12 @@ const CallSpec& Spec(CatalogCall call) {
                                        &diag::kPrimaryKeysNotImplemented,
                                        {},
                                        {E::tableQualifier, E::tableOwner, E::tableName}};
-    static const CallSpec kForeignKeys{0,
-                                       ForeignKeysRequest::kCode,
-                                       &diag::kForeignKeysNotImplemented,
-                                       {},
-                                       {E::tableQualifier, E::tableOwner, E::tableName, E::fkTableQualifier,
-                                        E::fkTableOwner, E::fkTableName}};
+    static const CallSpec kForeignKeys{
+        0,
+        ForeignKeysRequest::kCode,
+        &diag::kForeignKeysNotImplemented,
+        {},
+        {E::tableQualifier, E::tableOwner, E::tableName, E::fkTableQualifier, E::fkTableOwner, E::fkTableName}};
     static const CallSpec kProcedures{0,
                                       ProceduresRequest::kCode,
                                       &diag::kProceduresNotImplemented,

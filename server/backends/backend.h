@@ -84,7 +84,7 @@ struct SchemaIndex {
     std::string name;
     bool unique = false;
     bool partial = false;
-    bool primary = false;  // the primary key's, when the engine names it
+    bool primary = false;              // the primary key's, when the engine names it
     std::vector<std::string> columns;  // in key order; empty text for an expression
     std::vector<bool> descending;
 };
@@ -126,10 +126,10 @@ struct TimestampScales {
 // What an engine reports of itself for the information items
 // (server-facts). A limit of 0 is none, or unknown.
 struct EngineFacts {
-    std::string name;      // the product, "SQLite"
-    std::string version;   // "##.##.####"
-    int32_t defaultIsolation = 8;  // an ODBC isolation level
-    uint32_t isolations = 15;      // the ODBC isolation levels SetIsolation serves
+    std::string name;               // the product, "SQLite"
+    std::string version;            // "##.##.####"
+    int32_t defaultIsolation = 8;   // an ODBC isolation level
+    uint32_t isolations = 15;       // the ODBC isolation levels SetIsolation serves
     uint16_t identifierLength = 0;  // of a table, column or procedure name
     bool procedures = false;        // the engine has procedures
     uint32_t statementLength = 0;

@@ -73,8 +73,8 @@ CatalogResult PrimaryKeysResult(BackendConnection& db, const CatalogNames& names
 CatalogResult ForeignKeysResult(BackendConnection& db, const CatalogNames& referenced, const CatalogNames& referencing,
                                 ServerError& error) {
     if (referenced.table.empty() && referencing.table.empty()) {
-        error = VORDAD_ERROR(States::kInvalidArgumentValue, 0,
-                             "a primary key table or a foreign key table must be named");
+        error =
+            VORDAD_ERROR(States::kInvalidArgumentValue, 0, "a primary key table or a foreign key table must be named");
         return nullptr;
     }
     auto result = std::make_unique<RowSet>(std::vector<ColumnType>{

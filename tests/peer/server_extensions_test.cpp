@@ -55,7 +55,7 @@ protected:
         uint16_t v16 = static_cast<uint16_t>(row.value);
         uint32_t v32 = row.value;
         return row.infoClass == vordo::InfoClass::Int16 ? std::string(reinterpret_cast<char*>(&v16), 2)
-                                                         : std::string(reinterpret_cast<char*>(&v32), 4);
+                                                        : std::string(reinterpret_cast<char*>(&v32), 4);
     }
     // Every item the server may report, of the driver's fixed value.
     std::vector<const vordo::InfoItem*> ReportableItems() {
@@ -124,8 +124,8 @@ TEST_F(ServerExtensions, EachCatalogGoesInItsOwnRequest) {
          55, U32(3) + Text("") + Text("") + Text("P") + Text("fq") + Text("fo") + Text("F")},
         {[&] { return SQLProcedures(stmt, nullptr, 0, nullptr, 0, S("p%"), SQL_NTS); }, 56,
          U32(3) + Text("") + Text("") + Text("p%")},
-        {[&] { return SQLProcedureColumns(stmt, nullptr, 0, S("o"), SQL_NTS, S("p"), SQL_NTS, S("c_"), SQL_NTS); },
-         57, U32(3) + Text("") + Text("o") + Text("p") + Text("c_")},
+        {[&] { return SQLProcedureColumns(stmt, nullptr, 0, S("o"), SQL_NTS, S("p"), SQL_NTS, S("c_"), SQL_NTS); }, 57,
+         U32(3) + Text("") + Text("o") + Text("p") + Text("c_")},
         {[&] { return SQLColumnPrivileges(stmt, nullptr, 0, nullptr, 0, S("T"), SQL_NTS, nullptr, 0); }, 58,
          U32(3) + Text("") + Text("") + Text("T") + Text("")},
     };
@@ -143,8 +143,7 @@ TEST_F(ServerExtensions, EachCatalogGoesInItsOwnRequest) {
     // A refusal is the server's record, and no result set.
     peer.Then(Send(Reply(-1, U16(0))));
     peer.Then(Send(ErrorReply("S1009", 0, "a table must be named")));
-    EXPECT_EQ(SQLForeignKeys(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0),
-              SQL_ERROR);
+    EXPECT_EQ(SQLForeignKeys(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0), SQL_ERROR);
     EXPECT_NE(StatementRecords().find("a table must be named"), std::string::npos) << StatementRecords();
 }
 

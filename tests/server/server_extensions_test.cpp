@@ -21,9 +21,10 @@ protected:
         // A key naming no columns references the primary key; one names its
         // table in another case; one references a table that is gone.
         Exec("CREATE TABLE parent (a INTEGER, b TEXT, PRIMARY KEY (a, b))");
-        Exec("CREATE TABLE child (x INTEGER, y TEXT, z INTEGER,"
-             " FOREIGN KEY (x, y) REFERENCES PARENT ON UPDATE CASCADE ON DELETE SET NULL,"
-             " FOREIGN KEY (z) REFERENCES missing(id) ON DELETE SET DEFAULT)");
+        Exec(
+            "CREATE TABLE child (x INTEGER, y TEXT, z INTEGER,"
+            " FOREIGN KEY (x, y) REFERENCES PARENT ON UPDATE CASCADE ON DELETE SET NULL,"
+            " FOREIGN KEY (z) REFERENCES missing(id) ON DELETE SET DEFAULT)");
         id_ = client_.AllocStatement();
     }
     ResultRows ForeignKeys(const std::string& primary, const std::string& foreign) {

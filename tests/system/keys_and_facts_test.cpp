@@ -123,8 +123,8 @@ TEST_F(KeysAndFacts, PrimaryKeysOfTheSampleTablesInKeyOrder) {
 TEST_F(KeysAndFacts, ForeignKeysInBothDirections) {
     // The primary key table given: the keys that reference it, by
     // referencing table.
-    SQLRETURN rc = SQLForeignKeys(stmt, nullptr, 0, nullptr, 0, Sql("employees"), SQL_NTS, nullptr, 0, nullptr, 0,
-                                  nullptr, 0);
+    SQLRETURN rc =
+        SQLForeignKeys(stmt, nullptr, 0, nullptr, 0, Sql("employees"), SQL_NTS, nullptr, 0, nullptr, 0, nullptr, 0);
     if (ExtensionsOff())
         return ExpectAbsent(rc);
     ASSERT_EQ(rc, SQL_SUCCESS) << Error();
@@ -138,9 +138,9 @@ TEST_F(KeysAndFacts, ForeignKeysInBothDirections) {
 
     // The foreign key table given: its keys, by referenced table; the rules
     // in ODBC 2.0's values (NO ACTION as restrict, CASCADE 0).
-    ASSERT_EQ(SQLForeignKeys(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, Sql("order_lines"),
-                             SQL_NTS),
-              SQL_SUCCESS)
+    ASSERT_EQ(
+        SQLForeignKeys(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, Sql("order_lines"), SQL_NTS),
+        SQL_SUCCESS)
         << Error();
     std::vector<std::string> lines = {"orders|id|order_lines|order_id|1|1|1", "products|id|order_lines|product|1|1|0"};
     EXPECT_EQ(Rows({3, 4, 7, 8, 9, 10, 11}), lines);
@@ -154,8 +154,7 @@ TEST_F(KeysAndFacts, ForeignKeysInBothDirections) {
 
     // Neither: refused by the server (S1009, which the manager shows an
     // ODBC 3 application as HY009).
-    EXPECT_EQ(SQLForeignKeys(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0),
-              SQL_ERROR);
+    EXPECT_EQ(SQLForeignKeys(stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0), SQL_ERROR);
     EXPECT_EQ(Error().substr(0, 5), "HY009");
 }
 
@@ -169,12 +168,12 @@ TEST_F(KeysAndFacts, ColumnPrivilegesAndProcedures) {
     EXPECT_EQ(Rows({3, 4, 7}), expected);
 
     if (OnPostgres())
-        Exec("CREATE FUNCTION order_total(o BIGINT, discount NUMERIC(5,2)) RETURNS INTEGER LANGUAGE SQL AS "
-             "'SELECT CAST(SUM(quantity) AS INTEGER) FROM order_lines WHERE order_id = o'");
+        Exec(
+            "CREATE FUNCTION order_total(o BIGINT, discount NUMERIC(5,2)) RETURNS INTEGER LANGUAGE SQL AS "
+            "'SELECT CAST(SUM(quantity) AS INTEGER) FROM order_lines WHERE order_id = o'");
     ASSERT_EQ(SQLProcedures(stmt, nullptr, 0, nullptr, 0, Sql("order%"), SQL_NTS), SQL_SUCCESS) << Error();
     std::vector<std::string> procedures = Rows({3, 8});
-    ASSERT_EQ(SQLProcedureColumns(stmt, nullptr, 0, nullptr, 0, Sql("order_total"), SQL_NTS, nullptr, 0),
-              SQL_SUCCESS)
+    ASSERT_EQ(SQLProcedureColumns(stmt, nullptr, 0, nullptr, 0, Sql("order_total"), SQL_NTS, nullptr, 0), SQL_SUCCESS)
         << Error();
     std::vector<std::string> arguments = Rows({4, 5, 6});
     if (!OnPostgres()) {
@@ -265,10 +264,10 @@ TEST_F(KeysAndFacts, PyodbcReadsTheKeys) {
     std::string python = vtest::PythonWithPyodbc();
     if (python.empty())
         GTEST_SKIP() << "no python3 with the pyodbc module (python3-pyodbc)";
-    auto [code, output] = vtest::RunCommand(vtest::SanitizerPrefix() + "timeout 60 " + python + " '" +
-                                            VORDO_SOURCE_DIR "/tests/system/clients/pyodbc_keys_client.py' 'DSN=" +
-                                            dsn + ";UID=demo;PWD=secret' " + (ExtensionsOff() ? "absent" : "present") +
-                                            " 2>&1");
+    auto [code, output] =
+        vtest::RunCommand(vtest::SanitizerPrefix() + "timeout 60 " + python + " '" +
+                          VORDO_SOURCE_DIR "/tests/system/clients/pyodbc_keys_client.py' 'DSN=" + dsn +
+                          ";UID=demo;PWD=secret' " + (ExtensionsOff() ? "absent" : "present") + " 2>&1");
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("pyodbc keys: all checks passed"), std::string::npos) << output;
 }

@@ -36,11 +36,10 @@ protected:
 TEST_F(LibreOffice, QueryPreparedStatementAndATablesKeyThroughSdbc) {
     // The script bounds the office's start-up and stops it; timeout bounds
     // the rest.
-    auto [code, output] = vtest::RunCommand(vtest::SanitizerPrefix() +
-                                            "timeout 120 /usr/bin/python3 '" VORDO_SOURCE_DIR
-                                            "/tests/system/clients/libreoffice_client.py' '" +
-                                            dsn + "' demo secret " + (ExtensionsOff() ? "absent" : "present") +
-                                            " 2>&1");
+    auto [code, output] = vtest::RunCommand(
+        vtest::SanitizerPrefix() +
+        "timeout 120 /usr/bin/python3 '" VORDO_SOURCE_DIR "/tests/system/clients/libreoffice_client.py' '" + dsn +
+        "' demo secret " + (ExtensionsOff() ? "absent" : "present") + " 2>&1");
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("libreoffice: all checks passed"), std::string::npos) << output;
     // With CharSet=UTF-8 the office's text reaches the server as UTF-8: the

@@ -53,8 +53,8 @@ bool PgConnection::Facts(EngineFacts& out, ServerError& error) {
     if (PQntuples(r) == 1)
         out.defaultIsolation = IsolationLevel(PQgetvalue(r, 0, 0));
     PQclear(r);
-    r = Query("SELECT pg_catalog.upper(word) FROM pg_catalog.pg_get_keywords() WHERE catcode <> 'U' ORDER BY word",
-              {}, error);
+    r = Query("SELECT pg_catalog.upper(word) FROM pg_catalog.pg_get_keywords() WHERE catcode <> 'U' ORDER BY word", {},
+              error);
     if (!r)
         return false;
     for (int row = 0; row < PQntuples(r); ++row)
