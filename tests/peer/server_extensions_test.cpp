@@ -149,6 +149,11 @@ TEST_F(ServerExtensions, EachCatalogGoesInItsOwnRequest) {
 
 TEST_F(ServerExtensions, FactsAreAskedOnceAtTheFirstItemTheServerMayReport) {
     Connect(kAll);
+    // Connecting costs what it always did: the connect request alone.
+    std::vector<uint16_t> codes;
+    for (const Frame& f : peer.Frames())
+        codes.push_back(f.code);
+    EXPECT_EQ(codes, (std::vector<uint16_t>{5, 0})) << "connect, then the statement";
     size_t before = FrameCount();
     char text[64] = "";
     SQLSMALLINT length = 0;
