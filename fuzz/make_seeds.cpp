@@ -8,9 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "api_seeds.h"
 #include "protocol/data_elements.h"
 #include "protocol/message.h"
-#include "api_seeds.h"
+#include "protocol/server_facts.h"
 #include "session_seeds.h"
 
 namespace {
@@ -80,6 +81,13 @@ void Fill(ElementList& list) {
         } else if (auto* counts = dynamic_cast<RowCountsElement*>(e)) {
             counts->Append(1);
             counts->Append(0);
+        } else if (auto* facts = dynamic_cast<LongStringElement*>(e);
+                   facts && e->ElementId() == int(Eid::serverFacts)) {
+            // Two facts: SQL_TXN_CAPABLE 2, SQL_IDENTIFIER_QUOTE_CHAR '"'.
+            uint8_t bytes[16];
+            uint32_t n = PutFact(bytes, {46, FactType::Int16, 2, nullptr, 0});
+            n += PutFact(bytes + n, {29, FactType::Text, 0, "\"", 1});
+            facts->Set(reinterpret_cast<const char*>(bytes), n);
         } else if (auto* one = dynamic_cast<FetchDataElement*>(e)) {
             one->Set(2, "abc", 4, false);
         } else if (auto* set = dynamic_cast<ParameterDataSetElement*>(e)) {

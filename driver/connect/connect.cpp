@@ -45,8 +45,9 @@ bool TakeServerVersion(Connection& conn, const StringElement& version) {
     uint32_t shown = ReadServerVersion(version.value.Text(), version.value.Length(), named);
     bool off = strcasecmp(conn.extensionsSetting, "no") == 0;
     conn.extensions = off ? Extensions() : named;
+    conn.facts.Clear();
     if (TraceOn('P', 2)) {
-        char offered[64], used[64];
+        char offered[160], used[160];
         ExtensionsText(named, offered, sizeof offered);
         ExtensionsText(conn.extensions, used, sizeof used);
         TraceLine('P', 2, "extensions: offered %s, in use %s%s", offered, used, off ? " (Extensions=No)" : "");

@@ -11,6 +11,7 @@
 #include "protocol/clib_connection.h"
 #include "protocol/extensions.h"
 #include "protocol/native_lengths.h"
+#include "protocol/server_facts.h"
 
 namespace vordo {
 
@@ -53,6 +54,8 @@ public:
     String serverVersion;  // as the application sees it: without the extensions
     // The extensions the server named at connect and this connection uses.
     Extensions extensions;
+    // What the server reported of itself (server-facts), once asked.
+    ServerFactList facts;
     // The data source key or keyword Extensions: "No" turns them all off.
     char extensionsSetting[8] = {};
     String currentQualifier;

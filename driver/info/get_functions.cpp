@@ -2,6 +2,7 @@
 
 #include <sqlext.h>
 
+#include "connect/connection.h"
 #include "core/trace.h"
 
 namespace vordo {
@@ -37,6 +38,21 @@ struct FunctionTable {
 
 constexpr FunctionTable kFunctions;
 
+// Present only on a connection whose server serves them (the catalogs
+// extension); the driver manager asks once, after connecting.
+constexpr SQLUSMALLINT kServerCatalogs[] = {SQL_API_SQLPRIMARYKEYS, SQL_API_SQLFOREIGNKEYS, SQL_API_SQLPROCEDURES,
+                                            SQL_API_SQLPROCEDURECOLUMNS, SQL_API_SQLCOLUMNPRIVILEGES};
+
+SQLUSMALLINT Provided(const Connection& conn, SQLUSMALLINT function) {
+    if (function >= kFunctionCount)
+        return SQL_FALSE;
+    if (conn.extensions.catalogs)
+        for (SQLUSMALLINT f : kServerCatalogs)
+            if (f == function)
+                return SQL_TRUE;
+    return kFunctions.flags[function];
+}
+
 // The trace lists the functions up to SQLDrivers.
 constexpr SQLUSMALLINT kTracedFunctions = 71;
 
@@ -46,19 +62,19 @@ SQLUSMALLINT FunctionProvided(SQLUSMALLINT function) {
     return function < kFunctionCount ? kFunctions.flags[function] : SQLUSMALLINT{SQL_FALSE};
 }
 
-SQLRETURN GetFunctions(Connection&, SQLUSMALLINT function, SQLUSMALLINT* exists) {
+SQLRETURN GetFunctions(Connection& conn, SQLUSMALLINT function, SQLUSMALLINT* exists) {
     if (exists) {
         if (function == SQL_API_ALL_FUNCTIONS) {
             for (SQLUSMALLINT f = 0; f < kFunctionCount; ++f)
-                exists[f] = kFunctions.flags[f];
+                exists[f] = Provided(conn, f);
         } else {
-            *exists = FunctionProvided(function);
+            *exists = Provided(conn, function);
         }
     }
     if (TraceOn('A', 2)) {
         TraceLine('A', 2, "SQLGetFunctions: Results");
         for (SQLUSMALLINT f = 1; f <= kTracedFunctions; ++f)
-            TraceLine('A', 2, "    %s", kFunctions.flags[f] ? "TRUE" : "FALSE");
+            TraceLine('A', 2, "    %s", Provided(conn, f) ? "TRUE" : "FALSE");
     }
     return SQL_SUCCESS;
 }

@@ -13,6 +13,7 @@
 #include "core/trace.h"
 #include "info/info_items.h"
 #include "info/info_result.h"
+#include "info/server_facts_info.h"
 #include "platform/module.h"
 
 namespace vordo {
@@ -93,6 +94,28 @@ bool ProduceItem(const Connection& conn, const InfoItem& item, InfoResult& resul
     return result.SetText(value.text, value.length);
 }
 
+// The item stage for a value the server reported.
+bool ProduceFact(const InfoItem& item, const FactView& fact, InfoResult& result) {
+    switch (fact.type) {
+    case FactType::Int16: {
+        uint16_t value = static_cast<uint16_t>(fact.number);
+        TraceLine('A', 2, "    %s=%u", TraceName(item), static_cast<unsigned>(value));
+        return result.Set(&value, sizeof value);
+    }
+    case FactType::Int32: {
+        uint32_t value = fact.number;
+        TraceLine('A', 2, "    %s=%u", TraceName(item), static_cast<unsigned>(value));
+        return result.Set(&value, sizeof value);
+    }
+    case FactType::Text: break;
+    }
+    if (item.number == SQL_KEYWORDS)
+        TraceLine('A', 2, "    %s", TraceName(item));
+    else
+        TraceLine('A', 2, "    %s=%.*s", TraceName(item), static_cast<int>(fact.length), fact.text);
+    return result.SetText(fact.text, fact.length);
+}
+
 // Fixed-size classes: the whole value, or as much as the buffer says it holds.
 SQLRETURN CopyFixed(const InfoResult& result, SQLPOINTER infoValue, SQLSMALLINT infoValueMax, SQLSMALLINT* infoLength) {
     if (infoLength)
@@ -141,8 +164,13 @@ SQLRETURN GetInfo(Connection& conn, SQLUSMALLINT infoType, SQLPOINTER infoValue,
         return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kInternalInfo));
     if (item->source == InfoSource::StatementHandle)
         return StatementHandleItem(infoValue, infoValueMax, infoLength);
+    FactView fact;
+    bool reported = false;
+    SQLRETURN asked = ServerFactOf(conn, *item, fact, reported);
+    if (asked != SQL_SUCCESS)
+        return asked;
     InfoResult result;
-    if (!ProduceItem(conn, *item, result))
+    if (!(reported ? ProduceFact(*item, fact, result) : ProduceItem(conn, *item, result)))
         return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMemory));
     if (item->infoClass == InfoClass::Text)
         return CopyText(conn, result, infoValue, infoValueMax, infoLength);

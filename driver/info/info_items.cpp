@@ -22,6 +22,13 @@ constexpr InfoItem HandleOf(uint16_t n, const char* name, InfoSource source) {
     return {n, name, InfoClass::Handle, source, 0, nullptr};
 }
 
+// An item the server may report (server-facts); the row stays the value
+// without such a report.
+constexpr InfoItem Fact(InfoItem item) {
+    item.fromServer = true;
+    return item;
+}
+
 constexpr uint32_t kNumbers = SQL_CVT_CHAR | SQL_CVT_NUMERIC | SQL_CVT_DECIMAL | SQL_CVT_INTEGER | SQL_CVT_SMALLINT |
                               SQL_CVT_FLOAT | SQL_CVT_REAL | SQL_CVT_DOUBLE | SQL_CVT_VARCHAR | SQL_CVT_LONGVARCHAR |
                               SQL_CVT_BIT | SQL_CVT_TINYINT | SQL_CVT_BIGINT;
@@ -62,25 +69,25 @@ constexpr InfoItem kOdbc2Items[] = {
     Text(14, "SQL_SEARCH_PATTERN_ESCAPE", "\\"),
     Int16(15, "SQL_ODBC_SQL_CONFORMANCE", SQL_OSC_CORE),
     TextOf(16, "SQL_DATABASE_NAME", InfoSource::CurrentQualifier),
-    Text(17, "SQL_DBMS_NAME", "Vorda"),
-    TextOf(18, "SQL_DBMS_VER", InfoSource::ServerVersion),
+    Fact(Text(17, "SQL_DBMS_NAME", "Vorda")),
+    Fact(TextOf(18, "SQL_DBMS_VER", InfoSource::ServerVersion)),
     Text(19, "SQL_ACCESSIBLE_TABLES", "Y"),
     Text(20, "SQL_ACCESSIBLE_PROCEDURES", "N"),
     Text(21, "SQL_PROCEDURES", "N"),
     Int16(22, "SQL_CONCAT_NULL_BEHAVIOR", SQL_CB_NULL),
     Int16(23, "SQL_CURSOR_COMMIT_BEHAVIOR", SQL_CB_PRESERVE),
     Int16(24, "SQL_CURSOR_ROLLBACK_BEHAVIOR", SQL_CB_PRESERVE),
-    Text(25, "SQL_DATA_SOURCE_READ_ONLY", "Y"),
-    Int32(26, "SQL_DEFAULT_TXN_ISOLATION", SQL_TXN_SERIALIZABLE),
+    Fact(Text(25, "SQL_DATA_SOURCE_READ_ONLY", "Y")),
+    Fact(Int32(26, "SQL_DEFAULT_TXN_ISOLATION", SQL_TXN_SERIALIZABLE)),
     Text(27, "SQL_EXPRESSIONS_IN_ORDERBY", "N"),
     Int16(28, "SQL_IDENTIFIER_CASE", SQL_IC_UPPER),
-    Text(29, "SQL_IDENTIFIER_QUOTE_CHAR", "|"),
-    Int16(30, "SQL_MAX_COLUMN_NAME_LEN", 30),
-    Int16(31, "SQL_MAX_CURSOR_NAME_LEN", 0),
-    Int16(32, "SQL_MAX_OWNER_NAME_LEN", 30),
-    Int16(33, "SQL_MAX_PROCEDURE_NAME_LEN", 0),
-    Int16(34, "SQL_MAX_QUALIFIER_NAME_LEN", 30),
-    Int16(35, "SQL_MAX_TABLE_NAME_LEN", 30),
+    Fact(Text(29, "SQL_IDENTIFIER_QUOTE_CHAR", "|")),
+    Fact(Int16(30, "SQL_MAX_COLUMN_NAME_LEN", 30)),
+    Fact(Int16(31, "SQL_MAX_CURSOR_NAME_LEN", 0)),
+    Fact(Int16(32, "SQL_MAX_OWNER_NAME_LEN", 30)),
+    Fact(Int16(33, "SQL_MAX_PROCEDURE_NAME_LEN", 0)),
+    Fact(Int16(34, "SQL_MAX_QUALIFIER_NAME_LEN", 30)),
+    Fact(Int16(35, "SQL_MAX_TABLE_NAME_LEN", 30)),
     Text(36, "SQL_MULT_RESULT_SETS", "N"),
     Text(37, "SQL_MULTIPLE_ACTIVE_TXN", "N"),
     Text(38, "SQL_OUTER_JOINS", "Y"),
@@ -91,13 +98,15 @@ constexpr InfoItem kOdbc2Items[] = {
     Int32(43, "SQL_SCROLL_CONCURRENCY", SQL_SCCO_READ_ONLY),
     Int32(44, "SQL_SCROLL_OPTIONS", SQL_SO_FORWARD_ONLY),
     Text(45, "SQL_TABLE_TERM", "Table"),
-    Int16(46, "SQL_TXN_CAPABLE", SQL_TC_NONE),
+    Fact(Int16(46, "SQL_TXN_CAPABLE", SQL_TC_NONE)),
     TextOf(47, "SQL_USER_NAME", InfoSource::UserName),
     Int32(48, "SQL_CONVERT_FUNCTIONS", SQL_FN_CVT_CONVERT),
-    Int32(49, "SQL_NUMERIC_FUNCTIONS", 0),
-    Int32(50, "SQL_STRING_FUNCTIONS", 0),
-    Int32(51, "SQL_SYSTEM_FUNCTIONS", 0),
-    Int32(52, "SQL_TIMEDATE_FUNCTIONS", SQL_FN_TD_MONTH | SQL_FN_TD_YEAR),
+    // The scalar function masks: vordad reports the functions its escape
+    // clauses translate (the escape-clause work adds them to its facts).
+    Fact(Int32(49, "SQL_NUMERIC_FUNCTIONS", 0)),
+    Fact(Int32(50, "SQL_STRING_FUNCTIONS", 0)),
+    Fact(Int32(51, "SQL_SYSTEM_FUNCTIONS", 0)),
+    Fact(Int32(52, "SQL_TIMEDATE_FUNCTIONS", SQL_FN_TD_MONTH | SQL_FN_TD_YEAR)),
     Int32(53, "SQL_CONVERT_BIGINT", kNumbers),
     Int32(54, "SQL_CONVERT_BINARY", 0),
     Int32(55, "SQL_CONVERT_BIT", kNumbers),
@@ -117,7 +126,7 @@ constexpr InfoItem kOdbc2Items[] = {
     Int32(69, "SQL_CONVERT_VARBINARY", 0),
     Int32(70, "SQL_CONVERT_VARCHAR", kChars),
     Int32(71, "SQL_CONVERT_LONGVARBINARY", 0),
-    Int32(72, "SQL_TXN_ISOLATION_OPTION", 0),
+    Fact(Int32(72, "SQL_TXN_ISOLATION_OPTION", 0)),
     Text(73, "SQL_ODBC_SQL_OPT_IEF", "N"),
     Int16(74, "SQL_CORRELATION_NAME", SQL_CN_ANY),
     Int16(75, "SQL_NON_NULLABLE_COLUMNS", SQL_NNC_NON_NULL),
@@ -134,7 +143,7 @@ constexpr InfoItem kOdbc2Items[] = {
     Int32(86, "SQL_ALTER_TABLE", 0),
     Text(87, "SQL_COLUMN_ALIAS", "Y"),
     Int16(88, "SQL_GROUP_BY", SQL_GB_GROUP_BY_CONTAINS_SELECT),
-    Text(89, "SQL_KEYWORDS", kKeywordList),
+    Fact(Text(89, "SQL_KEYWORDS", kKeywordList)),
     Text(90, "SQL_ORDER_BY_COLUMNS_IN_SELECT", "Y"),
     Int32(91, "SQL_OWNER_USAGE",
           SQL_OU_DML_STATEMENTS | SQL_OU_TABLE_DEFINITION | SQL_OU_INDEX_DEFINITION | SQL_OU_PRIVILEGE_DEFINITION),
@@ -143,22 +152,22 @@ constexpr InfoItem kOdbc2Items[] = {
     Text(94, "SQL_SPECIAL_CHARACTERS", ""),
     Int32(95, "SQL_SUBQUERIES", 0),
     Int32(96, "SQL_UNION", 0),
-    Int16(97, "SQL_MAX_COLUMNS_IN_GROUP_BY", 0),
-    Int16(98, "SQL_MAX_COLUMNS_IN_INDEX", 0),
-    Int16(99, "SQL_MAX_COLUMNS_IN_ORDER_BY", 0),
-    Int16(100, "SQL_MAX_COLUMNS_IN_SELECT", 0),
-    Int16(101, "SQL_MAX_COLUMNS_IN_TABLE", 0),
-    Int32(102, "SQL_MAX_INDEX_SIZE", 0),
+    Fact(Int16(97, "SQL_MAX_COLUMNS_IN_GROUP_BY", 0)),
+    Fact(Int16(98, "SQL_MAX_COLUMNS_IN_INDEX", 0)),
+    Fact(Int16(99, "SQL_MAX_COLUMNS_IN_ORDER_BY", 0)),
+    Fact(Int16(100, "SQL_MAX_COLUMNS_IN_SELECT", 0)),
+    Fact(Int16(101, "SQL_MAX_COLUMNS_IN_TABLE", 0)),
+    Fact(Int32(102, "SQL_MAX_INDEX_SIZE", 0)),
     Text(103, "SQL_MAX_ROW_SIZE_INCLUDES_LONG", "Y"),
-    Int32(104, "SQL_MAX_ROW_SIZE", 0),
-    Int32(105, "SQL_MAX_STATEMENT_LEN", 2047),
-    Int16(106, "SQL_MAX_TABLES_IN_SELECT", 0),
-    Int16(107, "SQL_MAX_USER_NAME_LEN", 0),
-    Int32(108, "SQL_MAX_CHAR_LITERAL_LEN", 255),
+    Fact(Int32(104, "SQL_MAX_ROW_SIZE", 0)),
+    Fact(Int32(105, "SQL_MAX_STATEMENT_LEN", 2047)),
+    Fact(Int16(106, "SQL_MAX_TABLES_IN_SELECT", 0)),
+    Fact(Int16(107, "SQL_MAX_USER_NAME_LEN", 0)),
+    Fact(Int32(108, "SQL_MAX_CHAR_LITERAL_LEN", 255)),
     Int32(109, "SQL_TIMEDATE_ADD_INTERVALS", SQL_FN_TSI_SECOND),
     Int32(110, "SQL_TIMEDATE_DIFF_INTERVALS", SQL_FN_TSI_SECOND),
     Text(111, "SQL_NEED_LONG_DATA_LEN", "Y"),
-    Int32(112, "SQL_MAX_BINARY_LITERAL_LEN", 0),
+    Fact(Int32(112, "SQL_MAX_BINARY_LITERAL_LEN", 0)),
     Text(113, "SQL_LIKE_ESCAPE_CLAUSE", "Y"),
     Int16(114, "SQL_QUALIFIER_LOCATION", SQL_QL_START),
     // The ODBC 2 number of the outer join item; ODBC 3 moved it to 115.
@@ -182,11 +191,11 @@ constexpr InfoItem kOdbc3Items[] = {
     Int32(168, "SQL_STATIC_CURSOR_ATTRIBUTES2", 0),
     Int32(10001, "SQL_CURSOR_SENSITIVITY", SQL_UNSPECIFIED),
     // SQLDescribeParam only echoes the application's own bindings.
-    Text(10002, "SQL_DESCRIBE_PARAMETER", "N"),
+    Fact(Text(10002, "SQL_DESCRIBE_PARAMETER", "N")),
     // The data source has no qualifiers: the current one is kept locally
     // and never reaches the server.
     Text(10003, "SQL_CATALOG_NAME", "N"),
-    Int16(10005, "SQL_MAX_IDENTIFIER_LEN", 30),
+    Fact(Int16(10005, "SQL_MAX_IDENTIFIER_LEN", 30)),
     Int32(10021, "SQL_ASYNC_MODE", SQL_AM_NONE),
     Int32(10022, "SQL_MAX_ASYNC_CONCURRENT_STATEMENTS", 0),
 };

@@ -35,6 +35,9 @@ struct InfoItem {
     InfoSource source;
     uint32_t value;    // constant numbers
     const char* text;  // constant texts
+    // Answered from what the server reports (server-facts) when it reports
+    // the item; the row's value otherwise and with any other server.
+    bool fromServer = false;
 };
 
 // The row of fInfoType, or null for an item the driver does not answer.

@@ -10,6 +10,9 @@ namespace {
 constexpr char kBlockFetchName[] = "block-fetch";
 constexpr char kLongTextName[] = "long-text";
 constexpr char kBatchExecuteName[] = "batch-execute";
+constexpr char kCatalogsName[] = "catalogs";
+constexpr char kServerFactsName[] = "server-facts";
+constexpr char kDescribeParamName[] = "describe-param";
 
 // Where needle starts in the first length bytes of text, or -1.
 long Find(const char* text, uint32_t length, const char* needle) {
@@ -24,7 +27,9 @@ long Find(const char* text, uint32_t length, const char* needle) {
 
 const char* OfferedExtensionsText(bool batchExecute) {
     return batchExecute ? "\nvordo-extensions: block-fetch/1 long-text/1 batch-execute/1"
-                        : "\nvordo-extensions: block-fetch/1 long-text/1";
+                          " catalogs/1 server-facts/1 describe-param/1"
+                        : "\nvordo-extensions: block-fetch/1 long-text/1"
+                          " catalogs/1 server-facts/1 describe-param/1";
 }
 
 uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named) {
@@ -62,6 +67,13 @@ uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named)
             named.longText = static_cast<uint16_t>(version < kLongTextVersion ? version : kLongTextVersion);
         else if (is(kBatchExecuteName))
             named.batchExecute = static_cast<uint16_t>(version < kBatchExecuteVersion ? version : kBatchExecuteVersion);
+        else if (is(kCatalogsName))
+            named.catalogs = static_cast<uint16_t>(version < kCatalogsVersion ? version : kCatalogsVersion);
+        else if (is(kServerFactsName))
+            named.serverFacts = static_cast<uint16_t>(version < kServerFactsVersion ? version : kServerFactsVersion);
+        else if (is(kDescribeParamName))
+            named.describeParam =
+                static_cast<uint16_t>(version < kDescribeParamVersion ? version : kDescribeParamVersion);
     }
     return static_cast<uint32_t>(at);
 }
@@ -85,6 +97,9 @@ void ExtensionsText(const Extensions& e, char* out, uint32_t size) {
     add(kBlockFetchName, e.blockFetch);
     add(kLongTextName, e.longText);
     add(kBatchExecuteName, e.batchExecute);
+    add(kCatalogsName, e.catalogs);
+    add(kServerFactsName, e.serverFacts);
+    add(kDescribeParamName, e.describeParam);
 }
 
 }  // namespace vordo

@@ -68,6 +68,22 @@ constexpr MessageLayout kLayouts[] = {
      kDescription},
     {48, "BatchExecuteRequest", false, kStatementId, One(E::parameterSets),
      {7, {E::rowCounts, E::batchEnd, E::sqlstate, E::errorCode, E::errorText, E::fileName, E::lineNumber}}},
+    // catalogs: a procedure's qualifier, owner and name travel in the table's elements.
+    {54, "PrimaryKeysRequest", true, kStatementId, {3, {E::tableQualifier, E::tableOwner, E::tableName}},
+     kDescription},
+    {55, "ForeignKeysRequest", true, kStatementId,
+     {6, {E::tableQualifier, E::tableOwner, E::tableName, E::fkTableQualifier, E::fkTableOwner, E::fkTableName}},
+     kDescription},
+    {56, "ProceduresRequest", true, kStatementId, {3, {E::tableQualifier, E::tableOwner, E::tableName}},
+     kDescription},
+    {57, "ProcedureColumnsRequest", true, kStatementId,
+     {4, {E::tableQualifier, E::tableOwner, E::tableName, E::columnName}}, kDescription},
+    {58, "ColumnPrivilegesRequest", true, kStatementId,
+     {4, {E::tableQualifier, E::tableOwner, E::tableName, E::columnName}}, kDescription},
+    // server-facts, describe-param.
+    {59, "ServerFactsRequest", false, kNone, kNone, One(E::serverFacts)},
+    {60, "DescribeParamRequest", false, kStatementId, One(E::columnNumber),
+     {4, {E::sqlDataType, E::precision, E::scale, E::nullability}}},
 };
 // clang-format on
 

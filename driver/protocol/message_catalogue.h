@@ -62,7 +62,14 @@ struct MessageLayout {
     X(45, BlockFetchRequest)      \
     X(46, LongPrepareRequest)     \
     X(47, LongExecDirectRequest)  \
-    X(48, BatchExecuteRequest)
+    X(48, BatchExecuteRequest)    \
+    X(54, PrimaryKeysRequest)     \
+    X(55, ForeignKeysRequest)     \
+    X(56, ProceduresRequest)      \
+    X(57, ProcedureColumnsRequest) \
+    X(58, ColumnPrivilegesRequest) \
+    X(59, ServerFactsRequest)     \
+    X(60, DescribeParamRequest)
 
 // Each code by the name of its class, for the few places that name a code
 // before the classes exist; elsewhere the class's own kCode says it.

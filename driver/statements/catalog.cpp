@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "connect/connection.h"
 #include "core/diagnostics.h"
 #include "core/string.h"
 #include "core/trace.h"
@@ -16,26 +17,63 @@ namespace {
 
 constexpr int kMaxTexts = 6;
 
+using E = Eid;
+
 struct CallSpec {
-    uint16_t code;  // 0: the driver does not provide the call
+    uint16_t code;  // the base request; 0: none
+    // The request of the catalogs extension, sent in place of the
+    // not-implemented record on a connection that uses it; 0: none.
+    uint16_t extensionCode;
     const Diag* notImplemented;
     // The text record for running out of memory, per argument (null: the usual one).
     const Diag* memory[kMaxTexts];
+    // The request's text element of each argument, in argument order.
+    Eid texts[kMaxTexts];
 };
 
 const CallSpec& Spec(CatalogCall call) {
-    static const CallSpec kTables{
-        TablesRequest::kCode, nullptr, {nullptr, nullptr, nullptr, &diag::kMemoryAllocationn}};
-    static const CallSpec kColumns{
-        ColumnsRequest::kCode, nullptr, {nullptr, nullptr, nullptr, &diag::kMemoryAllcoation}};
-    static const CallSpec kStatistics{StatisticsRequest::kCode, nullptr, {}};
-    static const CallSpec kTablePrivileges{TablePrivilegesRequest::kCode, nullptr, {}};
-    static const CallSpec kSpecialColumns{SpecialColumnsRequest::kCode, nullptr, {}};
-    static const CallSpec kColumnPrivileges{0, &diag::kColumnPrivilegesNotImplemented, {&diag::kMemoryAllcoation}};
-    static const CallSpec kPrimaryKeys{0, &diag::kPrimaryKeysNotImplemented, {}};
-    static const CallSpec kForeignKeys{0, &diag::kForeignKeysNotImplemented, {}};
-    static const CallSpec kProcedures{0, &diag::kProceduresNotImplemented, {}};
-    static const CallSpec kProcedureColumns{0, &diag::kProcedureColumnsNotImplemented, {}};
+    static const CallSpec kTables{TablesRequest::kCode,
+                                  0,
+                                  nullptr,
+                                  {nullptr, nullptr, nullptr, &diag::kMemoryAllocationn},
+                                  {E::tableQualifier, E::tableOwner, E::tableName, E::tableType}};
+    static const CallSpec kColumns{ColumnsRequest::kCode,
+                                   0,
+                                   nullptr,
+                                   {nullptr, nullptr, nullptr, &diag::kMemoryAllcoation},
+                                   {E::tableQualifier, E::tableOwner, E::tableName, E::columnName}};
+    static const CallSpec kStatistics{
+        StatisticsRequest::kCode, 0, nullptr, {}, {E::tableQualifier, E::tableOwner, E::tableName}};
+    static const CallSpec kTablePrivileges{
+        TablePrivilegesRequest::kCode, 0, nullptr, {}, {E::tableQualifier, E::tableOwner, E::tableName}};
+    static const CallSpec kSpecialColumns{
+        SpecialColumnsRequest::kCode, 0, nullptr, {}, {E::tableQualifier, E::tableOwner, E::tableName}};
+    static const CallSpec kColumnPrivileges{0,
+                                            ColumnPrivilegesRequest::kCode,
+                                            &diag::kColumnPrivilegesNotImplemented,
+                                            {&diag::kMemoryAllcoation},
+                                            {E::tableQualifier, E::tableOwner, E::tableName, E::columnName}};
+    static const CallSpec kPrimaryKeys{0,
+                                       PrimaryKeysRequest::kCode,
+                                       &diag::kPrimaryKeysNotImplemented,
+                                       {},
+                                       {E::tableQualifier, E::tableOwner, E::tableName}};
+    static const CallSpec kForeignKeys{
+        0,
+        ForeignKeysRequest::kCode,
+        &diag::kForeignKeysNotImplemented,
+        {},
+        {E::tableQualifier, E::tableOwner, E::tableName, E::fkTableQualifier, E::fkTableOwner, E::fkTableName}};
+    static const CallSpec kProcedures{0,
+                                      ProceduresRequest::kCode,
+                                      &diag::kProceduresNotImplemented,
+                                      {},
+                                      {E::tableQualifier, E::tableOwner, E::tableName}};
+    static const CallSpec kProcedureColumns{0,
+                                            ProcedureColumnsRequest::kCode,
+                                            &diag::kProcedureColumnsNotImplemented,
+                                            {},
+                                            {E::tableQualifier, E::tableOwner, E::tableName, E::columnName}};
     switch (call) {
     case CatalogCall::Tables: return kTables;
     case CatalogCall::Columns: return kColumns;
@@ -67,12 +105,6 @@ void SetNumbers(CatalogCall call, CQMessage& request, const CatalogNumbers& n) {
     }
 }
 
-// The text elements in the order of the arguments.
-constexpr Eid kTextElements[][4] = {
-    {Eid::tableQualifier, Eid::tableOwner, Eid::tableName, Eid::tableType},   // Tables
-    {Eid::tableQualifier, Eid::tableOwner, Eid::tableName, Eid::columnName},  // Columns
-};
-
 }  // namespace
 
 void TraceCatalogTexts(const CatalogText* texts, int count) {
@@ -89,17 +121,19 @@ SQLRETURN RunCatalog(Statement& stmt, CatalogCall call, const CatalogText* texts
             return static_cast<SQLRETURN>(
                 VORDO_PUSH(stmt, SQL_ERROR, entry.memory[i] ? *entry.memory[i] : diag::kMemory));
     }
-    if (!entry.code)
+    uint16_t code = entry.code;
+    if (!code && stmt.connection && stmt.connection->extensions.catalogs)
+        code = entry.extensionCode;
+    if (!code)
         return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, *entry.notImplemented));
 
-    std::unique_ptr<CQMessage> request(CreateMessage(entry.code));
+    std::unique_ptr<CQMessage> request(CreateMessage(code));
     stmt.resultColumns.DeleteAll();
     if (!request)
         return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
     if (!request->ConstructionFailed()) {
-        const Eid* elements = kTextElements[call == CatalogCall::Columns ? 1 : 0];
-        for (int i = 0; i < count && i < 4; ++i) {
-            auto* e = static_cast<StringElement*>(request->Find(elements[i]));
+        for (int i = 0; i < count && i < kMaxTexts; ++i) {
+            auto* e = static_cast<StringElement*>(request->Find(entry.texts[i]));
             if (e && !e->value.SetString(values[i]))
                 return static_cast<SQLRETURN>(
                     VORDO_PUSH(stmt, SQL_ERROR, e->value.TooLong() ? diag::kCatalogArgumentTooLong : diag::kMemory));

@@ -4,8 +4,10 @@
 
 #include "connect/connection.h"
 #include "core/diagnostics.h"
+#include "protocol/messages.h"
 #include "protocol/data_elements.h"
 #include "statements/execution.h"
+#include "statements/lifecycle.h"
 #include "statements/statement.h"
 #include "types/bound_parameter.h"
 #include "types/parameter_conversion.h"
@@ -38,6 +40,23 @@ SQLRETURN RequestData(Statement& stmt, SQLPOINTER* prgbValue) {
     p.SetCurrent(nullptr);
     stmt.dataAtExecState = DAE_RECEIVING;
     return SQL_NEED_DATA;
+}
+
+// The engine's type of a marker of the prepared text (describe-param):
+// SQL_SUCCESS with known set when the server told it; the mapped failure
+// of the request otherwise.
+SQLRETURN AskServer(Statement& stmt, SQLUSMALLINT ipar, DescribeParamRequest& request, bool& known) {
+    known = false;
+    if (!stmt.connection || !stmt.connection->extensions.describeParam || ipar == 0 || ipar > stmt.preparedMarkers)
+        return SQL_SUCCESS;
+    if (request.ConstructionFailed())
+        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+    request.columnNumber()->value = static_cast<int16_t>(ipar);
+    SQLRETURN rc = StatementExchange(stmt, request);
+    if (rc != SQL_SUCCESS)
+        return rc;
+    known = request.sqlDataType()->value != 0;
+    return SQL_SUCCESS;
 }
 
 }  // namespace
@@ -79,6 +98,23 @@ SQLRETURN DescribeParam(Statement& stmt, SQLUSMALLINT ipar, SQLSMALLINT* pfSqlTy
     // odbc_prepare) can go on.
     if (!bound && (ipar == 0 || ipar > stmt.preparedMarkers))
         return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kDescribeParamNumber));
+    // Where the server knows the engine's type, that is the answer.
+    DescribeParamRequest request;
+    bool known = false;
+    SQLRETURN asked = AskServer(stmt, ipar, request, known);
+    if (asked != SQL_SUCCESS)
+        return asked;
+    if (known) {
+        if (pfSqlType)
+            *pfSqlType = static_cast<SQLSMALLINT>(request.sqlDataType()->value);
+        if (pcbColDef)
+            *pcbColDef = request.precision()->value;
+        if (pibScale)
+            *pibScale = request.scale()->value;
+        if (pfNullable)
+            *pfNullable = static_cast<SQLSMALLINT>(request.nullability()->value);
+        return SQL_SUCCESS;
+    }
     if (pfSqlType)
         *pfSqlType = bound ? bound->fSqlType : SQLSMALLINT{SQL_VARCHAR};
     if (pcbColDef)

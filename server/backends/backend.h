@@ -53,6 +53,14 @@ public:
     virtual bool ReadsOnly() const { return false; }
     // Ends the cursor; the statement stays prepared.
     virtual void Close() = 0;
+    // The type the engine gives parameter number (from 1) of the prepared
+    // statement: SQL type, precision and scale into type; false when the
+    // engine does not tell.
+    virtual bool ParameterType(unsigned number, ColumnType& type) {
+        (void)number;
+        (void)type;
+        return false;
+    }
 };
 
 // What the catalog requests read of the schema. Patterns are ODBC search
@@ -76,8 +84,36 @@ struct SchemaIndex {
     std::string name;
     bool unique = false;
     bool partial = false;
+    bool primary = false;              // the primary key's, when the engine names it
     std::vector<std::string> columns;  // in key order; empty text for an expression
     std::vector<bool> descending;
+};
+
+// One foreign key: the columns of the referencing table and those of the
+// referenced one, pair by pair in key order. A referenced column may be
+// empty: the referenced table's primary key column at that position.
+struct SchemaForeignKey {
+    std::string name;        // the constraint's name; empty when it has none
+    std::string table;       // the referencing table
+    std::string referenced;  // the referenced table, as the key names it
+    std::vector<std::string> columns;
+    std::vector<std::string> referencedColumns;
+    std::string onUpdate;  // "CASCADE", "RESTRICT", "SET NULL", "SET DEFAULT", "NO ACTION"
+    std::string onDelete;
+    std::string referencedKey;  // the name of the referenced key; empty when unknown
+};
+
+// One procedure (a function of the engine) and its arguments.
+struct SchemaProcedureColumn {
+    std::string name;      // empty for the return value or an unnamed argument
+    int16_t columnType;    // ODBC: 1 input, 2 input/output, 4 output, 5 return value, 3 result column
+    std::string declared;  // the declared type text
+};
+
+struct SchemaProcedure {
+    std::string name;
+    bool returnsValue = false;
+    std::vector<SchemaProcedureColumn> columns;  // the return value first, then the arguments in order
 };
 
 // The fraction digits a TIMESTAMP column keeps: the fewest and the most a
@@ -85,6 +121,27 @@ struct SchemaIndex {
 struct TimestampScales {
     int16_t minimum;
     int16_t maximum;
+};
+
+// What an engine reports of itself for the information items
+// (server-facts). A limit of 0 is none, or unknown.
+struct EngineFacts {
+    std::string name;               // the product, "SQLite"
+    std::string version;            // "##.##.####"
+    int32_t defaultIsolation = 8;   // an ODBC isolation level
+    uint32_t isolations = 15;       // the ODBC isolation levels SetIsolation serves
+    uint16_t identifierLength = 0;  // of a table, column or procedure name
+    bool procedures = false;        // the engine has procedures
+    uint32_t statementLength = 0;
+    uint16_t columnsInTable = 0;
+    uint16_t columnsInSelect = 0;
+    uint16_t columnsInIndex = 0;
+    uint16_t columnsInGroupBy = 0;
+    uint16_t columnsInOrderBy = 0;
+    uint16_t tablesInSelect = 0;
+    uint32_t rowSize = 0;
+    std::vector<std::string> keywords;  // the engine's reserved words, upper case
+    bool describesParameters = false;   // ParameterType tells the types
 };
 
 // One session's connection to the database.
@@ -112,6 +169,22 @@ public:
                          std::vector<SchemaColumn>& out, ServerError& error);
     // Indexes of the table of exactly this name.
     virtual bool Indexes(const std::string& table, std::vector<SchemaIndex>& out, ServerError& error);
+    // Foreign keys whose referenced table is exactly referenced and whose
+    // referencing table is exactly table, an empty text matching any table;
+    // names compared without regard to case.
+    virtual bool ForeignKeys(const std::string& referenced, const std::string& table,
+                             std::vector<SchemaForeignKey>& out, ServerError& error);
+    // Procedures whose names match the pattern, by name; an engine without
+    // procedures finds none.
+    virtual bool Procedures(const std::string& pattern, std::vector<SchemaProcedure>& out, ServerError& error);
+
+    // What the engine reports of itself; false with the record when it
+    // cannot be read.
+    virtual bool Facts(EngineFacts& out, ServerError& error) {
+        (void)out;
+        (void)error;
+        return true;
+    }
 
     // Transactions: outside one, every statement commits on its own.
     virtual bool Begin(ServerError& error);

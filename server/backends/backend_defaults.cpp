@@ -25,6 +25,13 @@ bool BackendConnection::Indexes(const std::string&, std::vector<SchemaIndex>&, S
     return NotServed("the list of indexes", error);
 }
 
+bool BackendConnection::ForeignKeys(const std::string&, const std::string&, std::vector<SchemaForeignKey>&,
+                                    ServerError& error) {
+    return NotServed("the list of foreign keys", error);
+}
+
+bool BackendConnection::Procedures(const std::string&, std::vector<SchemaProcedure>&, ServerError&) { return true; }
+
 bool BackendConnection::Begin(ServerError& error) { return NotServed("a transaction", error); }
 bool BackendConnection::Commit(ServerError& error) { return NotServed("a transaction", error); }
 bool BackendConnection::Rollback(ServerError& error) { return NotServed("a transaction", error); }

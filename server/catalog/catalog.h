@@ -37,6 +37,23 @@ CatalogResult StatisticsResult(BackendConnection& db, const CatalogNames& names,
 CatalogResult SpecialColumnsResult(BackendConnection& db, int32_t columnType, const CatalogNames& names, int32_t scope,
                                    int32_t nullable, ServerError& error);
 
+// The catalogs extension. table is a name, not a pattern.
+CatalogResult PrimaryKeysResult(BackendConnection& db, const CatalogNames& names, ServerError& error);
+// Either table may be empty (any table), not both.
+CatalogResult ForeignKeysResult(BackendConnection& db, const CatalogNames& referenced, const CatalogNames& referencing,
+                                ServerError& error);
+// table is a name; column a search pattern; grantee the session's user.
+CatalogResult ColumnPrivilegesResult(BackendConnection& db, const CatalogNames& names, const std::string& column,
+                                     const std::string& grantee, ServerError& error);
+// The procedure (in names.table) and the column are search patterns.
+CatalogResult ProceduresResult(BackendConnection& db, const CatalogNames& names, ServerError& error);
+CatalogResult ProcedureColumnsResult(BackendConnection& db, const CatalogNames& names, const std::string& column,
+                                     ServerError& error);
+
+// The table of exactly names.table, as the engine spells it: found false
+// when there is none (or the qualifier or owner admits none).
+bool FindTable(BackendConnection& db, const CatalogNames& names, SchemaTable& table, bool& found, ServerError& error);
+
 // The pattern that matches exactly this name.
 std::string ExactPattern(const std::string& name);
 // Empty (a null argument) matches everything.

@@ -20,7 +20,8 @@ constexpr int32_t kNoNulls = 0, kNullable = 1;
 constexpr int16_t kTableStat = 0, kIndexOther = 3;
 constexpr int16_t kNotPseudo = 1, kPseudo = 2;
 
-// The table of exactly this name, as the engine spells it.
+}  // namespace
+
 bool FindTable(BackendConnection& db, const CatalogNames& names, SchemaTable& table, bool& found, ServerError& error) {
     found = false;
     if (names.table.empty() || !AdmitsEveryOwner(names.qualifier) || !AdmitsEveryOwner(names.owner))
@@ -34,8 +35,6 @@ bool FindTable(BackendConnection& db, const CatalogNames& names, SchemaTable& ta
     }
     return true;
 }
-
-}  // namespace
 
 CatalogResult StatisticsResult(BackendConnection& db, const CatalogNames& names, int32_t unique, int32_t accuracy,
                                ServerError& error) {

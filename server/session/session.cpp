@@ -142,6 +142,13 @@ vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
         {vordo::LongPrepareRequest::kCode, &Session::Prepare},
         {vordo::LongExecDirectRequest::kCode, &Session::ExecDirect},
         {vordo::BatchExecuteRequest::kCode, &Session::BatchExecute},
+        {vordo::PrimaryKeysRequest::kCode, &Session::PrimaryKeys},
+        {vordo::ForeignKeysRequest::kCode, &Session::ForeignKeys},
+        {vordo::ProceduresRequest::kCode, &Session::Procedures},
+        {vordo::ProcedureColumnsRequest::kCode, &Session::ProcedureColumns},
+        {vordo::ColumnPrivilegesRequest::kCode, &Session::ColumnPrivileges},
+        {vordo::ServerFactsRequest::kCode, &Session::ServerFacts},
+        {vordo::DescribeParamRequest::kCode, &Session::DescribeParam},
     };
     uint16_t code = m.MessageCode();
     if (refusedLogin_) {

@@ -101,6 +101,15 @@ private:
     vordo::ReplyCode SpecialColumns(vordo::CQMessage& m);
     vordo::ReplyCode TablePrivileges(vordo::CQMessage& m);
     vordo::ReplyCode TypeInfo(vordo::CQMessage& m);
+    // The catalogs extension.
+    vordo::ReplyCode PrimaryKeys(vordo::CQMessage& m);
+    vordo::ReplyCode ForeignKeys(vordo::CQMessage& m);
+    vordo::ReplyCode Procedures(vordo::CQMessage& m);
+    vordo::ReplyCode ProcedureColumns(vordo::CQMessage& m);
+    vordo::ReplyCode ColumnPrivileges(vordo::CQMessage& m);
+    // The server-facts and describe-param extensions.
+    vordo::ReplyCode ServerFacts(vordo::CQMessage& m);
+    vordo::ReplyCode DescribeParam(vordo::CQMessage& m);
     // Makes the result the statement's open result set and describes it.
     vordo::ReplyCode ServeResult(vordo::CQMessage& m, CatalogResult result, ServerError error);
 

@@ -71,4 +71,36 @@ vordo::ReplyCode Session::TypeInfo(vordo::CQMessage& m) {
     return ServeResult(m, std::move(r), std::move(error));
 }
 
+vordo::ReplyCode Session::PrimaryKeys(vordo::CQMessage& m) {
+    ServerError error;
+    CatalogResult r = PrimaryKeysResult(*connection_, NamesOf(m), error);
+    return ServeResult(m, std::move(r), std::move(error));
+}
+
+vordo::ReplyCode Session::ForeignKeys(vordo::CQMessage& m) {
+    ServerError error;
+    CatalogNames referencing{TextOf(m.fkTableQualifier()->value), TextOf(m.fkTableOwner()->value),
+                             TextOf(m.fkTableName()->value)};
+    CatalogResult r = ForeignKeysResult(*connection_, NamesOf(m), referencing, error);
+    return ServeResult(m, std::move(r), std::move(error));
+}
+
+vordo::ReplyCode Session::Procedures(vordo::CQMessage& m) {
+    ServerError error;
+    CatalogResult r = ProceduresResult(*connection_, NamesOf(m), error);
+    return ServeResult(m, std::move(r), std::move(error));
+}
+
+vordo::ReplyCode Session::ProcedureColumns(vordo::CQMessage& m) {
+    ServerError error;
+    CatalogResult r = ProcedureColumnsResult(*connection_, NamesOf(m), TextOf(m.columnName()->value), error);
+    return ServeResult(m, std::move(r), std::move(error));
+}
+
+vordo::ReplyCode Session::ColumnPrivileges(vordo::CQMessage& m) {
+    ServerError error;
+    CatalogResult r = ColumnPrivilegesResult(*connection_, NamesOf(m), TextOf(m.columnName()->value), user_, error);
+    return ServeResult(m, std::move(r), std::move(error));
+}
+
 }  // namespace vordad

@@ -8,5 +8,10 @@ bad=$(printf '%s\n' "$syms" | grep -Ev "$allowed")
 if [ -n "$bad" ]; then
   echo "unexpected exported symbols:"; printf '%s\n' "$bad"; exit 1
 fi
-printf '%s\n' "$syms" | grep -q '^SQLAllocEnv$' || { echo "SQLAllocEnv not exported"; exit 1; }
+# The catalogs a server may serve are exported whether or not it does: the
+# driver manager learns from SQLGetFunctions after connecting which ones work.
+for name in SQLAllocEnv SQLPrimaryKeys SQLForeignKeys SQLProcedures SQLProcedureColumns SQLColumnPrivileges \
+  SQLDescribeParam; do
+  printf '%s\n' "$syms" | grep -q "^$name\$" || { echo "$name not exported"; exit 1; }
+done
 echo "exports ok: $(printf '%s\n' "$syms" | wc -l) symbols"

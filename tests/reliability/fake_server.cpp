@@ -72,7 +72,12 @@ FakeServer::FakeServer() {
     built_["ok"] = Reply(0);
     // It offers block fetch; the sweeps' data source turns it off but for
     // the scenario that asks for it.
-    built_["connect"] = ConnectReply("vordad 1.0\nvordo-extensions: block-fetch/1 batch-execute/1");
+    built_["connect"] = ConnectReply(
+        "vordad 1.0\nvordo-extensions: block-fetch/1 batch-execute/1 catalogs/1 server-facts/1 describe-param/1");
+    // SQL_TXN_CAPABLE 2 and SQL_IDENTIFIER_QUOTE_CHAR '"'.
+    std::string facts = U16(46) + std::string(1, '\x01') + U16(2) + U16(29) + std::string(1, '\x03') + Text("\"");
+    built_["facts"] = Reply(0, U32(static_cast<uint32_t>(facts.size())) + facts);
+    built_["parameter"] = Reply(0, U16(SQL_INTEGER) + U32(10) + U16(0) + U16(SQL_NULLABLE_UNKNOWN));
     built_["description"] = DescriptionReply(0, kColumns);
     built_["refused"] = Reply(-1, U16(0));
     built_["server error"] = ErrorReply("S0002", 1, "no such table", "server.c", 12);
@@ -166,7 +171,14 @@ std::string FakeServer::Normal(const Frame& frame) {
     case 40:
     case 41:
     case 42:
-    case 43: rowsSent_ = 0; return built_["description"];
+    case 43:
+    case 54:
+    case 55:
+    case 56:
+    case 57:
+    case 58: rowsSent_ = 0; return built_["description"];
+    case 59: return built_["facts"];
+    case 60: return built_["parameter"];
     case 13: {
         if (++rowsSent_ > kRows)
             return built_["end"];

@@ -346,6 +346,36 @@ void ArrayOneByOne(Session& s) { ParameterArray(s, false); }
 
 }  // namespace
 
+// The catalogs, the server's facts and a parameter's type from the server.
+void ServerExtensions(Session& s) {
+    if (!s.Call("SQLAllocEnv", SQLAllocEnv(&s.env)) || !s.Call("SQLAllocConnect", SQLAllocConnect(s.env, &s.dbc)))
+        return;
+    std::string in = "DSN=" + s.dataSource() + ";UID=scott;PWD=tiger;Extensions=Yes";
+    SQLCHAR out[512];
+    SQLSMALLINT outLength = 0;
+    s.connected = s.Call("SQLDriverConnect", SQLDriverConnect(s.dbc, nullptr, S(in.c_str()), SQL_NTS, out, sizeof out,
+                                                              &outLength, SQL_DRIVER_NOPROMPT));
+    SQLHSTMT stmt;
+    if (!s.connected || !s.AllocStmt(&stmt))
+        return;
+    SQLUSMALLINT txn = 0;
+    SQLSMALLINT length = 0;
+    s.Call("SQLGetInfo fact", SQLGetInfo(s.dbc, SQL_TXN_CAPABLE, &txn, sizeof txn, &length));
+    char quote[4];
+    s.Call("SQLGetInfo kept fact", SQLGetInfo(s.dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &length));
+    if (s.Call("SQLPrimaryKeys", SQLPrimaryKeys(stmt, nullptr, 0, nullptr, 0, S("T"), SQL_NTS), stmt))
+        ReadOneRow(s, stmt);
+    s.Call("SQLForeignKeys",
+           SQLForeignKeys(stmt, nullptr, 0, nullptr, 0, S("P"), SQL_NTS, nullptr, 0, nullptr, 0, S("T"), SQL_NTS),
+           stmt);
+    s.Call("SQLFreeStmt close", SQLFreeStmt(stmt, SQL_CLOSE), stmt);
+    if (!s.Call("SQLPrepare", SQLPrepare(stmt, S("SELECT ID FROM T WHERE ID = ?"), SQL_NTS), stmt))
+        return;
+    SQLSMALLINT type = 0;
+    SQLULEN size = 0;
+    s.Call("SQLDescribeParam", SQLDescribeParam(stmt, 1, &type, &size, nullptr, nullptr), stmt);
+}
+
 const std::vector<NamedScenario>& Scenarios() {
     static const std::vector<NamedScenario> all = {
         {"connect", ConnectOnly},
@@ -361,6 +391,7 @@ const std::vector<NamedScenario>& Scenarios() {
         {"block fetch", BlockFetch},
         {"batch execute", BatchExecute},
         {"parameter array one by one", ArrayOneByOne},
+        {"server extensions", ServerExtensions},
     };
     return all;
 }

@@ -64,15 +64,19 @@ TEST_F(RowsEitherWay, TheTraceNamesTheProtocolInUse) {
     std::string trace = vtest::ReadFile(vtest::OdbcConfig::Get().TracePath());
     const char* line =
         ExtensionsOff()
-            ? "P2: extensions: offered block-fetch/1 long-text/1 batch-execute/1, in use none (Extensions=No)\n"
-            : "P2: extensions: offered block-fetch/1 long-text/1 batch-execute/1, in use block-fetch/1 long-text/1 "
-              "batch-execute/1\n";
+            ? "P2: extensions: offered block-fetch/1 long-text/1 batch-execute/1 catalogs/1 server-facts/1 "
+              "describe-param/1, in use none (Extensions=No)\n"
+            : "P2: extensions: offered block-fetch/1 long-text/1 batch-execute/1 catalogs/1 server-facts/1 "
+              "describe-param/1, in use block-fetch/1 long-text/1 batch-execute/1 catalogs/1 server-facts/1 "
+              "describe-param/1\n";
     EXPECT_NE(trace.find(line), std::string::npos) << line;
     char version[128] = {};
     SQLSMALLINT length = 0;
     ASSERT_EQ(SQLGetInfo(dbc, SQL_DBMS_VER, version, sizeof version, &length), SQL_SUCCESS);
     EXPECT_EQ(std::string(version).find('\n'), std::string::npos) << version;
-    EXPECT_EQ(std::string(version).rfind("vordad ", 0), 0u) << version;
+    // With server-facts, the engine's version in ODBC's form comes first.
+    size_t at = ExtensionsOff() ? 0 : 11;
+    EXPECT_EQ(std::string(version).find("vordad ", 0), at) << version;
 }
 
 TEST_F(RowsEitherWay, BoundAndReadInPiecesRowByRow) {

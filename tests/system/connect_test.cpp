@@ -1,6 +1,10 @@
 // Connecting through the unixODBC driver manager to a real vordad.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
 #include <cstdio>
 #include <sql.h>
 #include <sqlext.h>
@@ -28,7 +32,11 @@ TEST_F(SystemConnect, ConnectAllocateFreeDisconnectReconnect) {
         SQLCHAR version[64] = "";
         SQLSMALLINT length = 0;
         EXPECT_EQ(SQLGetInfo(dbc, SQL_DBMS_NAME, version, sizeof version, &length), SQL_SUCCESS);
-        EXPECT_STREQ(reinterpret_cast<char*>(version), "Vorda");
+        // The driver's own name, unless vordad reports its engine's.
+        const char* extensions = getenv("VORDO_TEST_EXTENSIONS");
+        bool off = extensions && strcasecmp(extensions, "no") == 0;
+        bool postgres = getenv("VORDO_TEST_POSTGRES") != nullptr;
+        EXPECT_STREQ(reinterpret_cast<char*>(version), off ? "Vorda" : postgres ? "PostgreSQL" : "SQLite");
         ASSERT_EQ(SQLDisconnect(dbc), SQL_SUCCESS) << Diagnostic(SQL_HANDLE_DBC, dbc);
     }
 }

@@ -1,16 +1,23 @@
 // LibreOffice's ODBC driver (sdbc:odbc:DSN) in a headless office, driven by
 // tests/system/clients/libreoffice_client.py through python3-uno, against a
 // real vordad: a query and a prepared statement with a parameter read
-// through SDBC result sets.
+// through SDBC result sets, and a table opened with its primary key shown.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <strings.h>
 
 #include "support/client_programs.h"
 #include "support/commands.h"
 #include "support/system_fixture.h"
 
 namespace {
+
+bool ExtensionsOff() {
+    const char* e = getenv("VORDO_TEST_EXTENSIONS");
+    return e && strcasecmp(e, "no") == 0;
+}
 
 class LibreOffice : public vtest::SystemFixture {
 protected:
@@ -26,13 +33,13 @@ protected:
     }
 };
 
-TEST_F(LibreOffice, QueryAndPreparedStatementThroughSdbc) {
+TEST_F(LibreOffice, QueryPreparedStatementAndATablesKeyThroughSdbc) {
     // The script bounds the office's start-up and stops it; timeout bounds
     // the rest.
-    auto [code, output] = vtest::RunCommand(vtest::SanitizerPrefix() +
-                                            "timeout 120 /usr/bin/python3 '" VORDO_SOURCE_DIR
-                                            "/tests/system/clients/libreoffice_client.py' '" +
-                                            dsn + "' demo secret 2>&1");
+    auto [code, output] = vtest::RunCommand(
+        vtest::SanitizerPrefix() +
+        "timeout 120 /usr/bin/python3 '" VORDO_SOURCE_DIR "/tests/system/clients/libreoffice_client.py' '" + dsn +
+        "' demo secret " + (ExtensionsOff() ? "absent" : "present") + " 2>&1");
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("libreoffice: all checks passed"), std::string::npos) << output;
     // With CharSet=UTF-8 the office's text reaches the server as UTF-8: the

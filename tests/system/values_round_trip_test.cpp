@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <strings.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <string>
@@ -158,11 +159,13 @@ print("microseconds: all checks passed")
     EXPECT_NE(output.find("microseconds: all checks passed"), std::string::npos) << output;
 }
 
-// Names quoted with the quote character the driver announces ("|") run on
-// both engines, a bar inside a name included. DBI's own quote_identifier
-// cannot build them: it doubles the quote with a pattern in which "|" is
-// an alternation (so it puts bars between all characters); the test shows
-// that too, so that a DBI that mends it is noticed.
+// Names quoted with the quote character the driver announces run on both
+// engines, a bar inside a name included: the engine's own '"' that vordad
+// reports (server-facts), or the driver's "|" without it. DBI's own
+// quote_identifier cannot build bar-quoted names: it doubles the quote with
+// a pattern in which "|" is an alternation (so it puts bars between all
+// characters); the test shows that too, so that a DBI that mends it is
+// noticed.
 TEST_F(ValuesRoundTrip, PerlNamesQuotedWithTheAnnouncedCharacter) {
     if (!vtest::Succeeds("perl -MDBD::ODBC -e 1"))
         GTEST_SKIP() << "no Perl DBD::ODBC (libdbd-odbc-perl)";
@@ -170,20 +173,25 @@ TEST_F(ValuesRoundTrip, PerlNamesQuotedWithTheAnnouncedCharacter) {
     vtest::WriteFile(script, R"pl(use strict; use warnings; use DBI;
 my $dbh = DBI->connect("dbi:ODBC:$ARGV[0]", "demo", "secret", {RaiseError => 1, PrintError => 0});
 my $q = $dbh->get_info(29);
-die "quote $q" unless $q eq '|';
+die "quote $q" unless $q eq $ARGV[1];
 print "dbi quote_identifier: ", $dbh->quote_identifier("ab"), "\n";
 my ($t, $c, $d) = map { my $n = $_; $n =~ s/\Q$q\E/$q$q/g; "$q$n$q" } ("odd table", "my col", "a|b");
-die "quoted as $d" unless $d eq '|a||b|';
+die "quoted as $d" unless $d eq ($q eq '|' ? '|a||b|' : '"a|b"');
 $dbh->do("CREATE TABLE $t ($c VARCHAR(10), $d INTEGER)");
 $dbh->do("INSERT INTO $t ($c, $d) VALUES (?, ?)", undef, "x", 7);
 my ($text, $n) = $dbh->selectrow_array("SELECT $c || '|', $d FROM $t WHERE $d = ?", undef, 7);
 die "read $text $n" unless $text eq 'x|' && $n == 7;
 print "bar names: all checks passed\n";
 )pl");
-    auto [code, output] = vtest::RunCommand(vtest::SanitizerPrefix() + "perl '" + script + "' '" + dsn + "' 2>&1");
+    const char* extensions = getenv("VORDO_TEST_EXTENSIONS");
+    bool bars = extensions && strcasecmp(extensions, "no") == 0;
+    auto [code, output] = vtest::RunCommand(vtest::SanitizerPrefix() + "perl '" + script + "' '" + dsn + "' '" +
+                                            (bars ? "|" : "\"") + "' 2>&1");
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("bar names: all checks passed"), std::string::npos) << output;
-    EXPECT_NE(output.find("dbi quote_identifier: |||a||b|||"), std::string::npos) << output;
+    EXPECT_NE(output.find(bars ? "dbi quote_identifier: |||a||b|||" : "dbi quote_identifier: \"ab\""),
+              std::string::npos)
+        << output;
 }
 
 }  // namespace

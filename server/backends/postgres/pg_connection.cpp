@@ -244,6 +244,8 @@ std::unique_ptr<BackendStatement> PgConnection::Prepare(const std::string& text,
     }
     DescribeOrigins(*this, d, prepared.columns);
     prepared.parameters = static_cast<unsigned>(PQnparams(d));
+    for (int i = 0; i < PQnparams(d); ++i)
+        prepared.parameterTypes.push_back(PQparamtype(d, i));
     PQclear(d);
     return std::make_unique<PgStatement>(*this, std::move(prepared));
 }

@@ -33,6 +33,10 @@ public:
     bool Columns(const std::string& tablePattern, const std::string& columnPattern, std::vector<SchemaColumn>& out,
                  ServerError& error) override;
     bool Indexes(const std::string& table, std::vector<SchemaIndex>& out, ServerError& error) override;
+    bool Facts(EngineFacts& out, ServerError& error) override;
+    bool ForeignKeys(const std::string& referenced, const std::string& table, std::vector<SchemaForeignKey>& out,
+                     ServerError& error) override;
+    bool Procedures(const std::string& pattern, std::vector<SchemaProcedure>& out, ServerError& error) override;
 
     // PostgreSQL's own transactions, isolation levels and read-only mode.
     bool Begin(ServerError& error) override;

@@ -1,6 +1,9 @@
 // The catalog requests' view of the schema, read from PostgreSQL's system
 // catalogs: tables and views on the search path, outside the system schemas.
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "backends/postgres/pg_connection.h"
 #include "backends/postgres/pg_types.h"
@@ -39,7 +42,7 @@ const std::string kColumns =
 const std::string kIndexes =
     std::string(
         "SELECT ic.relname, i.indisunique, i.indpred IS NOT NULL, k.o, COALESCE(a.attname, ''),"
-        " (i.indoption[k.o - 1]::pg_catalog.int4 & 1) = 1"
+        " (i.indoption[k.o - 1]::pg_catalog.int4 & 1) = 1, i.indisprimary"
         " FROM pg_catalog.pg_index i"
         " JOIN pg_catalog.pg_class c ON c.oid = i.indrelid"
         " JOIN pg_catalog.pg_class ic ON ic.oid = i.indexrelid"
@@ -48,6 +51,91 @@ const std::string kIndexes =
     kVisible +
     " AND pg_catalog.lower(c.relname) = pg_catalog.lower($1) AND k.o <= i.indnkeyatts"
     " ORDER BY ic.relname, k.o";
+
+// One row per column pair of each foreign key between visible tables; the
+// referenced key is the unique or primary constraint of its index.
+const std::string kForeignKeys =
+    "SELECT con.conname, fc.relname, pc.relname, fa.attname, pa.attname, con.confupdtype, con.confdeltype,"
+    " COALESCE((SELECT k.conname FROM pg_catalog.pg_constraint k WHERE k.conrelid = con.confrelid"
+    "   AND k.conindid = con.conindid AND k.contype IN ('p', 'u') LIMIT 1), '')"
+    " FROM pg_catalog.pg_constraint con"
+    " JOIN pg_catalog.pg_class fc ON fc.oid = con.conrelid"
+    " JOIN pg_catalog.pg_class pc ON pc.oid = con.confrelid"
+    " CROSS JOIN LATERAL ROWS FROM (pg_catalog.unnest(con.conkey), pg_catalog.unnest(con.confkey))"
+    "   WITH ORDINALITY AS k(f, p, o)"
+    " JOIN pg_catalog.pg_attribute fa ON fa.attrelid = con.conrelid AND fa.attnum = k.f"
+    " JOIN pg_catalog.pg_attribute pa ON pa.attrelid = con.confrelid AND pa.attnum = k.p"
+    " WHERE con.contype = 'f' AND pg_catalog.pg_table_is_visible(fc.oid) AND pg_catalog.pg_table_is_visible(pc.oid)"
+    " AND ($1 = '' OR pg_catalog.lower(pc.relname) = pg_catalog.lower($1))"
+    " AND ($2 = '' OR pg_catalog.lower(fc.relname) = pg_catalog.lower($2))"
+    " ORDER BY fc.relname, con.conname, k.o";
+
+// Functions and procedures on the search path, outside the system schemas;
+// aggregates and window functions are not called as procedures.
+const std::string kProcedures =
+    "SELECT p.oid, p.proname, p.prokind, p.prorettype, p.proretset,"
+    " COALESCE(p.proallargtypes, p.proargtypes::pg_catalog.oid[]),"
+    " COALESCE(p.proargmodes, pg_catalog.array_fill('i'::\"char\", ARRAY[p.pronargs::pg_catalog.int4])),"
+    " COALESCE(p.proargnames, ARRAY[]::pg_catalog.text[])"
+    " FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace"
+    " WHERE pg_catalog.pg_function_is_visible(p.oid) AND n.nspname NOT IN ('pg_catalog', 'information_schema')"
+    " AND p.prokind IN ('f', 'p') AND p.proname ILIKE $1 ESCAPE '\\'"
+    " ORDER BY p.proname, p.oid";
+
+const char* Rule(char code) {
+    switch (code) {
+    case 'c': return "CASCADE";
+    case 'r': return "RESTRICT";
+    case 'n': return "SET NULL";
+    case 'd': return "SET DEFAULT";
+    default: return "NO ACTION";
+    }
+}
+
+// The elements of a one-dimensional array in PostgreSQL's text form
+// ("{a,b}", "{\"x y\",NULL}", "[0:1]={a,b}"); a NULL element is empty.
+std::vector<std::string> ArrayItems(const char* text) {
+    std::vector<std::string> items;
+    const char* p = text;
+    if (*p == '[') {
+        const char* brace = strchr(p, '{');
+        p = brace ? brace : p + strlen(p);
+    }
+    if (*p != '{')
+        return items;
+    ++p;
+    while (*p && *p != '}') {
+        std::string item;
+        if (*p == '"') {
+            for (++p; *p && *p != '"'; ++p) {
+                if (*p == '\\' && p[1])
+                    ++p;
+                item += *p;
+            }
+            if (*p == '"')
+                ++p;
+        } else {
+            while (*p && *p != ',' && *p != '}')
+                item += *p++;
+            if (item == "NULL")
+                item.clear();
+        }
+        items.push_back(std::move(item));
+        if (*p == ',')
+            ++p;
+    }
+    return items;
+}
+
+int16_t ArgumentType(const std::string& mode) {
+    switch (mode.empty() ? 'i' : mode[0]) {
+    case 'o': return 4;  // SQL_PARAM_OUTPUT
+    case 'b': return 2;  // SQL_PARAM_INPUT_OUTPUT
+    case 't': return 3;  // SQL_RESULT_COL: a column of a returned table
+    case 'v': return 1;  // a variadic argument is an input
+    default: return 1;   // SQL_PARAM_INPUT
+    }
+}
 
 bool Flag(const PGresult* r, int row, int column) { return PQgetvalue(r, row, column)[0] == 't'; }
 long Number(const PGresult* r, int row, int column) { return strtol(PQgetvalue(r, row, column), nullptr, 10); }
@@ -101,12 +189,69 @@ bool PgConnection::Indexes(const std::string& table, std::vector<SchemaIndex>& o
             index.name = PQgetvalue(r, row, 0);
             index.unique = Flag(r, row, 1);
             index.partial = Flag(r, row, 2);
+            index.primary = Flag(r, row, 6);
             out.push_back(std::move(index));
         }
         if (out.empty())
             break;
         out.back().columns.push_back(PQgetvalue(r, row, 4));
         out.back().descending.push_back(Flag(r, row, 5));
+    }
+    PQclear(r);
+    return true;
+}
+
+bool PgConnection::ForeignKeys(const std::string& referenced, const std::string& table,
+                               std::vector<SchemaForeignKey>& out, ServerError& error) {
+    PGresult* r = Query(kForeignKeys.c_str(), {referenced.c_str(), table.c_str()}, error);
+    if (!r)
+        return false;
+    for (int row = 0; row < PQntuples(r); ++row) {
+        std::string name = PQgetvalue(r, row, 0);
+        std::string from = PQgetvalue(r, row, 1);
+        if (out.empty() || out.back().name != name || out.back().table != from) {
+            SchemaForeignKey key;
+            key.name = name;
+            key.table = from;
+            key.referenced = PQgetvalue(r, row, 2);
+            key.onUpdate = Rule(PQgetvalue(r, row, 5)[0]);
+            key.onDelete = Rule(PQgetvalue(r, row, 6)[0]);
+            key.referencedKey = PQgetvalue(r, row, 7);
+            out.push_back(std::move(key));
+        }
+        out.back().columns.push_back(PQgetvalue(r, row, 3));
+        out.back().referencedColumns.push_back(PQgetvalue(r, row, 4));
+    }
+    PQclear(r);
+    return true;
+}
+
+bool PgConnection::Procedures(const std::string& pattern, std::vector<SchemaProcedure>& out, ServerError& error) {
+    PGresult* r = Query(kProcedures.c_str(), {pattern.c_str()}, error);
+    if (!r)
+        return false;
+    for (int row = 0; row < PQntuples(r); ++row) {
+        SchemaProcedure procedure;
+        procedure.name = PQgetvalue(r, row, 1);
+        Oid returns = static_cast<Oid>(strtoul(PQgetvalue(r, row, 3), nullptr, 10));
+        std::vector<std::string> types = ArrayItems(PQgetvalue(r, row, 5));
+        std::vector<std::string> modes = ArrayItems(PQgetvalue(r, row, 6));
+        std::vector<std::string> names = ArrayItems(PQgetvalue(r, row, 7));
+        bool returnsTable = false;
+        for (const std::string& mode : modes)
+            returnsTable = returnsTable || mode == "t" || mode == "o" || mode == "b";
+        // A function's value, unless its output arguments or table columns
+        // describe what it returns; a procedure returns nothing.
+        procedure.returnsValue = PQgetvalue(r, row, 2)[0] == 'f' && returns != 2278 && !returnsTable;
+        if (procedure.returnsValue)
+            procedure.columns.push_back({"", 5, PgDeclaredType(returns, -1)});
+        for (size_t i = 0; i < types.size(); ++i) {
+            Oid type = static_cast<Oid>(strtoul(types[i].c_str(), nullptr, 10));
+            procedure.columns.push_back({i < names.size() ? names[i] : std::string(),
+                                         ArgumentType(i < modes.size() ? modes[i] : std::string()),
+                                         PgDeclaredType(type, -1)});
+        }
+        out.push_back(std::move(procedure));
     }
     PQclear(r);
     return true;

@@ -23,6 +23,7 @@ struct PgPrepared {
     unsigned parameters = 0;
     std::vector<ColumnType> columns;
     std::vector<Oid> types;
+    std::vector<Oid> parameterTypes;  // as PostgreSQL inferred them
     uint64_t schema = 0;     // the connection's schema generation when described
     uint64_t discarded = 0;  // its count of forgetting every statement then
 };
@@ -44,6 +45,7 @@ public:
     // mode it refuses every change itself, so the statement may run.
     bool ReadsOnly() const override;
     void Close() override;
+    bool ParameterType(unsigned number, ColumnType& type) override;
 
     // Reads the rest of the streamed rows into memory and lets go of the
     // connection; the cursor goes on from there.

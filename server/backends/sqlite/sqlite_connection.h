@@ -30,6 +30,9 @@ public:
     bool Columns(const std::string& tablePattern, const std::string& columnPattern, std::vector<SchemaColumn>& out,
                  ServerError& error) override;
     bool Indexes(const std::string& table, std::vector<SchemaIndex>& out, ServerError& error) override;
+    bool Facts(EngineFacts& out, ServerError& error) override;
+    bool ForeignKeys(const std::string& referenced, const std::string& table, std::vector<SchemaForeignKey>& out,
+                     ServerError& error) override;
 
     bool Begin(ServerError& error) override { return Run("BEGIN", error); }
     bool Commit(ServerError& error) override { return Run("COMMIT", error); }

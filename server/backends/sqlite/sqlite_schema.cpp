@@ -53,7 +53,41 @@ constexpr const char* kIndexes =
     " FROM pragma_index_list(?1, 'main') AS l, pragma_index_xinfo(l.name, 'main') AS x"
     " WHERE x.key ORDER BY l.name, x.seqno";
 
+// Every table's foreign keys, one row per column pair; the referenced
+// table is as the key's declaration spells it.
+constexpr const char* kForeignKeys =
+    "SELECT t.name, f.id, f.\"table\", f.\"from\", f.\"to\", f.on_update, f.on_delete"
+    " FROM pragma_table_list AS t, pragma_foreign_key_list(t.name, 'main') AS f"
+    " WHERE t.schema = 'main' AND t.type = 'table'"
+    " AND (?1 = '' OR f.\"table\" = ?1 COLLATE NOCASE) AND (?2 = '' OR t.name = ?2 COLLATE NOCASE)"
+    " ORDER BY t.name, f.id, f.seq";
+
 }  // namespace
+
+bool SqliteConnection::ForeignKeys(const std::string& referenced, const std::string& table,
+                                   std::vector<SchemaForeignKey>& out, ServerError& error) {
+    std::string lastTable;
+    int lastId = -1;
+    return Query(
+        db_, kForeignKeys, {referenced, table},
+        [&](sqlite3_stmt* s) {
+            std::string name = TextAt(s, 0);
+            int id = sqlite3_column_int(s, 1);
+            if (out.empty() || name != lastTable || id != lastId) {
+                SchemaForeignKey key;
+                key.table = name;
+                key.referenced = TextAt(s, 2);
+                key.onUpdate = TextAt(s, 5);
+                key.onDelete = TextAt(s, 6);
+                out.push_back(std::move(key));
+                lastTable = name;
+                lastId = id;
+            }
+            out.back().columns.push_back(TextAt(s, 3));
+            out.back().referencedColumns.push_back(TextAt(s, 4));
+        },
+        error);
+}
 
 bool SqliteConnection::Tables(const std::string& pattern, std::vector<SchemaTable>& out, ServerError& error) {
     SqliteGuard::Internal own(guard_);

@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """LibreOffice's ODBC driver (sdbc:odbc:DSN) against a vordad, through a
-headless office of its own: python3 libreoffice_client.py DSN USER PASSWORD.
+headless office of its own: python3 libreoffice_client.py DSN USER PASSWORD
+[KEYS], KEYS "present" when the server serves the catalogs (the default) or
+"absent".
 
 It starts soffice on a private profile and pipe, connects to it with
 python3-uno, then through the office's SDBC driver manager runs a query and
 a prepared statement with a parameter and reads the rows from the SDBC
-result sets. The last line printed is "libreoffice: all checks passed";
+result sets, then opens the table as Base does (its name quoted with the
+quote the driver announces) and reads its primary key. The last line printed is "libreoffice: all checks passed";
 any failed check exits with 1. The office is stopped whatever happens."""
 import os
 import shutil
@@ -57,7 +60,24 @@ def rows(result, *getters):
     return out
 
 
-def run(context, dsn, user, password):
+def open_table(connection, keys):
+    meta = connection.getMetaData()
+    quote = meta.getIdentifierQuoteString()
+    check(quote, '"' if keys == "present" else "|", "identifier quote")
+    result = connection.createStatement().executeQuery(f"SELECT * FROM {quote}lo_items{quote}")
+    check(rows(result, "getInt", "getString")[0], (1, "apple"), "the opened table")
+    try:
+        key = rows(meta.getPrimaryKeys(None, "", "lo_items"), "getString", "getString", "getString", "getString",
+                   "getShort")
+    except Exception as e:  # the office's SQLException: the driver manager refused
+        check(keys, "absent", f"primary key ({e})")
+        return
+    # Without the catalogs the office shows no key (it asks the driver
+    # manager which functions there are).
+    check([(k[2], k[3], k[4]) for k in key], [("lo_items", "id", 1)] if keys == "present" else [], "primary key")
+
+
+def run(context, dsn, user, password, keys):
     manager = context.ServiceManager.createInstanceWithContext("com.sun.star.sdbc.DriverManager", context)
     # Without CharSet the office sends and reads text in its own 8-bit
     # encoding, which the server would store as is; vordodbc's is UTF-8.
@@ -66,7 +86,7 @@ def run(context, dsn, user, password):
     connection = manager.getConnectionWithInfo(f"sdbc:odbc:{dsn}", info)
     try:
         statement = connection.createStatement()
-        statement.executeUpdate("CREATE TABLE lo_items (id INTEGER, name VARCHAR(20))")
+        statement.executeUpdate("CREATE TABLE lo_items (id INTEGER PRIMARY KEY, name VARCHAR(20))")
         for i, name in ((1, "apple"), (2, "h\u00e9llo"), (3, "pear")):
             check(statement.executeUpdate(f"INSERT INTO lo_items VALUES ({i}, '{name}')"), 1, "insert count")
         result = statement.executeQuery("SELECT id, name FROM lo_items ORDER BY id")
@@ -80,18 +100,20 @@ def run(context, dsn, user, password):
               "prepared rows")
         prepared.setInt(1, 3)
         check(rows(prepared.executeQuery(), "getInt", "getString"), [(3, "pear")], "prepared rows again")
+        open_table(connection, keys)
     finally:
         connection.close()
 
 
 def main():
     dsn, user, password = sys.argv[1:4]
+    keys = sys.argv[4] if len(sys.argv) > 4 else "present"
     profile = tempfile.mkdtemp(prefix="vordo_lo_profile_")
     office = None
     try:
         office, context = start_office(profile)
         try:
-            run(context, dsn, user, password)
+            run(context, dsn, user, password, keys)
         finally:
             try:
                 context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context).terminate()

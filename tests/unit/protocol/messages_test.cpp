@@ -126,7 +126,7 @@ TEST(Messages, GetTypeInfoForAllTypesIsTracedByName) {
 TEST(Messages, EveryClassHasItsCodeAndReturnCodeFirstInTheReply) {
     size_t count = 0;
     const MessageLayout* layouts = MessageLayouts(count);
-    EXPECT_EQ(count, 36u);
+    EXPECT_EQ(count, 43u);
     int describing = 0;
     for (size_t i = 0; i < count; ++i) {
         std::unique_ptr<CQMessage> m(CreateMessage(layouts[i].code));
@@ -141,7 +141,7 @@ TEST(Messages, EveryClassHasItsCodeAndReturnCodeFirstInTheReply) {
         EXPECT_EQ(m->ReturnsDescription(), hasDescription) << layouts[i].className;
         describing += m->ReturnsDescription();
     }
-    EXPECT_EQ(describing, 10);  // with the two long text requests
+    EXPECT_EQ(describing, 15);  // with the two long text requests and the five catalogs
     EXPECT_EQ(CreateMessage(1), nullptr);
     EXPECT_EQ(CreateMessage(12), nullptr);
     EXPECT_EQ(PrepareRequest::kCode, 23);
