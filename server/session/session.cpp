@@ -147,16 +147,18 @@ bool Session::Serve() {
 }
 
 vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
-    if (!cancel_)
+    // Held for the request: a disconnect lets go of the session's entry.
+    std::shared_ptr<CancelEntry> entry = cancel_;
+    if (!entry)
         return Dispatch(m);
     vordo::UInt32Element* idElement = m.statementId();
     uint32_t id = idElement ? idElement->value : 0;
     uint32_t timeout = 0;
     if (ServerStatement* s = id ? FindStatement(id) : nullptr)
         timeout = s->options.queryTimeout;
-    cancels_.Begin(*cancel_, id, timeout);
+    cancels_.Begin(*entry, id, timeout);
     vordo::ReplyCode rc = Dispatch(m);
-    Interruption why = cancels_.End(*cancel_);
+    Interruption why = cancels_.End(*entry);
     if (why != Interruption::None)
         NameInterruption(m, id, why);
     return rc;
