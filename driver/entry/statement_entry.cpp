@@ -29,7 +29,8 @@ SQLRETURN SQLCancel(SQLHSTMT hstmt) {
     // close below would wait for that call to end.
     if (CancelRunningCall(hstmt))
         return static_cast<SQLRETURN>(TraceReturnCode(SQL_SUCCESS));
-    return ApiCall<Statement>(hstmt, [] {}, [](Statement& stmt) { return Cancel(stmt); });
+    return ApiCall<Statement>(
+        hstmt, [] {}, [](Statement& stmt) { return Cancel(stmt); });
 }
 
 SQLRETURN SQLSetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCursor) {

@@ -31,8 +31,7 @@ const char* OfferedExtensionsText(bool batchExecute) {
                         : "\nvordo-extensions: block-fetch/1 long-text/1 cancel/1 query-timeout/1";
 }
 
-uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named,
-                           char (*key)[kCancelKeyDigits + 1]) {
+uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named, char (*key)[kCancelKeyDigits + 1]) {
     named = Extensions();
     if (key)
         (*key)[0] = '\0';

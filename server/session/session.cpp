@@ -168,10 +168,10 @@ vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
 // the session knows which it was. A record of some other failure stands.
 void Session::NameInterruption(vordo::CQMessage& m, uint32_t id, Interruption why) {
     const char* canceled = States::kOperationCanceled.Text();
-    ServerError named = why == Interruption::Canceled
-                            ? VORDAD_ERROR(States::kOperationCanceled, 0, "the statement was canceled")
-                            : VORDAD_ERROR(States::kTimeoutExpired, 0,
-                                           "the statement ran longer than its query timeout");
+    ServerError named =
+        why == Interruption::Canceled
+            ? VORDAD_ERROR(States::kOperationCanceled, 0, "the statement was canceled")
+            : VORDAD_ERROR(States::kTimeoutExpired, 0, "the statement ran longer than its query timeout");
     if (lastErrorId_ == id && lastError_.sqlstate == canceled)
         lastError_ = named;
     // Replies that carry their record themselves (a block, a batch).
@@ -187,8 +187,8 @@ vordo::ReplyCode Session::Cancel(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     uint64_t target = 0;
     if (cancels_.Cancel(TextOf(m.password()->value), id, target)) {
-        log_.Line("session %llu: cancel request for statement %u of session %llu", static_cast<unsigned long long>(number_),
-                  id, static_cast<unsigned long long>(target));
+        log_.Line("session %llu: cancel request for statement %u of session %llu",
+                  static_cast<unsigned long long>(number_), id, static_cast<unsigned long long>(target));
         return vordo::kReplySuccess;
     }
     unsigned long long missed = 0;

@@ -24,8 +24,8 @@ namespace {
 SQLCHAR* Sql(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
 
 const char kKey[] = "00112233445566778899aabbccddeeff";
-const std::string kOffering = std::string("vordad 1.0\nvordo-extensions: cancel/1 query-timeout/1\nvordo-cancel-key: ") +
-                              kKey;
+const std::string kOffering =
+    std::string("vordad 1.0\nvordo-extensions: cancel/1 query-timeout/1\nvordo-cancel-key: ") + kKey;
 // The login block, then the cancel request for statement 3 with the key.
 const char kCancelFrame[] =
     "26 00 00 00 34 00 03 00 00 00 20 00 30 30 31 31 32 32 33 33 34 34 35 35 36 36 37 37 38 38 39 39"

@@ -23,8 +23,7 @@ namespace {
 
 SQLCHAR* Sql(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
 
-const char kOffering[] =
-    "vordad 1.0\nvordo-extensions: cancel/1\nvordo-cancel-key: 00112233445566778899aabbccddeeff";
+const char kOffering[] = "vordad 1.0\nvordo-extensions: cancel/1\nvordo-cancel-key: 00112233445566778899aabbccddeeff";
 
 class CancelConnection : public DriverTest {
 protected:

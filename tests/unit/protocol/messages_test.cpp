@@ -401,11 +401,11 @@ TEST(Extensions, TheCancelKeyLineFollowsTheListAndNothingElseReadsIt) {
     } cases[] = {
         {"v\nvordo-extensions: cancel/1 query-timeout/1\nvordo-cancel-key: " + key, true, 1},
         {"v\nvordo-extensions: query-timeout/3 cancel/1\nvordo-cancel-key: " + key + "\nlater: x", true, 1},
-        {"v\nvordo-extensions: cancel/1\nvordo-cancel-key: " + key.substr(1), false, 0},          // short
-        {"v\nvordo-extensions: cancel/1\nvordo-cancel-key: " + key + "0", false, 0},              // long
+        {"v\nvordo-extensions: cancel/1\nvordo-cancel-key: " + key.substr(1), false, 0},            // short
+        {"v\nvordo-extensions: cancel/1\nvordo-cancel-key: " + key + "0", false, 0},                // long
         {"v\nvordo-extensions: cancel/1\nvordo-cancel-key: " + key.substr(0, 31) + "G", false, 0},  // not hex
         {"v\nvordo-extensions: cancel/1\nvordo-cancel-key: 0123456789ABCDEF0123456789ABCDEF", false, 0},
-        {"v\nvordo-extensions: cancel/1", false, 0},                                                  // no key
+        {"v\nvordo-extensions: cancel/1", false, 0},                                 // no key
         {"v\nvordo-cancel-key: " + key + "\nvordo-extensions: cancel/1", false, 0},  // before the list
     };
     for (const Case& c : cases) {
