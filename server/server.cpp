@@ -128,7 +128,7 @@ void Server::Accept() {
     try {
         raw->thread = std::thread([this, raw, fd, number, refused, fromLoopback]() {
             try {
-                Session session(number, fd, fromLoopback, databases_, policy_, options_, log_);
+                Session session(number, fd, fromLoopback, databases_, policy_, options_, log_, cancels_);
                 session.Run(refused);
             } catch (const std::exception& e) {
                 log_.Line("session %llu: ended by a failure: %s", static_cast<unsigned long long>(number), e.what());

@@ -14,6 +14,7 @@
 #include "auth/databases.h"
 #include "auth/login_policy.h"
 #include "options.h"
+#include "session/cancel_registry.h"
 #include "server_log.h"
 
 namespace vordad {
@@ -57,6 +58,8 @@ private:
     uint64_t sessionCount_ = 0;
     std::mutex mutex_;
     std::list<std::unique_ptr<Slot>> slots_;
+    // Outlives every session, whose destructors leave it.
+    CancelRegistry cancels_;
 };
 
 }  // namespace vordad

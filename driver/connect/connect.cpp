@@ -11,20 +11,13 @@
 #include "core/trace.h"
 #include "platform/message_box.h"
 #include "protocol/little_endian.h"
+#include "protocol/login_block.h"
 #include "protocol/messages.h"
 #include "protocol/outcome.h"
 
 namespace vordo {
 
 namespace {
-
-constexpr size_t kLoginBlockSize = 80;
-
-// "L", 0x07, then the client platform and its character set.
-void BuildLoginBlock(char block[kLoginBlockSize]) {
-    memset(block, 0, kLoginBlockSize);
-    snprintf(block, kLoginBlockSize, "L%c %s %s", 7, "WIN32", "iso8859-1");
-}
 
 // The data source's Server and Service, unless an earlier step filled them.
 void ReadServerAndService(Connection& conn) {
@@ -42,10 +35,13 @@ void ReadServerAndService(Connection& conn) {
 // The version text the application sees, and the extensions in use.
 bool TakeServerVersion(Connection& conn, const StringElement& version) {
     Extensions named;
-    uint32_t shown = ReadServerVersion(version.value.Text(), version.value.Length(), named);
+    char key[kCancelKeyDigits + 1];
+    uint32_t shown = ReadServerVersion(version.value.Text(), version.value.Length(), named, &key);
     bool off = strcasecmp(conn.extensionsSetting, "no") == 0;
     conn.extensions = off ? Extensions() : named;
     conn.facts.Clear();
+    SetCancelKey(conn, conn.extensions.cancel ? key : "");
+    memset(key, 0, sizeof key);
     if (TraceOn('P', 2)) {
         char offered[160], used[160];
         ExtensionsText(named, offered, sizeof offered);
@@ -145,6 +141,7 @@ SQLRETURN Connect(Connection& conn, const SQLCHAR* szDSN, SQLSMALLINT cbDSN, con
 
 SQLRETURN Disconnect(Connection& conn) {
     conn.extensionsSetting[0] = '\0';
+    ForgetCancelKey(conn);
     DisconnectRequest request;
     int status = STATUS_INTERNAL;
     int32_t rc = request.Exchange(status, conn.transport);

@@ -1,7 +1,9 @@
 #include "connect/connection.h"
 
 #include <cstring>
+#include <mutex>
 
+#include "core/handle_table.h"
 #include "protocol/outcome.h"
 
 namespace vordo {
@@ -18,6 +20,15 @@ Connection::~Connection() {
     errors.DeleteAll();
     // Nothing secret outlives the object.
     memset(password, 0, sizeof password);
+    memset(cancelKey, 0, sizeof cancelKey);
+}
+
+void SetCancelKey(Connection& connection, const char* key) {
+    std::lock_guard<std::mutex> registry(RegistryMutex());
+    memset(connection.cancelKey, 0, sizeof connection.cancelKey);
+    size_t n = strlen(key);
+    if (n == kCancelKeyDigits)
+        memcpy(connection.cancelKey, key, n);
 }
 
 int MapOutcome(Connection& connection, int32_t returnCode, int status) {

@@ -56,6 +56,8 @@ public:
     Extensions extensions;
     // What the server reported of itself (server-facts), once asked.
     ServerFactList facts;
+    // The server session's cancel key while cancel is in use, else empty.
+    char cancelKey[kCancelKeyDigits + 1] = {};
     // The data source key or keyword Extensions: "No" turns them all off.
     char extensionsSetting[8] = {};
     String currentQualifier;
@@ -82,6 +84,12 @@ public:
     // transport, as the members' reverse declaration order does.
     ~Connection() override;
 };
+
+// The key is read by SQLCancel from another thread without the call lock,
+// so it changes only under the handle table's mutex. Forgetting wipes it:
+// it is worth nothing after its session and shown nowhere.
+void SetCancelKey(Connection& connection, const char* key);
+inline void ForgetCancelKey(Connection& connection) { SetCancelKey(connection, ""); }
 
 // The outcome of an exchange on the connection's transport: records go to
 // the connection; the error request carries statement id 0.

@@ -147,8 +147,11 @@ SQLRETURN SetConnectOption(Connection& conn, SQLUSMALLINT option, SQLULEN vParam
         return SQL_SUCCESS;
     case SQL_QUIET_MODE: conn.quietMode = static_cast<uintptr_t>(vParam); return SQL_SUCCESS;
     case SQL_PACKET_SIZE: return Push(conn, diag::kPacketSize);
-    // The server does not yet end a statement that runs too long.
-    case SQL_QUERY_TIMEOUT: conn.queryTimeout = 0; return vParam ? Changed(conn) : SQL_SUCCESS;
+    // A server without query-timeout does not end a statement that runs
+    // too long; with it, statements allocated later take the value.
+    case SQL_QUERY_TIMEOUT:
+        conn.queryTimeout = conn.extensions.queryTimeout ? value : 0;
+        return vParam && !conn.extensions.queryTimeout ? Changed(conn) : SQL_SUCCESS;
     case SQL_KEYSET_SIZE: return Push(conn, diag::kKeysetCursors);
     case SQL_SIMULATE_CURSOR: return Push(conn, diag::kSimulatedCursors);
     default:

@@ -23,21 +23,24 @@ public:
             departures = lock_->departures.load(std::memory_order_relaxed);
         }
         lock_->mutex.lock();
+        previous_ = lock_->running.load(std::memory_order_relaxed);
         if (lock_->departures.load(std::memory_order_relaxed) == departures) {
             object_ = found;
-            return;
+        } else {
+            // A handle under this lock was freed while this thread waited: maybe this one.
+            std::lock_guard<std::mutex> registry(LookupMutex(handle));
+            found = FindRegistered(handle, kind);
+            if (found && found->lock == lock_)
+                object_ = found;
         }
-        // A handle under this lock was freed while this thread waited: maybe this one.
-        std::lock_guard<std::mutex> registry(LookupMutex(handle));
-        found = FindRegistered(handle, kind);
-        if (found && found->lock == lock_)
-            object_ = found;
+        lock_->running.store(object_, std::memory_order_release);
     }
 
     ~CallGuard() {
         if (!lock_)
             return;
         CallLock* lock = lock_;
+        lock->running.store(previous_, std::memory_order_release);
         lock->mutex.unlock();
         if (lock->pins.fetch_sub(1, std::memory_order_acq_rel) == 1 && lock->unlinked.load(std::memory_order_acquire))
             delete lock->owner;
@@ -51,6 +54,7 @@ public:
 private:
     CallLock* lock_ = nullptr;
     HandleObject* object_ = nullptr;
+    const HandleObject* previous_ = nullptr;  // of a call this one runs inside
 };
 
 }  // namespace vordo

@@ -20,6 +20,9 @@ struct CallLock {
     std::atomic<unsigned> departures{0};
     std::atomic<bool> unlinked{false};  // owner left the registry: delete at the last unpin
     HandleObject* owner = nullptr;      // the connection the lock belongs to
+    // The handle whose call holds the lock, for SQLCancel from another
+    // thread, which must not wait for the lock to learn it.
+    std::atomic<const HandleObject*> running{nullptr};
 };
 
 // The lock of environment calls: AllocConnect, FreeEnv, SQLError on an henv.

@@ -3,6 +3,7 @@
 
 #include "connect/connection.h"
 #include "core/diagnostics.h"
+#include "statements/cancel.h"
 #include "statements/execution.h"
 #include "statements/lifecycle.h"
 #include "statements/statement.h"
@@ -22,8 +23,14 @@ SQLRETURN SQLFreeStmt(SQLHSTMT hstmt, SQLUSMALLINT fOption) {
 }
 
 SQLRETURN SQLCancel(SQLHSTMT hstmt) {
-    return ApiCall<Statement>(hstmt, Entry("SQLCancel: hstmt=0x%08lx", Hex(hstmt)),
-                              [](Statement& stmt) { return Cancel(stmt); });
+    if (TraceOn('A', 2))
+        TraceLine('A', 2, "SQLCancel: hstmt=0x%08lx", Hex(hstmt));
+    // A call running on another thread is interrupted on the server; the
+    // close below would wait for that call to end.
+    if (CancelRunningCall(hstmt))
+        return static_cast<SQLRETURN>(TraceReturnCode(SQL_SUCCESS));
+    return ApiCall<Statement>(
+        hstmt, [] {}, [](Statement& stmt) { return Cancel(stmt); });
 }
 
 SQLRETURN SQLSetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCursor) {

@@ -15,6 +15,7 @@
 #include "core/memory.h"
 #include "core/trace.h"
 #include "platform/message_box.h"
+#include "protocol/extensions.h"
 #include "core/profile.h"
 #include "resources/socket_errors.h"
 
@@ -168,7 +169,7 @@ bool ClibConnection::FailConnect(const char* text) {
     return false;
 }
 
-bool ClibConnection::InitiateConnection(const char* server, const char* service) {
+bool ClibConnection::InitiateConnection(const char* server, const char* service, uint32_t timeoutSeconds) {
     server = server ? server : "";
     service = service ? service : "";
     TraceLine('N', 2, "ClibConnection::InitiateConnection: server=\"%s\", service=\"%s\"", server, service);
@@ -180,6 +181,12 @@ bool ClibConnection::InitiateConnection(const char* server, const char* service)
     TraceSocketLibrary();
     if (!OpenSocket())
         return false;
+    if (timeoutSeconds > 0) {
+        // On Linux the send timeout bounds connect() too.
+        struct timeval limit = {static_cast<time_t>(timeoutSeconds), 0};
+        setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+        setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    }
     // The socket comes first: a failure to make one is reported before any
     // name is looked at.
     char text[512];
@@ -283,8 +290,17 @@ bool ClibConnection::Read(void* buffer, uint32_t length) {
         TraceLine('N', 0, "recv() returned EOF.");
         return false;
     }
-    if (TraceOn('N', 3))
-        TraceDump("ClibConnection::Read()", bytes, received > kTraceDumpLimit ? kTraceDumpLimit : received);
+    if (TraceOn('N', 3)) {
+        // A connect reply carries the session's cancel key: never dumped.
+        uint32_t shown = received > kTraceDumpLimit ? kTraceDumpLimit : received;
+        char* copy = static_cast<char*>(AllocateMemory(shown));
+        if (copy) {
+            memcpy(copy, bytes, shown);
+            MaskCancelKey(copy, shown);
+            TraceDump("ClibConnection::Read()", copy, shown);
+            FreeMemory(copy);
+        }
+    }
     if (received < length) {
         TraceLine('N', 0, "recv() failed: Truncation.");
         return false;

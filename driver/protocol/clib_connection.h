@@ -16,8 +16,9 @@ public:
     ClibConnection& operator=(const ClibConnection&) = delete;
 
     // server: host name or dotted IPv4 address; service: service name or
-    // decimal port number.
-    bool InitiateConnection(const char* server, const char* service);
+    // decimal port number. timeoutSeconds, when not 0, bounds the connect
+    // and every later send and receive.
+    bool InitiateConnection(const char* server, const char* service, uint32_t timeoutSeconds = 0);
     // Receives exactly length bytes. Short reads receive what the socket
     // holds and keep the surplus, so a reply's header and body usually
     // arrive with one receive.

@@ -6,6 +6,7 @@
 
 #include "core/memory.h"
 #include "core/trace.h"
+#include "protocol/extensions.h"
 #include "protocol/status.h"
 
 namespace vordo {
@@ -23,6 +24,18 @@ void TraceText(Eid id, const char* suffix, const char* text) {
         return;
     char name[64];
     snprintf(name, sizeof name, "%s%s", ElementIdName(id), suffix);
+    if (id == Eid::versionElement && strstr(text, kCancelKeyMarker)) {
+        // The connect reply's cancel key is a secret like a password.
+        size_t length = strlen(text);
+        char* masked = static_cast<char*>(AllocateMemory(length + 1));
+        if (masked) {
+            memcpy(masked, text, length + 1);
+            MaskCancelKey(masked, static_cast<uint32_t>(length));
+        }
+        TraceStringArg('P', 2, name, masked ? masked : kPasswordMask);
+        FreeMemory(masked);
+        return;
+    }
     TraceStringArg('P', 2, name, id == Eid::password ? kPasswordMask : text);
 }
 

@@ -17,13 +17,15 @@ struct Extensions {
     uint16_t blockFetch = 0;    // "block-fetch": BlockFetchRequest (45)
     uint16_t longText = 0;      // "long-text": LongPrepareRequest (46), LongExecDirectRequest (47)
     uint16_t batchExecute = 0;  // "batch-execute": BatchExecuteRequest (48)
-    uint16_t catalogs = 0;      // "catalogs": the catalog requests 54 to 58
-    uint16_t serverFacts = 0;   // "server-facts": ServerFactsRequest (59)
+    uint16_t cancel = 0;         // "cancel": CancelRequest (52), with the session's cancel key
+    uint16_t queryTimeout = 0;   // "query-timeout": QueryTimeoutRequest (53)
+    uint16_t catalogs = 0;       // "catalogs": the catalog requests 54 to 58
+    uint16_t serverFacts = 0;    // "server-facts": ServerFactsRequest (59)
     uint16_t describeParam = 0;  // "describe-param": DescribeParamRequest (60)
 
     bool Any() const {
-        return blockFetch != 0 || longText != 0 || batchExecute != 0 || catalogs != 0 || serverFacts != 0 ||
-               describeParam != 0;
+        return blockFetch != 0 || longText != 0 || batchExecute != 0 || cancel != 0 || queryTimeout != 0 ||
+               catalogs != 0 || serverFacts != 0 || describeParam != 0;
     }
 };
 
@@ -31,9 +33,19 @@ struct Extensions {
 inline constexpr uint16_t kBlockFetchVersion = 1;
 inline constexpr uint16_t kLongTextVersion = 1;
 inline constexpr uint16_t kBatchExecuteVersion = 1;
+inline constexpr uint16_t kCancelVersion = 1;
+inline constexpr uint16_t kQueryTimeoutVersion = 1;
 inline constexpr uint16_t kCatalogsVersion = 1;
 inline constexpr uint16_t kServerFactsVersion = 1;
 inline constexpr uint16_t kDescribeParamVersion = 1;
+
+// The session's cancel key follows the extensions line on a line of its
+// own: the marker, then kCancelKeyDigits lowercase hexadecimal digits (128
+// bits from the server's random source). It is a secret: never shown as
+// the version, traced or logged.
+inline constexpr char kCancelKeyMarker[] = "\nvordo-cancel-key: ";
+inline constexpr uint32_t kCancelKeyDigits = 32;
+inline constexpr uint32_t kCancelKeyBytes = kCancelKeyDigits / 2;
 
 // The most bytes of parameter sets the driver puts in one batch request
 // (one set beyond it goes alone), and the least request frame limit with
@@ -49,8 +61,15 @@ const char* OfferedExtensionsText(bool batchExecute = true);
 // version an application is shown (the text before the marker) and fills
 // named with what the server offers and this build speaks, each at the
 // lower of the two versions. Unknown names and malformed entries are
-// skipped.
-uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named);
+// skipped. The list ends at a line feed or the end of the text. With key,
+// a well-formed cancel key line is copied into it (terminated; empty when
+// there is none), and cancel counts as offered only with a key.
+uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named,
+                           char (*key)[kCancelKeyDigits + 1] = nullptr);
+
+// Overwrites with '*' the digits of a cancel key line in the first length
+// bytes of bytes, for the trace.
+void MaskCancelKey(char* bytes, uint32_t length);
 
 // "block-fetch/1" and so on, or "none", into out (cut to size - 1).
 void ExtensionsText(const Extensions& e, char* out, uint32_t size);

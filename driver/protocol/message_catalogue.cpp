@@ -68,6 +68,10 @@ constexpr MessageLayout kLayouts[] = {
      kDescription},
     {48, "BatchExecuteRequest", false, kStatementId, One(E::parameterSets),
      {7, {E::rowCounts, E::batchEnd, E::sqlstate, E::errorCode, E::errorText, E::fileName, E::lineNumber}}},
+    // The first and only request of a connection of its own; the key
+    // travels where a password would, masked in the trace as one.
+    {52, "CancelRequest", false, kStatementId, One(E::password), kNone},
+    VORDO_OPTION(53, QueryTimeoutRequest, queryTimeout),
     // catalogs: a procedure's qualifier, owner and name travel in the table's elements.
     {54, "PrimaryKeysRequest", true, kStatementId, {3, {E::tableQualifier, E::tableOwner, E::tableName}},
      kDescription},

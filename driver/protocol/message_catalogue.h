@@ -63,6 +63,8 @@ struct MessageLayout {
     X(46, LongPrepareRequest)     \
     X(47, LongExecDirectRequest)  \
     X(48, BatchExecuteRequest)    \
+    X(52, CancelRequest)          \
+    X(53, QueryTimeoutRequest)    \
     X(54, PrimaryKeysRequest)     \
     X(55, ForeignKeysRequest)     \
     X(56, ProceduresRequest)      \

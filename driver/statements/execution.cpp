@@ -13,6 +13,7 @@
 #include "statements/lifecycle.h"
 #include "statements/parameter_markers.h"
 #include "statements/result_columns.h"
+#include "statements/statement_options.h"
 #include "statements/statement.h"
 #include "types/bound_parameter.h"
 #include "types/parameter_conversion.h"
@@ -307,12 +308,16 @@ SQLRETURN Prepare(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
 }
 
 SQLRETURN Execute(Statement& stmt) {
+    if (SendQueryTimeout(stmt) != SQL_SUCCESS)
+        return SQL_ERROR;
     if (UsesBatches(stmt))
         return RunBatches(stmt);
     return RunSets(stmt, [&] { return OpenExecution<ExecuteRequest>(stmt) ? SQL_SUCCESS : MemoryFailure(stmt); });
 }
 
 SQLRETURN ExecDirect(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
+    if (SendQueryTimeout(stmt) != SQL_SUCCESS)
+        return SQL_ERROR;
     stmt.resultColumns.DeleteAll();
     stmt.preparedMarkers = 0;
     String sql;

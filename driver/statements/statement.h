@@ -60,6 +60,8 @@ public:
     uint32_t maxRows = 0;
     uint32_t noscan = 0;  // SQL_NOSCAN_OFF
     uint32_t queryTimeout = 0;
+    // What the server statement has (query-timeout).
+    uint32_t serverQueryTimeout = 0;
     ResultColumnList resultColumns;  // empty: no result set
     // The column last found by number, where the next search starts when
     // the list is unchanged: callers go through wide results in order.

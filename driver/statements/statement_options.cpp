@@ -4,6 +4,7 @@
 #include <memory>
 #include <sqlext.h>
 
+#include "connect/connection.h"
 #include "core/diagnostics.h"
 #include "protocol/messages.h"
 #include "protocol/option_requests.h"
@@ -77,9 +78,16 @@ SQLRETURN SetStmtOption(Statement& stmt, SQLUSMALLINT option, SQLULEN vParam) {
     switch (option) {
     case SQL_KEYSET_SIZE: return Push(stmt, diag::kKeysetCursors);
     case SQL_SIMULATE_CURSOR: return Push(stmt, diag::kSimulatedCursors);
-    // The server does not yet end a statement that runs too long: no
-    // limit is what the statement gets.
-    case SQL_QUERY_TIMEOUT: stmt.queryTimeout = 0; return vParam ? Changed(stmt) : SQL_SUCCESS;
+    // A server without query-timeout does not end a statement that runs
+    // too long: no limit is what the statement gets. With it, the value
+    // goes to the server before the next execution.
+    case SQL_QUERY_TIMEOUT:
+        if (stmt.connection->extensions.queryTimeout) {
+            stmt.queryTimeout = Narrowed(option, vParam);
+            return SQL_SUCCESS;
+        }
+        stmt.queryTimeout = 0;
+        return vParam ? Changed(stmt) : SQL_SUCCESS;
     // Every call runs to its end before it returns.
     case SQL_ASYNC_ENABLE: return vParam != SQL_ASYNC_ENABLE_OFF ? Changed(stmt) : SQL_SUCCESS;
     case SQL_BIND_TYPE: stmt.bindType = vParam; return SQL_SUCCESS;
@@ -102,6 +110,19 @@ SQLRETURN SetStmtOption(Statement& stmt, SQLUSMALLINT option, SQLULEN vParam) {
     if (rc == SQL_SUCCESS && (used != value || value != vParam))
         return Changed(stmt);
     return rc;
+}
+
+SQLRETURN SendQueryTimeout(Statement& stmt) {
+    if (!stmt.connection->extensions.queryTimeout || stmt.queryTimeout == stmt.serverQueryTimeout)
+        return SQL_SUCCESS;
+    QueryTimeoutRequest request;
+    if (request.ConstructionFailed())
+        return Push(stmt, diag::kMemory);
+    request.queryTimeout()->value = stmt.queryTimeout;
+    SQLRETURN rc = StatementExchange(stmt, request);
+    if (rc == SQL_SUCCESS)
+        stmt.serverQueryTimeout = stmt.queryTimeout;
+    return rc == SQL_SUCCESS ? SQL_SUCCESS : SQL_ERROR;
 }
 
 SQLRETURN GetStmtOption(Statement& stmt, SQLUSMALLINT option, SQLPOINTER pvParam) {

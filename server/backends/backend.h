@@ -196,6 +196,14 @@ public:
     // An ODBC isolation level (1, 2, 4, 8, 16); false with the record when
     // the engine cannot serve it.
     virtual bool SetIsolation(int32_t level, ServerError& error);
+
+    // Called from another thread while the session's thread runs a
+    // request: the engine's work ends as soon as it can, failing with
+    // States::kOperationCanceled. An engine that cannot stop runs on.
+    virtual void Interrupt() {}
+    // Before each request, so that an interrupt that came too late for the
+    // last one stops nothing after it.
+    virtual void ClearInterrupt() {}
 };
 
 // The engine: opens connections, one per session.

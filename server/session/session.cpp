@@ -1,6 +1,8 @@
 #include "session/session.h"
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <cstring>
 #include <vector>
 
@@ -22,12 +24,48 @@ bool AllowedBeforeConnect(uint16_t code) {
     return code == vordo::ConnectRequest::kCode || code == vordo::ErrorRequest::kCode;
 }
 
+// Refused cancel keys are logged at most once a second, with the count
+// since the last line, so that a flood of guesses cannot flood the log.
+class RefusedKeys {
+public:
+    // True when a line is due now; missed: the refusals not logged before.
+    bool Due(unsigned long long& missed) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto now = std::chrono::steady_clock::now();
+        if (logged_ && now - last_ < std::chrono::seconds(1)) {
+            ++missed_;
+            return false;
+        }
+        logged_ = true;
+        last_ = now;
+        missed = missed_;
+        missed_ = 0;
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    bool logged_ = false;
+    std::chrono::steady_clock::time_point last_;
+    unsigned long long missed_ = 0;
+};
+
+RefusedKeys& Refusals() {
+    static RefusedKeys refusals;
+    return refusals;
+}
+
 }  // namespace
 
 std::string TextOf(const vordo::String& s) { return std::string(s.Text(), s.Length()); }
 
 ServerError UnknownStatement(uint32_t id) {
     return VORDAD_ERRORF(States::kGeneralError, 0, "statement %u does not exist in this session", id);
+}
+
+Session::~Session() {
+    if (cancel_)
+        cancels_.Unregister(cancel_);
 }
 
 void Session::Run(bool refused) {
@@ -109,6 +147,58 @@ bool Session::Serve() {
 }
 
 vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
+    // Held for the request: a disconnect lets go of the session's entry.
+    std::shared_ptr<CancelEntry> entry = cancel_;
+    if (!entry)
+        return Dispatch(m);
+    vordo::UInt32Element* idElement = m.statementId();
+    uint32_t id = idElement ? idElement->value : 0;
+    uint32_t timeout = 0;
+    if (ServerStatement* s = id ? FindStatement(id) : nullptr)
+        timeout = s->options.queryTimeout;
+    cancels_.Begin(*entry, id, timeout);
+    vordo::ReplyCode rc = Dispatch(m);
+    Interruption why = cancels_.End(*entry);
+    if (why != Interruption::None)
+        NameInterruption(m, id, why);
+    return rc;
+}
+
+// The engines report both a cancel and a timeout as a canceled statement;
+// the session knows which it was. A record of some other failure stands.
+void Session::NameInterruption(vordo::CQMessage& m, uint32_t id, Interruption why) {
+    const char* canceled = States::kOperationCanceled.Text();
+    ServerError named =
+        why == Interruption::Canceled
+            ? VORDAD_ERROR(States::kOperationCanceled, 0, "the statement was canceled")
+            : VORDAD_ERROR(States::kTimeoutExpired, 0, "the statement ran longer than its query timeout");
+    if (lastErrorId_ == id && lastError_.sqlstate == canceled)
+        lastError_ = named;
+    // Replies that carry their record themselves (a block, a batch).
+    vordo::StringElement* state = m.sqlstate();
+    if (state && TextOf(state->value) == canceled && m.MessageCode() != vordo::ErrorRequest::kCode)
+        PutRecord(m, named);
+}
+
+vordo::ReplyCode Session::Cancel(vordo::CQMessage& m) {
+    ended_ = true;
+    if (connection_)
+        return Fail(0, VORDAD_ERROR(States::kSequenceError, 0, "a cancel request needs a connection of its own"));
+    uint32_t id = m.statementId()->value;
+    uint64_t target = 0;
+    if (cancels_.Cancel(TextOf(m.password()->value), id, target)) {
+        log_.Line("session %llu: cancel request for statement %u of session %llu",
+                  static_cast<unsigned long long>(number_), id, static_cast<unsigned long long>(target));
+        return vordo::kReplySuccess;
+    }
+    unsigned long long missed = 0;
+    if (Refusals().Due(missed))
+        log_.Line("session %llu: cancel request refused: not a session's key (%llu more refused since the last line)",
+                  static_cast<unsigned long long>(number_), missed);
+    return Fail(0, VORDAD_ERROR(States::kInvalidAuthorization, 0, "not a session's cancel key"));
+}
+
+vordo::ReplyCode Session::Dispatch(vordo::CQMessage& m) {
     struct Entry {
         uint16_t code;
         Handler handler;
@@ -156,6 +246,8 @@ vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
         if (code != vordo::ErrorRequest::kCode)
             return Fail(0, VORDAD_ERROR(States::kInvalidAuthorization, 0, "the login was refused"));
     }
+    if (code == vordo::CancelRequest::kCode)
+        return Cancel(m);
     if (!connection_ && !AllowedBeforeConnect(code)) {
         vordo::UInt32Element* id = m.statementId();
         return Fail(id ? id->value : 0,
@@ -241,6 +333,12 @@ vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {
     // batches only when the frame limit holds the largest the driver sends.
     std::string version =
         backend_->Version() + vordo::OfferedExtensionsText(options_.maxFrame >= vordo::kBatchFrameNeeded);
+    // The key, on its own line after the list, for this session alone.
+    std::string key;
+    cancel_ = cancels_.Register(number_, connection_.get(), key);
+    if (cancel_)
+        version += vordo::kCancelKeyMarker + key;
+    std::fill(key.begin(), key.end(), '\0');
     m.versionElement()->value.SetString(version.c_str(), static_cast<int32_t>(version.size()));
     vordo::NativeLengthValuesElement* lengths = m.nativeLengthValues();
     for (int i = 0; i < vordo::NativeLengthValuesElement::kCount; ++i)
@@ -249,6 +347,9 @@ vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {
 }
 
 vordo::ReplyCode Session::Disconnect(vordo::CQMessage&) {
+    if (cancel_)
+        cancels_.Unregister(cancel_);
+    cancel_.reset();
     statements_.clear();
     connection_.reset();
     ended_ = true;

@@ -19,6 +19,7 @@
 #include "options.h"
 #include "protocol/reply_code.h"
 #include "server_log.h"
+#include "session/cancel_registry.h"
 #include "session/server_statement.h"
 #include "session/session_socket.h"
 #include "session/value_scratch.h"
@@ -38,14 +39,18 @@ class Session {
 public:
     // fromLoopback: the peer's address is a loopback address.
     Session(uint64_t number, int fd, bool fromLoopback, Databases& databases, const LoginPolicy& policy,
-            const ServerOptions& options, ServerLog& log)
+            const ServerOptions& options, ServerLog& log, CancelRegistry& cancels)
         : number_(number),
           socket_(fd, options.idleTimeoutSeconds),
           fromLoopback_(fromLoopback),
           databases_(databases),
           policy_(policy),
           options_(options),
-          log_(log) {}
+          log_(log),
+          cancels_(cancels) {}
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     // Serves the connection until it ends; refused: answer the login block
     // with "server busy" and end.
@@ -93,6 +98,12 @@ private:
     vordo::ReplyCode Prepare(vordo::CQMessage& m);
     vordo::ReplyCode RowCount(vordo::CQMessage& m);
     vordo::ReplyCode NotImplemented(vordo::CQMessage& m);
+    // The requests themselves, without the bracket of a running request.
+    vordo::ReplyCode Dispatch(vordo::CQMessage& m);
+    // The one request of a cancel connection; the session ends after it.
+    vordo::ReplyCode Cancel(vordo::CQMessage& m);
+    // The record of a request that was interrupted says why.
+    void NameInterruption(vordo::CQMessage& m, uint32_t id, Interruption why);
 
     // Catalog requests and the type catalogue.
     vordo::ReplyCode Tables(vordo::CQMessage& m);
@@ -141,6 +152,8 @@ private:
     Backend* backend_ = nullptr;
     const ServerOptions& options_;
     ServerLog& log_;
+    CancelRegistry& cancels_;
+    std::shared_ptr<CancelEntry> cancel_;  // while connected, when a key was made
 
     std::unique_ptr<BackendConnection> connection_;
     std::map<uint32_t, std::unique_ptr<ServerStatement>> statements_;

@@ -37,7 +37,8 @@ bool IsStatementOptionRequest(uint16_t code) {
     case vordo::NoscanRequest::kCode:
     case vordo::RetrieveDataRequest::kCode:
     case vordo::RowsetSizeRequest::kCode:
-    case vordo::UseBookmarksRequest::kCode: return true;
+    case vordo::UseBookmarksRequest::kCode:
+    case vordo::QueryTimeoutRequest::kCode: return true;
     }
     return false;
 }
@@ -63,6 +64,9 @@ vordo::ReplyCode ApplyStatementOption(vordo::CQMessage& m, StatementOptions& opt
         return vordo::kReplySuccess;
     case vordo::MaxRowsRequest::kCode:  // SQL_MAX_ROWS
         options.maxRows = m.maxRows()->value;
+        return vordo::kReplySuccess;
+    case vordo::QueryTimeoutRequest::kCode:  // SQL_QUERY_TIMEOUT, in seconds; 0: no limit
+        options.queryTimeout = m.queryTimeout()->value;
         return vordo::kReplySuccess;
     case vordo::NoscanRequest::kCode: {  // SQL_NOSCAN: the server passes the text to the engine as it is either way
         int32_t v = m.noscanOption()->value;

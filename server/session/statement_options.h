@@ -23,6 +23,8 @@ struct StatementOptions {
     uint32_t rowsetSize = 1;
     int32_t retrieveData = 1;  // SQL_RD_ON
     int32_t useBookmarks = 0;  // SQL_UB_OFF
+    // Seconds each request of the statement may run; 0: no limit.
+    uint32_t queryTimeout = 0;
 };
 
 // Whether code is one of the option requests.

@@ -103,6 +103,8 @@ ScriptedPeer::~ScriptedPeer() {
     }
     if (thread_.joinable())
         thread_.join();
+    for (std::thread& t : sideThreads_)
+        t.join();
     for (int fd : {listener_, wake_[0], wake_[1]})
         if (fd != -1)
             close(fd);
@@ -116,6 +118,11 @@ void ScriptedPeer::OnLogin(Action action) {
 void ScriptedPeer::WithoutLogin() {
     std::lock_guard<std::mutex> lock(mutex_);
     withLogin_ = false;
+}
+
+void ScriptedPeer::ServeConnectionsAtOnce() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    atOnce_ = true;
 }
 
 void ScriptedPeer::Then(Action action) {
@@ -259,11 +266,16 @@ void ScriptedPeer::Run() {
         int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
+        bool atOnce;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++connections_;
+            atOnce = atOnce_;
         }
-        Serve(fd);
+        if (atOnce)
+            sideThreads_.emplace_back([this, fd] { Serve(fd); });
+        else
+            Serve(fd);
     }
 }
 

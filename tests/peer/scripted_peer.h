@@ -1,7 +1,8 @@
 // A scripted server on 127.0.0.1 for the driver's tests: it answers the
 // 80-byte login block, then answers each request frame from a script, and
 // records every byte it receives. One client connection at a time; after a
-// connection ends it accepts the next.
+// connection ends it accepts the next (or, with ServeConnectionsAtOnce,
+// each on its own thread, for a client's second connection).
 #pragma once
 
 #include <condition_variable>
@@ -65,6 +66,9 @@ public:
     void OnLogin(Action action);
     // Without a login phase: requests are read from the first byte on.
     void WithoutLogin();
+    // Connections accepted while one is open are served at the same time;
+    // the script and the recorded frames are shared.
+    void ServeConnectionsAtOnce();
     // Queues the answer to the next request.
     void Then(Action action);
     // Answers requests with no queued action; without it they are closed.
@@ -90,6 +94,8 @@ private:
     int wake_[2] = {-1, -1};
     int port_ = 0;
     std::thread thread_;
+    std::vector<std::thread> sideThreads_;  // with ServeConnectionsAtOnce
+    bool atOnce_ = false;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;

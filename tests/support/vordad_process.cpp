@@ -122,18 +122,20 @@ bool VordadProcess::WaitForLog(const std::string& text) const {
     return false;
 }
 
-long VordadProcess::PeakMemoryKb() const {
+long VordadProcess::StatusField(const std::string& field) const {
     std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
     std::string key;
     while (in >> key) {
-        if (key == "VmHWM:") {
-            long kb = 0;
-            in >> kb;
-            return kb;
+        if (key == field + ":") {
+            long value = 0;
+            in >> value;
+            return value;
         }
     }
     return -1;
 }
+
+long VordadProcess::PeakMemoryKb() const { return StatusField("VmHWM"); }
 
 int VordadProcess::Stop(int signal) {
     if (pid_ > 0) {

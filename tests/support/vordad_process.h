@@ -44,6 +44,8 @@ public:
     bool WaitForLog(const std::string& text) const;
     // Peak resident memory of the server so far, from /proc, in KiB.
     long PeakMemoryKb() const;
+    // A number of /proc/PID/status ("Threads", "VmHWM"), -1 when absent.
+    long StatusField(const std::string& field) const;
     // Sends signal and waits; the exit status (-1 when it did not exit
     // normally). Later calls return the same status.
     int Stop(int signal = SIGTERM);

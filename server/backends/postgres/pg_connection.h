@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "backends/backend.h"
+#include "backends/postgres/pg_cancel.h"
 #include "backends/postgres/pg_statement.h"
 
 namespace vordad {
 
 class PgConnection : public BackendConnection {
 public:
-    explicit PgConnection(PGconn* conn) : conn_(conn) {}
+    explicit PgConnection(PGconn* conn) : conn_(conn), canceller_(conn) {}
     ~PgConnection() override;
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -47,6 +48,7 @@ public:
     bool SetIsolation(int32_t level, ServerError& error) override;
     // In read-only mode PostgreSQL refuses every change itself.
     bool ReadOnly() const { return readOnly_; }
+    void Interrupt() override { canceller_.Cancel(); }
 
     PGconn* Handle() const { return conn_; }
     // Frees the connection for a new command.
@@ -80,6 +82,7 @@ private:
     PGresult* PrepareDescribed(const std::string& name, const std::string& sql, ServerError& error);
 
     PGconn* conn_;
+    PgCanceller canceller_;
     PgStatement* streaming_ = nullptr;
     unsigned long long statementCounter_ = 0;
     std::vector<std::string> pendingDeallocate_;

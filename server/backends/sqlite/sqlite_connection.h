@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 #include "backends/backend.h"
 #include "backends/sqlite/sqlite_guard.h"
 #include "backends/sqlite/sqlite_statement_cache.h"
@@ -18,6 +20,7 @@ public:
     explicit SqliteConnection(sqlite3* db) : db_(db), cache_(db) {
         sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
         guard_.Install(db_);
+        sqlite3_progress_handler(db_, kProgressSteps, &SqliteConnection::Progress, this);
     }
     ~SqliteConnection() override;
     SqliteConnection(const SqliteConnection&) = delete;
@@ -43,7 +46,19 @@ public:
     }
     bool SetIsolation(int32_t level, ServerError& error) override;
 
+    // Through the progress handler rather than sqlite3_interrupt, whose
+    // flag lasts until every statement of the connection is reset: with
+    // another cursor open it would fail the statements that follow too.
+    void Interrupt() override { interrupted_.store(true, std::memory_order_relaxed); }
+    void ClearInterrupt() override { interrupted_.store(false, std::memory_order_relaxed); }
+
 private:
+    // Virtual machine steps between two looks at the flag: microseconds.
+    static constexpr int kProgressSteps = 1000;
+    static int Progress(void* self) {
+        return static_cast<SqliteConnection*>(self)->interrupted_.load(std::memory_order_relaxed) ? 1 : 0;
+    }
+
     // The statement object around a compiled statement, which it then owns.
     std::unique_ptr<BackendStatement> Hand(SqliteStatementCache::Compiled&& compiled, const std::string& sql,
                                            ServerError& error);
@@ -54,6 +69,7 @@ private:
 
     sqlite3* db_;
     SqliteGuard guard_;
+    std::atomic<bool> interrupted_{false};
     // Its statements end before the connection does, as every backend
     // statement ends before its connection.
     SqliteStatementCache cache_;

@@ -77,6 +77,17 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"max rows on the connection",
                   With<MaxRowsRequest>([](MaxRowsRequest& m) { m.maxRows()->value = 500; }),
                   "08 00 00 00 20 00 00 00 00 00 F4 01 00 00"},
+        FrameCase{"cancel statement 4 with its session's key", With<CancelRequest>([](CancelRequest& m) {
+                      m.statementId()->value = 4;
+                      m.password()->value.SetString("00112233445566778899aabbccddeeff");
+                  }),
+                  "26 00 00 00 34 00 04 00 00 00 20 00 30 30 31 31 32 32 33 33 34 34 35 35 36 36 37 37 38 38 39 39"
+                  " 61 61 62 62 63 63 64 64 65 65 66 66"},
+        FrameCase{"query timeout of 1 s on statement 3", With<QueryTimeoutRequest>([](QueryTimeoutRequest& m) {
+                      m.statementId()->value = 3;
+                      m.queryTimeout()->value = 1;
+                  }),
+                  "08 00 00 00 35 00 03 00 00 00 01 00 00 00"},
         FrameCase{"error request for statement 7", With<ErrorRequest>([](ErrorRequest& m) { m.SetStatementId(7); }),
                   "04 00 00 00 09 00 07 00 00 00"},
         FrameCase{"connect", With<ConnectRequest>([](ConnectRequest& m) {
@@ -126,7 +137,7 @@ TEST(Messages, GetTypeInfoForAllTypesIsTracedByName) {
 TEST(Messages, EveryClassHasItsCodeAndReturnCodeFirstInTheReply) {
     size_t count = 0;
     const MessageLayout* layouts = MessageLayouts(count);
-    EXPECT_EQ(count, 43u);
+    EXPECT_EQ(count, 45u);
     int describing = 0;
     for (size_t i = 0; i < count; ++i) {
         std::unique_ptr<CQMessage> m(CreateMessage(layouts[i].code));
@@ -376,6 +387,51 @@ TEST(Extensions, TheVersionTextNamesThemAndTheApplicationSeesTheRest) {
     std::string text = std::string("vordad") + OfferedExtensionsText();
     ReadServerVersion(text.c_str(), static_cast<uint32_t>(text.size()), offered);
     EXPECT_EQ(offered.blockFetch, kBlockFetchVersion) << "vordad names what this build speaks";
+}
+
+// The cancel key rides on the line after the list: taken only whole and
+// well formed, never part of the version shown, and cancel counts only
+// with it.
+TEST(Extensions, TheCancelKeyLineFollowsTheListAndNothingElseReadsIt) {
+    const std::string key = "0123456789abcdef0123456789abcdef";
+    struct Case {
+        std::string text;
+        bool keyTaken;
+        uint16_t queryTimeout;
+    } cases[] = {
+        {"v\nvordo-extensions: cancel/1 query-timeout/1\nvordo-cancel-key: " + key, true, 1},
+        {"v\nvordo-extensions: query-timeout/3 cancel/1\nvordo-cancel-key: " + key + "\nlater: x", true, 1},
+        {"v\nvordo-extensions: cancel/1\nvordo-cancel-key: " + key.substr(1), false, 0},            // short
+        {"v\nvordo-extensions: cancel/1\nvordo-cancel-key: " + key + "0", false, 0},                // long
+        {"v\nvordo-extensions: cancel/1\nvordo-cancel-key: " + key.substr(0, 31) + "G", false, 0},  // not hex
+        {"v\nvordo-extensions: cancel/1\nvordo-cancel-key: 0123456789ABCDEF0123456789ABCDEF", false, 0},
+        {"v\nvordo-extensions: cancel/1", false, 0},                                 // no key
+        {"v\nvordo-cancel-key: " + key + "\nvordo-extensions: cancel/1", false, 0},  // before the list
+    };
+    for (const Case& c : cases) {
+        Extensions named;
+        char taken[kCancelKeyDigits + 1] = "x";
+        uint32_t shown = ReadServerVersion(c.text.data(), static_cast<uint32_t>(c.text.size()), named, &taken);
+        EXPECT_EQ(std::string(c.text, 0, shown), "v") << c.text;
+        EXPECT_EQ(named.cancel, c.keyTaken ? 1 : 0) << c.text;
+        EXPECT_EQ(std::string(taken), c.keyTaken ? key : "") << c.text;
+        EXPECT_EQ(named.queryTimeout, c.queryTimeout) << c.text;
+    }
+    // A driver that reads no key does not use cancel; the list's other
+    // names still count (the key line is not a name).
+    std::string text = "v\nvordo-extensions: block-fetch/1 cancel/1\nvordo-cancel-key: " + key;
+    Extensions named;
+    ReadServerVersion(text.data(), static_cast<uint32_t>(text.size()), named);
+    EXPECT_EQ(named.cancel, 0);
+    EXPECT_EQ(named.blockFetch, 1);
+
+    std::string masked = text;
+    MaskCancelKey(&masked[0], static_cast<uint32_t>(masked.size()));
+    EXPECT_EQ(masked, "v\nvordo-extensions: block-fetch/1 cancel/1\nvordo-cancel-key: " + std::string(32, '*'));
+    char listed[160];
+    named.cancel = named.queryTimeout = 1;
+    ExtensionsText(named, listed, sizeof listed);
+    EXPECT_STREQ(listed, "block-fetch/1 cancel/1 query-timeout/1");
 }
 
 }  // namespace

@@ -1,0 +1,36 @@
+#include "protocol/cancel_request.h"
+
+#include <cstring>
+
+#include "core/trace.h"
+#include "protocol/clib_connection.h"
+#include "protocol/little_endian.h"
+#include "protocol/login_block.h"
+#include "protocol/messages.h"
+#include "protocol/reply_code.h"
+#include "protocol/status.h"
+
+namespace vordo {
+
+bool SendCancelRequest(const char* server, const char* service, uint32_t timeoutSeconds, const char* key,
+                       uint32_t statementId) {
+    CancelRequest request;
+    if (request.ConstructionFailed() || !request.password()->value.SetString(key, static_cast<int32_t>(strlen(key))))
+        return false;
+    request.SetStatementId(statementId);
+    ClibConnection link;
+    if (!link.InitiateConnection(server, service, timeoutSeconds))
+        return false;
+    char block[kLoginBlockSize];
+    BuildLoginBlock(block);
+    uint8_t answer[2];
+    bool ok = link.Write(block, kLoginBlockSize) && link.Read(answer, sizeof answer) && LoadU16(answer) == 0;
+    int status = STATUS_INTERNAL;
+    ok = ok && request.Exchange(status, link) == kReplySuccess && status == STATUS_SERVER;
+    link.ReleaseConnection();
+    TraceLine('P', 2, "cancel request for statement %lu: %s", static_cast<unsigned long>(statementId),
+              ok ? "taken" : "not delivered");
+    return ok;
+}
+
+}  // namespace vordo

@@ -1,0 +1,40 @@
+#include "statements/cancel.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "connect/connection.h"
+#include "core/handle_table.h"
+#include "protocol/cancel_request.h"
+#include "statements/statement.h"
+
+namespace vordo {
+
+bool CancelRunningCall(const void* hstmt) {
+    char server[sizeof Connection::server];
+    char service[sizeof Connection::service];
+    char key[kCancelKeyDigits + 1];
+    uint32_t timeout;
+    uint32_t statementId;
+    {
+        // Under the table's mutex the statement cannot be freed; what is
+        // read of it is fixed while a call of it runs and the key is set.
+        std::lock_guard<std::mutex> registry(RegistryMutex());
+        HandleObject* found = FindRegistered(hstmt, HandleKind::Statement);
+        if (!found || !found->lock || found->lock->running.load(std::memory_order_acquire) != found)
+            return false;
+        const Connection* conn = static_cast<Statement*>(found)->connection;
+        if (!conn || !conn->cancelKey[0])
+            return false;
+        memcpy(server, conn->server, sizeof server);
+        memcpy(service, conn->service, sizeof service);
+        memcpy(key, conn->cancelKey, sizeof key);
+        timeout = conn->loginTimeout;
+        statementId = static_cast<Statement*>(found)->serverId;
+    }
+    bool sent = SendCancelRequest(server, service, timeout, key, statementId);
+    memset(key, 0, sizeof key);
+    return sent;
+}
+
+}  // namespace vordo

@@ -1,0 +1,19 @@
+#include "backends/postgres/pg_cancel.h"
+
+namespace vordad {
+
+PgCanceller::~PgCanceller() {
+    if (cancel_)
+        PQfreeCancel(cancel_);
+}
+
+void PgCanceller::Cancel() {
+    if (!cancel_)
+        return;
+    // The failure text has nowhere to go: the running command then simply
+    // runs on, as it would without a cancel.
+    char error[256];
+    PQcancel(cancel_, error, sizeof error);
+}
+
+}  // namespace vordad

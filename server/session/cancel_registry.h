@@ -1,0 +1,77 @@
+// The cancel keys of the connected sessions and the requests they are
+// running: a cancel connection that holds a session's key interrupts that
+// session's running statement, and a watcher interrupts a request that
+// runs past its statement's query timeout. Both reach the engine only
+// through BackendConnection::Interrupt, only while the request runs.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backends/backend.h"
+#include "protocol/extensions.h"
+
+namespace vordad {
+
+// Why the running request was interrupted.
+enum class Interruption { None, Canceled, TimedOut };
+
+// One connected session, shared by its own thread and those that cancel.
+struct CancelEntry {
+    uint8_t key[vordo::kCancelKeyBytes] = {};  // fixed once registered
+    uint64_t session = 0;
+    std::mutex mutex;  // guards the members below
+    BackendConnection* connection = nullptr;
+    bool busy = false;
+    uint32_t statement = 0;  // of the request in progress; 0 for none
+    bool hasDeadline = false;
+    std::chrono::steady_clock::time_point deadline;
+    Interruption reason = Interruption::None;
+};
+
+class CancelRegistry {
+public:
+    CancelRegistry();
+    ~CancelRegistry();
+    CancelRegistry(const CancelRegistry&) = delete;
+    CancelRegistry& operator=(const CancelRegistry&) = delete;
+
+    // A new key for the session's connection, its digits into hexKey; null
+    // when the system's random source fails (the session then offers no
+    // key and cannot be canceled).
+    std::shared_ptr<CancelEntry> Register(uint64_t session, BackendConnection* connection, std::string& hexKey);
+    // Afterwards nothing interrupts the connection: it may be closed.
+    void Unregister(const std::shared_ptr<CancelEntry>& entry);
+
+    // The request of a cancel connection: digits is the key's text. True
+    // when it is some session's key (whatever was running); that session's
+    // number goes to session. The running request is interrupted when its
+    // statement is statementId, or with statementId 0 whatever it is.
+    bool Cancel(const std::string& digits, uint32_t statementId, uint64_t& session);
+
+    // Around each request of a session; timeoutSeconds 0 for no deadline.
+    void Begin(CancelEntry& entry, uint32_t statementId, uint32_t timeoutSeconds);
+    // Why the request was interrupted, if it was.
+    Interruption End(CancelEntry& entry);
+
+private:
+    void Watch();
+
+    std::mutex mutex_;  // before any entry's mutex, never after
+    std::condition_variable wake_;
+    uint64_t changes_ = 0;  // a deadline was set since the watcher looked
+    bool stopping_ = false;
+    std::vector<std::shared_ptr<CancelEntry>> entries_;
+    std::thread watcher_;
+};
+
+// Equal in time independent of where the bytes differ.
+bool SameKey(const uint8_t* a, const uint8_t* b, size_t length);
+
+}  // namespace vordad
