@@ -79,7 +79,8 @@ namespace vordo {
     X(66, longStatement, LongString)                  \
     X(67, parameterSets, ParameterSets)               \
     X(68, rowCounts, RowCounts)                       \
-    X(69, batchEnd, Enumerated)
+    X(69, batchEnd, Enumerated)                       \
+    X(70, nativeStatement, LongString)
 
 // Element ids: Eid::statementId and so on.
 enum class Eid : uint8_t {
@@ -88,9 +89,9 @@ enum class Eid : uint8_t {
 #undef VORDO_ELEMENT_ID_ENUM
 };
 
-constexpr int kElementIdCount = 70;
+constexpr int kElementIdCount = 71;
 
-// The element's name as the trace shows it; "<unknown>" outside 0 to 69.
+// The element's name as the trace shows it; "<unknown>" outside 0 to 70.
 const char* ElementIdName(int id);
 inline const char* ElementIdName(Eid id) { return ElementIdName(static_cast<int>(id)); }
 

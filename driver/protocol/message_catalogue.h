@@ -62,7 +62,8 @@ struct MessageLayout {
     X(45, BlockFetchRequest)      \
     X(46, LongPrepareRequest)     \
     X(47, LongExecDirectRequest)  \
-    X(48, BatchExecuteRequest)
+    X(48, BatchExecuteRequest)    \
+    X(51, NativeSqlRequest)
 
 // Each code by the name of its class, for the few places that name a code
 // before the classes exist; elsewhere the class's own kCode says it.

@@ -142,6 +142,7 @@ vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
         {vordo::LongPrepareRequest::kCode, &Session::Prepare},
         {vordo::LongExecDirectRequest::kCode, &Session::ExecDirect},
         {vordo::BatchExecuteRequest::kCode, &Session::BatchExecute},
+        {vordo::NativeSqlRequest::kCode, &Session::NativeSql},
     };
     uint16_t code = m.MessageCode();
     if (refusedLogin_) {
@@ -228,12 +229,14 @@ vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {
         return Fail(0, std::move(error));
     }
     user_ = user;
-    log_.Line("session %llu: connected to data source \"%s\" as user \"%s\" (%s)", n, Printable(dataSource).c_str(),
-              Printable(user).c_str(), OutcomeText(outcome));
+    escapes_ = EscapeContext{backend_->Dialect(), user, dataSource};
     // The extensions vordad speaks follow the version, for the driver alone;
     // batches only when the frame limit holds the largest the driver sends.
-    std::string version =
-        backend_->Version() + vordo::OfferedExtensionsText(options_.maxFrame >= vordo::kBatchFrameNeeded);
+    const char* offered = vordo::OfferedExtensionsText(options_.maxFrame >= vordo::kBatchFrameNeeded);
+    log_.Line("session %llu: connected to data source \"%s\" as user \"%s\" (%s), offering extensions %s", n,
+              Printable(dataSource).c_str(), Printable(user).c_str(), OutcomeText(outcome),
+              offered + sizeof vordo::kExtensionsMarker);
+    std::string version = backend_->Version() + offered;
     m.versionElement()->value.SetString(version.c_str(), static_cast<int32_t>(version.size()));
     vordo::NativeLengthValuesElement* lengths = m.nativeLengthValues();
     for (int i = 0; i < vordo::NativeLengthValuesElement::kCount; ++i)

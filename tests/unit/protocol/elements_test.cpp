@@ -283,7 +283,8 @@ TEST(ElementIds, NamesAndClassesFollowTheIdTable) {
     EXPECT_STREQ(ElementIdName(62), "fetchBlock");
     EXPECT_STREQ(ElementIdName(66), "longStatement");
     EXPECT_STREQ(ElementIdName(69), "batchEnd");
-    EXPECT_STREQ(ElementIdName(70), "<unknown>");
+    EXPECT_STREQ(ElementIdName(70), "nativeStatement");
+    EXPECT_STREQ(ElementIdName(kElementIdCount), "<unknown>");
     for (int id = 0; id < kElementIdCount; ++id) {
         std::unique_ptr<CQElement> e(CreateElement(static_cast<Eid>(id)));
         EXPECT_EQ(e != nullptr, ElementIdHasClass(id)) << ElementIdName(id);
