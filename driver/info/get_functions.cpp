@@ -2,6 +2,7 @@
 
 #include <sqlext.h>
 
+#include "connect/connection.h"
 #include "core/trace.h"
 
 namespace vordo {
@@ -40,25 +41,33 @@ constexpr FunctionTable kFunctions;
 // The trace lists the functions up to SQLDrivers.
 constexpr SQLUSMALLINT kTracedFunctions = 71;
 
+// The table's answer, or on this connection's extensions for a function
+// only a server's extension provides.
+SQLUSMALLINT ProvidedOn(const Connection& conn, SQLUSMALLINT function) {
+    if (function == SQL_API_SQLNATIVESQL)
+        return conn.extensions.nativeSql ? SQL_TRUE : SQL_FALSE;
+    return FunctionProvided(function);
+}
+
 }  // namespace
 
 SQLUSMALLINT FunctionProvided(SQLUSMALLINT function) {
     return function < kFunctionCount ? kFunctions.flags[function] : SQLUSMALLINT{SQL_FALSE};
 }
 
-SQLRETURN GetFunctions(Connection&, SQLUSMALLINT function, SQLUSMALLINT* exists) {
+SQLRETURN GetFunctions(Connection& conn, SQLUSMALLINT function, SQLUSMALLINT* exists) {
     if (exists) {
         if (function == SQL_API_ALL_FUNCTIONS) {
             for (SQLUSMALLINT f = 0; f < kFunctionCount; ++f)
-                exists[f] = kFunctions.flags[f];
+                exists[f] = ProvidedOn(conn, f);
         } else {
-            *exists = FunctionProvided(function);
+            *exists = ProvidedOn(conn, function);
         }
     }
     if (TraceOn('A', 2)) {
         TraceLine('A', 2, "SQLGetFunctions: Results");
         for (SQLUSMALLINT f = 1; f <= kTracedFunctions; ++f)
-            TraceLine('A', 2, "    %s", kFunctions.flags[f] ? "TRUE" : "FALSE");
+            TraceLine('A', 2, "    %s", ProvidedOn(conn, f) ? "TRUE" : "FALSE");
     }
     return SQL_SUCCESS;
 }
