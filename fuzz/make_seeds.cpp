@@ -1,7 +1,7 @@
 // Writes a seed of every message, in both directions, into the seed folders:
 // the frames the protocol's own encoders make from typical values (a text,
-// a description of three columns, a row of three values, two parameters,
-// two parameter sets).
+// a long text with an escape clause, a description of three columns, a row
+// of three values, two parameters, two parameter sets).
 // Run after a change to the catalogue: make_seeds fuzz/seeds
 #include <cstdio>
 #include <memory>
@@ -74,6 +74,8 @@ void Fill(ElementList& list) {
         } else if (auto* counts = dynamic_cast<RowCountsElement*>(e)) {
             counts->Append(1);
             counts->Append(0);
+        } else if (auto* text = dynamic_cast<LongStringElement*>(e)) {
+            text->Set("SELECT {fn UCASE('a')}", 22);
         } else if (auto* one = dynamic_cast<FetchDataElement*>(e)) {
             one->Set(2, "abc", 4, false);
         } else if (auto* set = dynamic_cast<ParameterDataSetElement*>(e)) {
