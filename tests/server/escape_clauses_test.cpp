@@ -10,6 +10,7 @@
 
 #include "escapes/escape_clauses.h"
 #include "escapes/escape_functions.h"
+#include "support/files.h"
 
 namespace {
 
@@ -179,6 +180,30 @@ TEST(EscapeClauses, MasksAreOdbcsBitsOfTheTranslatedFunctions) {
         EXPECT_EQ(m.timeDate, timeDate);
         EXPECT_EQ(m.system, static_cast<uint32_t>(SQL_FN_SYS_USERNAME | SQL_FN_SYS_DBNAME | SQL_FN_SYS_IFNULL));
         EXPECT_EQ(m.convert, static_cast<uint32_t>(SQL_FN_CVT_CONVERT));
+    }
+}
+
+// docs/extensions.md lists every function with both engines' spellings.
+TEST(EscapeClauses, TheDocumentListsEveryFunctionAsTranslated) {
+    std::string document = vtest::ReadFile(VORDO_SOURCE_DIR "/docs/extensions.md");
+    auto cell = [](const std::string& t) {
+        std::string o;
+        for (char c : t)
+            o += c == '|' ? std::string("\\|") : std::string(1, c);
+        return "`" + o + "`";
+    };
+    size_t ns = 0, np = 0;
+    const vordad::EscapeFunction* sqlite = vordad::EscapeFunctions(kSqlite, ns);
+    const vordad::EscapeFunction* pg = vordad::EscapeFunctions(kPg, np);
+    ASSERT_EQ(ns, np) << "both engines translate the same functions";
+    for (size_t i = 0; i < ns; ++i) {
+        ASSERT_STREQ(sqlite[i].name, pg[i].name);
+        ASSERT_EQ(sqlite[i].arguments, pg[i].arguments);
+        std::string call = sqlite[i].name + std::string("(");
+        for (unsigned a = 1; a <= sqlite[i].arguments; ++a)
+            call += (a > 1 ? ", $" : "$") + std::to_string(a);
+        std::string row = "| " + cell(call + ")") + " | " + cell(sqlite[i].spelling) + " | " + cell(pg[i].spelling) + " |";
+        EXPECT_NE(document.find(row + "\n"), std::string::npos) << row;
     }
 }
 
