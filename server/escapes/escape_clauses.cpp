@@ -1,5 +1,6 @@
 #include "escapes/escape_clauses.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -14,6 +15,9 @@ namespace {
 constexpr int kMaxDepth = 64;
 // The most of the client's text an error message quotes.
 constexpr size_t kExcerpt = 40;
+// A function whose spelling repeats an argument doubles or triples what is
+// nested in it, so the translation is bounded: twice the text, or 16 MiB.
+constexpr size_t kLeastOutputLimit = 16u * 1024 * 1024;
 
 std::string Excerpt(const std::string& s) {
     if (s.size() <= kExcerpt)
@@ -83,7 +87,8 @@ bool IsTime(const std::string& s, size_t at) {
 
 class Translator {
 public:
-    Translator(const EscapeContext& context, const std::string& s) : c_(context), s_(s) {}
+    Translator(const EscapeContext& context, const std::string& s)
+        : c_(context), s_(s), limit_(std::max(kLeastOutputLimit, 2 * s.size())) {}
 
     bool Run(std::string& out) { return Segment(out, "", 0); }
     unsigned Clauses() const { return clauses_; }
@@ -311,8 +316,7 @@ private:
                 return Syntax("{fn CONVERT}: " + Excerpt(args[1]) +
                               " is not an ODBC type name (SQL_INTEGER, SQL_VARCHAR and so on)");
             args.pop_back();
-            Expand(spelling, args, out);
-            return true;
+            return Expand(spelling, args, out);
         }
         bool known = false;
         const EscapeFunction* f = FindEscapeFunction(c_.dialect, name, args.size(), known);
@@ -322,8 +326,7 @@ private:
                               (args.size() == 1 ? "" : "s"));
             return Syntax("unknown scalar function " + name + " in the escape clause " + clause);
         }
-        Expand(f->spelling, args, out);
-        return true;
+        return Expand(f->spelling, args, out);
     }
 
     // Whether an argument can stand in an expression without parentheses:
@@ -355,7 +358,7 @@ private:
         return false;
     }
 
-    void Expand(const char* spelling, const std::vector<std::string>& args, std::string& out) {
+    bool Expand(const char* spelling, const std::vector<std::string>& args, std::string& out) {
         for (const char* p = spelling; *p; ++p) {
             if (*p == '$' && p[1] >= '1' && p[1] <= '9' && static_cast<size_t>(p[1] - '1') < args.size()) {
                 const std::string& a = args[static_cast<size_t>(p[1] - '1')];
@@ -367,12 +370,19 @@ private:
             } else {
                 out += *p;
             }
+            if (out.size() > limit_) {
+                error = VORDAD_ERRORF(States::kGeneralError, 0,
+                                      "the escape clauses translate to more than %zu bytes", limit_);
+                return false;
+            }
         }
+        return true;
     }
 
     const EscapeContext& c_;
     const std::string& s_;
     size_t i_ = 0;
+    size_t limit_;
     unsigned markers_ = 0;
     unsigned clauses_ = 0;
 };

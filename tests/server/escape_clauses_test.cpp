@@ -138,6 +138,15 @@ TEST(EscapeClauses, DeepNestingIsRefusedNotFollowed) {
     EXPECT_EQ(Translate(kSqlite, "SELECT " + fine), "SELECT " + translated);
 }
 
+// A spelling that repeats its argument (WEEK uses it three times) cannot
+// make a small text grow without bound by nesting.
+TEST(EscapeClauses, RepeatedArgumentsCannotBlowTheTextUp) {
+    std::string nested = "d";
+    for (int i = 0; i < 40; ++i)
+        nested = "{fn WEEK(" + nested + ")}";
+    EXPECT_EQ(Translate(kSqlite, "SELECT " + nested).rfind("S1000 the escape clauses translate to more than", 0), 0u);
+}
+
 // Every function of each table, with the number of arguments it takes,
 // becomes a text of the engine without a '$' left over.
 TEST(EscapeClauses, EveryFunctionOfTheTablesExpands) {
