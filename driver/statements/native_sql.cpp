@@ -12,7 +12,9 @@ namespace vordo {
 
 namespace {
 
-SQLRETURN Push(Connection& conn, SQLRETURN rc, const Diag& d) { return static_cast<SQLRETURN>(VORDO_PUSH(conn, rc, d)); }
+SQLRETURN Push(Connection& conn, SQLRETURN rc, const Diag& d) {
+    return static_cast<SQLRETURN>(VORDO_PUSH(conn, rc, d));
+}
 
 }  // namespace
 

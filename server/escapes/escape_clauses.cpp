@@ -214,8 +214,9 @@ private:
         if (keyword == "escape") {
             std::string raw, content;
             if (!Literal(raw, content) || content.empty())
-                return Syntax("the escape clause {escape ...} takes the escape character as a literal, as in "
-                              "{escape '\\'}");
+                return Syntax(
+                    "the escape clause {escape ...} takes the escape character as a literal, as in "
+                    "{escape '\\'}");
             if (!Close(keyword))
                 return false;
             out += "ESCAPE " + raw;
@@ -371,8 +372,8 @@ private:
                 out += *p;
             }
             if (out.size() > limit_) {
-                error = VORDAD_ERRORF(States::kGeneralError, 0,
-                                      "the escape clauses translate to more than %zu bytes", limit_);
+                error = VORDAD_ERRORF(States::kGeneralError, 0, "the escape clauses translate to more than %zu bytes",
+                                      limit_);
                 return false;
             }
         }

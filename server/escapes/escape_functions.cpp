@@ -10,6 +10,7 @@ namespace {
 using G = FunctionGroup;
 
 // The bits of the information masks, as ODBC 2.0 numbers them.
+// clang-format off
 enum : uint32_t {
     kStrConcat = 0x1, kStrInsert = 0x2, kStrLeft = 0x4, kStrLtrim = 0x8, kStrLength = 0x10, kStrLocate = 0x20,
     kStrLcase = 0x40, kStrRepeat = 0x80, kStrReplace = 0x100, kStrRight = 0x200, kStrRtrim = 0x400,
@@ -30,18 +31,19 @@ enum : uint32_t {
 };
 enum : uint32_t { kSysUsername = 0x1, kSysDbname = 0x2, kSysIfnull = 0x4 };
 constexpr uint32_t kCvtConvert = 0x1;
+// clang-format on
 
 // Week of the year, weeks starting on Sunday and the week of 1 January
 // the first: from the day of the year (J, from 1) and of the week (W, 0
 // for Sunday).
 #define VORDO_WEEK(J, W) "((" J "-1+((" W "-" J "+1)%7+7)%7)/7+1)"
 
-#define SQLITE_PART(f) "CAST(strftime('" f "',$1) AS INTEGER)"
-#define SQLITE_DAY_NAME                                                                                         \
-    "(CASE " SQLITE_PART("%w") " WHEN 0 THEN 'Sunday' WHEN 1 THEN 'Monday' WHEN 2 THEN 'Tuesday' WHEN 3 THEN " \
+#define VORDO_SQLITE_PART(f) "CAST(strftime('" f "',$1) AS INTEGER)"
+#define VORDO_SQLITE_DAY_NAME \
+    "(CASE " VORDO_SQLITE_PART("%w") " WHEN 0 THEN 'Sunday' WHEN 1 THEN 'Monday' WHEN 2 THEN 'Tuesday' WHEN 3 THEN " \
     "'Wednesday' WHEN 4 THEN 'Thursday' WHEN 5 THEN 'Friday' WHEN 6 THEN 'Saturday' END)"
-#define SQLITE_MONTH_NAME                                                                                     \
-    "(CASE " SQLITE_PART("%m") " WHEN 1 THEN 'January' WHEN 2 THEN 'February' WHEN 3 THEN 'March' WHEN 4 THEN " \
+#define VORDO_SQLITE_MONTH_NAME \
+    "(CASE " VORDO_SQLITE_PART("%m") " WHEN 1 THEN 'January' WHEN 2 THEN 'February' WHEN 3 THEN 'March' WHEN 4 THEN " \
     "'April' WHEN 5 THEN 'May' WHEN 6 THEN 'June' WHEN 7 THEN 'July' WHEN 8 THEN 'August' WHEN 9 THEN "        \
     "'September' WHEN 10 THEN 'October' WHEN 11 THEN 'November' WHEN 12 THEN 'December' END)"
 
@@ -96,26 +98,26 @@ const EscapeFunction kSqlite[] = {
     {"NOW", G::TimeDate, kTdNow, 0, "datetime('now','localtime')"},
     {"CURDATE", G::TimeDate, kTdCurdate, 0, "date('now','localtime')"},
     {"CURTIME", G::TimeDate, kTdCurtime, 0, "time('now','localtime')"},
-    {"DAYOFMONTH", G::TimeDate, kTdDayOfMonth, 1, SQLITE_PART("%d")},
-    {"DAYOFWEEK", G::TimeDate, kTdDayOfWeek, 1, "(" SQLITE_PART("%w") "+1)"},
-    {"DAYOFYEAR", G::TimeDate, kTdDayOfYear, 1, SQLITE_PART("%j")},
-    {"MONTH", G::TimeDate, kTdMonth, 1, SQLITE_PART("%m")},
-    {"QUARTER", G::TimeDate, kTdQuarter, 1, "((" SQLITE_PART("%m") "+2)/3)"},
-    {"WEEK", G::TimeDate, kTdWeek, 1, VORDO_WEEK(SQLITE_PART("%j"), SQLITE_PART("%w"))},
-    {"YEAR", G::TimeDate, kTdYear, 1, SQLITE_PART("%Y")},
-    {"HOUR", G::TimeDate, kTdHour, 1, SQLITE_PART("%H")},
-    {"MINUTE", G::TimeDate, kTdMinute, 1, SQLITE_PART("%M")},
-    {"SECOND", G::TimeDate, kTdSecond, 1, SQLITE_PART("%S")},
-    {"DAYNAME", G::TimeDate, kTdDayName, 1, SQLITE_DAY_NAME},
-    {"MONTHNAME", G::TimeDate, kTdMonthName, 1, SQLITE_MONTH_NAME},
+    {"DAYOFMONTH", G::TimeDate, kTdDayOfMonth, 1, VORDO_SQLITE_PART("%d")},
+    {"DAYOFWEEK", G::TimeDate, kTdDayOfWeek, 1, "(" VORDO_SQLITE_PART("%w") "+1)"},
+    {"DAYOFYEAR", G::TimeDate, kTdDayOfYear, 1, VORDO_SQLITE_PART("%j")},
+    {"MONTH", G::TimeDate, kTdMonth, 1, VORDO_SQLITE_PART("%m")},
+    {"QUARTER", G::TimeDate, kTdQuarter, 1, "((" VORDO_SQLITE_PART("%m") "+2)/3)"},
+    {"WEEK", G::TimeDate, kTdWeek, 1, VORDO_WEEK(VORDO_SQLITE_PART("%j"), VORDO_SQLITE_PART("%w"))},
+    {"YEAR", G::TimeDate, kTdYear, 1, VORDO_SQLITE_PART("%Y")},
+    {"HOUR", G::TimeDate, kTdHour, 1, VORDO_SQLITE_PART("%H")},
+    {"MINUTE", G::TimeDate, kTdMinute, 1, VORDO_SQLITE_PART("%M")},
+    {"SECOND", G::TimeDate, kTdSecond, 1, VORDO_SQLITE_PART("%S")},
+    {"DAYNAME", G::TimeDate, kTdDayName, 1, VORDO_SQLITE_DAY_NAME},
+    {"MONTHNAME", G::TimeDate, kTdMonthName, 1, VORDO_SQLITE_MONTH_NAME},
 
     {"USERNAME", G::System, kSysUsername, 0, "$U"},
     {"DBNAME", G::System, kSysDbname, 0, "$D"},
     {"IFNULL", G::System, kSysIfnull, 2, "coalesce($1,$2)"},
 };
 
-#define PG_DATE_PART(f) "CAST(extract(" f " from CAST($1 AS date)) AS integer)"
-#define PG_TIME_PART(f) "CAST(floor(extract(" f " from CAST($1 AS time))) AS integer)"
+#define VORDO_PG_DATE_PART(f) "CAST(extract(" f " from CAST($1 AS date)) AS integer)"
+#define VORDO_PG_TIME_PART(f) "CAST(floor(extract(" f " from CAST($1 AS time))) AS integer)"
 
 const EscapeFunction kPostgres[] = {
     {"ASCII", G::String, kStrAscii, 1, "ascii($1)"},
@@ -166,16 +168,16 @@ const EscapeFunction kPostgres[] = {
     {"NOW", G::TimeDate, kTdNow, 0, "localtimestamp(0)"},
     {"CURDATE", G::TimeDate, kTdCurdate, 0, "current_date"},
     {"CURTIME", G::TimeDate, kTdCurtime, 0, "localtime(0)"},
-    {"DAYOFMONTH", G::TimeDate, kTdDayOfMonth, 1, PG_DATE_PART("day")},
-    {"DAYOFWEEK", G::TimeDate, kTdDayOfWeek, 1, "(" PG_DATE_PART("dow") "+1)"},
-    {"DAYOFYEAR", G::TimeDate, kTdDayOfYear, 1, PG_DATE_PART("doy")},
-    {"MONTH", G::TimeDate, kTdMonth, 1, PG_DATE_PART("month")},
-    {"QUARTER", G::TimeDate, kTdQuarter, 1, PG_DATE_PART("quarter")},
-    {"WEEK", G::TimeDate, kTdWeek, 1, VORDO_WEEK(PG_DATE_PART("doy"), PG_DATE_PART("dow"))},
-    {"YEAR", G::TimeDate, kTdYear, 1, PG_DATE_PART("year")},
-    {"HOUR", G::TimeDate, kTdHour, 1, PG_TIME_PART("hour")},
-    {"MINUTE", G::TimeDate, kTdMinute, 1, PG_TIME_PART("minute")},
-    {"SECOND", G::TimeDate, kTdSecond, 1, PG_TIME_PART("second")},
+    {"DAYOFMONTH", G::TimeDate, kTdDayOfMonth, 1, VORDO_PG_DATE_PART("day")},
+    {"DAYOFWEEK", G::TimeDate, kTdDayOfWeek, 1, "(" VORDO_PG_DATE_PART("dow") "+1)"},
+    {"DAYOFYEAR", G::TimeDate, kTdDayOfYear, 1, VORDO_PG_DATE_PART("doy")},
+    {"MONTH", G::TimeDate, kTdMonth, 1, VORDO_PG_DATE_PART("month")},
+    {"QUARTER", G::TimeDate, kTdQuarter, 1, VORDO_PG_DATE_PART("quarter")},
+    {"WEEK", G::TimeDate, kTdWeek, 1, VORDO_WEEK(VORDO_PG_DATE_PART("doy"), VORDO_PG_DATE_PART("dow"))},
+    {"YEAR", G::TimeDate, kTdYear, 1, VORDO_PG_DATE_PART("year")},
+    {"HOUR", G::TimeDate, kTdHour, 1, VORDO_PG_TIME_PART("hour")},
+    {"MINUTE", G::TimeDate, kTdMinute, 1, VORDO_PG_TIME_PART("minute")},
+    {"SECOND", G::TimeDate, kTdSecond, 1, VORDO_PG_TIME_PART("second")},
     {"DAYNAME", G::TimeDate, kTdDayName, 1, "to_char(CAST($1 AS date),'FMDay')"},
     {"MONTHNAME", G::TimeDate, kTdMonthName, 1, "to_char(CAST($1 AS date),'FMMonth')"},
 

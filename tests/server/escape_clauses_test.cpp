@@ -66,7 +66,8 @@ TEST(EscapeClauses, TranslatedTexts) {
         // outer joins and LIKE's escape
         {kSqlite, "SELECT * FROM {oj a LEFT OUTER JOIN b ON a.k = b.k}WHERE 1",
          "SELECT * FROM a LEFT OUTER JOIN b ON a.k = b.k WHERE 1"},
-        {kSqlite, "SELECT a FROM t WHERE a LIKE 'x\\_%' {escape '\\'}", "SELECT a FROM t WHERE a LIKE 'x\\_%' ESCAPE '\\'"},
+        {kSqlite, "SELECT a FROM t WHERE a LIKE 'x\\_%' {escape '\\'}",
+         "SELECT a FROM t WHERE a LIKE 'x\\_%' ESCAPE '\\'"},
         {kPg, "SELECT a FROM t WHERE a LIKE 'x!_%' {escape '!'}", "SELECT a FROM t WHERE a LIKE 'x!_%' ESCAPE '!'"},
         // procedures on PostgreSQL: its functions that return rows
         {kPg, "{call f(1, 'a')}", "SELECT * FROM f(1, 'a')"},
@@ -85,7 +86,8 @@ TEST(EscapeClauses, TranslatedTexts) {
         // never inside literals, quoted names or comments
         {kSqlite, "SELECT '{fn UCASE(x)}', \"{d\", [{}], `{`", "SELECT '{fn UCASE(x)}', \"{d\", [{}], `{`"},
         {kSqlite, "SELECT 1 -- {fn x}\n, 2 /* } */", "SELECT 1 -- {fn x}\n, 2 /* } */"},
-        {kPg, "SELECT '{1,2}'::int[], $$ {d $$, E'\\' {', /* /* } */ } */ 1", "SELECT '{1,2}'::int[], $$ {d $$, E'\\' {', /* /* } */ } */ 1"},
+        {kPg, "SELECT '{1,2}'::int[], $$ {d $$, E'\\' {', /* /* } */ } */ 1",
+         "SELECT '{1,2}'::int[], $$ {d $$, E'\\' {', /* /* } */ } */ 1"},
         {kPg, "SELECT {fn UCASE('a}b{c')}, ?", "SELECT upper('a}b{c'), $1"},
         {kSqlite, "SELECT {fn LENGTH('it''s')}", "SELECT length(rtrim('it''s',' '))"},
         // no clause: the text stays exactly as it came, markers and all
@@ -174,12 +176,12 @@ TEST(EscapeClauses, MasksAreOdbcsBitsOfTheTranslatedFunctions) {
                                 SQL_FN_STR_LOCATE_2 | SQL_FN_STR_LTRIM | SQL_FN_STR_REPEAT | SQL_FN_STR_REPLACE |
                                 SQL_FN_STR_RIGHT | SQL_FN_STR_RTRIM | SQL_FN_STR_SPACE | SQL_FN_STR_SUBSTRING |
                                 SQL_FN_STR_UCASE;
-        const uint32_t numeric =
-            SQL_FN_NUM_ABS | SQL_FN_NUM_ACOS | SQL_FN_NUM_ASIN | SQL_FN_NUM_ATAN | SQL_FN_NUM_ATAN2 |
-            SQL_FN_NUM_CEILING | SQL_FN_NUM_COS | SQL_FN_NUM_COT | SQL_FN_NUM_DEGREES | SQL_FN_NUM_EXP |
-            SQL_FN_NUM_FLOOR | SQL_FN_NUM_LOG | SQL_FN_NUM_LOG10 | SQL_FN_NUM_MOD | SQL_FN_NUM_PI | SQL_FN_NUM_POWER |
-            SQL_FN_NUM_RADIANS | SQL_FN_NUM_RAND | SQL_FN_NUM_ROUND | SQL_FN_NUM_SIGN | SQL_FN_NUM_SIN |
-            SQL_FN_NUM_SQRT | SQL_FN_NUM_TAN | SQL_FN_NUM_TRUNCATE;
+        const uint32_t numeric = SQL_FN_NUM_ABS | SQL_FN_NUM_ACOS | SQL_FN_NUM_ASIN | SQL_FN_NUM_ATAN |
+                                 SQL_FN_NUM_ATAN2 | SQL_FN_NUM_CEILING | SQL_FN_NUM_COS | SQL_FN_NUM_COT |
+                                 SQL_FN_NUM_DEGREES | SQL_FN_NUM_EXP | SQL_FN_NUM_FLOOR | SQL_FN_NUM_LOG |
+                                 SQL_FN_NUM_LOG10 | SQL_FN_NUM_MOD | SQL_FN_NUM_PI | SQL_FN_NUM_POWER |
+                                 SQL_FN_NUM_RADIANS | SQL_FN_NUM_RAND | SQL_FN_NUM_ROUND | SQL_FN_NUM_SIGN |
+                                 SQL_FN_NUM_SIN | SQL_FN_NUM_SQRT | SQL_FN_NUM_TAN | SQL_FN_NUM_TRUNCATE;
         const uint32_t timeDate = SQL_FN_TD_NOW | SQL_FN_TD_CURDATE | SQL_FN_TD_CURTIME | SQL_FN_TD_DAYOFMONTH |
                                   SQL_FN_TD_DAYOFWEEK | SQL_FN_TD_DAYOFYEAR | SQL_FN_TD_MONTH | SQL_FN_TD_QUARTER |
                                   SQL_FN_TD_WEEK | SQL_FN_TD_YEAR | SQL_FN_TD_HOUR | SQL_FN_TD_MINUTE |
@@ -211,7 +213,8 @@ TEST(EscapeClauses, TheDocumentListsEveryFunctionAsTranslated) {
         std::string call = sqlite[i].name + std::string("(");
         for (unsigned a = 1; a <= sqlite[i].arguments; ++a)
             call += (a > 1 ? ", $" : "$") + std::to_string(a);
-        std::string row = "| " + cell(call + ")") + " | " + cell(sqlite[i].spelling) + " | " + cell(pg[i].spelling) + " |";
+        std::string row =
+            "| " + cell(call + ")") + " | " + cell(sqlite[i].spelling) + " | " + cell(pg[i].spelling) + " |";
         EXPECT_NE(document.find(row + "\n"), std::string::npos) << row;
     }
 }

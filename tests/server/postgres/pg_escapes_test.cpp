@@ -38,8 +38,9 @@ protected:
 TEST_F(PgEscapes, TranslatedStatementsRun) {
     Exec("CREATE TABLE people (id integer, name varchar(20), born date, seen timestamp)");
     Exec("INSERT INTO people VALUES (1, 'ann', '1990-05-06', '2024-02-29 13:45:50')");
-    Exec("CREATE FUNCTION older_than(y integer) RETURNS SETOF people AS "
-         "$$ SELECT * FROM people WHERE extract(year from born) < y $$ LANGUAGE sql");
+    Exec(
+        "CREATE FUNCTION older_than(y integer) RETURNS SETOF people AS "
+        "$$ SELECT * FROM people WHERE extract(year from born) < y $$ LANGUAGE sql");
     struct Case {
         const char* sql;
         const char* want;
@@ -64,8 +65,8 @@ TEST_F(PgEscapes, TranslatedStatementsRun) {
 }
 
 TEST_F(PgEscapes, MarkersKeepTheirValuesWhenTheArgumentsSwapPlaces) {
-    std::vector<vordad::BoundValue> p = {{1, vordad::Value::Text("c")}, {2, vordad::Value::Text("abcabc")},
-                                         {3, vordad::Value::Int(4)}};
+    std::vector<vordad::BoundValue> p = {
+        {1, vordad::Value::Text("c")}, {2, vordad::Value::Text("abcabc")}, {3, vordad::Value::Int(4)}};
     EXPECT_EQ(One("SELECT {fn LOCATE(?, ?, ?)}", p), "6");
 }
 
