@@ -157,8 +157,14 @@ private:
         return true;
     }
 
+    // Whether a and b side by side would run together: two names into one,
+    // two literals or quoted names into one with a doubled quote inside.
+    bool RunTogether(char a, char b) const {
+        return (NameChar(c_.dialect, a) && NameChar(c_.dialect, b)) || (a == b && (a == '\'' || a == '"'));
+    }
+
     // At '{': the clause's translation, kept apart from the text around it
-    // by a blank where two names would otherwise run together.
+    // by a blank where the two would otherwise run together.
     bool Clause(std::string& out, int depth) {
         if (depth > kMaxDepth)
             return Syntax("escape clauses are nested more than " + std::to_string(kMaxDepth) + " deep");
@@ -166,10 +172,10 @@ private:
         if (!ClauseBody(t, depth))
             return false;
         ++clauses_;
-        if (!t.empty() && !out.empty() && NameChar(c_.dialect, out.back()) && NameChar(c_.dialect, t.front()))
+        if (!t.empty() && !out.empty() && RunTogether(out.back(), t.front()))
             out += ' ';
         out += t;
-        if (!t.empty() && NameChar(c_.dialect, t.back()) && NameAt(i_))
+        if (!t.empty() && i_ < s_.size() && RunTogether(t.back(), s_[i_]))
             out += ' ';
         return true;
     }

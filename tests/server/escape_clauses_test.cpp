@@ -63,6 +63,7 @@ TEST(EscapeClauses, TranslatedTexts) {
         {kPg, "SELECT {fn CONVERT('12', sql_varchar)}", "SELECT CAST('12' AS varchar)"},
         {kPg, "SELECT {fn CONVERT(x, SQL_DOUBLE)}", "SELECT CAST(x AS double precision)"},
         {kSqlite, "SELECT{fn PI()}", "SELECT pi()"},
+        {kSqlite, "SELECT 'a'{d '2024-01-01'}'b'", "SELECT 'a' '2024-01-01' 'b'"},
         // outer joins and LIKE's escape
         {kSqlite, "SELECT * FROM {oj a LEFT OUTER JOIN b ON a.k = b.k}WHERE 1",
          "SELECT * FROM a LEFT OUTER JOIN b ON a.k = b.k WHERE 1"},
