@@ -208,6 +208,13 @@ TEST_F(EscapeClauses, WithNoscanOnTheTextGoesToTheEngineAsItIs) {
     EXPECT_EQ(got.find("escape clause"), std::string::npos) << "the engine's own error: " << got;
     EXPECT_EQ(Value("SELECT '{fn UCASE(x)}'", true), "{fn UCASE(x)}");
     EXPECT_EQ(Value("SELECT {fn UCASE('a')}"), "A") << "the next statement scans again";
+
+    // The connection's default holds for the statements allocated after it.
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectOption(dbc, SQL_NOSCAN, SQL_NOSCAN_ON)));
+    got = Value("SELECT {fn UCASE('a')}");
+    EXPECT_EQ(got.rfind("error: ", 0), 0u) << got;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLSetConnectOption(dbc, SQL_NOSCAN, SQL_NOSCAN_OFF)));
+    EXPECT_EQ(Value("SELECT {fn UCASE('a')}"), "A");
 }
 
 TEST_F(EscapeClauses, MalformedClausesFailWithARecordThatNamesThem) {
