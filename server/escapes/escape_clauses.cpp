@@ -398,7 +398,7 @@ private:
 
 bool TranslateEscapes(const EscapeContext& context, std::string& text, ServerError& error) {
     // Most texts hold no brace at all.
-    if (text.find_first_of("{}") == std::string::npos)
+    if (text.find('{') == std::string::npos && text.find('}') == std::string::npos)
         return true;
     Translator t(context, text);
     std::string out;
