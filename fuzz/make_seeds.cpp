@@ -1,8 +1,8 @@
 // Writes a seed of every message, in both directions, into the seed folders:
 // the frames the protocol's own encoders make from typical values (a text,
-// a description of three columns, a row of three values, two parameters,
-// two parameter sets, a long statement), and of the replies whose end
-// carries a failure.
+// a long text with an escape clause, a description of three columns, a row
+// of three values, two parameters, two parameter sets), and of the replies
+// whose end carries a failure.
 // Run after a change to the catalogue: make_seeds fuzz/seeds
 #include <cstdio>
 #include <memory>
@@ -88,6 +88,8 @@ void Fill(ElementList& list) {
             uint32_t n = PutFact(bytes, {46, FactType::Int16, 2, nullptr, 0});
             n += PutFact(bytes + n, {29, FactType::Text, 0, "\"", 1});
             facts->Set(reinterpret_cast<const char*>(bytes), n);
+        } else if (auto* text = dynamic_cast<LongStringElement*>(e)) {
+            text->Set("SELECT {fn UCASE('a')}", 22);
         } else if (auto* one = dynamic_cast<FetchDataElement*>(e)) {
             one->Set(2, "abc", 4, false);
         } else if (auto* set = dynamic_cast<ParameterDataSetElement*>(e)) {

@@ -3,6 +3,7 @@
 
 #include "connect/connection.h"
 #include "statements/execution.h"
+#include "statements/native_sql.h"
 #include "statements/parameters.h"
 #include "statements/statement.h"
 
@@ -42,14 +43,15 @@ SQLRETURN SQLNumParams(SQLHSTMT hstmt, SQLSMALLINT* pcpar) {
                               [&](Statement& stmt) { return NumParams(stmt, pcpar); });
 }
 
-SQLRETURN SQLNativeSql(SQLHDBC hdbc, SQLCHAR* szSqlStrIn, SQLINTEGER cbSqlStrIn, SQLCHAR*, SQLINTEGER, SQLINTEGER*) {
+SQLRETURN SQLNativeSql(SQLHDBC hdbc, SQLCHAR* szSqlStrIn, SQLINTEGER cbSqlStrIn, SQLCHAR* szSqlStr,
+                       SQLINTEGER cbSqlStrMax, SQLINTEGER* pcbSqlStr) {
     return ApiCall<Connection>(
         hdbc,
         [=] {
             TraceLine('A', 2, "SQLNativeSql: hdbc=0x%08lx", Hex(hdbc));
             TraceApiArg("szSqlStrIn", reinterpret_cast<const char*>(szSqlStrIn), cbSqlStrIn);
         },
-        [&](Connection& conn) { return NativeSql(conn, szSqlStrIn, cbSqlStrIn); });
+        [&](Connection& conn) { return NativeSql(conn, szSqlStrIn, cbSqlStrIn, szSqlStr, cbSqlStrMax, pcbSqlStr); });
 }
 
 SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT ipar, SQLSMALLINT fParamType, SQLSMALLINT fCType,

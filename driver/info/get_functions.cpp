@@ -43,9 +43,13 @@ constexpr FunctionTable kFunctions;
 constexpr SQLUSMALLINT kServerCatalogs[] = {SQL_API_SQLPRIMARYKEYS, SQL_API_SQLFOREIGNKEYS, SQL_API_SQLPROCEDURES,
                                             SQL_API_SQLPROCEDURECOLUMNS, SQL_API_SQLCOLUMNPRIVILEGES};
 
+// The table's answer, or on this connection's extensions for a function
+// only a server's extension provides.
 SQLUSMALLINT Provided(const Connection& conn, SQLUSMALLINT function) {
     if (function >= kFunctionCount)
         return SQL_FALSE;
+    if (function == SQL_API_SQLNATIVESQL)
+        return conn.extensions.nativeSql ? SQL_TRUE : SQL_FALSE;
     if (conn.extensions.catalogs)
         for (SQLUSMALLINT f : kServerCatalogs)
             if (f == function)

@@ -1,4 +1,4 @@
-// The 75 element ids of the protocol (62 of the base protocol, then those
+// The 76 element ids of the protocol (62 of the base protocol, then those
 // of the negotiated extensions, docs/extensions.md), their names and their kinds. The id
 // never travels; it names the element in the trace and in the message table.
 #pragma once
@@ -84,7 +84,8 @@ namespace vordo {
     X(71, fkTableOwner, String)                       \
     X(72, fkTableName, String)                        \
     X(73, serverFacts, LongString)                    \
-    X(74, queryTimeout, UInt32)
+    X(74, queryTimeout, UInt32)                       \
+    X(75, nativeStatement, LongString)
 
 // Element ids: Eid::statementId and so on.
 enum class Eid : uint8_t {
@@ -93,9 +94,9 @@ enum class Eid : uint8_t {
 #undef VORDO_ELEMENT_ID_ENUM
 };
 
-constexpr int kElementIdCount = 75;
+constexpr int kElementIdCount = 76;
 
-// The element's name as the trace shows it; "<unknown>" outside 0 to 74.
+// The element's name as the trace shows it; "<unknown>" outside 0 to 75.
 const char* ElementIdName(int id);
 inline const char* ElementIdName(Eid id) { return ElementIdName(static_cast<int>(id)); }
 

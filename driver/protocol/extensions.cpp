@@ -10,6 +10,7 @@ namespace {
 constexpr char kBlockFetchName[] = "block-fetch";
 constexpr char kLongTextName[] = "long-text";
 constexpr char kBatchExecuteName[] = "batch-execute";
+constexpr char kNativeSqlName[] = "native-sql";
 constexpr char kCancelName[] = "cancel";
 constexpr char kQueryTimeoutName[] = "query-timeout";
 constexpr char kCatalogsName[] = "catalogs";
@@ -30,9 +31,9 @@ long Find(const char* text, uint32_t length, const char* needle) {
 }  // namespace
 
 const char* OfferedExtensionsText(bool batchExecute) {
-    return batchExecute ? "\nvordo-extensions: block-fetch/1 long-text/1 batch-execute/1 cancel/1 query-timeout/1"
-                          " catalogs/1 server-facts/1 describe-param/1"
-                        : "\nvordo-extensions: block-fetch/1 long-text/1 cancel/1 query-timeout/1"
+    return batchExecute ? "\nvordo-extensions: block-fetch/1 long-text/1 batch-execute/1 native-sql/1 cancel/1"
+                          " query-timeout/1 catalogs/1 server-facts/1 describe-param/1"
+                        : "\nvordo-extensions: block-fetch/1 long-text/1 native-sql/1 cancel/1 query-timeout/1"
                           " catalogs/1 server-facts/1 describe-param/1";
 }
 
@@ -81,6 +82,8 @@ uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named,
             named.longText = static_cast<uint16_t>(version < kLongTextVersion ? version : kLongTextVersion);
         else if (is(kBatchExecuteName))
             named.batchExecute = static_cast<uint16_t>(version < kBatchExecuteVersion ? version : kBatchExecuteVersion);
+        else if (is(kNativeSqlName))
+            named.nativeSql = static_cast<uint16_t>(version < kNativeSqlVersion ? version : kNativeSqlVersion);
         else if (is(kCancelName))
             named.cancel = static_cast<uint16_t>(version < kCancelVersion ? version : kCancelVersion);
         else if (is(kQueryTimeoutName))
@@ -138,6 +141,7 @@ void ExtensionsText(const Extensions& e, char* out, uint32_t size) {
     add(kBlockFetchName, e.blockFetch);
     add(kLongTextName, e.longText);
     add(kBatchExecuteName, e.batchExecute);
+    add(kNativeSqlName, e.nativeSql);
     add(kCancelName, e.cancel);
     add(kQueryTimeoutName, e.queryTimeout);
     add(kCatalogsName, e.catalogs);

@@ -68,6 +68,7 @@ constexpr MessageLayout kLayouts[] = {
      kDescription},
     {48, "BatchExecuteRequest", false, kStatementId, One(E::parameterSets),
      {7, {E::rowCounts, E::batchEnd, E::sqlstate, E::errorCode, E::errorText, E::fileName, E::lineNumber}}},
+    {51, "NativeSqlRequest", false, kNone, One(E::longStatement), One(E::nativeStatement)},
     // The first and only request of a connection of its own; the key
     // travels where a password would, masked in the trace as one.
     {52, "CancelRequest", false, kStatementId, One(E::password), kNone},

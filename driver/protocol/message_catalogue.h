@@ -63,6 +63,7 @@ struct MessageLayout {
     X(46, LongPrepareRequest)     \
     X(47, LongExecDirectRequest)  \
     X(48, BatchExecuteRequest)    \
+    X(51, NativeSqlRequest)       \
     X(52, CancelRequest)          \
     X(53, QueryTimeoutRequest)    \
     X(54, PrimaryKeysRequest)     \

@@ -357,11 +357,4 @@ SQLRETURN NumParams(Statement& stmt, SQLSMALLINT* pcpar) {
     return SQL_SUCCESS;
 }
 
-SQLRETURN NativeSql(Connection& conn, const SQLCHAR* text, SQLINTEGER length) {
-    String sql;
-    if (!sql.SetString(reinterpret_cast<const char*>(text), length))
-        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMemory));
-    return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kNativeSqlNotImplemented));
-}
-
 }  // namespace vordo

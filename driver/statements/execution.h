@@ -15,7 +15,6 @@ SQLRETURN Prepare(Statement& stmt, const SQLCHAR* text, SQLINTEGER length);
 SQLRETURN Execute(Statement& stmt);
 SQLRETURN ExecDirect(Statement& stmt, const SQLCHAR* text, SQLINTEGER length);
 SQLRETURN NumParams(Statement& stmt, SQLSMALLINT* pcpar);
-SQLRETURN NativeSql(Connection& conn, const SQLCHAR* text, SQLINTEGER length);
 // The number of parameter sets the next executions send, one request each,
 // and where the number of the set being executed is kept.
 SQLRETURN ParamOptions(Statement& stmt, SQLULEN crow, SQLULEN* pirow);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/sql_lexemes.h"
 #include "values/column_type.h"
 #include "errors/error_record.h"
 #include "values/value.h"
@@ -216,6 +217,8 @@ public:
     virtual std::unique_ptr<BackendConnection> Connect(ServerError& error) = 0;
     // Product name and version for the connect reply.
     virtual std::string Version() const = 0;
+    // Whose SQL the engine speaks, for the escape clauses' spellings.
+    virtual SqlDialect Dialect() const { return SqlDialect::Sqlite; }
 };
 
 }  // namespace vordad

@@ -57,11 +57,9 @@ uint32_t Lower(uint32_t a, uint32_t b) { return a == 0 ? b : b == 0 ? a : std::m
 
 }  // namespace
 
-std::string ServerFactBytes(const EngineFacts& engine, uint32_t maxStatement) {
+std::string ServerFactBytes(const EngineFacts& engine, const ScalarFunctionMasks& functions, uint32_t maxStatement) {
     FactWriter f;
-    // One row an item, by its ODBC number. The scalar function masks
-    // (SQL_NUMERIC_FUNCTIONS 49 to SQL_TIMEDATE_FUNCTIONS 52) belong here
-    // too, from the escape clauses vordad translates.
+    // One row an item, by its ODBC number.
     f.Text(17, engine.name);                                          // SQL_DBMS_NAME
     f.Text(18, engine.version);                                       // SQL_DBMS_VER
     f.Text(25, "N");                                                  // SQL_DATA_SOURCE_READ_ONLY
@@ -71,6 +69,10 @@ std::string ServerFactBytes(const EngineFacts& engine, uint32_t maxStatement) {
     f.Number16(33, engine.procedures ? engine.identifierLength : 0);  // SQL_MAX_PROCEDURE_NAME_LEN
     f.Number16(35, engine.identifierLength);                          // SQL_MAX_TABLE_NAME_LEN
     f.Number16(46, 2);                                                // SQL_TXN_CAPABLE: SQL_TC_ALL, DDL too
+    f.Number32(49, functions.numeric);                                // SQL_NUMERIC_FUNCTIONS
+    f.Number32(50, functions.string);                                 // SQL_STRING_FUNCTIONS
+    f.Number32(51, functions.system);                                 // SQL_SYSTEM_FUNCTIONS
+    f.Number32(52, functions.timeDate);                               // SQL_TIMEDATE_FUNCTIONS
     f.Number32(72, engine.isolations);                                // SQL_TXN_ISOLATION_OPTION
     f.Text(89, Keywords(engine));                                     // SQL_KEYWORDS
     f.Number16(97, engine.columnsInGroupBy);                          // SQL_MAX_COLUMNS_IN_GROUP_BY

@@ -232,6 +232,7 @@ vordo::ReplyCode Session::Dispatch(vordo::CQMessage& m) {
         {vordo::LongPrepareRequest::kCode, &Session::Prepare},
         {vordo::LongExecDirectRequest::kCode, &Session::ExecDirect},
         {vordo::BatchExecuteRequest::kCode, &Session::BatchExecute},
+        {vordo::NativeSqlRequest::kCode, &Session::NativeSql},
         {vordo::PrimaryKeysRequest::kCode, &Session::PrimaryKeys},
         {vordo::ForeignKeysRequest::kCode, &Session::ForeignKeys},
         {vordo::ProceduresRequest::kCode, &Session::Procedures},
@@ -327,12 +328,14 @@ vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {
         return Fail(0, std::move(error));
     }
     user_ = user;
-    log_.Line("session %llu: connected to data source \"%s\" as user \"%s\" (%s)", n, Printable(dataSource).c_str(),
-              Printable(user).c_str(), OutcomeText(outcome));
+    escapes_ = EscapeContext{backend_->Dialect(), user, dataSource};
     // The extensions vordad speaks follow the version, for the driver alone;
     // batches only when the frame limit holds the largest the driver sends.
-    std::string version =
-        backend_->Version() + vordo::OfferedExtensionsText(options_.maxFrame >= vordo::kBatchFrameNeeded);
+    const char* offered = vordo::OfferedExtensionsText(options_.maxFrame >= vordo::kBatchFrameNeeded);
+    log_.Line("session %llu: connected to data source \"%s\" as user \"%s\" (%s), offering extensions %s", n,
+              Printable(dataSource).c_str(), Printable(user).c_str(), OutcomeText(outcome),
+              offered + sizeof vordo::kExtensionsMarker);
+    std::string version = backend_->Version() + offered;
     // The key, on its own line after the list, for this session alone.
     std::string key;
     cancel_ = cancels_.Register(number_, connection_.get(), key);

@@ -15,6 +15,7 @@
 #include "catalog/catalog.h"
 #include "auth/databases.h"
 #include "errors/error_record.h"
+#include "escapes/escape_clauses.h"
 #include "auth/login_policy.h"
 #include "options.h"
 #include "protocol/reply_code.h"
@@ -104,6 +105,8 @@ private:
     vordo::ReplyCode Cancel(vordo::CQMessage& m);
     // The record of a request that was interrupted says why.
     void NameInterruption(vordo::CQMessage& m, uint32_t id, Interruption why);
+    // The text as the engine would be given it (SQLNativeSql).
+    vordo::ReplyCode NativeSql(vordo::CQMessage& m);
 
     // Catalog requests and the type catalogue.
     vordo::ReplyCode Tables(vordo::CQMessage& m);
@@ -159,6 +162,7 @@ private:
     std::map<uint32_t, std::unique_ptr<ServerStatement>> statements_;
     uint32_t nextStatementId_ = 1;
     std::string user_;
+    EscapeContext escapes_;  // the engine and the names its clauses may need
     StatementOptions defaults_;  // for statements allocated later
     bool autocommit_ = true;
     bool readOnly_ = false;

@@ -1,5 +1,6 @@
 // The server-facts and describe-param requests.
 #include "catalog/server_facts.h"
+#include "escapes/escape_functions.h"
 #include "protocol/message.h"
 #include "session/session.h"
 
@@ -22,8 +23,15 @@ vordo::ReplyCode Session::ServerFacts(vordo::CQMessage& m) {
         return Fail(0, std::move(error));
     // The engine's version in ODBC's form, then vordad's own text.
     engine.version += " " + backend_->Version();
+    // The functions announced are exactly those {fn ...} translates.
+    EscapeMasks masks = EscapeFunctionMasks(backend_->Dialect());
+    ScalarFunctionMasks functions;
+    functions.numeric = masks.numeric;
+    functions.string = masks.string;
+    functions.system = masks.system;
+    functions.timeDate = masks.timeDate;
     uint32_t frame = options_.maxFrame;
-    std::string bytes = ServerFactBytes(engine, frame > kFrameOverhead ? frame - kFrameOverhead : 0);
+    std::string bytes = ServerFactBytes(engine, functions, frame > kFrameOverhead ? frame - kFrameOverhead : 0);
     if (!m.serverFacts()->Set(bytes.data(), static_cast<uint32_t>(bytes.size())))
         return Fail(0, VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "no memory for the server's facts"));
     return vordo::kReplySuccess;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "escapes/escape_clauses.h"
 #include "values/parameter_values.h"
 #include "protocol/message.h"
 #include "values/result_values.h"
@@ -88,7 +89,8 @@ bool Session::PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id, 
     else
         sql.assign(m.statement()->value.Text(), m.statement()->value.Length());
     ServerError error;
-    s.prepared = toRun ? connection_->PrepareToRun(sql, error) : connection_->Prepare(sql, error);
+    if (s.options.noscan || TranslateEscapes(escapes_, sql, error))  // SQL_NOSCAN on: the text as it came
+        s.prepared = toRun ? connection_->PrepareToRun(sql, error) : connection_->Prepare(sql, error);
     if (!s.prepared) {
         Fail(id, std::move(error));
         return false;

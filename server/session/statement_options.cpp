@@ -68,7 +68,7 @@ vordo::ReplyCode ApplyStatementOption(vordo::CQMessage& m, StatementOptions& opt
     case vordo::QueryTimeoutRequest::kCode:  // SQL_QUERY_TIMEOUT, in seconds; 0: no limit
         options.queryTimeout = m.queryTimeout()->value;
         return vordo::kReplySuccess;
-    case vordo::NoscanRequest::kCode: {  // SQL_NOSCAN: the server passes the text to the engine as it is either way
+    case vordo::NoscanRequest::kCode: {  // SQL_NOSCAN: on, escape clauses reach the engine untranslated
         int32_t v = m.noscanOption()->value;
         if (v != 0 && v != 1)
             return OutOfRange("SQL_NOSCAN", v, error);

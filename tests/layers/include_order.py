@@ -39,7 +39,8 @@ DRIVER = {
 # every part of it reads: the command-line options, the log and the error
 # record with its named states (errors/). Values sit under the backend
 # interface, which the concrete backends implement; the catalogue and the
-# logins use the interface; a session uses all of these but no concrete
+# logins use the interface; the escape clauses stand on its dialect and the
+# shared lexemes; a session uses all of these but no concrete
 # backend, which only the root (main, the listener) picks.
 SERVER_BASE = WIRE + ["server/base"]
 SERVER = {
@@ -50,9 +51,12 @@ SERVER = {
     "server/backends/postgres": SERVER_BASE + ["server/values", "server/backends"],
     "server/catalog": SERVER_BASE + ["server/values", "server/backends"],
     "server/auth": SERVER_BASE + ["server/values", "server/backends"],
-    "server/session": SERVER_BASE + ["server/values", "server/backends", "server/catalog", "server/auth"],
+    "server/escapes": SERVER_BASE + ["server/values", "server/backends"],
+    "server/session": SERVER_BASE + ["server/values", "server/backends", "server/catalog", "server/auth",
+                                     "server/escapes"],
     "server": SERVER_BASE + ["server/values", "server/backends", "server/backends/sqlite",
-                             "server/backends/postgres", "server/catalog", "server/auth", "server/session"],
+                             "server/backends/postgres", "server/catalog", "server/auth", "server/escapes",
+                             "server/session"],
 }
 
 # Which server layer a file is in: the first pattern that matches its path.
@@ -66,6 +70,7 @@ SERVER_FILES = [
     ("server/values/*", "server/values"),
     ("server/catalog/*", "server/catalog"),
     ("server/auth/*", "server/auth"),
+    ("server/escapes/*", "server/escapes"),
     ("server/session/*", "server/session"),
     ("server/*", "server"),
 ]

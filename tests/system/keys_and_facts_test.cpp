@@ -203,8 +203,17 @@ TEST_F(KeysAndFacts, InformationItemsFromTheServer) {
         EXPECT_EQ(InfoText(SQL_DATA_SOURCE_READ_ONLY), "Y");
         EXPECT_EQ(InfoText(SQL_DBMS_NAME), "Vorda");
         EXPECT_EQ(InfoNumber<SQLUSMALLINT>(SQL_MAX_TABLE_NAME_LEN), 30);
+        EXPECT_EQ(InfoNumber<SQLUINTEGER>(SQL_STRING_FUNCTIONS), 0u);
         return;
     }
+    // The scalar functions are those vordad translates in {fn ...}: a
+    // function announced here runs.
+    SQLUINTEGER strings = InfoNumber<SQLUINTEGER>(SQL_STRING_FUNCTIONS);
+    EXPECT_NE(strings & SQL_FN_STR_UCASE, 0u) << strings;
+    EXPECT_NE(InfoNumber<SQLUINTEGER>(SQL_NUMERIC_FUNCTIONS) & SQL_FN_NUM_ABS, 0u);
+    EXPECT_NE(InfoNumber<SQLUINTEGER>(SQL_TIMEDATE_FUNCTIONS) & SQL_FN_TD_YEAR, 0u);
+    EXPECT_NE(InfoNumber<SQLUINTEGER>(SQL_SYSTEM_FUNCTIONS) & SQL_FN_SYS_IFNULL, 0u);
+    EXPECT_EQ(QueryLong("SELECT {fn ABS(-4)} + {fn LENGTH({fn UCASE('abc')})}"), 7);
     EXPECT_EQ(InfoNumber<SQLUSMALLINT>(SQL_TXN_CAPABLE), SQL_TC_ALL);
     EXPECT_EQ(InfoText(SQL_IDENTIFIER_QUOTE_CHAR), "\"");
     EXPECT_EQ(InfoText(SQL_DATA_SOURCE_READ_ONLY), "N");

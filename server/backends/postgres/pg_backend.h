@@ -20,6 +20,7 @@ public:
     bool Initialise(ServerError& error) override;
     std::unique_ptr<BackendConnection> Connect(ServerError& error) override;
     std::string Version() const override { return version_; }
+    SqlDialect Dialect() const override { return SqlDialect::Postgres; }
 
 private:
     PostgresSettings settings_;

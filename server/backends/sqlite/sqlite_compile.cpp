@@ -3,29 +3,14 @@
 #include <cctype>
 
 #include "backends/bar_names.h"
+#include "backends/sql_lexemes.h"
 #include "backends/sqlite/sqlite_errors.h"
 
 namespace vordad {
 
 namespace {
 
-bool WordChar(char c) {
-    unsigned char u = static_cast<unsigned char>(c);
-    return isalnum(u) || c == '_' || c == '$' || u >= 0x80;
-}
-
-// The end of a run quoted with close (doubled inside) from i, or the text's.
-size_t SkipQuoted(const std::string& s, size_t i, char close, bool doubles) {
-    for (++i; i < s.size(); ++i) {
-        if (s[i] == close) {
-            if (doubles && i + 1 < s.size() && s[i + 1] == close)
-                ++i;
-            else
-                return i + 1;
-        }
-    }
-    return s.size();
-}
+bool WordChar(char c) { return NameChar(SqlDialect::Sqlite, c); }
 
 // Anything but blanks, comments and semicolons after the first statement.
 bool HoldsAnotherStatement(sqlite3* db, const char* tail, const char* end) {
@@ -48,20 +33,9 @@ std::string TranslateBarNames(const std::string& s) {
         char c = s[i];
         size_t end = i + 1;
         bool operandNext = true;
-        if (c == '\'' || c == '"' || c == '`') {
-            end = SkipQuoted(s, i, c, true);
-            operandNext = false;
-        } else if (c == '[') {
-            end = SkipQuoted(s, i, ']', false);
-            operandNext = false;
-        } else if (s.compare(i, 2, "--") == 0) {
-            size_t nl = s.find('\n', i);
-            end = nl == std::string::npos ? s.size() : nl;
-            operandNext = operand;
-        } else if (s.compare(i, 2, "/*") == 0) {
-            size_t close = s.find("*/", i + 2);
-            end = close == std::string::npos ? s.size() : close + 2;
-            operandNext = operand;
+        if (Lexeme l = SkipLexeme(SqlDialect::Sqlite, s, i); l.end) {
+            end = l.end;
+            operandNext = l.comment && operand;
         } else if (c == '|') {
             if (operand) {
                 if (size_t after = ReadBarName(s, i, out)) {

@@ -285,7 +285,8 @@ TEST(ElementIds, NamesAndClassesFollowTheIdTable) {
     EXPECT_STREQ(ElementIdName(69), "batchEnd");
     EXPECT_STREQ(ElementIdName(73), "serverFacts");
     EXPECT_STREQ(ElementIdName(74), "queryTimeout");
-    EXPECT_STREQ(ElementIdName(75), "<unknown>");
+    EXPECT_STREQ(ElementIdName(75), "nativeStatement");
+    EXPECT_STREQ(ElementIdName(kElementIdCount), "<unknown>");
     for (int id = 0; id < kElementIdCount; ++id) {
         std::unique_ptr<CQElement> e(CreateElement(static_cast<Eid>(id)));
         EXPECT_EQ(e != nullptr, ElementIdHasClass(id)) << ElementIdName(id);

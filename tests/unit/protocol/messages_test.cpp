@@ -67,6 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
                       m.statement()->value.SetString("SELECT 1");
                   }),
                   "0E 00 00 00 17 00 03 00 00 00 08 00 53 45 4C 45 43 54 20 31"},
+        FrameCase{"native text of {fn PI()}", With<NativeSqlRequest>([](NativeSqlRequest& m) {
+                      m.longStatement()->Set("{fn PI()}", 9);
+                  }),
+                  "0D 00 00 00 33 00 09 00 00 00 7B 66 6E 20 50 49 28 29 7D"},
         FrameCase{"rollback", With<TransactRequest>([](TransactRequest& m) { m.transactionType()->value = 1; }),
                   "02 00 00 00 2C 00 01 00"},
         FrameCase{"max rows 500 on statement 9", With<MaxRowsRequest>([](MaxRowsRequest& m) {
@@ -137,7 +141,7 @@ TEST(Messages, GetTypeInfoForAllTypesIsTracedByName) {
 TEST(Messages, EveryClassHasItsCodeAndReturnCodeFirstInTheReply) {
     size_t count = 0;
     const MessageLayout* layouts = MessageLayouts(count);
-    EXPECT_EQ(count, 45u);
+    EXPECT_EQ(count, 46u);
     int describing = 0;
     for (size_t i = 0; i < count; ++i) {
         std::unique_ptr<CQMessage> m(CreateMessage(layouts[i].code));

@@ -1,0 +1,47 @@
+#include "statements/native_sql.h"
+
+#include <climits>
+
+#include "connect/connection.h"
+#include "core/diagnostics.h"
+#include "core/string.h"
+#include "core/text_copy.h"
+#include "protocol/messages.h"
+
+namespace vordo {
+
+namespace {
+
+SQLRETURN Push(Connection& conn, SQLRETURN rc, const Diag& d) {
+    return static_cast<SQLRETURN>(VORDO_PUSH(conn, rc, d));
+}
+
+}  // namespace
+
+SQLRETURN NativeSql(Connection& conn, const SQLCHAR* text, SQLINTEGER length, SQLCHAR* out, SQLINTEGER outMax,
+                    SQLINTEGER* outLength) {
+    String sql;
+    if (!sql.SetString(reinterpret_cast<const char*>(text), length))
+        return Push(conn, SQL_ERROR, diag::kMemory);
+    if (!conn.extensions.nativeSql)
+        return Push(conn, SQL_ERROR, diag::kNativeSqlNotImplemented);
+    if (!text)
+        return Push(conn, SQL_ERROR, diag::kInvalidArgument);
+    NativeSqlRequest request;
+    if (request.ConstructionFailed() || !request.longStatement()->Set(sql.Text(), sql.Length()))
+        return Push(conn, SQL_ERROR, diag::kMemory);
+    int status = STATUS_INTERNAL;
+    int32_t rc = request.Exchange(status, conn.transport);
+    SQLRETURN result = static_cast<SQLRETURN>(MapOutcome(conn, rc, status));
+    if (result == SQL_ERROR)
+        return result;
+    const LongStringElement& translated = *request.nativeStatement();
+    uint32_t n = translated.Length();
+    if (outLength)
+        *outLength = n > INT_MAX ? INT_MAX : static_cast<SQLINTEGER>(n);
+    if (out && CopyTextOut(translated.Text(), n, out, outMax).truncated)
+        return Push(conn, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
+    return result;
+}
+
+}  // namespace vordo

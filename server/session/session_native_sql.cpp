@@ -1,0 +1,19 @@
+// The native-sql extension's request: a statement text translated as a
+// statement request would give it to the engine, for SQLNativeSql.
+#include "protocol/message.h"
+#include "session/session.h"
+
+namespace vordad {
+
+vordo::ReplyCode Session::NativeSql(vordo::CQMessage& m) {
+    vordo::LongStringElement& in = *m.longStatement();
+    std::string sql(in.Text(), in.Length());
+    ServerError error;
+    if (!TranslateEscapes(escapes_, sql, error))
+        return Fail(0, std::move(error));
+    if (!m.nativeStatement()->Set(sql.data(), static_cast<uint32_t>(sql.size())))
+        return Fail(0, VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for the translated text"));
+    return vordo::kReplySuccess;
+}
+
+}  // namespace vordad
