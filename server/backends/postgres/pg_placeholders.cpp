@@ -158,7 +158,9 @@ PlaceholderText TranslatePlaceholders(const std::string& s) {
             continue;
         } else if (c == '|') {
             if (operand) {
+                size_t quoted = out.sql.size();
                 if (size_t after = ReadBarName(s, i, out.sql)) {
+                    AddName(out, Unquoted(out.sql, quoted, out.sql.size()), true);
                     out.hasStatement = true;
                     operand = false;
                     i = after;
