@@ -22,6 +22,7 @@ void PgConnection::Quiesce() {
 bool PgConnection::Command(const char* sql, ServerError& error) {
     Quiesce();
     ++roundTrips_;
+    untouched_ = false;
     PGresult* r = PQexec(conn_, sql);
     bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
     if (!ok)
@@ -33,6 +34,7 @@ bool PgConnection::Command(const char* sql, ServerError& error) {
 PGresult* PgConnection::Query(const char* sql, const std::vector<const char*>& parameters, ServerError& error) {
     Quiesce();
     ++roundTrips_;
+    untouched_ = false;
     PGresult* r =
         PQexecParams(conn_, sql, static_cast<int>(parameters.size()), nullptr, parameters.data(), nullptr, nullptr, 0);
     if (r && PQresultStatus(r) == PGRES_TUPLES_OK)
@@ -51,6 +53,8 @@ bool PgConnection::OpenPipeline(ServerError& error) {
         return false;
     }
     deallocating_ = 0;
+    pipelineUntouched_ = untouched_;
+    untouched_ = false;
     // A failed transaction refuses every command but its end: the names
     // wait for the next chance.
     if (pendingDeallocate_.empty() || PQtransactionStatus(conn_) == PQTRANS_INERROR)
@@ -69,6 +73,15 @@ bool PgConnection::OpenPipeline(ServerError& error) {
         return false;
     }
     return true;
+}
+
+void PgConnection::UndoFreshBegin() {
+    if (!pipelineUntouched_ || PQtransactionStatus(conn_) != PQTRANS_INERROR)
+        return;
+    pipelineUntouched_ = false;
+    ServerError ignored;
+    if (Command("ROLLBACK", ignored))
+        inTransaction_ = false;
 }
 
 bool PgConnection::SendPipeline(ServerError& error) {

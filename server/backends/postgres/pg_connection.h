@@ -79,6 +79,10 @@ public:
     // connection failed), TakeSync a sync point's; Close reads what is
     // left up to the last sync point and leaves pipeline mode.
     bool OpenPipeline(ServerError& error);
+    // After a statement of the pipeline failed to parse: when it was the
+    // first of a transaction just begun, ends that transaction, as when
+    // the text was parsed before the transaction began.
+    void UndoFreshBegin();
     bool SendPipeline(ServerError& error);
     PGresult* Take();
     bool TakeSync();
@@ -117,7 +121,9 @@ private:
     std::vector<std::string> pendingDeallocate_;
     size_t deallocating_ = 0;  // deallocations queued in the open pipeline
     uint64_t roundTrips_ = 0;
-    bool inTransaction_ = false;  // a BEGIN of ours not yet ended
+    bool inTransaction_ = false;      // a BEGIN of ours not yet ended
+    bool untouched_ = false;          // nothing ran since that BEGIN
+    bool pipelineUntouched_ = false;  // nor before the open pipeline
     bool readOnly_ = false;
     std::vector<PgPrepared> kept_;  // the most recently kept last
     // Changes whenever a kept description may no longer hold: DDL, a

@@ -256,6 +256,7 @@ bool PgStatement::Run(const std::vector<const char*>& values, const std::vector<
         return false;
     if (parse && !ReadDescription(!nameArray.empty(), error)) {
         connection_.ClosePipeline();
+        connection_.UndoFreshBegin();
         return false;
     }
     PQsetSingleRowMode(conn);

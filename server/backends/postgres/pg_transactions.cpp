@@ -8,7 +8,7 @@ namespace vordad {
 bool PgConnection::Begin(ServerError& error) {
     if (!Command("BEGIN", error))
         return false;
-    inTransaction_ = true;
+    inTransaction_ = untouched_ = true;
     return true;
 }
 

@@ -109,6 +109,25 @@ TEST_F(PgRounds, AnExecutionCostsOneRoundTripItsFirstIncluded) {
     EXPECT_LE(held->ColumnValue(0).integer, static_cast<int64_t>(vordad::PgConnection::kKeptStatements));
 }
 
+TEST_F(PgRounds, ATextThatDoesNotParseLeavesATransactionAsItWas) {
+    // The first statement of a transaction: parsed with its execution
+    // now, after the BEGIN, and still refused as if before it.
+    vordad::ServerError error;
+    ASSERT_TRUE(Pg().Begin(error)) << error.text;
+    auto missing = db_->PrepareToRun("SELECT * FROM missing", error);
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE(missing->Execute({}, error));
+    EXPECT_EQ(error.sqlstate, "S0002") << error.text;
+    EXPECT_FALSE(Pg().InTransaction());
+    // Later in a transaction it fails the transaction, as PostgreSQL has it.
+    ASSERT_TRUE(Pg().Begin(error)) << error.text;
+    Exec("INSERT INTO t VALUES (5, 'five')");
+    EXPECT_FALSE(missing->Execute({}, error));
+    EXPECT_TRUE(Pg().InTransaction());
+    ASSERT_TRUE(Pg().Rollback(error)) << error.text;
+    EXPECT_EQ(Keys(), (std::vector<int64_t>{1, 2}));
+}
+
 TEST_F(PgRounds, AChangedResultTypeRunsAgainWhereThatIsClean) {
     auto kept = [&](const char* sql) {
         vordad::ServerError error;
