@@ -124,7 +124,11 @@ TEST_F(PgStream, ABigResultPassesInBoundedMemory) {
     }
     EXPECT_EQ(rows, 100000);
     EXPECT_TRUE(error.Empty()) << error.text;
+#if !defined(__SANITIZE_ADDRESS__)  // its quarantine holds freed memory back
     EXPECT_LT(PeakKb() - before, 8 * 1024) << "the rows went through one at a time";
+#else
+    (void)before;
+#endif
 }
 
 }  // namespace
