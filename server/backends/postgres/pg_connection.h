@@ -1,7 +1,7 @@
 // One session's PostgreSQL connection. A connection runs one command at a
 // time; a statement streaming its rows holds it until the rows are read or
-// another command needs it, which moves the rest of the rows into that
-// statement's own memory (Quiesce). A statement runs as one libpq pipeline:
+// another command needs it, which sets the rest of the rows aside for that
+// statement (Quiesce; a few MiB in memory, the rest in a temporary file). A statement runs as one libpq pipeline:
 // whatever it needs besides (a parse, a description, the origins of its
 // columns, the deallocation of statements no longer kept) goes in the same
 // send, so that each execution costs one round trip.

@@ -455,12 +455,16 @@ BackendStatement::Step PgStatement::Next(ServerError& error) {
     }
     ClearRow();
     if (state_ == State::Buffered) {
-        if (!buffered_.empty()) {
-            SetRow(std::move(buffered_.front()));
-            buffered_.pop_front();
+        std::string packed;
+        if (buffered_.Pop(packed)) {
+            SetRow(std::move(packed));
             return Step::Row;
         }
         state_ = State::Closed;
+        bool unread = buffered_.Failed();
+        buffered_.Clear();
+        if (unread && bufferedError_.Empty())
+            bufferedError_ = VORDAD_ERROR(States::kGeneralError, 0, "the rest of the result could not be read back");
         if (!bufferedError_.Empty()) {
             error = std::move(bufferedError_);
             bufferedError_ = ServerError();
@@ -501,9 +505,13 @@ void PgStatement::Detach() {
     PGconn* conn = connection_.Handle();
     while (PGresult* r = PQgetResult(conn)) {
         ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_SINGLE_TUPLE)
-            buffered_.push_back(PackRow(r));
-        else if (status != PGRES_TUPLES_OK && bufferedError_.Empty())
+        if (status == PGRES_SINGLE_TUPLE) {
+            // Rows that found no room end the cursor there with a record.
+            if (bufferedError_.Empty() && !buffered_.Push(PackRow(r)))
+                bufferedError_ = VORDAD_ERROR(States::kMemoryAllocationFailure, 0,
+                                              "no room for the rest of the result: it was set aside for another "
+                                              "statement and the temporary file failed");
+        } else if (status != PGRES_TUPLES_OK && bufferedError_.Empty())
             bufferedError_ = VORDAD_PG_ERROR(conn, r);
         PQclear(r);
         if (PQstatus(conn) == CONNECTION_BAD)
@@ -519,7 +527,7 @@ void PgStatement::Close() {
     state_ = State::Closed;
     pending_ = false;
     ClearRow();
-    buffered_.clear();
+    buffered_.Clear();
     bufferedError_ = ServerError();
 }
 

@@ -7,11 +7,11 @@
 
 #include <libpq-fe.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "backends/backend.h"
+#include "backends/postgres/pg_row_buffer.h"
 
 namespace vordad {
 
@@ -58,7 +58,7 @@ public:
     bool ReadsOnly() const override;
     void Close() override;
 
-    // Reads the rest of the streamed rows into memory and lets go of the
+    // Sets the rest of the streamed rows aside and lets go of the
     // connection; the cursor goes on from there.
     void Detach();
 
@@ -97,7 +97,7 @@ private:
     // The current row: per column a 4-byte length (-1 for NULL) and bytes.
     std::string row_;
     std::vector<size_t> cells_;  // offset of each column's length in row_
-    std::deque<std::string> buffered_;
+    PgRowBuffer buffered_;
     ServerError bufferedError_;  // a failure met while detaching, after buffered_
     int64_t rowCount_ = -1;
 };

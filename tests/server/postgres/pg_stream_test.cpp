@@ -103,6 +103,41 @@ long PeakKb() {
     return -1;
 }
 
+// The process's peak resident memory from now on: the peak so far is
+// reset to what it holds now.
+long ResetPeakKb() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return PeakKb();
+}
+
+TEST_F(PgStream, ABigResultSetAsideForAnotherStatementStaysOutOfMemory) {
+    // About 50 MB: far more than the rows kept in memory.
+    auto big = Prepare("SELECT g, repeat('z', 500) FROM generate_series(1, 100000) AS g");
+    auto other = Prepare("SELECT 7");
+    ASSERT_TRUE(big && other);
+    long before = ResetPeakKb();
+    ASSERT_EQ(Run(*big), "");
+    vordad::ServerError error;
+    ASSERT_EQ(big->Next(error), Step::Row);
+    ASSERT_EQ(Run(*other), "");  // takes the connection: the rows are set aside
+    ASSERT_EQ(other->Next(error), Step::Row);
+    EXPECT_EQ(other->ColumnValue(0).integer, 7);
+    EXPECT_EQ(big->ColumnValue(0).integer, 1);
+    vordad::Value value;
+    for (int64_t g = 2; g <= 100000; ++g) {
+        ASSERT_EQ(big->Next(error), Step::Row) << g << ": " << error.text;
+        ASSERT_EQ(big->ColumnValue(0).integer, g);
+        big->ReadColumn(1, value);
+        ASSERT_EQ(value.bytes, std::string(500, 'z'));
+    }
+    EXPECT_EQ(big->Next(error), Step::End) << error.text;
+#if !defined(__SANITIZE_ADDRESS__)  // its quarantine holds freed memory back
+    EXPECT_LT(PeakKb() - before, 16 * 1024) << "the rows set aside went to a file";
+#else
+    (void)before;
+#endif
+}
+
 TEST_F(PgStream, ABigResultPassesInBoundedMemory) {
     // About 60 MB of text: the four column types of a typical report.
     auto big = Prepare(
@@ -110,7 +145,7 @@ TEST_F(PgStream, ABigResultPassesInBoundedMemory) {
         " timestamp '2024-01-01' + g * interval '1 second', repeat('y', 500)"
         " FROM generate_series(1, 100000) AS g");
     ASSERT_TRUE(big);
-    long before = PeakKb();
+    long before = ResetPeakKb();
     ASSERT_GT(before, 0);
     ASSERT_EQ(Run(*big), "");
     vordad::ServerError error;
