@@ -11,8 +11,9 @@ namespace vordad {
     " JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"               \
     " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
 
-const char kOriginsByName[] =
-    VORDAD_ORIGIN_COLUMNS " WHERE c.relname = ANY ($1::pg_catalog.name[]) AND a.attnum > 0 AND NOT a.attisdropped";
+const char kOriginsByName[] = VORDAD_ORIGIN_COLUMNS
+    " WHERE c.relname = ANY ($1::pg_catalog.name[]) AND a.attnum > 0 AND NOT a.attisdropped"
+    " AND (n.nspname = ANY ($1::pg_catalog.name[]) OR pg_catalog.pg_table_is_visible(c.oid))";
 const char kOriginsByTable[] = VORDAD_ORIGIN_COLUMNS " WHERE a.attrelid = ANY ($1::pg_catalog.oid[]) AND a.attnum > 0";
 
 #undef VORDAD_ORIGIN_COLUMNS

@@ -23,8 +23,9 @@ struct PgOrigin {
 // By table oid and column number.
 using PgOrigins = std::map<std::pair<Oid, int>, PgOrigin>;
 
-// The columns of the relations of these names in any schema; parameter $1
-// is a name[] literal (PgNameArray). Reads only catalogs and fails on no
+// The columns of the relations of these names that the search path shows
+// or that lie in a schema of one of these names (a text's "s.t"), not the
+// namesakes of every schema; parameter $1 is a name[] literal (PgNameArray). Reads only catalogs and fails on no
 // input, so that it can share a transaction with the client's statement.
 extern const char kOriginsByName[];
 // The columns of the tables of an oid[] literal ("{16384,16390}").

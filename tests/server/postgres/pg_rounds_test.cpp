@@ -21,6 +21,9 @@ protected:
         PgBackendTest::SetUp();
         Exec("CREATE TABLE t (k int4 NOT NULL PRIMARY KEY, v varchar(40))");
         Exec("CREATE VIEW tv AS SELECT k AS vk FROM t");
+        Exec("CREATE SCHEMA other");
+        Exec("CREATE TABLE other.t (k int4, v text NOT NULL)");
+        Exec("INSERT INTO other.t VALUES (1, 'elsewhere')");
         Exec("INSERT INTO t VALUES (1, 'one'), (2, 'two')");
     }
     vordad::PgConnection& Pg() { return static_cast<vordad::PgConnection&>(*db_); }
@@ -55,15 +58,17 @@ TEST_F(PgRounds, AnExecutionCostsOneRoundTripItsFirstIncluded) {
         const char* sql;
         std::vector<BoundValue> parameters;
         const char* table;  // of the first column; "" for none
+        const char* owner;
         int16_t nullability;
     };
     const Case cases[] = {
-        {"SELECT 1", {}, "", 2},
-        {"SELECT k, v FROM t WHERE k = ?", {{1, Value::Int(1)}}, "t", 0},
-        {"SELECT v FROM \"t\" WHERE k = ?", {{1, Value::Int(1)}}, "t", 1},
-        {"SELECT vk FROM tv", {}, "tv", 1},
-        {"INSERT INTO t SELECT max(k) + 1, ? FROM t", {{1, Value::Text("next")}}, "", 2},
-        {"UPDATE t SET v = ? WHERE k = 1", {{1, Value::Text("eins")}}, "", 2},
+        {"SELECT 1", {}, "", "", 2},
+        {"SELECT k, v FROM t WHERE k = ?", {{1, Value::Int(1)}}, "t", "public", 0},
+        {"SELECT v FROM \"t\" WHERE k = ?", {{1, Value::Int(1)}}, "t", "public", 1},
+        {"SELECT vk FROM tv", {}, "tv", "public", 1},
+        {"SELECT v FROM other.t", {}, "t", "other", 0},
+        {"INSERT INTO t SELECT max(k) + 1, ? FROM t", {{1, Value::Text("next")}}, "", "", 2},
+        {"UPDATE t SET v = ? WHERE k = 1", {{1, Value::Text("eins")}}, "", "", 2},
     };
     for (int round = 0; round < 2; ++round)  // first runs, then kept ones
         for (const Case& c : cases) {
@@ -76,7 +81,7 @@ TEST_F(PgRounds, AnExecutionCostsOneRoundTripItsFirstIncluded) {
             std::vector<vordad::ColumnType> columns = s->Describe();
             if (!columns.empty()) {
                 EXPECT_EQ(columns[0].table, c.table);
-                EXPECT_EQ(columns[0].owner, *c.table ? "public" : "");
+                EXPECT_EQ(columns[0].owner, c.owner);
                 EXPECT_EQ(columns[0].nullability, c.nullability);
                 EXPECT_EQ(s->Next(error), Step::Row);
             } else {
