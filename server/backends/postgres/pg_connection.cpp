@@ -21,8 +21,13 @@ void PgConnection::Quiesce() {
 
 bool PgConnection::Command(const char* sql, ServerError& error) {
     Quiesce();
+    if (beginPending_) {
+        // A command of its own: the BEGIN goes first, in the same text.
+        beginPending_ = false;
+        std::string both = std::string("BEGIN; ") + sql;
+        return Command(both.c_str(), error);
+    }
     ++roundTrips_;
-    untouched_ = false;
     PGresult* r = PQexec(conn_, sql);
     bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
     if (!ok)
@@ -33,8 +38,14 @@ bool PgConnection::Command(const char* sql, ServerError& error) {
 
 PGresult* PgConnection::Query(const char* sql, const std::vector<const char*>& parameters, ServerError& error) {
     Quiesce();
+    if (beginPending_) {
+        beginPending_ = false;
+        if (!Command("BEGIN", error)) {
+            inTransaction_ = false;
+            return nullptr;
+        }
+    }
     ++roundTrips_;
-    untouched_ = false;
     PGresult* r =
         PQexecParams(conn_, sql, static_cast<int>(parameters.size()), nullptr, parameters.data(), nullptr, nullptr, 0);
     if (r && PQresultStatus(r) == PGRES_TUPLES_OK)
@@ -53,8 +64,7 @@ bool PgConnection::OpenPipeline(ServerError& error) {
         return false;
     }
     deallocating_ = 0;
-    pipelineUntouched_ = untouched_;
-    untouched_ = false;
+    beginning_ = false;
     // A failed transaction refuses every command but its end: the names
     // wait for the next chance.
     if (pendingDeallocate_.empty() || PQtransactionStatus(conn_) == PQTRANS_INERROR)
@@ -75,13 +85,25 @@ bool PgConnection::OpenPipeline(ServerError& error) {
     return true;
 }
 
-void PgConnection::UndoFreshBegin() {
-    if (!pipelineUntouched_ || PQtransactionStatus(conn_) != PQTRANS_INERROR)
+bool PgConnection::QueueBegin() {
+    if (!beginPending_)
+        return true;
+    if (!PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0))
+        return false;
+    beginPending_ = false;
+    beginning_ = true;
+    return true;
+}
+
+void PgConnection::TakeBegin() {
+    if (!beginning_)
         return;
-    pipelineUntouched_ = false;
-    ServerError ignored;
-    if (Command("ROLLBACK", ignored))
-        inTransaction_ = false;
+    beginning_ = false;
+    PGresult* r = Take();
+    // Skipped after a failed parse: it waits for the next statement.
+    if (!r || PQresultStatus(r) != PGRES_COMMAND_OK)
+        beginPending_ = PQtransactionStatus(conn_) != PQTRANS_INERROR;
+    PQclear(r);
 }
 
 bool PgConnection::SendPipeline(ServerError& error) {
@@ -91,16 +113,16 @@ bool PgConnection::SendPipeline(ServerError& error) {
         ClosePipeline();
         return false;
     }
-    if (!deallocating_)
-        return true;
     // A deallocation that failed found its statement gone already.
+    bool deallocations = deallocating_ > 0;
     for (; deallocating_; --deallocating_)
         PQclear(Take());
-    if (TakeSync())
-        return true;
-    error = VORDAD_PG_ERROR(conn_, nullptr);
-    ClosePipeline();
-    return false;
+    if (deallocations && !TakeSync()) {
+        error = VORDAD_PG_ERROR(conn_, nullptr);
+        ClosePipeline();
+        return false;
+    }
+    return true;
 }
 
 void PgConnection::Drop(PGresult* r) {
@@ -167,6 +189,11 @@ void PgConnection::ClosePipeline() {
         Drop(r);
     }
     deallocating_ = 0;
+    if (beginning_) {
+        // A pipeline that failed before its BEGIN ran: still to come.
+        beginning_ = false;
+        beginPending_ = PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    }
 }
 
 void PgConnection::Keep(PgPrepared prepared) {
@@ -241,7 +268,7 @@ bool PgConnection::PrepareDescribed(PgPrepared& prepared, const std::vector<std:
     bool sent =
         (!origins || (PQsendQueryParams(conn_, kOriginsByName, 1, nullptr, &nameParameter, nullptr, nullptr, 0) &&
                       PQpipelineSync(conn_))) &&
-        PQsendPrepare(conn_, prepared.name.c_str(), prepared.sql.c_str(), 0, nullptr) &&
+        QueueBegin() && PQsendPrepare(conn_, prepared.name.c_str(), prepared.sql.c_str(), 0, nullptr) &&
         PQsendDescribePrepared(conn_, prepared.name.c_str());
     if (!sent) {
         error = VORDAD_PG_ERROR(conn_, nullptr);
@@ -258,6 +285,8 @@ bool PgConnection::PrepareDescribed(PgPrepared& prepared, const std::vector<std:
         PQclear(r);
         TakeSync();
     }
+    // Inside a transaction begun, a failed parse fails it.
+    TakeBegin();
     // A failed parse aborts the description; the sync ends the implicit
     // transaction as a lone prepare's would.
     PGresult* parse = Take();

@@ -48,6 +48,8 @@ public:
     bool InTransaction() override;
     bool SetReadOnly(bool on, ServerError& error) override;
     bool SetIsolation(int32_t level, ServerError& error) override;
+    // Outside any transaction: each statement commits on its own.
+    bool Autocommitting() const { return !beginPending_ && PQtransactionStatus(conn_) == PQTRANS_IDLE; }
     // In read-only mode PostgreSQL refuses every change itself.
     bool ReadOnly() const { return readOnly_; }
 
@@ -79,11 +81,14 @@ public:
     // connection failed), TakeSync a sync point's; Close reads what is
     // left up to the last sync point and leaves pipeline mode.
     bool OpenPipeline(ServerError& error);
-    // After a statement of the pipeline failed to parse: when it was the
-    // first of a transaction just begun, ends that transaction, as when
-    // the text was parsed before the transaction began.
-    void UndoFreshBegin();
     bool SendPipeline(ServerError& error);
+    // The BEGIN of autocommit off waits for the transaction's first
+    // statement. An execution queues it after the statement's parse, so
+    // that a text run at once that does not parse leaves the transaction
+    // as though it had been refused before it began; a prepare queues it
+    // first. TakeBegin reads its result in its turn.
+    bool QueueBegin();
+    void TakeBegin();
     PGresult* Take();
     bool TakeSync();
     void ClosePipeline();
@@ -120,10 +125,11 @@ private:
     unsigned long long statementCounter_ = 0;
     std::vector<std::string> pendingDeallocate_;
     size_t deallocating_ = 0;  // deallocations queued in the open pipeline
+    bool beginning_ = false;   // the pending BEGIN queued in it
     uint64_t roundTrips_ = 0;
-    bool inTransaction_ = false;      // a BEGIN of ours not yet ended
-    bool untouched_ = false;          // nothing ran since that BEGIN
-    bool pipelineUntouched_ = false;  // nor before the open pipeline
+    bool inTransaction_ = false;  // a BEGIN of ours not yet ended
+    // That BEGIN waits for the next command, to go in the same round trip.
+    bool beginPending_ = false;
     bool readOnly_ = false;
     std::vector<PgPrepared> kept_;  // the most recently kept last
     // Changes whenever a kept description may no longer hold: DDL, a

@@ -245,6 +245,7 @@ bool PgStatement::Run(const std::vector<const char*>& values, const std::vector<
                   PQpipelineSync(conn))) &&
                 (!parse || (PQsendPrepare(conn, name, prepared_.sql.c_str(), 0, nullptr) &&
                             PQsendDescribePrepared(conn, name))) &&
+                connection_.QueueBegin() &&
                 PQsendQueryPrepared(conn, name, n, n ? values.data() : nullptr, n ? lengths.data() : nullptr,
                                     n ? formats.data() : nullptr, 0);
     if (!sent) {
@@ -256,9 +257,9 @@ bool PgStatement::Run(const std::vector<const char*>& values, const std::vector<
         return false;
     if (parse && !ReadDescription(!nameArray.empty(), error)) {
         connection_.ClosePipeline();
-        connection_.UndoFreshBegin();
         return false;
     }
+    connection_.TakeBegin();
     PQsetSingleRowMode(conn);
     rowCount_ = -1;
     PGresult* r = PQgetResult(conn);
@@ -367,6 +368,11 @@ bool PgStatement::RunSets(const std::vector<std::vector<BoundValue>>& sets, size
     ParameterArrays p;
     size_t sent = 0;
     int n = static_cast<int>(prepared_.parameters);
+    if (!connection_.QueueBegin()) {
+        error = VORDAD_PG_ERROR(conn, nullptr);
+        connection_.ClosePipeline();
+        return false;
+    }
     for (; sent < count; ++sent) {
         if (!BuildParameters(sets[sent], prepared_.parameters, p, error) ||
             !PQsendQueryPrepared(conn, prepared_.name.c_str(), n, n ? p.values.data() : nullptr,
@@ -379,6 +385,7 @@ bool PgStatement::RunSets(const std::vector<std::vector<BoundValue>>& sets, size
     }
     if (!connection_.SendPipeline(error))
         return false;
+    connection_.TakeBegin();
     bool failed = false;
     for (size_t i = 0; i < sent; ++i) {
         PGresult* r = connection_.Take();
@@ -416,7 +423,7 @@ bool PgStatement::ExecuteBatch(const std::vector<std::vector<BoundValue>>& sets,
     // a failing statement does. Outside, the sets before the sync are one
     // implicit transaction: when set k fails nothing stays, and sets
     // 0..k-1 run again as a batch of their own, until a batch runs whole.
-    bool autocommit = PQtransactionStatus(connection_.Handle()) == PQTRANS_IDLE;
+    bool autocommit = connection_.Autocommitting();
     // A set whose values PostgreSQL cannot take fails where it stands,
     // after the sets before it.
     size_t count = 0;

@@ -114,21 +114,53 @@ TEST_F(PgRounds, AnExecutionCostsOneRoundTripItsFirstIncluded) {
     EXPECT_LE(held->ColumnValue(0).integer, static_cast<int64_t>(vordad::PgConnection::kKeptStatements));
 }
 
-TEST_F(PgRounds, ATextThatDoesNotParseLeavesATransactionAsItWas) {
-    // The first statement of a transaction: parsed with its execution
-    // now, after the BEGIN, and still refused as if before it.
+TEST_F(PgRounds, ATransactionBeginsWithItsFirstStatement) {
+    // The BEGIN costs no round trip of its own, and a transaction in which
+    // nothing ran costs none at all.
     vordad::ServerError error;
+    uint64_t before = Pg().RoundTrips();
+    ASSERT_TRUE(Pg().Begin(error)) << error.text;
+    EXPECT_TRUE(Pg().InTransaction());
+    ASSERT_TRUE(Pg().Commit(error)) << error.text;
+    ASSERT_TRUE(Pg().Begin(error)) << error.text;
+    ASSERT_TRUE(Pg().Rollback(error)) << error.text;
+    EXPECT_EQ(Pg().RoundTrips() - before, 0u);
+
+    // A first statement that does not parse leaves the transaction as
+    // though it had been refused before the BEGIN: the next one runs.
     ASSERT_TRUE(Pg().Begin(error)) << error.text;
     auto missing = db_->PrepareToRun("SELECT * FROM missing", error);
     ASSERT_TRUE(missing);
     EXPECT_FALSE(missing->Execute({}, error));
     EXPECT_EQ(error.sqlstate, "S0002") << error.text;
-    EXPECT_FALSE(Pg().InTransaction());
+    before = Pg().RoundTrips();
+    auto insert = db_->PrepareToRun("INSERT INTO t VALUES (5, 'five')", error);
+    ASSERT_TRUE(insert && insert->Execute({}, error)) << error.text;
+    EXPECT_EQ(Pg().RoundTrips() - before, 1u) << "the BEGIN went with the statement";
+    EXPECT_TRUE(Pg().InTransaction());
+    ASSERT_TRUE(Pg().Rollback(error)) << error.text;
+    EXPECT_EQ(Keys(), (std::vector<int64_t>{1, 2})) << "the insert was in the transaction";
+
     // Later in a transaction it fails the transaction, as PostgreSQL has it.
     ASSERT_TRUE(Pg().Begin(error)) << error.text;
     Exec("INSERT INTO t VALUES (5, 'five')");
     EXPECT_FALSE(missing->Execute({}, error));
+    EXPECT_FALSE(insert->Execute({}, error));
     EXPECT_TRUE(Pg().InTransaction());
+    ASSERT_TRUE(Pg().Rollback(error)) << error.text;
+    EXPECT_EQ(Keys(), (std::vector<int64_t>{1, 2}));
+
+    // A catalog query or a batch begins it as well.
+    ASSERT_TRUE(Pg().Begin(error)) << error.text;
+    std::vector<vordad::SchemaTable> tables;
+    ASSERT_TRUE(Pg().Tables("%", tables, error)) << error.text;
+    EXPECT_EQ(PQtransactionStatus(Pg().Handle()), PQTRANS_INTRANS);
+    ASSERT_TRUE(Pg().Rollback(error)) << error.text;
+    ASSERT_TRUE(Pg().Begin(error)) << error.text;
+    auto batch = Prepare("INSERT INTO t VALUES (?, ?)");
+    ASSERT_TRUE(batch);
+    std::vector<int64_t> counts;
+    ASSERT_TRUE(batch->ExecuteBatch(Sets({6, 7}), counts, error)) << error.text;
     ASSERT_TRUE(Pg().Rollback(error)) << error.text;
     EXPECT_EQ(Keys(), (std::vector<int64_t>{1, 2}));
 }
