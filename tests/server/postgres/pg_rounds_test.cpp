@@ -165,6 +165,23 @@ TEST_F(PgRounds, ATransactionBeginsWithItsFirstStatement) {
     EXPECT_EQ(Keys(), (std::vector<int64_t>{1, 2}));
 }
 
+TEST_F(PgRounds, CopyInAPipelineIsRefusedAndTheSessionGoesOn) {
+    for (const char* sql : {"COPY t FROM STDIN", "COPY t TO STDOUT", "COPY (SELECT 1) TO STDOUT"}) {
+        for (bool prepared : {false, true}) {
+            SCOPED_TRACE(std::string(sql) + (prepared ? " (prepared)" : " (run at once)"));
+            vordad::ServerError error;
+            auto s = prepared ? db_->Prepare(sql, error) : db_->PrepareToRun(sql, error);
+            if (s) {
+                EXPECT_FALSE(s->Execute({}, error));
+            }
+            EXPECT_FALSE(error.Empty());
+            s.reset();
+            EXPECT_FALSE(Pg().InTransaction());
+            EXPECT_EQ(Keys(), (std::vector<int64_t>{1, 2}));
+        }
+    }
+}
+
 TEST_F(PgRounds, AChangedResultTypeRunsAgainWhereThatIsClean) {
     auto kept = [&](const char* sql) {
         vordad::ServerError error;
