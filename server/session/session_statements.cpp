@@ -2,6 +2,7 @@
 // data, row number, row count and free statement.
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -209,9 +210,14 @@ vordo::ReplyCode Session::BatchExecute(vordo::CQMessage& m) {
             failure = VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a parameter set");
             break;
         }
-        if (!DecodeSet(set, decoded, failure))
+        try {
+            if (!DecodeSet(set, decoded, failure))
+                break;
+            values.push_back(std::move(decoded));
+        } catch (const std::bad_alloc&) {
+            failure = VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a parameter set");
             break;
-        values.push_back(std::move(decoded));
+        }
     }
     s->Reset();
     std::vector<int64_t> rows;
