@@ -35,6 +35,14 @@ public:
     // not named are NULL) and runs the statement up to its first row or to
     // its end.
     virtual bool Execute(const std::vector<BoundValue>& parameters, ServerError& error) = 0;
+    // Runs the statement once for each set, in order, up to the first set
+    // that fails: rowCounts gets the row count of each set that ran; false
+    // with the failing set's record (its index is rowCounts.size()). The
+    // sets before a failing one are done (committed outside a
+    // transaction), the sets after it never run, and the statement is as
+    // after its last run. By default each set is one Execute.
+    virtual bool ExecuteBatch(const std::vector<std::vector<BoundValue>>& sets, std::vector<int64_t>& rowCounts,
+                              ServerError& error);
 
     enum class Step { Row, End, Failed };
     // Moves to the next row of the cursor: the first call after Execute

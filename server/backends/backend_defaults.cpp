@@ -1,4 +1,5 @@
-// The refusals of an engine that lacks an optional operation.
+// The refusals of an engine that lacks an optional operation, and the
+// plain forms of the operations an engine may do better.
 #include "backends/backend.h"
 
 namespace vordad {
@@ -11,6 +12,16 @@ bool NotServed(const char* what, ServerError& error) {
 }
 
 }  // namespace
+
+bool BackendStatement::ExecuteBatch(const std::vector<std::vector<BoundValue>>& sets, std::vector<int64_t>& rowCounts,
+                                    ServerError& error) {
+    for (const std::vector<BoundValue>& set : sets) {
+        if (!Execute(set, error))
+            return false;
+        rowCounts.push_back(RowCount());
+    }
+    return true;
+}
 
 bool BackendConnection::Tables(const std::string&, std::vector<SchemaTable>&, ServerError& error) {
     return NotServed("the list of tables", error);

@@ -2,6 +2,7 @@
 // data, row number, row count and free statement.
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -168,6 +169,23 @@ vordo::ReplyCode Session::Execute(vordo::CQMessage& m) {
     return Run(*s, *m.parameterDataSetElement(), id) ? vordo::kReplySuccess : vordo::kReplyError;
 }
 
+namespace {
+
+// The values of a set as an execute request's are decoded.
+bool DecodeSet(vordo::ParameterDataSetElement& set, std::vector<BoundValue>& out, ServerError& error) {
+    out.resize(set.List().Count());
+    size_t n = 0;
+    for (vordo::ParameterDataElement* p = set.List().Head(); p; p = vordo::ParameterDataList::NextOf(p), ++n) {
+        out[n].number = p->ParameterNumber();
+        if (!DecodeParameterValue(p->SqlType(), p->Data(), p->Length(), p->IsNull(), p->ParameterNumber(),
+                                  out[n].value, error))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 vordo::ReplyCode Session::BatchExecute(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     m.batchEnd()->value = vordo::kReplySuccess;
@@ -181,25 +199,46 @@ vordo::ReplyCode Session::BatchExecute(vordo::CQMessage& m) {
     // Room for every count first: a set that ran is always reported.
     if (!counts.Reserve(sets.Sets()))
         return Fail(id, VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for the row counts"));
-    // Each set runs as its own execute request would, in order, so that a
-    // set commits on its own in autocommit and the statement is left as
-    // after the last set that ran; the first that fails ends the batch.
+    // The sets are decoded up to the first that cannot be, and the engine
+    // runs them as one execute request each would: in order, up to the
+    // first that fails, the statement left as after the last that ran.
+    std::vector<std::vector<BoundValue>> values;
+    ServerError failure;
     vordo::ParameterDataSetElement set;
     for (uint32_t n = 0; n < sets.Sets(); ++n) {
         int status = vordo::STATUS_SERVER;
-        bool ran = sets.NextSet(set, status);
-        if (!ran)
-            Fail(id, VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a parameter set"));
-        else
-            ran = Run(*s, set, id);
-        if (!ran) {
-            m.batchEnd()->value = vordo::kReplyError;
-            PutRecord(m, lastError_);
-            lastError_ = ServerError();
+        std::vector<BoundValue> decoded;
+        if (!sets.NextSet(set, status)) {
+            failure = VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a parameter set");
             break;
         }
-        int64_t rows = s->rowCount;
-        counts.Append(rows > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rows));
+        try {
+            if (!DecodeSet(set, decoded, failure))
+                break;
+            values.push_back(std::move(decoded));
+        } catch (const std::bad_alloc&) {
+            failure = VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a parameter set");
+            break;
+        }
+    }
+    s->Reset();
+    std::vector<int64_t> rows;
+    if (!values.empty()) {
+        ServerError error;
+        if (!ReadyToRun(*s, id)) {
+            failure = std::move(lastError_);
+            lastError_ = ServerError();
+        } else if (!s->prepared->ExecuteBatch(values, rows, error)) {
+            failure = std::move(error);
+        }
+    }
+    for (int64_t n : rows)
+        counts.Append(n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n));
+    s->executed = failure.Empty() && !rows.empty();
+    s->rowCount = rows.empty() ? -1 : rows.back();
+    if (!failure.Empty()) {
+        m.batchEnd()->value = vordo::kReplyError;
+        PutRecord(m, failure);
     }
     return vordo::kReplySuccess;
 }

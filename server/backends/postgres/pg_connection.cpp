@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <utility>
 
 #include "backends/postgres/pg_errors.h"
@@ -11,59 +10,6 @@
 #include "backends/postgres/pg_types.h"
 
 namespace vordad {
-
-namespace {
-
-// Where the columns of a result come from: table, schema, NOT NULL. The
-// tables are a parameter ("{16384,16390}"), never part of the text.
-const char kColumnOrigins[] =
-    "SELECT a.attrelid, a.attnum, c.relname, n.nspname, a.attnotnull"
-    " FROM pg_catalog.pg_attribute a"
-    " JOIN pg_catalog.pg_class c ON c.oid = a.attrelid"
-    " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-    " WHERE a.attrelid = ANY ($1::pg_catalog.oid[]) AND a.attnum > 0";
-
-struct Origin {
-    std::string table, owner;
-    bool notNull = false;
-};
-
-// Fills table, owner and nullability of the columns that are plain table
-// columns; the others stay unknown. A failed look-up leaves all unknown.
-void DescribeOrigins(PgConnection& connection, const PGresult* description, std::vector<ColumnType>& columns) {
-    std::string tables;
-    for (int i = 0; i < PQnfields(description); ++i) {
-        Oid table = PQftable(description, i);
-        if (table != InvalidOid)
-            tables += (tables.empty() ? "" : ",") + std::to_string(table);
-    }
-    if (tables.empty())
-        return;
-    tables = "{" + tables + "}";
-    ServerError ignored;
-    PGresult* r = connection.Query(kColumnOrigins, {tables.c_str()}, ignored);
-    if (!r)
-        return;
-    std::map<std::pair<Oid, int>, Origin> origins;
-    for (int row = 0; row < PQntuples(r); ++row) {
-        Oid table = static_cast<Oid>(strtoul(PQgetvalue(r, row, 0), nullptr, 10));
-        int number = atoi(PQgetvalue(r, row, 1));
-        origins[{table, number}] =
-            Origin{PQgetvalue(r, row, 2), PQgetvalue(r, row, 3), PQgetvalue(r, row, 4)[0] == 't'};
-    }
-    PQclear(r);
-    for (int i = 0; i < PQnfields(description); ++i) {
-        auto it = origins.find({PQftable(description, i), PQftablecol(description, i)});
-        if (it == origins.end())
-            continue;
-        ColumnType& c = columns[static_cast<size_t>(i)];
-        c.table = it->second.table;
-        c.owner = it->second.owner;
-        c.nullability = it->second.notNull ? 0 : 1;
-    }
-}
-
-}  // namespace
 
 PgConnection::~PgConnection() { PQfinish(conn_); }
 
@@ -75,6 +21,13 @@ void PgConnection::Quiesce() {
 
 bool PgConnection::Command(const char* sql, ServerError& error) {
     Quiesce();
+    if (beginPending_) {
+        // A command of its own: the BEGIN goes first, in the same text.
+        beginPending_ = false;
+        std::string both = std::string("BEGIN; ") + sql;
+        return Command(both.c_str(), error);
+    }
+    ++roundTrips_;
     PGresult* r = PQexec(conn_, sql);
     bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
     if (!ok)
@@ -85,6 +38,14 @@ bool PgConnection::Command(const char* sql, ServerError& error) {
 
 PGresult* PgConnection::Query(const char* sql, const std::vector<const char*>& parameters, ServerError& error) {
     Quiesce();
+    if (beginPending_) {
+        beginPending_ = false;
+        if (!Command("BEGIN", error)) {
+            inTransaction_ = false;
+            return nullptr;
+        }
+    }
+    ++roundTrips_;
     PGresult* r =
         PQexecParams(conn_, sql, static_cast<int>(parameters.size()), nullptr, parameters.data(), nullptr, nullptr, 0);
     if (r && PQresultStatus(r) == PGRES_TUPLES_OK)
@@ -94,29 +55,150 @@ PGresult* PgConnection::Query(const char* sql, const std::vector<const char*>& p
     return nullptr;
 }
 
-void PgConnection::Deallocate(const std::string& name) {
-    pendingDeallocate_.push_back(name);
-    DeallocatePending();
+void PgConnection::Deallocate(const std::string& name) { pendingDeallocate_.push_back(name); }
+
+bool PgConnection::OpenPipeline(ServerError& error) {
+    Quiesce();
+    if (!PQenterPipelineMode(conn_)) {
+        error = VORDAD_PG_ERROR(conn_, nullptr);
+        return false;
+    }
+    deallocating_ = 0;
+    beginning_ = false;
+    // A failed transaction refuses every command but its end: the names
+    // wait for the next chance.
+    if (pendingDeallocate_.empty() || PQtransactionStatus(conn_) == PQTRANS_INERROR)
+        return true;
+    for (const std::string& name : pendingDeallocate_) {
+        // The names are this connection's own ("vordo_N").
+        if (!PQsendQueryParams(conn_, ("DEALLOCATE " + name).c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+            break;
+        ++deallocating_;
+    }
+    pendingDeallocate_.erase(pendingDeallocate_.begin(),
+                             pendingDeallocate_.begin() + static_cast<std::ptrdiff_t>(deallocating_));
+    if (deallocating_ && !PQpipelineSync(conn_)) {
+        error = VORDAD_PG_ERROR(conn_, nullptr);
+        ClosePipeline();
+        return false;
+    }
+    return true;
 }
 
-// A transaction that failed refuses every command but its end; the names
-// wait for the next chance.
-void PgConnection::DeallocatePending() {
-    if (pendingDeallocate_.empty() || PQtransactionStatus(conn_) == PQTRANS_INERROR || PQstatus(conn_) != CONNECTION_OK)
+bool PgConnection::QueueBegin() {
+    if (!beginPending_)
+        return true;
+    if (!PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0))
+        return false;
+    beginPending_ = false;
+    beginning_ = true;
+    return true;
+}
+
+void PgConnection::TakeBegin() {
+    if (!beginning_)
         return;
-    Quiesce();
-    std::vector<std::string> names = std::move(pendingDeallocate_);
-    pendingDeallocate_.clear();
-    for (const std::string& name : names) {
-        // The names are this connection's own ("vordo_N").
-        PGresult* r = PQexec(conn_, ("DEALLOCATE " + name).c_str());
-        if (!r || PQresultStatus(r) != PGRES_COMMAND_OK)
-            pendingDeallocate_.push_back(name);
-        PQclear(r);
+    beginning_ = false;
+    PGresult* r = Take();
+    // Skipped after a failed parse: it waits for the next statement.
+    if (!r || PQresultStatus(r) != PGRES_COMMAND_OK)
+        beginPending_ = PQtransactionStatus(conn_) != PQTRANS_INERROR;
+    PQclear(r);
+}
+
+bool PgConnection::SendPipeline(ServerError& error) {
+    ++roundTrips_;
+    if (!PQpipelineSync(conn_)) {
+        error = VORDAD_PG_ERROR(conn_, nullptr);
+        ClosePipeline();
+        return false;
+    }
+    // A deallocation that failed found its statement gone already.
+    bool deallocations = deallocating_ > 0;
+    for (; deallocating_; --deallocating_)
+        PQclear(Take());
+    if (deallocations && !TakeSync()) {
+        error = VORDAD_PG_ERROR(conn_, nullptr);
+        ClosePipeline();
+        return false;
+    }
+    return true;
+}
+
+void PgConnection::Drop(PGresult* r) {
+    if (!r)
+        return;
+    ExecStatusType status = PQresultStatus(r);
+    PQclear(r);
+    if (status == PGRES_COPY_IN) {
+        PQputCopyEnd(conn_, "COPY is not served by vordad");
+    } else if (status == PGRES_COPY_OUT) {
+        char* buffer = nullptr;
+        while (PQgetCopyData(conn_, &buffer, 0) > 0)
+            PQfreemem(buffer);
+    }
+}
+
+PGresult* PgConnection::Take() {
+    PGresult* r = PQgetResult(conn_);
+    if (!r)
+        return nullptr;
+    ExecStatusType status = PQresultStatus(r);
+    if (status == PGRES_PIPELINE_SYNC)
+        return r;  // a sync point is not followed by the end of a command
+    // Whatever else the command gives up to its end is dropped.
+    if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT) {
+        Drop(r);
+        r = nullptr;
+    }
+    while (PGresult* more = PQgetResult(conn_)) {
+        Drop(more);
+        if (PQstatus(conn_) == CONNECTION_BAD)
+            break;
+    }
+    if (!r)
+        r = PQmakeEmptyPGresult(conn_, PGRES_FATAL_ERROR);
+    return r;
+}
+
+bool PgConnection::TakeSync() {
+    // A command's results end in one null; two in a row: nothing is left.
+    int nulls = 0;
+    while (PQstatus(conn_) == CONNECTION_OK && nulls < 2) {
+        PGresult* r = PQgetResult(conn_);
+        if (!r) {
+            ++nulls;
+            continue;
+        }
+        nulls = 0;
+        bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        Drop(r);
+        if (sync)
+            return true;
+    }
+    return false;
+}
+
+void PgConnection::ClosePipeline() {
+    // Every sync sent has its result: read to the last.
+    int nulls = 0;
+    while (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF && !PQexitPipelineMode(conn_) &&
+           PQstatus(conn_) == CONNECTION_OK && nulls < 2) {
+        PGresult* r = PQgetResult(conn_);
+        nulls = r ? 0 : nulls + 1;
+        Drop(r);
+    }
+    deallocating_ = 0;
+    if (beginning_) {
+        // A pipeline that failed before its BEGIN ran: still to come.
+        beginning_ = false;
+        beginPending_ = PQtransactionStatus(conn_) == PQTRANS_IDLE;
     }
 }
 
 void PgConnection::Keep(PgPrepared prepared) {
+    if (!prepared.parsed)
+        return;  // never reached the server
     if (prepared.discarded != discarded_)
         return;  // the server has forgotten it already
     if (prepared.schema != schema_ || prepared.text.size() > kLongestKeptText || PQstatus(conn_) != CONNECTION_OK) {
@@ -160,55 +242,89 @@ void PgConnection::Ran(const char* tag) {
     }
 }
 
-PGresult* PgConnection::PrepareDescribed(const std::string& name, const std::string& sql, ServerError& error) {
-    if (!PQenterPipelineMode(conn_)) {
-        error = VORDAD_PG_ERROR(conn_, nullptr);
-        return nullptr;
+void PgConnection::Describe(const PGresult* d, const PgOrigins& origins, PgPrepared& prepared) const {
+    int fields = PQnfields(d);
+    prepared.columns.assign(static_cast<size_t>(fields), ColumnType());
+    prepared.types.resize(static_cast<size_t>(fields));
+    for (int i = 0; i < fields; ++i) {
+        ColumnType& c = prepared.columns[static_cast<size_t>(i)];
+        c.name = PQfname(d, i);
+        prepared.types[static_cast<size_t>(i)] = PQftype(d, i);
+        DescribePgType(PQftype(d, i), PQfmod(d, i), c);
     }
-    bool sent = PQsendPrepare(conn_, name.c_str(), sql.c_str(), 0, nullptr) &&
-                PQsendDescribePrepared(conn_, name.c_str()) && PQpipelineSync(conn_);
-    if (!sent)
-        error = VORDAD_PG_ERROR(conn_, nullptr);
-    // The results: the parse's, the description's, the sync. A failed
-    // parse aborts the description; the sync ends the implicit
-    // transaction as a lone prepare's would.
-    bool prepared = false;
-    PGresult* description = nullptr;
-    int step = 0;
-    int nulls = 0;
-    while (sent && PQstatus(conn_) == CONNECTION_OK) {
-        PGresult* r = PQgetResult(conn_);
-        if (!r) {
-            if (++nulls > 3)
-                break;
-            continue;
-        }
-        nulls = 0;
-        ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_PIPELINE_SYNC) {
-            PQclear(r);
-            break;
-        }
-        if (status == PGRES_COMMAND_OK && step == 0)
-            prepared = true;
-        else if (status == PGRES_COMMAND_OK && step == 1 && error.Empty()) {
-            description = r;
-            r = nullptr;
-        } else if (status != PGRES_PIPELINE_ABORTED && error.Empty())
-            error = VORDAD_PG_ERROR(conn_, r);
-        PQclear(r);
-        ++step;
-    }
-    if (!description && error.Empty())
-        error = VORDAD_PG_ERROR(conn_, nullptr);
-    if (PQstatus(conn_) == CONNECTION_OK)
-        PQexitPipelineMode(conn_);
-    if (!description && prepared)
-        Deallocate(name);
-    return description;
+    ApplyOrigins(d, origins, prepared.columns);
+    prepared.parameters = static_cast<unsigned>(PQnparams(d));
+    prepared.parameterTypes.clear();
+    for (int i = 0; i < PQnparams(d); ++i)
+        prepared.parameterTypes.push_back(PQparamtype(d, i));
 }
 
-std::unique_ptr<BackendStatement> PgConnection::Prepare(const std::string& text, ServerError& error) {
+bool PgConnection::PrepareDescribed(PgPrepared& prepared, const std::vector<std::string>& names, bool readsTables,
+                                    ServerError& error) {
+    if (!OpenPipeline(error))
+        return false;
+    std::string nameArray = readsTables && !names.empty() ? PgNameArray(names) : std::string();
+    const char* nameParameter = nameArray.c_str();
+    bool origins = !nameArray.empty();
+    // The origins in a sync point of their own: the look-up cannot fail
+    // the parse, nor the parse it.
+    bool sent =
+        (!origins || (PQsendQueryParams(conn_, kOriginsByName, 1, nullptr, &nameParameter, nullptr, nullptr, 0) &&
+                      PQpipelineSync(conn_))) &&
+        QueueBegin() && PQsendPrepare(conn_, prepared.name.c_str(), prepared.sql.c_str(), 0, nullptr) &&
+        PQsendDescribePrepared(conn_, prepared.name.c_str());
+    if (!sent) {
+        error = VORDAD_PG_ERROR(conn_, nullptr);
+        ClosePipeline();
+        return false;
+    }
+    if (!SendPipeline(error))
+        return false;
+    PgOrigins found;
+    if (origins) {
+        PGresult* r = Take();
+        if (r && PQresultStatus(r) == PGRES_TUPLES_OK)
+            ReadOrigins(r, found);
+        PQclear(r);
+        TakeSync();
+    }
+    // Inside a transaction begun, a failed parse fails it.
+    TakeBegin();
+    // A failed parse aborts the description; the sync ends the implicit
+    // transaction as a lone prepare's would.
+    PGresult* parse = Take();
+    bool parsed = parse && PQresultStatus(parse) == PGRES_COMMAND_OK;
+    if (!parsed)
+        error = VORDAD_PG_ERROR(conn_, parse);
+    PQclear(parse);
+    PGresult* description = Take();
+    bool described = description && PQresultStatus(description) == PGRES_COMMAND_OK;
+    if (parsed && !described)
+        error = VORDAD_PG_ERROR(conn_, description);
+    ClosePipeline();
+    if (!described) {
+        PQclear(description);
+        if (parsed)
+            Deallocate(prepared.name);
+        return false;
+    }
+    // Columns of tables the text does not name (through a function, say)
+    // are looked up by the tables PostgreSQL gave.
+    std::string missing = PgMissingTables(description, found);
+    if (!missing.empty()) {
+        ServerError ignored;
+        if (PGresult* r = Query(kOriginsByTable, {missing.c_str()}, ignored)) {
+            ReadOrigins(r, found);
+            PQclear(r);
+        }
+    }
+    Describe(description, found, prepared);
+    PQclear(description);
+    prepared.parsed = true;
+    return true;
+}
+
+std::unique_ptr<BackendStatement> PgConnection::FromKept(const std::string& text) {
     for (auto it = kept_.begin(); it != kept_.end(); ++it)
         if (it->text == text) {
             PgPrepared prepared = std::move(*it);
@@ -218,35 +334,54 @@ std::unique_ptr<BackendStatement> PgConnection::Prepare(const std::string& text,
             Deallocate(prepared.name);  // described before the schema changed
             break;
         }
-    PlaceholderText sql = TranslatePlaceholders(text);
+    return nullptr;
+}
+
+namespace {
+
+// A statement of the text not yet on the server; false with error when
+// the text holds none.
+bool NewPrepared(const std::string& text, PgPrepared& prepared, PlaceholderText& sql, ServerError& error) {
+    sql = TranslatePlaceholders(text);
     if (!sql.hasStatement) {
         error = VORDAD_ERROR(States::kSyntaxError, 0, "the statement text holds no SQL statement");
-        return nullptr;
+        return false;
     }
-    Quiesce();
-    DeallocatePending();
-    PgPrepared prepared;
     prepared.text = text;
-    prepared.name = "vordo_" + std::to_string(++statementCounter_);
+    prepared.sql = std::move(sql.sql);
+    prepared.parameters = sql.markers;
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<BackendStatement> PgConnection::Prepare(const std::string& text, ServerError& error) {
+    if (auto kept = FromKept(text))
+        return kept;
+    PgPrepared prepared;
+    PlaceholderText sql;
+    if (!NewPrepared(text, prepared, sql, error))
+        return nullptr;
+    prepared.name = NewName();
     prepared.schema = schema_;
     prepared.discarded = discarded_;
-    PGresult* d = PrepareDescribed(prepared.name, sql.sql, error);
-    if (!d)
+    if (!PrepareDescribed(prepared, sql.names, sql.readsTables, error))
         return nullptr;
-    int fields = PQnfields(d);
-    prepared.columns.resize(static_cast<size_t>(fields));
-    prepared.types.resize(static_cast<size_t>(fields));
-    for (int i = 0; i < fields; ++i) {
-        ColumnType& c = prepared.columns[static_cast<size_t>(i)];
-        c.name = PQfname(d, i);
-        prepared.types[static_cast<size_t>(i)] = PQftype(d, i);
-        DescribePgType(PQftype(d, i), PQfmod(d, i), c);
-    }
-    DescribeOrigins(*this, d, prepared.columns);
-    prepared.parameters = static_cast<unsigned>(PQnparams(d));
-    for (int i = 0; i < PQnparams(d); ++i)
-        prepared.parameterTypes.push_back(PQparamtype(d, i));
-    PQclear(d);
+    return std::make_unique<PgStatement>(*this, std::move(prepared));
+}
+
+std::unique_ptr<BackendStatement> PgConnection::PrepareToRun(const std::string& text, ServerError& error) {
+    if (auto kept = FromKept(text))
+        return kept;
+    PgPrepared prepared;
+    PlaceholderText sql;
+    if (!NewPrepared(text, prepared, sql, error))
+        return nullptr;
+    prepared.name = NewName();
+    prepared.schema = schema_;
+    prepared.discarded = discarded_;
+    if (sql.readsTables)
+        prepared.names = std::move(sql.names);
     return std::make_unique<PgStatement>(*this, std::move(prepared));
 }
 

@@ -1,7 +1,10 @@
 // One session's PostgreSQL connection. A connection runs one command at a
 // time; a statement streaming its rows holds it until the rows are read or
-// another command needs it, which moves the rest of the rows into that
-// statement's own memory (Quiesce).
+// another command needs it, which sets the rest of the rows aside for that
+// statement (Quiesce; a few MiB in memory, the rest in a temporary file). A statement runs as one libpq pipeline:
+// whatever it needs besides (a parse, a description, the origins of its
+// columns, the deallocation of statements no longer kept) goes in the same
+// send, so that each execution costs one round trip.
 #pragma once
 
 #include <libpq-fe.h>
@@ -12,6 +15,7 @@
 
 #include "backends/backend.h"
 #include "backends/postgres/pg_cancel.h"
+#include "backends/postgres/pg_origins.h"
 #include "backends/postgres/pg_statement.h"
 
 namespace vordad {
@@ -24,6 +28,9 @@ public:
     PgConnection& operator=(const PgConnection&) = delete;
 
     std::unique_ptr<BackendStatement> Prepare(const std::string& sql, ServerError& error) override;
+    // Parses nothing yet: the first Execute sends parse, description and
+    // execution together.
+    std::unique_ptr<BackendStatement> PrepareToRun(const std::string& sql, ServerError& error) override;
     // timestamp(0) to timestamp(6): PostgreSQL keeps microseconds.
     TimestampScales TimestampScale() const override { return {0, 6}; }
 
@@ -46,6 +53,8 @@ public:
     bool InTransaction() override;
     bool SetReadOnly(bool on, ServerError& error) override;
     bool SetIsolation(int32_t level, ServerError& error) override;
+    // Outside any transaction: each statement commits on its own.
+    bool Autocommitting() const { return !beginPending_ && PQtransactionStatus(conn_) == PQTRANS_IDLE; }
     // In read-only mode PostgreSQL refuses every change itself.
     bool ReadOnly() const { return readOnly_; }
     void Interrupt() override { canceller_.Cancel(); }
@@ -55,7 +64,8 @@ public:
     void Quiesce();
     void SetStreaming(PgStatement* statement) { streaming_ = statement; }
     PgStatement* Streaming() const { return streaming_; }
-    // Drops a prepared statement now, or once the transaction allows it.
+    // Drops a prepared statement in the next pipeline that the transaction
+    // allows.
     void Deallocate(const std::string& name);
     // Takes back a statement its owner is done with: kept for its text
     // while it matches the schema, the least recently kept beyond the limit
@@ -69,6 +79,42 @@ public:
     // twice: it is not kept.
     static constexpr size_t kKeptStatements = 16;
     static constexpr size_t kLongestKeptText = 4096;
+    // The pipeline of one statement: Open enters pipeline mode and queues
+    // the deallocations that wait (a sync point of their own, so that
+    // their failure touches nothing else); the caller queues its commands;
+    // Send adds the closing sync, sends all and reads the deallocations'
+    // results. Take then reads one command's result (nullptr when the
+    // connection failed), TakeSync a sync point's; Close reads what is
+    // left up to the last sync point and leaves pipeline mode.
+    bool OpenPipeline(ServerError& error);
+    bool SendPipeline(ServerError& error);
+    // The BEGIN of autocommit off waits for the transaction's first
+    // statement. An execution queues it after the statement's parse, so
+    // that a text run at once that does not parse leaves the transaction
+    // as though it had been refused before it began; a prepare queues it
+    // first. TakeBegin reads its result in its turn.
+    bool QueueBegin();
+    void TakeBegin();
+    PGresult* Take();
+    bool TakeSync();
+    void ClosePipeline();
+    // Reads and drops one result, ending any COPY it starts.
+    void Drop(PGresult* result);
+    // Fills the columns, their types and the parameter count from a
+    // description, the origins from those given.
+    void Describe(const PGresult* description, const PgOrigins& origins, PgPrepared& prepared) const;
+    // The texts' schema generation and the count of forgetting every
+    // statement: a description holds while both stay.
+    uint64_t Schema() const { return schema_; }
+    uint64_t Discarded() const { return discarded_; }
+    std::string NewName() { return "vordo_" + std::to_string(++statementCounter_); }
+    // Parses and describes in one round trip, with the origins of the
+    // columns the text names; false with error (and nothing left prepared).
+    bool PrepareDescribed(PgPrepared& prepared, const std::vector<std::string>& names, bool readsTables,
+                          ServerError& error);
+    // Waits on PostgreSQL so far: a test's measure of what a request costs.
+    uint64_t RoundTrips() const { return roundTrips_; }
+
     // Runs a command without parameters or results; false with error.
     bool Command(const char* sql, ServerError& error);
     // Runs a query with text parameters (NULL for a null value); the result
@@ -76,17 +122,21 @@ public:
     PGresult* Query(const char* sql, const std::vector<const char*>& parameters, ServerError& error);
 
 private:
-    void DeallocatePending();
-    // Parses and describes in one round trip: the description when both
-    // succeeded, nullptr with error otherwise (and nothing left prepared).
-    PGresult* PrepareDescribed(const std::string& name, const std::string& sql, ServerError& error);
+    // A kept statement of this text, described under today's schema;
+    // null when there is none.
+    std::unique_ptr<BackendStatement> FromKept(const std::string& text);
 
     PGconn* conn_;
     PgCanceller canceller_;
     PgStatement* streaming_ = nullptr;
     unsigned long long statementCounter_ = 0;
     std::vector<std::string> pendingDeallocate_;
+    size_t deallocating_ = 0;  // deallocations queued in the open pipeline
+    bool beginning_ = false;   // the pending BEGIN queued in it
+    uint64_t roundTrips_ = 0;
     bool inTransaction_ = false;  // a BEGIN of ours not yet ended
+    // That BEGIN waits for the next command, to go in the same round trip.
+    bool beginPending_ = false;
     bool readOnly_ = false;
     std::vector<PgPrepared> kept_;  // the most recently kept last
     // Changes whenever a kept description may no longer hold: DDL, a

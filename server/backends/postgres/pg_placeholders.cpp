@@ -11,6 +11,63 @@ namespace {
 
 bool IdentifierChar(char c) { return NameChar(SqlDialect::Postgres, c); }
 
+// Reserved words, which never name a table unquoted (a table that is
+// named one is always written quoted).
+bool Reserved(const std::string& w) {
+    static const char* const kWords[] = {
+        "all",       "and",    "any",       "array",   "as",     "asc",          "case",
+        "cast",      "check",  "collate",   "column",  "create", "current_date", "current_timestamp",
+        "default",   "desc",   "distinct",  "do",      "else",   "end",          "except",
+        "false",     "fetch",  "for",       "foreign", "from",   "grant",        "group",
+        "having",    "in",     "intersect", "into",    "limit",  "not",          "null",
+        "offset",    "on",     "only",      "or",      "order",  "primary",      "references",
+        "returning", "select", "table",     "then",    "to",     "true",         "union",
+        "unique",    "user",   "using",     "when",    "where",  "window",       "with",
+    };
+    for (const char* k : kWords)
+        if (w == k)
+            return true;
+    return false;
+}
+
+// PostgreSQL folds unquoted names to lower case (ASCII only in UTF-8) and
+// cuts every name to 63 bytes.
+constexpr size_t kNameBytes = 63;
+constexpr size_t kMostNames = 64;
+
+void AddName(PlaceholderText& out, std::string name, bool quoted) {
+    if (!quoted) {
+        for (char& ch : name)
+            if (ch >= 'A' && ch <= 'Z')
+                ch = static_cast<char>(ch - 'A' + 'a');
+        if (name == "from" || name == "table" || name == "returning")
+            out.readsTables = true;
+        if (Reserved(name) || isdigit(static_cast<unsigned char>(name[0])))
+            return;
+    }
+    if (name.empty())
+        return;
+    if (name.size() > kNameBytes)
+        name.resize(kNameBytes);
+    for (const std::string& n : out.names)
+        if (n == name)
+            return;
+    if (out.names.size() < kMostNames)
+        out.names.push_back(std::move(name));
+}
+
+// The text of a quoted name between i (the opening quote) and end.
+std::string Unquoted(const std::string& s, size_t i, size_t end) {
+    size_t last = end > i + 1 && s[end - 1] == '"' ? end - 1 : end;
+    std::string name;
+    for (size_t k = i + 1; k < last; ++k) {
+        name += s[k];
+        if (s[k] == '"')
+            ++k;  // a doubled quote
+    }
+    return name;
+}
+
 }  // namespace
 
 PlaceholderText TranslatePlaceholders(const std::string& s) {
@@ -27,6 +84,9 @@ PlaceholderText TranslatePlaceholders(const std::string& s) {
             end = l.end;
             statement = !l.comment;
             operandNext = l.comment && operand;
+            // A quoted name may be a table's, for the origins of the columns.
+            if (c == '"')
+                AddName(out, Unquoted(s, i, end), true);
         } else if (c == '?') {
             out.sql += '$';
             out.sql += std::to_string(++out.markers);
@@ -36,7 +96,9 @@ PlaceholderText TranslatePlaceholders(const std::string& s) {
             continue;
         } else if (c == '|') {
             if (operand) {
+                size_t quoted = out.sql.size();
                 if (size_t after = ReadBarName(s, i, out.sql)) {
+                    AddName(out, Unquoted(out.sql, quoted, out.sql.size()), true);
                     out.hasStatement = true;
                     operand = false;
                     i = after;
@@ -48,6 +110,7 @@ PlaceholderText TranslatePlaceholders(const std::string& s) {
         } else if (IdentifierChar(c)) {
             while (end < s.size() && IdentifierChar(s[end]))
                 ++end;
+            AddName(out, s.substr(i, end - i), false);
             operandNext = OperandFollows(s.data() + i, end - i);
         } else if (isspace(static_cast<unsigned char>(c))) {
             statement = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vordad {
 
@@ -11,6 +12,11 @@ struct PlaceholderText {
     std::string sql;            // the text with each marker replaced by $n
     unsigned markers = 0;       // n
     bool hasStatement = false;  // anything but blanks, comments and ';'
+    // The names the text may read result columns from: every name outside
+    // literals and comments that is not a reserved word, folded as
+    // PostgreSQL folds it (a superset: the caller matches by table oid).
+    std::vector<std::string> names;
+    bool readsTables = false;  // FROM, TABLE or RETURNING stands outside literals
 };
 
 // Replaces every '?' that stands outside string literals ('...', E'...',

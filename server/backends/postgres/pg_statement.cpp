@@ -7,6 +7,8 @@
 
 #include "backends/postgres/pg_connection.h"
 #include "backends/postgres/pg_errors.h"
+#include "backends/postgres/pg_origins.h"
+#include "backends/postgres/pg_placeholders.h"
 #include "backends/postgres/pg_types.h"
 #include "protocol/little_endian.h"
 
@@ -114,29 +116,226 @@ void PgStatement::SetRow(std::string packed) {
     }
 }
 
-void PgStatement::FinishCommand(ServerError* error) {
-    PGconn* conn = connection_.Handle();
-    while (PGresult* r = PQgetResult(conn)) {
-        ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_FATAL_ERROR && error && error->Empty())
-            *error = VORDAD_PG_ERROR(conn, r);
-        else if (status == PGRES_COPY_IN)
-            PQputCopyEnd(conn, "COPY is not served by vordad");
-        else if (status == PGRES_COPY_OUT) {
-            char* buffer = nullptr;
-            while (PQgetCopyData(conn, &buffer, 0) > 0)
-                PQfreemem(buffer);
-        }
+void PgStatement::ClearRow() {
+    PQclear(current_);
+    current_ = nullptr;
+    row_.clear();
+    cells_.clear();
+}
+
+bool PgStatement::Cell(unsigned index, const char*& text, size_t& length) {
+    if (current_) {
+        if (static_cast<int>(index) >= PQnfields(current_) || PQgetisnull(current_, 0, static_cast<int>(index)))
+            return false;
+        text = PQgetvalue(current_, 0, static_cast<int>(index));  // libpq terminates it
+        length = static_cast<size_t>(PQgetlength(current_, 0, static_cast<int>(index)));
+        return true;
+    }
+    if (index >= cells_.size())
+        return false;
+    size_t at = cells_[index];
+    int32_t n = GetLength(row_, at);
+    if (n < 0)
+        return false;
+    // The text is followed by the next cell: a copy is terminated.
+    cell_.assign(row_, at + 4, static_cast<size_t>(n));
+    text = cell_.c_str();
+    length = cell_.size();
+    return true;
+}
+
+Value PgStatement::ColumnValue(unsigned index) {
+    Value v;
+    ReadColumn(index, v);
+    return v;
+}
+
+void PgStatement::ReadColumn(unsigned index, Value& out) {
+    const char* text = nullptr;
+    size_t length = 0;
+    if (!Cell(index, text, length) || index >= prepared_.types.size()) {
+        out.kind = Value::Kind::Null;
+        return;
+    }
+    ReadPgValue(prepared_.types[index], text, length, out);
+}
+
+std::vector<ColumnType> PgStatement::Describe() {
+    if (!prepared_.parsed) {
+        ServerError ignored;  // a text that does not parse is described as no columns; its run tells why
+        std::vector<std::string> names = std::move(prepared_.names);
+        connection_.PrepareDescribed(prepared_, names, !names.empty(), ignored);
+        prepared_.names.clear();
+    }
+    described_ = true;
+    return prepared_.columns;
+}
+
+namespace {
+
+// PostgreSQL refuses to run a prepared statement whose result columns a
+// change of the tables under it altered.
+bool ResultTypeChanged(const PGresult* r) {
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    const char* function = PQresultErrorField(r, PG_DIAG_SOURCE_FUNCTION);
+    const char* message = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    return state && strcmp(state, "0A000") == 0 &&
+           ((function && strcmp(function, "RevalidateCachedQuery") == 0) ||
+            (message && strstr(message, "cached plan must not change result type")));
+}
+
+// What the client sees of a column.
+bool SameColumns(const std::vector<ColumnType>& a, const std::vector<ColumnType>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].name != b[i].name || a[i].sqlType != b[i].sqlType || a[i].length != b[i].length ||
+            a[i].precision != b[i].precision || a[i].scale != b[i].scale)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool PgStatement::ReadDescription(bool origins, ServerError& error) {
+    PgOrigins found;
+    if (origins) {
+        PGresult* r = connection_.Take();
+        if (r && PQresultStatus(r) == PGRES_TUPLES_OK)
+            ReadOrigins(r, found);
         PQclear(r);
-        if (PQstatus(conn) == CONNECTION_BAD)
-            break;
+        connection_.TakeSync();
+    }
+    PGresult* parse = connection_.Take();
+    bool parsed = parse && PQresultStatus(parse) == PGRES_COMMAND_OK;
+    if (!parsed)
+        error = VORDAD_PG_ERROR(connection_.Handle(), parse);
+    PQclear(parse);
+    PGresult* d = connection_.Take();
+    bool described = parsed && d && PQresultStatus(d) == PGRES_COMMAND_OK;
+    if (parsed && !described)
+        error = VORDAD_PG_ERROR(connection_.Handle(), d);
+    if (described) {
+        // Columns of tables the text does not name keep unknown origins:
+        // the rows are on their way and the look-up would have to wait.
+        connection_.Describe(d, found, prepared_);
+        prepared_.names.clear();
+    }
+    PQclear(d);
+    prepared_.parsed = parsed;
+    if (parsed && !described)
+        prepared_.schema = UINT64_MAX;
+    return described;
+}
+
+bool PgStatement::Run(const std::vector<const char*>& values, const std::vector<int>& lengths,
+                      const std::vector<int>& formats, ServerError& error, bool& changed) {
+    PGconn* conn = connection_.Handle();
+    if (!connection_.OpenPipeline(error))
+        return false;
+    bool parse = !prepared_.parsed;
+    std::string nameArray = parse && !prepared_.names.empty() ? PgNameArray(prepared_.names) : std::string();
+    const char* nameParameter = nameArray.c_str();
+    const char* name = prepared_.name.c_str();
+    int n = static_cast<int>(values.size());
+    // The origins in a sync point of their own: the look-up cannot fail
+    // the statement, nor the statement it.
+    bool sent = (nameArray.empty() ||
+                 (PQsendQueryParams(conn, kOriginsByName, 1, nullptr, &nameParameter, nullptr, nullptr, 0) &&
+                  PQpipelineSync(conn))) &&
+                (!parse || (PQsendPrepare(conn, name, prepared_.sql.c_str(), 0, nullptr) &&
+                            PQsendDescribePrepared(conn, name))) &&
+                connection_.QueueBegin() &&
+                PQsendQueryPrepared(conn, name, n, n ? values.data() : nullptr, n ? lengths.data() : nullptr,
+                                    n ? formats.data() : nullptr, 0);
+    if (!sent) {
+        error = VORDAD_PG_ERROR(conn, nullptr);
+        connection_.ClosePipeline();
+        return false;
+    }
+    if (!connection_.SendPipeline(error))
+        return false;
+    if (parse && !ReadDescription(!nameArray.empty(), error)) {
+        connection_.ClosePipeline();
+        return false;
+    }
+    connection_.TakeBegin();
+    PQsetSingleRowMode(conn);
+    rowCount_ = -1;
+    PGresult* r = PQgetResult(conn);
+    ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    switch (status) {
+    case PGRES_SINGLE_TUPLE:
+        current_ = r;
+        pending_ = true;
+        state_ = State::Streaming;
+        connection_.SetStreaming(this);
+        return true;
+    case PGRES_TUPLES_OK:
+        PQclear(r);
+        connection_.ClosePipeline();
+        state_ = State::Buffered;  // with no rows
+        return true;
+    case PGRES_COMMAND_OK: {
+        const char* tuples = PQcmdTuples(r);
+        rowCount_ = ColumnCount() ? -1 : (*tuples ? strtoll(tuples, nullptr, 10) : 0);
+        connection_.Ran(PQcmdStatus(r));
+        PQclear(r);
+        connection_.ClosePipeline();
+        return true;
+    }
+    case PGRES_COPY_IN:
+    case PGRES_COPY_OUT:
+        connection_.Drop(r);
+        connection_.ClosePipeline();
+        error = VORDAD_ERROR(States::kNotCapable, 0, "COPY is not served by vordad");
+        return false;
+    default:
+        error = VORDAD_PG_ERROR(conn, r);
+        changed = r && ResultTypeChanged(r);
+        // A table changed by another session may have made the prepared
+        // form wrong for good: the next Prepare of the text starts afresh.
+        prepared_.schema = UINT64_MAX;
+        PQclear(r);
+        connection_.ClosePipeline();
+        return false;
     }
 }
 
-void PgStatement::EndStream(ServerError* error) {
-    FinishCommand(error);
-    if (connection_.Streaming() == this)
-        connection_.SetStreaming(nullptr);
+bool PgStatement::Reprepare() {
+    // Inside a transaction the failure has ended it; outside, the failed
+    // run changed nothing.
+    if (PQtransactionStatus(connection_.Handle()) != PQTRANS_IDLE)
+        return false;
+    PlaceholderText sql = TranslatePlaceholders(prepared_.text);
+    PgPrepared fresh;
+    fresh.text = prepared_.text;
+    fresh.sql = std::move(sql.sql);
+    fresh.parameters = prepared_.parameters;
+    fresh.name = connection_.NewName();
+    fresh.schema = connection_.Schema();
+    fresh.discarded = connection_.Discarded();
+    if (!described_) {
+        // Parsed, described and run in the next pipeline.
+        if (sql.readsTables)
+            fresh.names = std::move(sql.names);
+        if (prepared_.parsed)
+            connection_.Deallocate(prepared_.name);
+        prepared_ = std::move(fresh);
+        return true;
+    }
+    // The client holds the description: run on only when the new one
+    // reads the same to it.
+    ServerError ignored;
+    if (!connection_.PrepareDescribed(fresh, sql.names, sql.readsTables, ignored))
+        return false;
+    if (!SameColumns(fresh.columns, prepared_.columns)) {
+        connection_.Deallocate(fresh.name);
+        return false;
+    }
+    connection_.Deallocate(prepared_.name);
+    prepared_ = std::move(fresh);
+    return true;
 }
 
 bool PgStatement::Execute(const std::vector<BoundValue>& parameters, ServerError& error) {
@@ -145,52 +344,114 @@ bool PgStatement::Execute(const std::vector<BoundValue>& parameters, ServerError
     ParameterArrays p;
     if (!BuildParameters(parameters, prepared_.parameters, p, error))
         return false;
+    bool changed = false;
+    if (Run(p.values, p.lengths, p.formats, error, changed))
+        return true;
+    if (!changed || !Reprepare())
+        return false;
+    ServerError again;
+    changed = false;
+    if (!Run(p.values, p.lengths, p.formats, again, changed)) {
+        error = std::move(again);
+        return false;
+    }
+    error = ServerError();
+    return true;
+}
+
+bool PgStatement::RunSets(const std::vector<std::vector<BoundValue>>& sets, size_t count,
+                          std::vector<int64_t>& rowCounts, ServerError& error) {
     PGconn* conn = connection_.Handle();
+    rowCounts.clear();
+    if (!connection_.OpenPipeline(error))
+        return false;
+    ParameterArrays p;
+    size_t sent = 0;
     int n = static_cast<int>(prepared_.parameters);
-    if (!PQsendQueryPrepared(conn, prepared_.name.c_str(), n, n ? p.values.data() : nullptr,
-                             n ? p.lengths.data() : nullptr, n ? p.formats.data() : nullptr, 0)) {
+    if (!connection_.QueueBegin()) {
         error = VORDAD_PG_ERROR(conn, nullptr);
+        connection_.ClosePipeline();
         return false;
     }
-    PQsetSingleRowMode(conn);
-    rowCount_ = -1;
-    PGresult* r = PQgetResult(conn);
-    ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    switch (status) {
-    case PGRES_SINGLE_TUPLE:
-        SetRow(PackRow(r));
-        PQclear(r);
-        pending_ = true;
-        state_ = State::Streaming;
-        connection_.SetStreaming(this);
-        return true;
-    case PGRES_TUPLES_OK:
-        PQclear(r);
-        FinishCommand(nullptr);
-        state_ = State::Buffered;  // with no rows
-        return true;
-    case PGRES_COMMAND_OK: {
-        const char* tuples = PQcmdTuples(r);
-        rowCount_ = ColumnCount() ? -1 : (*tuples ? strtoll(tuples, nullptr, 10) : 0);
-        connection_.Ran(PQcmdStatus(r));
-        PQclear(r);
-        FinishCommand(nullptr);
-        return true;
+    for (; sent < count; ++sent) {
+        if (!BuildParameters(sets[sent], prepared_.parameters, p, error) ||
+            !PQsendQueryPrepared(conn, prepared_.name.c_str(), n, n ? p.values.data() : nullptr,
+                                 n ? p.lengths.data() : nullptr, n ? p.formats.data() : nullptr, 0)) {
+            if (error.Empty())
+                error = VORDAD_PG_ERROR(conn, nullptr);
+            connection_.ClosePipeline();
+            return false;
+        }
     }
-    case PGRES_COPY_IN:
-    case PGRES_COPY_OUT:
-        PQclear(r);
-        FinishCommand(nullptr);
-        error = VORDAD_ERROR(States::kNotCapable, 0, "COPY is not served by vordad");
+    if (!connection_.SendPipeline(error))
         return false;
-    default:
-        error = VORDAD_PG_ERROR(conn, r);
-        // A table changed by another session may have made the prepared
-        // form wrong for good: the next Prepare of the text starts afresh.
+    connection_.TakeBegin();
+    bool failed = false;
+    for (size_t i = 0; i < sent; ++i) {
+        PGresult* r = connection_.Take();
+        ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        if (!failed && status == PGRES_COMMAND_OK) {
+            const char* tuples = PQcmdTuples(r);
+            rowCounts.push_back(*tuples ? strtoll(tuples, nullptr, 10) : 0);
+            connection_.Ran(PQcmdStatus(r));
+        } else if (!failed) {
+            failed = true;
+            error = status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_TUPLES_OK
+                        ? VORDAD_ERROR(States::kNotCapable, 0, "a batch of statements with results is not served")
+                        : VORDAD_PG_ERROR(conn, r);
+        }
+        PQclear(r);
+        if (!r)
+            break;
+    }
+    connection_.ClosePipeline();
+    if (failed)
         prepared_.schema = UINT64_MAX;
-        PQclear(r);
-        FinishCommand(nullptr);
+    rowCount_ = rowCounts.empty() ? -1 : rowCounts.back();
+    return !failed;
+}
+
+bool PgStatement::ExecuteBatch(const std::vector<std::vector<BoundValue>>& sets, std::vector<int64_t>& rowCounts,
+                               ServerError& error) {
+    // A query's cursor and a statement not yet on the server take the
+    // plain path, one set at a time.
+    if (!prepared_.parsed || ColumnCount() > 0 || sets.size() < 2)
+        return BackendStatement::ExecuteBatch(sets, rowCounts, error);
+    Close();
+    connection_.Quiesce();
+    // Inside a transaction the sets join it, and a failing one fails it as
+    // a failing statement does. Outside, the sets before the sync are one
+    // implicit transaction: when set k fails nothing stays, and sets
+    // 0..k-1 run again as a batch of their own, until a batch runs whole.
+    bool autocommit = connection_.Autocommitting();
+    // A set whose values PostgreSQL cannot take fails where it stands,
+    // after the sets before it.
+    size_t count = 0;
+    ServerError failure;
+    for (ParameterArrays p; count < sets.size(); ++count)
+        if (!BuildParameters(sets[count], prepared_.parameters, p, failure))
+            break;
+    if (count == 0) {
+        error = std::move(failure);
         return false;
+    }
+    for (;;) {
+        ServerError error1;
+        if (RunSets(sets, count, rowCounts, error1)) {
+            if (failure.Empty())
+                return true;
+            error = std::move(failure);
+            return false;
+        }
+        size_t failedAt = rowCounts.size();
+        failure = std::move(error1);
+        if (!autocommit || failedAt == 0 || PQtransactionStatus(connection_.Handle()) != PQTRANS_IDLE) {
+            if (autocommit)
+                rowCounts.clear();  // nothing of this batch stayed
+            error = std::move(failure);
+            return false;
+        }
+        count = failedAt;
     }
 }
 
@@ -199,15 +460,18 @@ BackendStatement::Step PgStatement::Next(ServerError& error) {
         pending_ = false;
         return Step::Row;
     }
-    row_.clear();
-    cells_.clear();
+    ClearRow();
     if (state_ == State::Buffered) {
-        if (!buffered_.empty()) {
-            SetRow(std::move(buffered_.front()));
-            buffered_.pop_front();
+        std::string packed;
+        if (buffered_.Pop(packed)) {
+            SetRow(std::move(packed));
             return Step::Row;
         }
         state_ = State::Closed;
+        bool unread = buffered_.Failed();
+        buffered_.Clear();
+        if (unread && bufferedError_.Empty())
+            bufferedError_ = VORDAD_ERROR(States::kGeneralError, 0, "the rest of the result could not be read back");
         if (!bufferedError_.Empty()) {
             error = std::move(bufferedError_);
             bufferedError_ = ServerError();
@@ -221,33 +485,25 @@ BackendStatement::Step PgStatement::Next(ServerError& error) {
     PGresult* r = PQgetResult(conn);
     ExecStatusType status = r ? PQresultStatus(r) : PGRES_TUPLES_OK;
     if (status == PGRES_SINGLE_TUPLE) {
-        SetRow(PackRow(r));
-        PQclear(r);
+        current_ = r;
         return Step::Row;
     }
     state_ = State::Closed;
     if (status == PGRES_TUPLES_OK) {
         PQclear(r);
-        EndStream(nullptr);
+        EndStream();
         return Step::End;
     }
     error = VORDAD_PG_ERROR(conn, r);
     PQclear(r);
-    EndStream(nullptr);
+    EndStream();
     return Step::Failed;
 }
 
-Value PgStatement::ColumnValue(unsigned index) {
-    if (index >= cells_.size())
-        return Value::Null();
-    size_t at = cells_[index];
-    int32_t n = GetLength(row_, at);
-    if (n < 0)
-        return Value::Null();
-    // The text is followed by the next cell or the end: copy it so that
-    // the parsers see a terminated string.
-    std::string text = row_.substr(at + 4, static_cast<size_t>(n));
-    return PgValue(prepared_.types[index], text.c_str(), text.size());
+void PgStatement::EndStream() {
+    connection_.ClosePipeline();
+    if (connection_.Streaming() == this)
+        connection_.SetStreaming(nullptr);
 }
 
 void PgStatement::Detach() {
@@ -256,26 +512,29 @@ void PgStatement::Detach() {
     PGconn* conn = connection_.Handle();
     while (PGresult* r = PQgetResult(conn)) {
         ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_SINGLE_TUPLE)
-            buffered_.push_back(PackRow(r));
-        else if (status != PGRES_TUPLES_OK && bufferedError_.Empty())
+        if (status == PGRES_SINGLE_TUPLE) {
+            // Rows that found no room end the cursor there with a record.
+            if (bufferedError_.Empty() && !buffered_.Push(PackRow(r)))
+                bufferedError_ = VORDAD_ERROR(States::kMemoryAllocationFailure, 0,
+                                              "no room for the rest of the result: it was set aside for another "
+                                              "statement and the temporary file failed");
+        } else if (status != PGRES_TUPLES_OK && bufferedError_.Empty())
             bufferedError_ = VORDAD_PG_ERROR(conn, r);
         PQclear(r);
         if (PQstatus(conn) == CONNECTION_BAD)
             break;
     }
     state_ = State::Buffered;
-    connection_.SetStreaming(nullptr);
+    EndStream();
 }
 
 void PgStatement::Close() {
     if (state_ == State::Streaming)
-        EndStream(nullptr);  // the rest of the rows are read and dropped
+        EndStream();  // the rest of the rows are read and dropped
     state_ = State::Closed;
     pending_ = false;
-    row_.clear();
-    cells_.clear();
-    buffered_.clear();
+    ClearRow();
+    buffered_.Clear();
     bufferedError_ = ServerError();
 }
 

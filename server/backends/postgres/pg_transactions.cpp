@@ -6,6 +6,12 @@
 namespace vordad {
 
 bool PgConnection::Begin(ServerError& error) {
+    Quiesce();
+    // The BEGIN goes with the transaction's first statement.
+    if (PQtransactionStatus(conn_) == PQTRANS_IDLE) {
+        beginPending_ = inTransaction_ = true;
+        return true;
+    }
     if (!Command("BEGIN", error))
         return false;
     inTransaction_ = true;
@@ -14,6 +20,10 @@ bool PgConnection::Begin(ServerError& error) {
 
 bool PgConnection::Commit(ServerError& error) {
     Quiesce();
+    if (beginPending_) {  // nothing ran in it
+        beginPending_ = inTransaction_ = false;
+        return true;
+    }
     bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
     bool ok = Command("COMMIT", error);
     inTransaction_ = false;
@@ -28,6 +38,10 @@ bool PgConnection::Commit(ServerError& error) {
 }
 
 bool PgConnection::Rollback(ServerError& error) {
+    if (beginPending_) {  // nothing ran in it
+        beginPending_ = inTransaction_ = false;
+        return true;
+    }
     bool ok = Command("ROLLBACK", error);
     Ran("ROLLBACK");  // it may undo DDL a kept description saw
     inTransaction_ = false;
@@ -35,6 +49,8 @@ bool PgConnection::Rollback(ServerError& error) {
 }
 
 bool PgConnection::InTransaction() {
+    if (beginPending_)
+        return true;
     switch (PQtransactionStatus(conn_)) {
     case PQTRANS_INTRANS:
     case PQTRANS_INERROR: return true;

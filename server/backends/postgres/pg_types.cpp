@@ -137,4 +137,29 @@ Value PgValue(Oid oid, const char* text, size_t length) {
     return Value::Text(std::string(text, length));
 }
 
+void ReadPgValue(Oid oid, const char* text, size_t length, Value& out) {
+    switch (oid) {
+    case kPgBytea:
+    case kPgTimestampTz: out = PgValue(oid, text, length); return;
+    case kPgInt2:
+    case kPgInt4:
+    case kPgInt8:
+    case kPgOid:
+    case kPgBool:
+    case kPgFloat4:
+    case kPgFloat8: {
+        Value v = PgValue(oid, text, length);
+        if (v.kind != Value::Kind::Text) {
+            out.kind = v.kind;
+            out.integer = v.integer;
+            out.real = v.real;
+            return;
+        }
+        break;
+    }
+    }
+    out.kind = Value::Kind::Text;
+    out.bytes.assign(text, length);
+}
+
 }  // namespace vordad

@@ -45,6 +45,9 @@ std::string PgDeclaredType(Oid oid, int typmod);
 void DescribePgType(Oid oid, int typmod, ColumnType& type);
 
 // A value in PostgreSQL's text output form (DateStyle ISO) as a Value.
+// text is terminated at length.
 Value PgValue(Oid oid, const char* text, size_t length);
+// The same into out, whose text buffer is reused.
+void ReadPgValue(Oid oid, const char* text, size_t length, Value& out);
 
 }  // namespace vordad

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "backends/postgres/pg_conninfo.h"
 #include "backends/postgres/pg_placeholders.h"
@@ -39,6 +40,35 @@ TEST(PgPlaceholders, MarkersOutsideLiteralsIdentifiersAndComments) {
     }
     for (const char* empty : {"", "  ;\n", "-- only a comment", "/* only */ ; ;"})
         EXPECT_FALSE(vordad::TranslatePlaceholders(empty).hasStatement) << empty;
+}
+
+// The names a text may read result columns from, as PostgreSQL folds them:
+// the look-up of their origins rides with the first run.
+TEST(PgPlaceholders, NamesTheTextReadsFrom) {
+    struct Case {
+        const char* in;
+        std::vector<std::string> names;
+        bool readsTables;
+    };
+    const Case cases[] = {
+        {"SELECT k FROM t", {"k", "t"}, true},
+        {"SELECT 1", {}, false},
+        {"select \"Mixed Case\".X from \"Mixed Case\" -- FROM u", {"Mixed Case", "x"}, true},
+        {"SELECT \"a\"\"b\" FROM t", {"a\"b", "t"}, true},
+        {"SELECT 'FROM t2', Q FROM |bar name| /* t3 */", {"q", "bar name"}, true},
+        {"INSERT INTO T VALUES (?)", {"insert", "t", "values"}, false},
+        {"TABLE Foo", {"foo"}, true},
+        {"UPDATE t SET v = 1 RETURNING v, $$FROM$$", {"update", "t", "set", "v"}, true},
+    };
+    for (const Case& c : cases) {
+        vordad::PlaceholderText t = vordad::TranslatePlaceholders(c.in);
+        EXPECT_EQ(t.names, c.names) << c.in;
+        EXPECT_EQ(t.readsTables, c.readsTables) << c.in;
+    }
+    std::string many = "SELECT * FROM ";
+    for (int i = 0; i < 200; ++i)
+        many += (i ? ", t" : "t") + std::to_string(i);
+    EXPECT_LE(vordad::TranslatePlaceholders(many).names.size(), 64u) << "a bounded look-up";
 }
 
 // Bar-quoted names become PostgreSQL's "names" where an operand may start;
