@@ -10,6 +10,7 @@ namespace {
 constexpr char kBlockFetchName[] = "block-fetch";
 constexpr char kLongTextName[] = "long-text";
 constexpr char kBatchExecuteName[] = "batch-execute";
+constexpr char kFirstBlockName[] = "first-block";
 
 // Where needle starts in the first length bytes of text, or -1.
 long Find(const char* text, uint32_t length, const char* needle) {
@@ -23,8 +24,8 @@ long Find(const char* text, uint32_t length, const char* needle) {
 }  // namespace
 
 const char* OfferedExtensionsText(bool batchExecute) {
-    return batchExecute ? "\nvordo-extensions: block-fetch/1 long-text/1 batch-execute/1"
-                        : "\nvordo-extensions: block-fetch/1 long-text/1";
+    return batchExecute ? "\nvordo-extensions: block-fetch/1 long-text/1 batch-execute/1 first-block/1"
+                        : "\nvordo-extensions: block-fetch/1 long-text/1 first-block/1";
 }
 
 uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named) {
@@ -62,6 +63,8 @@ uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named)
             named.longText = static_cast<uint16_t>(version < kLongTextVersion ? version : kLongTextVersion);
         else if (is(kBatchExecuteName))
             named.batchExecute = static_cast<uint16_t>(version < kBatchExecuteVersion ? version : kBatchExecuteVersion);
+        else if (is(kFirstBlockName))
+            named.firstBlock = static_cast<uint16_t>(version < kFirstBlockVersion ? version : kFirstBlockVersion);
     }
     return static_cast<uint32_t>(at);
 }
@@ -85,6 +88,7 @@ void ExtensionsText(const Extensions& e, char* out, uint32_t size) {
     add(kBlockFetchName, e.blockFetch);
     add(kLongTextName, e.longText);
     add(kBatchExecuteName, e.batchExecute);
+    add(kFirstBlockName, e.firstBlock);
 }
 
 }  // namespace vordo

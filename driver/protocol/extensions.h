@@ -17,14 +17,16 @@ struct Extensions {
     uint16_t blockFetch = 0;    // "block-fetch": BlockFetchRequest (45)
     uint16_t longText = 0;      // "long-text": LongPrepareRequest (46), LongExecDirectRequest (47)
     uint16_t batchExecute = 0;  // "batch-execute": BatchExecuteRequest (48)
+    uint16_t firstBlock = 0;    // "first-block": FirstBlockExecDirectRequest (49), FirstBlockExecuteRequest (50)
 
-    bool Any() const { return blockFetch != 0 || longText != 0 || batchExecute != 0; }
+    bool Any() const { return blockFetch != 0 || longText != 0 || batchExecute != 0 || firstBlock != 0; }
 };
 
 // What this build speaks, at its highest versions.
 inline constexpr uint16_t kBlockFetchVersion = 1;
 inline constexpr uint16_t kLongTextVersion = 1;
 inline constexpr uint16_t kBatchExecuteVersion = 1;
+inline constexpr uint16_t kFirstBlockVersion = 1;
 
 // The most bytes of parameter sets the driver puts in one batch request
 // (one set beyond it goes alone), and the least request frame limit with

@@ -13,7 +13,7 @@ namespace vordo {
 
 struct ElementSequence {
     uint8_t count;
-    Eid ids[7];
+    Eid ids[9];
 };
 
 struct MessageLayout {
@@ -62,7 +62,9 @@ struct MessageLayout {
     X(45, BlockFetchRequest)      \
     X(46, LongPrepareRequest)     \
     X(47, LongExecDirectRequest)  \
-    X(48, BatchExecuteRequest)
+    X(48, BatchExecuteRequest)    \
+    X(49, FirstBlockExecDirectRequest) \
+    X(50, FirstBlockExecuteRequest)
 
 // Each code by the name of its class, for the few places that name a code
 // before the classes exist; elsewhere the class's own kCode says it.

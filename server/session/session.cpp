@@ -142,6 +142,8 @@ vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
         {vordo::LongPrepareRequest::kCode, &Session::Prepare},
         {vordo::LongExecDirectRequest::kCode, &Session::ExecDirect},
         {vordo::BatchExecuteRequest::kCode, &Session::BatchExecute},
+        {vordo::FirstBlockExecDirectRequest::kCode, &Session::FirstBlockExecDirect},
+        {vordo::FirstBlockExecuteRequest::kCode, &Session::FirstBlockExecute},
     };
     uint16_t code = m.MessageCode();
     if (refusedLogin_) {
