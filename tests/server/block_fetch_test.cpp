@@ -316,20 +316,21 @@ TEST_F(BlockFetch, APreparedExecutionWithItsFirstBlockAndItsCount) {
     }
 }
 
-// The engine fails at the first row: the block holds only the failure, and
-// the statement then answers as after it.
-TEST_F(BlockFetch, AFailureAtTheFirstRowOfTheFirstBlock) {
+// The engine fails at the second row (at the first, SQLite fails the
+// execution itself): the block ends with the failure, and the statement
+// then answers as after it.
+TEST_F(BlockFetch, AFailureInTheFirstBlock) {
     if (OnPostgres())
         GTEST_SKIP() << "PostgreSQL fails such a query at its execution";
     uint32_t id = client_.AllocStatement();
     vordo::FirstBlockExecDirectRequest m;
     m.statementId()->value = id;
-    m.statement()->value.SetString("SELECT CASE WHEN id = 1 THEN json(name) ELSE id END FROM bf");
+    m.statement()->value.SetString("SELECT CASE WHEN id = 2 THEN json(name) ELSE id END FROM bf");
     m.blockRows()->value = 16;
     m.blockBytes()->value = 1 << 20;
     Block b = Read(m, client_.Exchange(m));
-    ASSERT_EQ(b.rc, 0);
-    EXPECT_TRUE(b.rows.empty());
+    ASSERT_EQ(b.rc, 0) << client_.Error(id).text;
+    EXPECT_EQ(b.rows.size(), 1u);
     EXPECT_EQ(b.end, -1);
     EXPECT_NE(b.text.find("JSON"), std::string::npos) << b.text;
     EXPECT_EQ(Fetch(id, 16, 1 << 20, {1}).end, 100);
