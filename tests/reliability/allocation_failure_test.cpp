@@ -15,7 +15,9 @@ namespace {
 constexpr unsigned long kMaxAllocations = 20000;
 
 const Expectation kMemory = {
-    {"S1001", "S1000/3008"},
+    // 01S01: a rowset whose next block could not be asked for, its row
+    // marked (with the memory record).
+    {"S1001", "S1000/3008", "01S01"},
     // What a failed step leaves behind for the steps after it: no
     // connection (the transport reports the closed socket), no statement,
     // no result set, a data-at-execution sequence that never began.

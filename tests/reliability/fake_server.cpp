@@ -30,7 +30,7 @@ FakeServer::FakeServer() {
     built_["ok"] = Reply(0);
     // It offers block fetch; the sweeps' data source turns it off but for
     // the scenario that asks for it.
-    built_["connect"] = ConnectReply("vordad 1.0\nvordo-extensions: block-fetch/1");
+    built_["connect"] = ConnectReply("vordad 1.0\nvordo-extensions: block-fetch/1 first-block/1");
     built_["description"] = DescriptionReply(0, kColumns);
     built_["refused"] = Reply(-1, U16(0));
     built_["server error"] = ErrorReply("S0002", 1, "no such table", "server.c", 12);
@@ -43,6 +43,13 @@ FakeServer::FakeServer() {
         all.push_back({{1, Int32Bytes(row)}, {2, RowName(row)}});
     built_["block"] = BlockReply(all, 100, "01000", 0, "no more rows");
     built_["block end"] = BlockReply({}, 100, "01000", 0, "no more rows");
+    // Executions that bring the first block: the first row with the
+    // cursor going on (the block requests bring the rest), or a one-row
+    // result whole with its end.
+    built_["block rest"] = BlockReply({all.begin() + 1, all.end()}, 100, "01000", 0, "no more rows");
+    built_["first block"] = FirstBlockReply(&kColumns, -1, {all[0]});
+    built_["first block prepared"] = FirstBlockReply(nullptr, -1, {all[0]});
+    built_["first block whole"] = FirstBlockReply(&kColumns, -1, {all[0]}, 100, "01000", 0, "no more rows");
     for (int row = 1; row <= kRows; ++row) {
         Value id{1, Int32Bytes(row)};
         Value name{2, RowName(row)};
@@ -126,10 +133,18 @@ std::string FakeServer::Normal(const Frame& frame) {
     }
     case 45: {
         // Every row at once, and the end with them.
-        bool first = rowsSent_ == 0;
+        int sent = rowsSent_;
         rowsSent_ = kRows + 1;
-        return built_[first ? "block" : "block end"];
+        return built_[sent == 0 ? "block" : sent == 1 ? "block rest" : "block end"];
     }
+    case 49:
+        if (b.find("ONE") != std::string::npos) {
+            rowsSent_ = kRows + 1;
+            return built_["first block whole"];
+        }
+        rowsSent_ = 1;
+        return built_["first block"];
+    case 50: rowsSent_ = 1; return built_["first block prepared"];
     case 16: return built_["cursor name"];
     case 18:
     case 25: return built_["count"];

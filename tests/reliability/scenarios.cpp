@@ -262,6 +262,41 @@ void BlockFetch(Session& s) {
     s.Call("SQLExtendedFetch", SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 1, &fetched, status), stmt);
 }
 
+// Executions that bring their first block: a result read whole from the
+// execution's reply and closed without a request (the count asked after
+// it sends the close first), then a prepared one whose later rows come by
+// block request.
+void FirstBlock(Session& s) {
+    if (!s.Call("SQLAllocEnv", SQLAllocEnv(&s.env)) || !s.Call("SQLAllocConnect", SQLAllocConnect(s.env, &s.dbc)))
+        return;
+    std::string in = "DSN=" + s.dataSource() + ";UID=scott;PWD=tiger;Extensions=Yes";
+    SQLCHAR out[512];
+    SQLSMALLINT outLength = 0;
+    s.connected = s.Call("SQLDriverConnect", SQLDriverConnect(s.dbc, nullptr, S(in.c_str()), SQL_NTS, out, sizeof out,
+                                                              &outLength, SQL_DRIVER_NOPROMPT));
+    SQLHSTMT stmt;
+    if (!s.connected || !s.AllocStmt(&stmt))
+        return;
+    SQLINTEGER id = 0;
+    SQLLEN count = 0;
+    if (s.Call("SQLExecDirect", SQLExecDirect(stmt, S("SELECT ONE"), SQL_NTS), stmt)) {
+        s.Call("SQLRowCount", SQLRowCount(stmt, &count), stmt);
+        if (s.Call("SQLFetch", SQLFetch(stmt), stmt))
+            s.Call("SQLGetData", SQLGetData(stmt, 1, SQL_C_LONG, &id, 0, nullptr), stmt);
+        s.Call("SQLFetch end", SQLFetch(stmt), stmt, {SQL_NO_DATA_FOUND});
+        s.Call("SQLFreeStmt close", SQLFreeStmt(stmt, SQL_CLOSE), stmt);
+        s.Call("SQLRowCount after close", SQLRowCount(stmt, &count), stmt);
+    }
+    if (!s.Call("SQLPrepare", SQLPrepare(stmt, S("SELECT ID, NAME FROM T"), SQL_NTS), stmt) ||
+        !s.Call("SQLExecute", SQLExecute(stmt), stmt))
+        return;
+    s.Call("SQLBindCol", SQLBindCol(stmt, 1, SQL_C_LONG, &id, 0, nullptr), stmt);
+    s.Call("SQLFetch 1", SQLFetch(stmt), stmt);
+    s.Call("SQLFetch 2", SQLFetch(stmt), stmt);
+    s.Call("SQLFreeStmt close again", SQLFreeStmt(stmt, SQL_CLOSE), stmt);
+    s.Call("SQLExecute again", SQLExecute(stmt), stmt);
+}
+
 }  // namespace
 
 const std::vector<NamedScenario>& Scenarios() {
@@ -277,6 +312,7 @@ const std::vector<NamedScenario>& Scenarios() {
         {"get data pieces", GetDataPieces},
         {"data at execution", DataAtExecution},
         {"block fetch", BlockFetch},
+        {"first block", FirstBlock},
     };
     return all;
 }
