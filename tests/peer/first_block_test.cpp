@@ -201,6 +201,17 @@ TEST_F(FirstBlock, AnInsertHasItsRowCountAndAFailedExecutionItsRecord) {
     peer.Then(Send(Reply(0, U32(0xFFFFFFFF))));
     ASSERT_EQ(SQLRowCount(stmt, &count), SQL_SUCCESS);
     EXPECT_EQ(LastFrame().code, 25) << "the count of the insert is gone";
+
+    // Nor does a prepare that fails leave the count of the run before it.
+    peer.Then(Send(FirstBlockReply(&kNoColumns, 3, {})));
+    ASSERT_EQ(SQLExecDirect(stmt, Sql("DELETE FROM T"), SQL_NTS), SQL_SUCCESS) << Error();
+    peer.Then(Send(Reply(-1, U16(0))));
+    peer.Then(Send(ErrorReply("42000", 1, "syntax error")));
+    EXPECT_EQ(SQLPrepare(stmt, Sql("SELEC 1"), SQL_NTS), SQL_ERROR);
+    peer.Then(Send(Reply(0, U32(0xFFFFFFFF))));
+    ASSERT_EQ(SQLRowCount(stmt, &count), SQL_SUCCESS);
+    EXPECT_EQ(LastFrame().code, 25);
+    EXPECT_EQ(count, -1);
 }
 
 // Values at execution keep the base execution request; a server that names
