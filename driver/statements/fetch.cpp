@@ -439,6 +439,21 @@ SQLRETURN ExtendedFetch(Statement& stmt, SQLUSMALLINT fetchType, SQLULEN* rowsFe
     if (stmt.fetchedBy == Statement::kBySQLFetch)
         return Push(stmt, SQL_ERROR, diag::kSequenceError);
     uint32_t rows = stmt.rowsetSize ? stmt.rowsetSize : 1;
+    // A rowset of one row (the driver manager sends every SQLFetch of an
+    // ODBC 3 application this way): the loop below, without its bookkeeping.
+    if (rows == 1) {
+        bool fetched = false;
+        SQLRETURN row = FetchRow(stmt, 0, &fetched);
+        if (fetched) {
+            stmt.fetchedBy = Statement::kByExtendedFetch;
+            stmt.rowsetFetched = 1;
+        }
+        if (rowsFetched)
+            *rowsFetched = fetched ? 1 : 0;
+        if (rowStatus)
+            rowStatus[0] = !fetched ? SQL_ROW_NOROW : row == SQL_ERROR ? SQL_ROW_ERROR : SQL_ROW_SUCCESS;
+        return row == SQL_SUCCESS_WITH_INFO || row == SQL_ERROR || !fetched ? row : SQL_SUCCESS;
+    }
     uint32_t count = 0, failed = 0;
     bool info = false;
     SQLRETURN rc = SQL_SUCCESS;

@@ -236,6 +236,28 @@ TEST_F(RowsEitherWay, AnErrorInTheMiddleOfAResult) {
     ASSERT_EQ(SQLCloseCursor(stmt), SQL_SUCCESS);
 }
 
+// A SQLGetData that fails leaves the cursor where it was: the next fetch
+// brings the next row, whose values read as ever.
+TEST_F(RowsEitherWay, AFailedGetDataLeavesTheNextFetch) {
+    struct Case {
+        SQLSMALLINT column;
+        SQLSMALLINT type;
+    } cases[] = {{1, SQL_C_UTINYINT}, {2, SQL_C_DATE}, {2, SQL_C_BIT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Run("SELECT k * 1000, name, note FROM rows_either WHERE k <= 3 ORDER BY k");
+        ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS) << Error();
+        char buffer[64];
+        SQLLEN length = 0;
+        EXPECT_EQ(SQLGetData(stmt, c.column, c.type, buffer, sizeof buffer, &length), SQL_ERROR);
+        ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS) << Error();
+        SQLINTEGER k = 0;
+        ASSERT_EQ(SQLGetData(stmt, 1, SQL_C_LONG, &k, 0, nullptr), SQL_SUCCESS) << Error();
+        EXPECT_EQ(k, 2000);
+        ASSERT_EQ(SQLCloseCursor(stmt), SQL_SUCCESS);
+    }
+}
+
 // A text over 65535 bytes: run whole with the extensions, refused before
 // anything is sent without them.
 TEST_F(RowsEitherWay, ALongStatementText) {
