@@ -224,8 +224,10 @@ SQLRETURN QueueFailure(Statement& stmt, const FetchDataElement& value) {
 // Delivers the values of a fetched row into element row of the bound
 // buffers; the values of the columns without a binding (of every column,
 // when read from a block) are kept for SQLGetData.
-SQLRETURN DeliverRow(Statement& stmt, FetchDataSetElement& values, uint32_t row, bool fromBlock, bool retrieve,
-                     SQLRETURN rc) {
+// A template on where the row came from, so that the one-row fetch of
+// every row pays for none of the block's cases.
+template <bool fromBlock>
+SQLRETURN DeliverRow(Statement& stmt, FetchDataSetElement& values, uint32_t row, bool retrieve, SQLRETURN rc) {
     // The values come in the order of the vector: the column walk goes on
     // from the previous value's column and restarts only for a lower number.
     TypedValue* column = stmt.resultColumns.Head();
@@ -306,7 +308,7 @@ SQLRETURN FetchRow(Statement& stmt, uint32_t row, bool* fetched) {
                 return QueueFailure(stmt, *v);
         }
         *fetched = true;
-        return DeliverRow(stmt, *values, row, true, retrieve, rc);
+        return DeliverRow<true>(stmt, *values, row, retrieve, rc);
     }
     uint32_t count = 0;
     for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c)) {
@@ -346,7 +348,7 @@ SQLRETURN FetchRow(Statement& stmt, uint32_t row, bool* fetched) {
     FetchDataSetElement* values = request.fetchDataSet();
     if (!values)
         return SQL_ERROR;
-    return DeliverRow(stmt, *values, row, false, true, rc);
+    return DeliverRow<false>(stmt, *values, row, true, rc);
 }
 
 }  // namespace

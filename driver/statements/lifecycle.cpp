@@ -64,20 +64,24 @@ SQLRETURN StatementExchange(Statement& stmt, CQMessage& request) {
     // A close skipped while the server held no cursor: its answers after a
     // close differ (no result set, no row count) from those at the end, so
     // the close goes first, unless the request replaces the result anyway.
-    bool replacesResult =
-        request.ReturnsDescription() || request.MessageCode() == FirstBlockExecuteRequest::kCode;
-    if (stmt.closeOwed) {
-        stmt.closeOwed = false;
-        if (!replacesResult) {
-            SQLRETURN closed = SendFree(stmt, SQL_CLOSE);
-            if (closed == SQL_ERROR)
-                return closed;
+    // Only the first block's state asks anything of the request: the
+    // one-row fetch of every row pays for none of it.
+    if (stmt.closeOwed || stmt.blocks.rowCountKnown) {
+        bool replacesResult =
+            request.ReturnsDescription() || request.MessageCode() == FirstBlockExecuteRequest::kCode;
+        if (stmt.closeOwed) {
+            stmt.closeOwed = false;
+            if (!replacesResult) {
+                SQLRETURN closed = SendFree(stmt, SQL_CLOSE);
+                if (closed == SQL_ERROR)
+                    return closed;
+            }
         }
+        // Whatever its outcome, nothing of the earlier result (a block, a
+        // row count from its execution) answers for the statement afterwards.
+        if (replacesResult)
+            ForgetRow(stmt);
     }
-    // Whatever its outcome, nothing of the earlier result (a block, a row
-    // count from its execution) answers for the statement afterwards.
-    if (replacesResult)
-        ForgetRow(stmt);
     request.SetStatementId(stmt.serverId);
     int status = STATUS_INTERNAL;
     int32_t rc = request.Exchange(status, stmt.connection->transport);
