@@ -253,8 +253,13 @@ SQLRETURN DeliverRow(Statement& stmt, FetchDataSetElement& values, uint32_t row,
                 column->kept = value;
             continue;
         }
-        ConversionTarget target;
-        if (!TargetOf(b->cType, column->description.sqlType, &target)) {
+        int32_t sqlType = column->description.sqlType;
+        if (b->targetSqlType != sqlType) {
+            b->targetKnown = TargetOf(b->cType, sqlType, &b->target);
+            b->targetSqlType = sqlType;
+        }
+        ConversionTarget target = b->target;
+        if (!b->targetKnown) {
             Push(stmt, SQL_ERROR, diag::kProgramTypeOutOfRange);
             failed = true;
         } else {
