@@ -67,8 +67,7 @@ SQLRETURN StatementExchange(Statement& stmt, CQMessage& request) {
     // Only the first block's state asks anything of the request: the
     // one-row fetch of every row pays for none of it.
     if (stmt.closeOwed || stmt.blocks.rowCountKnown) {
-        bool replacesResult =
-            request.ReturnsDescription() || request.MessageCode() == FirstBlockExecuteRequest::kCode;
+        bool replacesResult = request.ReturnsDescription() || request.MessageCode() == FirstBlockExecuteRequest::kCode;
         if (stmt.closeOwed) {
             stmt.closeOwed = false;
             if (!replacesResult) {

@@ -81,8 +81,6 @@ public:
     // and the cursor's place, which the server no longer knows.
     struct Blocks {
         BlockFetchRequest* request = nullptr;  // owned
-        // The execution whose reply carried the first block, until it is read.
-        CQMessage* first = nullptr;  // owned
         FetchDataSetElement* row = nullptr;    // owned
         bool open = false;                     // a block has been received
         bool endTaken = false;                 // its end code has been reported
@@ -92,6 +90,9 @@ public:
         uint32_t nextRows = 0;  // rows the next block asks for
         uint32_t rowNumber = 0;
         bool onRow = false;
+        // The execution whose reply carried the first block, until it is
+        // read; owned.
+        CQMessage* first = nullptr;
         // From an execution that carried the first block: the server holds
         // no cursor (no result, or the block reached its end), so closing
         // it needs no request; and the row count the reply carried.

@@ -22,8 +22,7 @@ std::vector<Value> Row(int32_t n) { return {{1, Int32Bytes(n)}}; }
 
 // SELECT 1 as a direct execution of statement 4 asking for 16 rows within
 // 256 KiB, and the prepared statement's execution.
-const char kSelectOne[] =
-    "18 00 00 00 31 00 04 00 00 00 08 00 53 45 4C 45 43 54 20 31 00 00 10 00 00 00 00 00 04 00";
+const char kSelectOne[] = "18 00 00 00 31 00 04 00 00 00 08 00 53 45 4C 45 43 54 20 31 00 00 10 00 00 00 00 00 04 00";
 const char kExecute[] = "0E 00 00 00 32 00 04 00 00 00 00 00 10 00 00 00 00 00 04 00";
 // Its reply: no row count, the row of 1, the end with its record.
 const char kOneRowAndTheEnd[] =

@@ -61,8 +61,8 @@ std::string BlockReply(const std::vector<std::vector<Value>>& rows, int16_t end 
 // The reply of an execution that carries the first block: with columns, a
 // direct execution's (its description first); without, a prepared one's.
 std::string FirstBlockReply(const std::vector<ColumnSpec>* columns, int32_t rowCount,
-                            const std::vector<std::vector<Value>>& rows, int16_t end = 0,
-                            const std::string& state = "", int16_t native = 0, const std::string& text = "");
+                            const std::vector<std::vector<Value>>& rows, int16_t end = 0, const std::string& state = "",
+                            int16_t native = 0, const std::string& text = "");
 
 // The parameter set of an execute or direct execution request frame.
 std::vector<SentParameter> SentParameters(const Frame& frame);

@@ -231,7 +231,6 @@ TEST_F(BlockFetch, LongTextsRunWholeInTheirOwnForm) {
     EXPECT_EQ(Fetch(id, 100, 1 << 20, {1}).rows.size(), 50u);
 }
 
-
 // Executions that carry the first block: the rows and end a block fetch
 // right after the execution would have brought, and the row count; at the
 // end the server closes the engine's cursor but answers as at the end.
