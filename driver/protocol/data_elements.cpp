@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 #include "core/memory.h"
 #include "protocol/little_endian.h"
@@ -235,6 +236,15 @@ void PackedSetsElement::Clear() {
         bytes_ = nullptr;
         capacity_ = 0;
     }
+}
+
+void PackedSetsElement::Swap(PackedSetsElement& other) {
+    std::swap(count_, other.count_);
+    std::swap(read_, other.read_);
+    std::swap(position_, other.position_);
+    std::swap(used_, other.used_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(bytes_, other.bytes_);
 }
 
 bool PackedSetsElement::Reserve(uint64_t more) {

@@ -112,6 +112,9 @@ public:
     // The bytes of the sets (the element less its count).
     uint32_t Bytes() const { return used_; }
     void Clear();
+    // Exchanges the sets of two elements of the same kind, so that a reply
+    // that carried them need not copy them.
+    void Swap(PackedSetsElement& other);
 
 protected:
     // fixedBytes: what each value carries before its u32 length; noun names

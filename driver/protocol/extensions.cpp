@@ -10,6 +10,7 @@ namespace {
 constexpr char kBlockFetchName[] = "block-fetch";
 constexpr char kLongTextName[] = "long-text";
 constexpr char kBatchExecuteName[] = "batch-execute";
+constexpr char kFirstBlockName[] = "first-block";
 constexpr char kNativeSqlName[] = "native-sql";
 constexpr char kCancelName[] = "cancel";
 constexpr char kQueryTimeoutName[] = "query-timeout";
@@ -31,10 +32,10 @@ long Find(const char* text, uint32_t length, const char* needle) {
 }  // namespace
 
 const char* OfferedExtensionsText(bool batchExecute) {
-    return batchExecute ? "\nvordo-extensions: block-fetch/1 long-text/1 batch-execute/1 native-sql/1 cancel/1"
-                          " query-timeout/1 catalogs/1 server-facts/1 describe-param/1"
-                        : "\nvordo-extensions: block-fetch/1 long-text/1 native-sql/1 cancel/1 query-timeout/1"
-                          " catalogs/1 server-facts/1 describe-param/1";
+    return batchExecute ? "\nvordo-extensions: block-fetch/1 long-text/1 batch-execute/1 first-block/1 native-sql/1"
+                          " cancel/1 query-timeout/1 catalogs/1 server-facts/1 describe-param/1"
+                        : "\nvordo-extensions: block-fetch/1 long-text/1 first-block/1 native-sql/1 cancel/1"
+                          " query-timeout/1 catalogs/1 server-facts/1 describe-param/1";
 }
 
 uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named, char (*key)[kCancelKeyDigits + 1]) {
@@ -82,6 +83,8 @@ uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named,
             named.longText = static_cast<uint16_t>(version < kLongTextVersion ? version : kLongTextVersion);
         else if (is(kBatchExecuteName))
             named.batchExecute = static_cast<uint16_t>(version < kBatchExecuteVersion ? version : kBatchExecuteVersion);
+        else if (is(kFirstBlockName))
+            named.firstBlock = static_cast<uint16_t>(version < kFirstBlockVersion ? version : kFirstBlockVersion);
         else if (is(kNativeSqlName))
             named.nativeSql = static_cast<uint16_t>(version < kNativeSqlVersion ? version : kNativeSqlVersion);
         else if (is(kCancelName))
@@ -141,6 +144,7 @@ void ExtensionsText(const Extensions& e, char* out, uint32_t size) {
     add(kBlockFetchName, e.blockFetch);
     add(kLongTextName, e.longText);
     add(kBatchExecuteName, e.batchExecute);
+    add(kFirstBlockName, e.firstBlock);
     add(kNativeSqlName, e.nativeSql);
     add(kCancelName, e.cancel);
     add(kQueryTimeoutName, e.queryTimeout);

@@ -17,6 +17,7 @@ struct Extensions {
     uint16_t blockFetch = 0;    // "block-fetch": BlockFetchRequest (45)
     uint16_t longText = 0;      // "long-text": LongPrepareRequest (46), LongExecDirectRequest (47)
     uint16_t batchExecute = 0;  // "batch-execute": BatchExecuteRequest (48)
+    uint16_t firstBlock = 0;     // "first-block": FirstBlockExecDirectRequest (49), FirstBlockExecuteRequest (50)
     uint16_t nativeSql = 0;      // "native-sql": NativeSqlRequest (51)
     uint16_t cancel = 0;         // "cancel": CancelRequest (52), with the session's cancel key
     uint16_t queryTimeout = 0;   // "query-timeout": QueryTimeoutRequest (53)
@@ -25,7 +26,7 @@ struct Extensions {
     uint16_t describeParam = 0;  // "describe-param": DescribeParamRequest (60)
 
     bool Any() const {
-        return blockFetch != 0 || longText != 0 || batchExecute != 0 || nativeSql != 0 || cancel != 0 || queryTimeout != 0 ||
+        return blockFetch != 0 || longText != 0 || batchExecute != 0 || firstBlock != 0 || nativeSql != 0 || cancel != 0 || queryTimeout != 0 ||
                catalogs != 0 || serverFacts != 0 || describeParam != 0;
     }
 };
@@ -34,6 +35,7 @@ struct Extensions {
 inline constexpr uint16_t kBlockFetchVersion = 1;
 inline constexpr uint16_t kLongTextVersion = 1;
 inline constexpr uint16_t kBatchExecuteVersion = 1;
+inline constexpr uint16_t kFirstBlockVersion = 1;
 inline constexpr uint16_t kNativeSqlVersion = 1;
 inline constexpr uint16_t kCancelVersion = 1;
 inline constexpr uint16_t kQueryTimeoutVersion = 1;

@@ -68,6 +68,13 @@ constexpr MessageLayout kLayouts[] = {
      kDescription},
     {48, "BatchExecuteRequest", false, kStatementId, One(E::parameterSets),
      {7, {E::rowCounts, E::batchEnd, E::sqlstate, E::errorCode, E::errorText, E::fileName, E::lineNumber}}},
+    {49, "FirstBlockExecDirectRequest", true, kStatementId,
+     {4, {E::statement, E::parameterDataSetElement, E::blockRows, E::blockBytes}},
+     {9, {E::resultSetDescription, E::numberOfRows, E::fetchBlock, E::blockEnd, E::sqlstate, E::errorCode,
+          E::errorText, E::fileName, E::lineNumber}}},
+    {50, "FirstBlockExecuteRequest", false, kStatementId, {3, {E::parameterDataSetElement, E::blockRows, E::blockBytes}},
+     {8, {E::numberOfRows, E::fetchBlock, E::blockEnd, E::sqlstate, E::errorCode, E::errorText, E::fileName,
+          E::lineNumber}}},
     {51, "NativeSqlRequest", false, kNone, One(E::longStatement), One(E::nativeStatement)},
     // The first and only request of a connection of its own; the key
     // travels where a password would, masked in the trace as one.

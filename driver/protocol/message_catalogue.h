@@ -13,7 +13,7 @@ namespace vordo {
 
 struct ElementSequence {
     uint8_t count;
-    Eid ids[7];
+    Eid ids[9];
 };
 
 struct MessageLayout {
@@ -63,6 +63,8 @@ struct MessageLayout {
     X(46, LongPrepareRequest)     \
     X(47, LongExecDirectRequest)  \
     X(48, BatchExecuteRequest)    \
+    X(49, FirstBlockExecDirectRequest) \
+    X(50, FirstBlockExecuteRequest)    \
     X(51, NativeSqlRequest)       \
     X(52, CancelRequest)          \
     X(53, QueryTimeoutRequest)    \

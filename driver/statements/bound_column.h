@@ -6,6 +6,7 @@
 #include <sql.h>
 
 #include "core/list.h"
+#include "types/conversion.h"
 
 namespace vordo {
 
@@ -21,6 +22,12 @@ public:
     SQLPOINTER buffer;
     SQLLEN bufferLength;
     SQLLEN* length;  // may be null
+
+    // The conversion last chosen for the column's SQL type, so that a fetch
+    // chooses it once per result rather than once per row.
+    int32_t targetSqlType = INT32_MIN;
+    bool targetKnown = false;
+    ConversionTarget target = ConversionTarget();
 
 private:
     uint16_t column_;

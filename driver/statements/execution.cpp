@@ -139,6 +139,18 @@ bool UsesBatches(Statement& stmt) {
     return stmt.paramSets > 1 && stmt.connection->extensions.batchExecute != 0 && !AnySetAtExecution(stmt);
 }
 
+// A single set without values at execution goes in the request that also
+// brings the first block of rows, when the server named it.
+bool UsesFirstBlock(Statement& stmt) {
+    const Extensions& e = stmt.connection->extensions;
+    return e.firstBlock != 0 && e.blockFetch != 0 && stmt.paramSets <= 1 && !AnySetAtExecution(stmt);
+}
+
+bool CarriesFirstBlock(const CQMessage& request) {
+    uint16_t code = request.MessageCode();
+    return code == FirstBlockExecDirectRequest::kCode || code == FirstBlockExecuteRequest::kCode;
+}
+
 // Sends the sets gathered in request, the first of them set number first
 // (from 0). The sets up to a failing one are done and the counter names
 // the failing one; after a lost connection it names the batch's first set,
@@ -270,6 +282,8 @@ SQLRETURN SendExecution(Statement& stmt) {
     SQLRETURN rc = StatementExchange(stmt, *request);
     if (request->ReturnsDescription())
         rc = DescribeResult(stmt, rc, request->resultSetDescription());
+    if (CarriesFirstBlock(*request) && (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO))
+        KeepFirstBlock(stmt, stmt.inFlight);
     stmt.DiscardInFlight();
     stmt.dataAtExecState = DAE_IDLE;
     return rc;
@@ -312,7 +326,17 @@ SQLRETURN Execute(Statement& stmt) {
         return SQL_ERROR;
     if (UsesBatches(stmt))
         return RunBatches(stmt);
-    return RunSets(stmt, [&] { return OpenExecution<ExecuteRequest>(stmt) ? SQL_SUCCESS : MemoryFailure(stmt); });
+    bool firstBlock = UsesFirstBlock(stmt);
+    return RunSets(stmt, [&]() -> SQLRETURN {
+        if (firstBlock) {
+            FirstBlockExecuteRequest* request = OpenExecution<FirstBlockExecuteRequest>(stmt);
+            if (!request)
+                return MemoryFailure(stmt);
+            AskFirstBlock(*request);
+            return SQL_SUCCESS;
+        }
+        return OpenExecution<ExecuteRequest>(stmt) ? SQL_SUCCESS : MemoryFailure(stmt);
+    });
 }
 
 SQLRETURN ExecDirect(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
@@ -324,6 +348,7 @@ SQLRETURN ExecDirect(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
     if (!sql.SetString(reinterpret_cast<const char*>(text), length))
         return MemoryFailure(stmt);
     bool carriedLong = CarriedLong(stmt, sql.Length());
+    bool firstBlock = !carriedLong && UsesFirstBlock(stmt);
     // Every set carries the text again: direct execution leaves nothing
     // prepared that a later set could execute.
     return RunSets(stmt, [&]() -> SQLRETURN {
@@ -331,6 +356,14 @@ SQLRETURN ExecDirect(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
             LongExecDirectRequest* request = OpenExecution<LongExecDirectRequest>(stmt);
             return request && request->longStatement()->Set(sql.Text(), sql.Length()) ? SQL_SUCCESS
                                                                                       : MemoryFailure(stmt);
+        }
+        if (firstBlock) {
+            FirstBlockExecDirectRequest* request = OpenExecution<FirstBlockExecDirectRequest>(stmt);
+            if (request && SetText(request->statement(), text, length)) {
+                AskFirstBlock(*request);
+                return SQL_SUCCESS;
+            }
+            return TextFailure(stmt, request ? request->statement() : nullptr);
         }
         ExecDirectRequest* request = OpenExecution<ExecDirectRequest>(stmt);
         if (request && SetText(request->statement(), text, length))

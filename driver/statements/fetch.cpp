@@ -125,19 +125,19 @@ bool UsesBlocks(const Statement& stmt) { return stmt.connection && stmt.connecti
 // that would have returned no row (its record queued as the server's).
 SQLRETURN NextBlockRow(Statement& stmt, FetchDataSetElement*& values) {
     Statement::Blocks& b = stmt.blocks;
-    if (!b.request) {
-        b.request = new BlockFetchRequest;
+    if (!b.row) {
         b.row = new FetchDataSetElement;
-        if (!b.request || !b.row || b.request->ConstructionFailed()) {
-            ForgetBlocks(stmt);
+        if (!b.row)
             return Push(stmt, SQL_ERROR, diag::kMemory);
-        }
-        b.nextRows = kFirstBlockRows;
     }
-    BlockFetchRequest& request = *b.request;
-    FetchBlockElement& block = *request.fetchBlock();
+    if (!b.nextRows)
+        b.nextRows = kFirstBlockRows;
     for (;;) {
+        // The block being read: the execution's reply's, then the block
+        // requests' own.
+        CQMessage* source = b.first ? b.first : b.request;
         if (b.open) {
+            FetchBlockElement& block = *source->fetchBlock();
             int status = STATUS_SERVER;
             if (block.NextRow(*b.row, status)) {
                 b.onRow = true;
@@ -148,17 +148,30 @@ SQLRETURN NextBlockRow(Statement& stmt, FetchDataSetElement*& values) {
             b.onRow = false;
             if (block.RowsLeft() > 0)
                 return Push(stmt, SQL_ERROR, diag::kMemory);  // the row stays for the next fetch
-            int32_t end = request.blockEnd()->value;
+            int32_t end = source->blockEnd()->value;
             if (end != kReplySuccess && !b.endTaken) {
                 b.endTaken = true;
                 b.serverOffRow = true;
-                QueueServerRecord(stmt, request.errorCode()->value, request.sqlstate()->value.Str(),
-                                  request.errorText()->value.Str(), request.fileName()->value.Str(),
-                                  request.lineNumber()->value);
+                QueueServerRecord(stmt, source->errorCode()->value, source->sqlstate()->value.Str(),
+                                  source->errorText()->value.Str(), source->fileName()->value.Str(),
+                                  source->lineNumber()->value);
                 return static_cast<SQLRETURN>(end);
             }
             b.open = false;
         }
+        delete b.first;
+        b.first = nullptr;
+        if (!b.request) {
+            b.request = new BlockFetchRequest;
+            if (b.request && b.request->ConstructionFailed()) {
+                delete b.request;
+                b.request = nullptr;
+            }
+            if (!b.request)
+                return Push(stmt, SQL_ERROR, diag::kMemory);
+        }
+        BlockFetchRequest& request = *b.request;
+        FetchBlockElement& block = *request.fetchBlock();
         // Every column: SQLGetData is served from the block, since the
         // server's cursor has moved on.
         uint32_t count = stmt.resultColumns.Count();
@@ -214,8 +227,10 @@ SQLRETURN QueueFailure(Statement& stmt, const FetchDataElement& value) {
 // Delivers the values of a fetched row into element row of the bound
 // buffers; the values of the columns without a binding (of every column,
 // when read from a block) are kept for SQLGetData.
-SQLRETURN DeliverRow(Statement& stmt, FetchDataSetElement& values, uint32_t row, bool fromBlock, bool retrieve,
-                     SQLRETURN rc) {
+// A template on where the row came from, so that the one-row fetch of
+// every row pays for none of the block's cases.
+template <bool fromBlock>
+SQLRETURN DeliverRow(Statement& stmt, FetchDataSetElement& values, uint32_t row, bool retrieve, SQLRETURN rc) {
     // The values come in the order of the vector: the column walk goes on
     // from the previous value's column and restarts only for a lower number.
     TypedValue* column = stmt.resultColumns.Head();
@@ -241,8 +256,13 @@ SQLRETURN DeliverRow(Statement& stmt, FetchDataSetElement& values, uint32_t row,
                 column->kept = value;
             continue;
         }
-        ConversionTarget target;
-        if (!TargetOf(b->cType, column->description.sqlType, &target)) {
+        int32_t sqlType = column->description.sqlType;
+        if (b->targetSqlType != sqlType) {
+            b->targetKnown = TargetOf(b->cType, sqlType, &b->target);
+            b->targetSqlType = sqlType;
+        }
+        ConversionTarget target = b->target;
+        if (!b->targetKnown) {
             Push(stmt, SQL_ERROR, diag::kProgramTypeOutOfRange);
             failed = true;
         } else {
@@ -296,7 +316,7 @@ SQLRETURN FetchRow(Statement& stmt, uint32_t row, bool* fetched) {
                 return QueueFailure(stmt, *v);
         }
         *fetched = true;
-        return DeliverRow(stmt, *values, row, true, retrieve, rc);
+        return DeliverRow<true>(stmt, *values, row, retrieve, rc);
     }
     uint32_t count = 0;
     for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c)) {
@@ -336,7 +356,7 @@ SQLRETURN FetchRow(Statement& stmt, uint32_t row, bool* fetched) {
     FetchDataSetElement* values = request.fetchDataSet();
     if (!values)
         return SQL_ERROR;
-    return DeliverRow(stmt, *values, row, false, true, rc);
+    return DeliverRow<false>(stmt, *values, row, true, rc);
 }
 
 }  // namespace
@@ -362,14 +382,40 @@ SQLRETURN BindCol(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
     return SQL_SUCCESS;
 }
 
+void AskFirstBlock(CQMessage& request) {
+    request.blockRows()->value = kFirstBlockRows;
+    request.blockBytes()->value = BlockBudget();
+}
+
+void KeepFirstBlock(Statement& stmt, CQMessage*& reply) {
+    Statement::Blocks& b = stmt.blocks;
+    b.rowCountKnown = true;
+    b.rowCount = reply->numberOfRows()->value;
+    int32_t end = reply->blockEnd()->value;
+    if (!stmt.resultColumns.Head()) {
+        b.serverClosed = true;  // the statement has no result: nothing to close
+        return;
+    }
+    // A block with neither a row nor an end is not kept: the first fetch
+    // asks for one, as without the extension.
+    if (reply->fetchBlock()->Rows() == 0 && end == kReplySuccess)
+        return;
+    b.first = reply;
+    reply = nullptr;
+    b.open = true;
+    b.serverClosed = end != kReplySuccess;
+    b.nextRows = kFirstBlockRows * 4;
+}
+
 void ForgetBlocks(Statement& stmt) {
+    delete stmt.blocks.first;
     delete stmt.blocks.request;
     delete stmt.blocks.row;
     stmt.blocks = Statement::Blocks();
 }
 
 bool LocalRowNumber(const Statement& stmt, uint32_t* number) {
-    if (!stmt.blocks.request)
+    if (!stmt.blocks.Used())
         return false;
     *number = stmt.blocks.onRow ? stmt.blocks.rowNumber : 0;
     return true;
@@ -403,6 +449,21 @@ SQLRETURN ExtendedFetch(Statement& stmt, SQLUSMALLINT fetchType, SQLULEN* rowsFe
     if (stmt.fetchedBy == Statement::kBySQLFetch)
         return Push(stmt, SQL_ERROR, diag::kSequenceError);
     uint32_t rows = stmt.rowsetSize ? stmt.rowsetSize : 1;
+    // A rowset of one row (the driver manager sends every SQLFetch of an
+    // ODBC 3 application this way): the loop below, without its bookkeeping.
+    if (rows == 1) {
+        bool fetched = false;
+        SQLRETURN row = FetchRow(stmt, 0, &fetched);
+        if (fetched) {
+            stmt.fetchedBy = Statement::kByExtendedFetch;
+            stmt.rowsetFetched = 1;
+        }
+        if (rowsFetched)
+            *rowsFetched = fetched ? 1 : 0;
+        if (rowStatus)
+            rowStatus[0] = !fetched ? SQL_ROW_NOROW : row == SQL_ERROR ? SQL_ROW_ERROR : SQL_ROW_SUCCESS;
+        return row == SQL_SUCCESS_WITH_INFO || row == SQL_ERROR || !fetched ? row : SQL_SUCCESS;
+    }
     uint32_t count = 0, failed = 0;
     bool info = false;
     SQLRETURN rc = SQL_SUCCESS;
@@ -490,7 +551,7 @@ SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
     }
     stmt.pieces.Reset();
 
-    if (column->kept && column->kept->Failed() && stmt.blocks.request) {
+    if (column->kept && column->kept->Failed() && stmt.blocks.Used()) {
         // As the server's answer to the get-data request would have been.
         return QueueFailure(stmt, *column->kept);
     }
@@ -498,7 +559,7 @@ SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
         return DeliverValue(stmt, icol, *column, *column->kept, target, pieces, rgbValue, cbValueMax, pcbValue);
     // Read in blocks, the server's cursor is ahead of the application's:
     // it is asked only when it stands on no row and answers as it would.
-    if (stmt.blocks.request && !stmt.blocks.serverOffRow)
+    if (stmt.blocks.Used() && !stmt.blocks.serverOffRow)
         return Push(stmt, SQL_ERROR, diag::kNoResultSet);
     // Not in the row the fetch brought: the server sends this one value.
     GetDataRequest request;
@@ -518,6 +579,13 @@ SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
 }
 
 SQLRETURN RowCount(Statement& stmt, SQLLEN* pcrow) {
+    // The execution's reply carried it: the request would answer the same.
+    if (stmt.blocks.rowCountKnown) {
+        if (!pcrow)
+            return Push(stmt, SQL_ERROR, diag::kNullPcrow);
+        *pcrow = stmt.blocks.rowCount;
+        return SQL_SUCCESS;
+    }
     RowCountRequest request;
     SQLRETURN rc = StatementExchange(stmt, request);
     if (!Answered(rc))

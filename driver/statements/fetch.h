@@ -8,6 +8,7 @@
 
 namespace vordo {
 
+class CQMessage;
 class Statement;
 
 SQLRETURN BindCol(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
@@ -24,6 +25,13 @@ SQLRETURN MoreResults(Statement& stmt);
 void ForgetRow(Statement& stmt);
 // The blocks of the cursor go (a new execution reads from the start).
 void ForgetBlocks(Statement& stmt);
+// An execution that carries the first block: the rows and byte budget it
+// asks for, into request's blockRows and blockBytes.
+void AskFirstBlock(CQMessage& request);
+// After such an execution succeeded and its result was described: its
+// reply's block becomes the cursor's first (the message is taken, reply
+// then null) and its row count the one SQLRowCount answers.
+void KeepFirstBlock(Statement& stmt, CQMessage*& reply);
 // While the cursor is read in blocks, its row number (0 off a row), which
 // only the driver knows; false when the server is to be asked.
 bool LocalRowNumber(const Statement& stmt, uint32_t* number);

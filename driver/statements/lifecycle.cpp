@@ -44,9 +44,43 @@ void Unbind(Statement& stmt) {
     stmt.boundColumns.DeleteAll();
 }
 
+// The free statement request with option, its outcome on the statement;
+// with the connection gone, the close or drop is done here.
+SQLRETURN SendFree(Statement& stmt, SQLUSMALLINT option) {
+    FreeStmtRequest request;
+    if (EnumeratedElement* free = request.freeOption())
+        free->value = option;
+    request.SetStatementId(stmt.serverId);
+    int status = STATUS_INTERNAL;
+    int32_t rc = request.Exchange(status, stmt.connection->transport);
+    if (rc != kReplySuccess && stmt.connection->TransportBroken())
+        return SQL_SUCCESS;
+    return static_cast<SQLRETURN>(MapOutcome(stmt, rc, status));
+}
+
 }  // namespace
 
 SQLRETURN StatementExchange(Statement& stmt, CQMessage& request) {
+    // A close skipped while the server held no cursor: its answers after a
+    // close differ (no result set, no row count) from those at the end, so
+    // the close goes first, unless the request replaces the result anyway.
+    // Only the first block's state asks anything of the request: the
+    // one-row fetch of every row pays for none of it.
+    if (stmt.closeOwed || stmt.blocks.rowCountKnown) {
+        bool replacesResult = request.ReturnsDescription() || request.MessageCode() == FirstBlockExecuteRequest::kCode;
+        if (stmt.closeOwed) {
+            stmt.closeOwed = false;
+            if (!replacesResult) {
+                SQLRETURN closed = SendFree(stmt, SQL_CLOSE);
+                if (closed == SQL_ERROR)
+                    return closed;
+            }
+        }
+        // Whatever its outcome, nothing of the earlier result (a block, a
+        // row count from its execution) answers for the statement afterwards.
+        if (replacesResult)
+            ForgetRow(stmt);
+    }
     request.SetStatementId(stmt.serverId);
     int status = STATUS_INTERNAL;
     int32_t rc = request.Exchange(status, stmt.connection->transport);
@@ -87,20 +121,20 @@ SQLRETURN CloseStatement(Statement& stmt, SQLUSMALLINT option) {
     case SQL_DROP: Unbind(stmt); break;
     default: break;
     }
+    bool serverClosed = stmt.blocks.serverClosed;
     ForgetRow(stmt);
     // With the server gone its statement and cursor are gone too: closing
     // and dropping are done here, and the handle stays releasable.
     if (stmt.connection->TransportBroken())
         return SQL_SUCCESS;
-    FreeStmtRequest request;
-    if (EnumeratedElement* free = request.freeOption())
-        free->value = option;
-    request.SetStatementId(stmt.serverId);
-    int status = STATUS_INTERNAL;
-    int32_t rc = request.Exchange(status, stmt.connection->transport);
-    if (rc != kReplySuccess && stmt.connection->TransportBroken())
+    // The server closed the cursor when it sent its end: the close request
+    // is owed, and sent only before a request whose answer it changes.
+    if (option == SQL_CLOSE && (serverClosed || stmt.closeOwed)) {
+        stmt.closeOwed = true;
         return SQL_SUCCESS;
-    return static_cast<SQLRETURN>(MapOutcome(stmt, rc, status));
+    }
+    stmt.closeOwed = false;
+    return SendFree(stmt, option);
 }
 
 SQLRETURN FreeStmt(Statement& stmt, SQLUSMALLINT option) {

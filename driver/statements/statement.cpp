@@ -18,6 +18,7 @@ void Statement::DiscardInFlight() {
 Statement::~Statement() {
     DiscardInFlight();
     delete fetchRequest;
+    delete blocks.first;
     delete blocks.request;
     delete blocks.row;
     resultColumns.DeleteAll();

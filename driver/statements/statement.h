@@ -92,7 +92,21 @@ public:
         uint32_t nextRows = 0;  // rows the next block asks for
         uint32_t rowNumber = 0;
         bool onRow = false;
+        // The execution whose reply carried the first block, until it is
+        // read; owned.
+        CQMessage* first = nullptr;
+        // From an execution that carried the first block: the server holds
+        // no cursor (no result, or the block reached its end), so closing
+        // it needs no request; and the row count the reply carried.
+        bool serverClosed = false;
+        bool rowCountKnown = false;
+        int32_t rowCount = -1;
+
+        bool Used() const { return request || first; }
     } blocks;
+    // A close the driver skipped because the server had closed the cursor
+    // itself; it goes before the next request whose answer it changes.
+    bool closeOwed = false;
     // How the open cursor has been fetched: the two fetch calls do not mix
     // on one cursor. Back to kNotFetched when the cursor goes.
     enum FetchedBy : uint8_t { kNotFetched, kBySQLFetch, kByExtendedFetch } fetchedBy = kNotFetched;

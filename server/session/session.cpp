@@ -232,6 +232,8 @@ vordo::ReplyCode Session::Dispatch(vordo::CQMessage& m) {
         {vordo::LongPrepareRequest::kCode, &Session::Prepare},
         {vordo::LongExecDirectRequest::kCode, &Session::ExecDirect},
         {vordo::BatchExecuteRequest::kCode, &Session::BatchExecute},
+        {vordo::FirstBlockExecDirectRequest::kCode, &Session::FirstBlockExecDirect},
+        {vordo::FirstBlockExecuteRequest::kCode, &Session::FirstBlockExecute},
         {vordo::NativeSqlRequest::kCode, &Session::NativeSql},
         {vordo::PrimaryKeysRequest::kCode, &Session::PrimaryKeys},
         {vordo::ForeignKeysRequest::kCode, &Session::ForeignKeys},

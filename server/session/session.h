@@ -88,6 +88,14 @@ private:
     vordo::ReplyCode FreeStmt(vordo::CQMessage& m);
     vordo::ReplyCode GetData(vordo::CQMessage& m);
     vordo::ReplyCode BlockFetch(vordo::CQMessage& m);
+    // Rows of the open cursor into the reply's block, by its rows and byte
+    // budget, from fetchColumns_; the end or failure at the row it happens.
+    vordo::ReplyCode FillBlock(ServerStatement& s, vordo::CQMessage& m, uint32_t id);
+    // The executions that also carry the first block, and that block with
+    // the row count after a successful execution.
+    vordo::ReplyCode FirstBlockExecDirect(vordo::CQMessage& m);
+    vordo::ReplyCode FirstBlockExecute(vordo::CQMessage& m);
+    vordo::ReplyCode FirstBlock(ServerStatement& s, vordo::CQMessage& m, uint32_t id);
     // The columns a fetch names, checked, sorted and without repeats, into
     // fetchColumns_; false with the error left for the error request.
     bool FetchColumns(ServerStatement& s, vordo::UInt16VectorElement& wanted, uint32_t id);

@@ -350,7 +350,6 @@ vordo::ReplyCode Session::Fetch(vordo::CQMessage& m) {
 
 vordo::ReplyCode Session::BlockFetch(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
-    vordo::FetchBlockElement& block = *m.fetchBlock();
     m.blockEnd()->value = vordo::kReplySuccess;
     ServerStatement* s = FindStatement(id);
     if (!s)
@@ -359,18 +358,23 @@ vordo::ReplyCode Session::BlockFetch(vordo::CQMessage& m) {
         return Fail(id, VORDAD_ERROR(States::kInvalidCursorState, 0, "the statement has no open result set"));
     if (!FetchColumns(*s, *m.columnNumberVector(), id))
         return vordo::kReplyError;
+    return FillBlock(*s, m, id);
+}
+
+vordo::ReplyCode Session::FillBlock(ServerStatement& s, vordo::CQMessage& m, uint32_t id) {
+    vordo::FetchBlockElement& block = *m.fetchBlock();
     // The client's budget, within vordad's own bound on what one reply holds.
     uint32_t rows = std::max<uint32_t>(1, m.blockRows()->value);
     uint64_t budget = std::min<uint64_t>(m.blockBytes()->value, kMaxBlockBytes);
-    if (s->pending) {
-        if (!block.AppendRow(*s->pending))
+    if (s.pending) {
+        if (!block.AppendRow(*s.pending))
             return Fail(id, VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a block of rows"));
-        s->pending.reset();
+        s.pending.reset();
     }
     vordo::FetchDataSetElement& row = blockRow_;
     while (block.Rows() < rows) {
         ServerError error;
-        vordo::ReplyCode rc = NextRow(*s, row.List(), error, true);
+        vordo::ReplyCode rc = NextRow(s, row.List(), error, true);
         if (rc != vordo::kReplySuccess) {
             // The end or the failure ends the block at its row; the
             // client reads its record from the block, not by request.
@@ -380,8 +384,8 @@ vordo::ReplyCode Session::BlockFetch(vordo::CQMessage& m) {
         }
         // A row is never split, and a block holds at least one.
         if (block.Rows() > 0 && block.Bytes() + uint64_t(row.ElementSize()) > budget) {
-            s->pending = CopyRow(row);
-            if (!s->pending)
+            s.pending = CopyRow(row);
+            if (!s.pending)
                 return Fail(id, VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a row"));
             break;
         }
@@ -391,6 +395,59 @@ vordo::ReplyCode Session::BlockFetch(vordo::CQMessage& m) {
         }
     }
     scratch_.Trim();
+    return vordo::kReplySuccess;
+}
+
+vordo::ReplyCode Session::FirstBlockExecDirect(vordo::CQMessage& m) {
+    m.numberOfRows()->value = -1;
+    vordo::ReplyCode rc = ExecDirect(m);
+    if (rc != vordo::kReplySuccess)
+        return rc;
+    uint32_t id = m.statementId()->value;
+    return FirstBlock(*FindStatement(id), m, id);
+}
+
+vordo::ReplyCode Session::FirstBlockExecute(vordo::CQMessage& m) {
+    m.numberOfRows()->value = -1;
+    uint32_t id = m.statementId()->value;
+    ServerStatement* s = FindStatement(id);
+    if (!s)
+        return Fail(id, UnknownStatement(id));
+    // The earlier cursor is closed first, as by the close request the
+    // client may have left out after the server closed it (its answers
+    // then are those after a close, whatever the execution does).
+    s->Reset();
+    vordo::ReplyCode rc = Execute(m);
+    if (rc != vordo::kReplySuccess)
+        return rc;
+    return FirstBlock(*s, m, id);
+}
+
+vordo::ReplyCode Session::FirstBlock(ServerStatement& s, vordo::CQMessage& m, uint32_t id) {
+    int64_t count = s.rowCount;
+    m.numberOfRows()->value = count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+    m.blockEnd()->value = vordo::kReplySuccess;
+    if (s.columns.empty())
+        return vordo::kReplySuccess;
+    fetchColumns_.resize(s.columns.size());
+    for (size_t c = 0; c < fetchColumns_.size(); ++c)
+        fetchColumns_[c] = static_cast<unsigned>(c + 1);
+    // The statement ran: a block that cannot be made fails at its first
+    // row, not the execution.
+    if (FillBlock(s, m, id) != vordo::kReplySuccess) {
+        m.fetchBlock()->Clear();
+        s.pending.reset();
+        m.blockEnd()->value = vordo::kReplyError;
+        PutRecord(m, lastError_);
+        lastError_ = ServerError();
+    }
+    // At the end or a failure the engine's cursor goes now, since the
+    // client sends no close for it; the statement still answers as at its
+    // end until it is closed or executed again.
+    if (m.blockEnd()->value != vordo::kReplySuccess) {
+        s.prepared->Close();
+        s.onRow = false;
+    }
     return vordo::kReplySuccess;
 }
 

@@ -267,6 +267,29 @@ TEST_F(Fetching, BindingBeforePrepareTakesEffectWithTheResult) {
     EXPECT_EQ(length, 4);
 }
 
+// A binding kept across results converts by each result's own SQL type.
+TEST_F(Fetching, OneBindingAcrossResultsOfOtherTypes) {
+    char value[16] = {};
+    SQLLEN length = 0;
+    ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_DEFAULT, value, sizeof value, &length), SQL_SUCCESS);
+    PrepareThree();
+    peer.Then(Send(RowReply({{1, Int32Bytes(250)}})));
+    EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    SQLINTEGER number = 0;
+    memcpy(&number, value, sizeof number);
+    EXPECT_EQ(number, 250);
+    EXPECT_EQ(length, 4);
+    peer.Then(Send(Reply(0)));
+    ASSERT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+    const std::vector<ColumnSpec> text = {{"NAME", SQL_VARCHAR, 40, 40}};
+    peer.Then(Send(DescriptionReply(0, text)));
+    ASSERT_EQ(SQLExecDirect(stmt, Sql("SELECT NAME FROM T"), SQL_NTS), SQL_SUCCESS);
+    peer.Then(Send(RowReply({{1, "abc"}})));
+    EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    EXPECT_STREQ(value, "abc");
+    EXPECT_EQ(length, 3);
+}
+
 TEST_F(Fetching, GetDataRefusalsSendNothing) {
     PrepareThree();
     peer.Then(Send(RowReply({})));

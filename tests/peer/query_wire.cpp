@@ -84,6 +84,35 @@ std::string BatchResultReply(const std::vector<int32_t>& counts, int16_t end, co
     return EncodedReply(message);
 }
 
+std::string FirstBlockReply(const std::vector<ColumnSpec>* columns, int32_t rowCount,
+                            const std::vector<std::vector<Value>>& rows, int16_t end, const std::string& state,
+                            int16_t native, const std::string& text) {
+    vordo::FirstBlockExecDirectRequest direct;
+    vordo::FirstBlockExecuteRequest prepared;
+    vordo::CQMessage& message = columns ? static_cast<vordo::CQMessage&>(direct) : prepared;
+    for (const ColumnSpec& c : columns ? *columns : std::vector<ColumnSpec>()) {
+        auto* d = new vordo::ColumnDescription;
+        vordo::String name, owner, table;
+        Str(name, c.name);
+        Str(owner, c.owner);
+        Str(table, c.table);
+        d->Set(name, c.length, c.nullable, owner, c.precision, c.scale, table, c.sqlType, c.updatable);
+        message.resultSetDescription()->List().Append(d);
+    }
+    message.numberOfRows()->value = rowCount;
+    for (const std::vector<Value>& row : rows) {
+        vordo::FetchDataSetElement set;
+        for (const Value& v : row)
+            set.List().Append(Element(v));
+        message.fetchBlock()->AppendRow(set);
+    }
+    message.blockEnd()->value = end;
+    message.sqlstate()->value.SetString(state.c_str(), static_cast<int32_t>(state.size()));
+    message.errorCode()->value = native;
+    message.errorText()->value.SetString(text.c_str(), static_cast<int32_t>(text.size()));
+    return EncodedReply(message);
+}
+
 std::vector<SentParameter> SentParameters(const Frame& frame) {
     std::vector<SentParameter> out;
     vordo::CQMessage* message = vordo::CreateMessage(frame.code);

@@ -62,6 +62,11 @@ std::string BlockReply(const std::vector<std::vector<Value>>& rows, int16_t end 
 // 0 when they all did or -1 with the failing set's record.
 std::string BatchResultReply(const std::vector<int32_t>& counts, int16_t end = 0, const std::string& state = "",
                              int16_t native = 0, const std::string& text = "");
+// The reply of an execution that carries the first block: with columns, a
+// direct execution's (its description first); without, a prepared one's.
+std::string FirstBlockReply(const std::vector<ColumnSpec>* columns, int32_t rowCount,
+                            const std::vector<std::vector<Value>>& rows, int16_t end = 0, const std::string& state = "",
+                            int16_t native = 0, const std::string& text = "");
 
 // The parameter set of an execute or direct execution request frame.
 std::vector<SentParameter> SentParameters(const Frame& frame);

@@ -15,6 +15,8 @@ namespace {
 constexpr unsigned long kMaxAllocations = 20000;
 
 const Expectation kMemory = {
+    // 01S01: a rowset whose next block could not be asked for, its row
+    // marked (with the memory record).
     {"S1001", "S1000/3008", "01S01"},
     // What a failed step leaves behind for the steps after it: no
     // connection (the transport reports the closed socket), no statement,

@@ -13,7 +13,8 @@ namespace {
 const Expectation kCut = {
     // "" : the record of an error request whose reply was cut; 01002: the
     // disconnect that released the connection all the same; 01S01: a
-    // rowset whose rows before the failed one stay fetched.
+    // rowset whose rows before the failed one stay fetched, or whose next
+    // block could not come, its row marked (with the failure's own record).
     {"08S01", "08001", "", "01002", "01S01"},
     {"08S01", "08001", "", "01002", "08002", "S1010", "24000", "S1002", "01004", "01S01"},
 };

@@ -73,7 +73,8 @@ FakeServer::FakeServer() {
     // It offers block fetch; the sweeps' data source turns it off but for
     // the scenario that asks for it.
     built_["connect"] = ConnectReply(
-        "vordad 1.0\nvordo-extensions: block-fetch/1 batch-execute/1 catalogs/1 server-facts/1 describe-param/1");
+        "vordad 1.0\nvordo-extensions: block-fetch/1 batch-execute/1 first-block/1 catalogs/1 server-facts/1"
+        " describe-param/1");
     // SQL_TXN_CAPABLE 2 and SQL_IDENTIFIER_QUOTE_CHAR '"'.
     std::string facts = U16(46) + std::string(1, '\x01') + U16(2) + U16(29) + std::string(1, '\x03') + Text("\"");
     built_["facts"] = Reply(0, U32(static_cast<uint32_t>(facts.size())) + facts);
@@ -99,6 +100,15 @@ FakeServer::FakeServer() {
         built_["batch " + std::to_string(done)] = BatchResultReply(counts);
         built_["batch failed " + std::to_string(done)] = BatchResultReply(counts, -1, "S0002", 1, "no such table");
     }
+    // Executions that bring the first block: the first row with the
+    // cursor going on (the block requests bring the rest), or a one-row
+    // result whole with its end.
+    built_["first block"] = FirstBlockReply(&kColumns, -1, {all[0]});
+    built_["first block prepared"] = FirstBlockReply(nullptr, -1, {all[0]});
+    built_["first block whole"] = FirstBlockReply(&kColumns, -1, {all[0]}, 100, "01000", 0, "no more rows");
+    // The broken table's execution brings no row: its block request
+    // brings the broken one.
+    built_["first block empty"] = FirstBlockReply(&kColumns, -1, {});
     for (int row = 1; row <= kRows; ++row) {
         Value id{1, Int32Bytes(row)};
         Value name{2, RowName(row)};
@@ -204,6 +214,19 @@ std::string FakeServer::Normal(const Frame& frame) {
             return built_[broken_ ? "block broken" : "block 1"];
         return built_[sent == 1 ? "block 2" : "block end"];
     }
+    case 49:
+        broken_ = b.find("BROKEN") != std::string::npos;
+        if (broken_) {
+            rowsSent_ = 0;
+            return built_["first block empty"];
+        }
+        if (b.find("ONE") != std::string::npos) {
+            rowsSent_ = kRows + 1;
+            return built_["first block whole"];
+        }
+        rowsSent_ = 1;
+        return built_["first block"];
+    case 50: rowsSent_ = 1; return built_["first block prepared"];
     case 16: return built_["cursor name"];
     case 18:
     case 25: return built_["count"];

@@ -344,7 +344,40 @@ void ParameterArray(Session& s, bool batches) {
 void BatchExecute(Session& s) { ParameterArray(s, true); }
 void ArrayOneByOne(Session& s) { ParameterArray(s, false); }
 
-}  // namespace
+// Executions that bring their first block: a result read whole from the
+// execution's reply and closed without a request (the count asked after
+// it sends the close first), then a prepared one whose later rows come by
+// block request.
+void FirstBlock(Session& s) {
+    if (!s.Call("SQLAllocEnv", SQLAllocEnv(&s.env)) || !s.Call("SQLAllocConnect", SQLAllocConnect(s.env, &s.dbc)))
+        return;
+    std::string in = "DSN=" + s.dataSource() + ";UID=scott;PWD=tiger;Extensions=Yes";
+    SQLCHAR out[512];
+    SQLSMALLINT outLength = 0;
+    s.connected = s.Call("SQLDriverConnect", SQLDriverConnect(s.dbc, nullptr, S(in.c_str()), SQL_NTS, out, sizeof out,
+                                                              &outLength, SQL_DRIVER_NOPROMPT));
+    SQLHSTMT stmt;
+    if (!s.connected || !s.AllocStmt(&stmt))
+        return;
+    SQLINTEGER id = 0;
+    SQLLEN count = 0;
+    if (s.Call("SQLExecDirect", SQLExecDirect(stmt, S("SELECT ONE"), SQL_NTS), stmt)) {
+        s.Call("SQLRowCount", SQLRowCount(stmt, &count), stmt);
+        if (s.Call("SQLFetch", SQLFetch(stmt), stmt))
+            s.Call("SQLGetData", SQLGetData(stmt, 1, SQL_C_LONG, &id, 0, nullptr), stmt);
+        s.Call("SQLFetch end", SQLFetch(stmt), stmt, {SQL_NO_DATA_FOUND});
+        s.Call("SQLFreeStmt close", SQLFreeStmt(stmt, SQL_CLOSE), stmt);
+        s.Call("SQLRowCount after close", SQLRowCount(stmt, &count), stmt);
+    }
+    if (!s.Call("SQLPrepare", SQLPrepare(stmt, S("SELECT ID, NAME FROM T"), SQL_NTS), stmt) ||
+        !s.Call("SQLExecute", SQLExecute(stmt), stmt))
+        return;
+    s.Call("SQLBindCol", SQLBindCol(stmt, 1, SQL_C_LONG, &id, 0, nullptr), stmt);
+    s.Call("SQLFetch 1", SQLFetch(stmt), stmt);
+    s.Call("SQLFetch 2", SQLFetch(stmt), stmt);
+    s.Call("SQLFreeStmt close again", SQLFreeStmt(stmt, SQL_CLOSE), stmt);
+    s.Call("SQLExecute again", SQLExecute(stmt), stmt);
+}
 
 // The catalogs, the server's facts and a parameter's type from the server.
 void ServerExtensions(Session& s) {
@@ -376,6 +409,8 @@ void ServerExtensions(Session& s) {
     s.Call("SQLDescribeParam", SQLDescribeParam(stmt, 1, &type, &size, nullptr, nullptr), stmt);
 }
 
+}  // namespace
+
 const std::vector<NamedScenario>& Scenarios() {
     static const std::vector<NamedScenario> all = {
         {"connect", ConnectOnly},
@@ -392,6 +427,7 @@ const std::vector<NamedScenario>& Scenarios() {
         {"batch execute", BatchExecute},
         {"parameter array one by one", ArrayOneByOne},
         {"server extensions", ServerExtensions},
+        {"first block", FirstBlock},
     };
     return all;
 }

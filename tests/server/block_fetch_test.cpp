@@ -64,8 +64,14 @@ protected:
             m.columnNumberVector()->SetAt(columns[i], i);
         m.blockRows()->value = rows;
         m.blockBytes()->value = budget;
+        int rc = client_.Exchange(m);
+        return Read(m, rc);
+    }
+
+    // The block of a reply that carries one.
+    static Block Read(vordo::CQMessage& m, int rc) {
         Block b;
-        b.rc = client_.Exchange(m);
+        b.rc = rc;
         b.bytes = m.fetchBlock()->Bytes();
         vordo::FetchDataSetElement set;
         int status = 0;
@@ -223,6 +229,110 @@ TEST_F(BlockFetch, LongTextsRunWholeInTheirOwnForm) {
     execute.statementId()->value = id;
     ASSERT_EQ(client_.Exchange(execute), 0) << client_.Error(id).text;
     EXPECT_EQ(Fetch(id, 100, 1 << 20, {1}).rows.size(), 50u);
+}
+
+// Executions that carry the first block: the rows and end a block fetch
+// right after the execution would have brought, and the row count; at the
+// end the server closes the engine's cursor but answers as at the end.
+TEST_F(BlockFetch, TheFirstBlockComesWithTheExecution) {
+    std::vector<Row> expected = OneByOne(Select());
+    struct Case {
+        const char* sql;
+        uint32_t rows;
+        uint32_t budget;
+        size_t first;  // rows in the first block
+        int end;
+    } cases[] = {
+        {"SELECT id, name, note FROM bf ORDER BY id", 16, 1 << 20, 16, 0},
+        {"SELECT id, name, note FROM bf WHERE id <= 2 ORDER BY id", 16, 1 << 20, 2, 100},
+        {"SELECT id, name, note FROM bf ORDER BY id", 16, 1, 1, 0},  // a row over the budget comes alone
+        {"SELECT id, name, note FROM bf WHERE id > 50", 16, 1 << 20, 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql + std::string(", budget ") + std::to_string(c.budget));
+        uint32_t id = client_.AllocStatement();
+        vordo::FirstBlockExecDirectRequest m;
+        m.statementId()->value = id;
+        m.statement()->value.SetString(c.sql);
+        m.blockRows()->value = c.rows;
+        m.blockBytes()->value = c.budget;
+        Block b = Read(m, client_.Exchange(m));
+        ASSERT_EQ(b.rc, 0) << client_.Error(id).text;
+        EXPECT_EQ(m.resultSetDescription()->List().Count(), 3u);
+        EXPECT_EQ(m.numberOfRows()->value, -1);
+        ASSERT_EQ(b.rows.size(), c.first);
+        EXPECT_EQ(b.end, c.end);
+        for (size_t i = 0; i < b.rows.size(); ++i)
+            EXPECT_EQ(b.rows[i], expected[i]);
+        // The cursor goes on from the block, or answers as at its end.
+        Block rest = Fetch(id, 1000, 1 << 20);
+        ASSERT_EQ(rest.rc, 0);
+        EXPECT_EQ(rest.end, 100);
+        EXPECT_EQ(rest.state, "02000");
+        if (c.end == 0) {
+            EXPECT_EQ(b.rows.size() + rest.rows.size(), expected.size());
+        } else {
+            EXPECT_TRUE(rest.rows.empty());
+        }
+        ASSERT_EQ(client_.FreeStatement(id, 1), 0);
+    }
+}
+
+TEST_F(BlockFetch, APreparedExecutionWithItsFirstBlockAndItsCount) {
+    uint32_t id = client_.AllocStatement();
+    vordo::FirstBlockExecuteRequest unprepared;
+    unprepared.statementId()->value = id;
+    EXPECT_EQ(client_.Exchange(unprepared), -1);
+    EXPECT_EQ(client_.Error(id).sqlstate, "S1010");
+    vordo::FirstBlockExecuteRequest unknown;
+    unknown.statementId()->value = 999;
+    EXPECT_EQ(client_.Exchange(unknown), -1);
+
+    for (const char* sql : {"SELECT COUNT(*) FROM bf", "INSERT INTO bf (id) VALUES (51)"}) {
+        SCOPED_TRACE(sql);
+        vordo::PrepareRequest prepare;
+        prepare.statementId()->value = id;
+        prepare.statement()->value.SetString(sql);
+        ASSERT_EQ(client_.Exchange(prepare), 0) << client_.Error(id).text;
+        bool insert = sql[0] == 'I';
+        for (int run = 0; run < 2; ++run) {
+            vordo::FirstBlockExecuteRequest m;
+            m.statementId()->value = id;
+            m.blockRows()->value = 16;
+            m.blockBytes()->value = 1 << 20;
+            Block b = Read(m, client_.Exchange(m));
+            ASSERT_EQ(b.rc, 0) << client_.Error(id).text;
+            if (insert) {
+                EXPECT_EQ(m.numberOfRows()->value, 1);
+                EXPECT_TRUE(b.rows.empty());
+                EXPECT_EQ(b.end, 0) << "no result: no end either";
+            } else {
+                ASSERT_EQ(b.rows.size(), 1u);
+                EXPECT_NE(b.rows[0][0], "<null>");
+                EXPECT_EQ(b.end, 100) << "run " << run << ": the earlier cursor was closed first";
+            }
+        }
+    }
+}
+
+// The engine fails at the second row (at the first, SQLite fails the
+// execution itself): the block ends with the failure, and the statement
+// then answers as after it.
+TEST_F(BlockFetch, AFailureInTheFirstBlock) {
+    if (OnPostgres())
+        GTEST_SKIP() << "PostgreSQL fails such a query at its execution";
+    uint32_t id = client_.AllocStatement();
+    vordo::FirstBlockExecDirectRequest m;
+    m.statementId()->value = id;
+    m.statement()->value.SetString("SELECT CASE WHEN id = 2 THEN json(name) ELSE id END FROM bf");
+    m.blockRows()->value = 16;
+    m.blockBytes()->value = 1 << 20;
+    Block b = Read(m, client_.Exchange(m));
+    ASSERT_EQ(b.rc, 0) << client_.Error(id).text;
+    EXPECT_EQ(b.rows.size(), 1u);
+    EXPECT_EQ(b.end, -1);
+    EXPECT_NE(b.text.find("JSON"), std::string::npos) << b.text;
+    EXPECT_EQ(Fetch(id, 16, 1 << 20, {1}).end, 100);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sql.h>
 #include <sqlext.h>
 #include <string>
@@ -64,11 +65,12 @@ TEST_F(RowsEitherWay, TheTraceNamesTheProtocolInUse) {
     std::string trace = vtest::ReadFile(vtest::OdbcConfig::Get().TracePath());
     const char* line =
         ExtensionsOff()
-            ? "P2: extensions: offered block-fetch/1 long-text/1 batch-execute/1 native-sql/1 cancel/1 query-timeout/1 "
-              "catalogs/1 server-facts/1 describe-param/1, in use none (Extensions=No)\n"
-            : "P2: extensions: offered block-fetch/1 long-text/1 batch-execute/1 native-sql/1 cancel/1 query-timeout/1 "
-              "catalogs/1 server-facts/1 describe-param/1, in use block-fetch/1 long-text/1 batch-execute/1 "
-              "native-sql/1 cancel/1 query-timeout/1 catalogs/1 server-facts/1 describe-param/1\n";
+            ? "P2: extensions: offered block-fetch/1 long-text/1 batch-execute/1 first-block/1 native-sql/1 cancel/1 "
+              "query-timeout/1 catalogs/1 server-facts/1 describe-param/1, in use none (Extensions=No)\n"
+            : "P2: extensions: offered block-fetch/1 long-text/1 batch-execute/1 first-block/1 native-sql/1 cancel/1 "
+              "query-timeout/1 catalogs/1 server-facts/1 describe-param/1, in use block-fetch/1 long-text/1 "
+              "batch-execute/1 first-block/1 native-sql/1 cancel/1 query-timeout/1 catalogs/1 server-facts/1 "
+              "describe-param/1\n";
     EXPECT_NE(trace.find(line), std::string::npos) << line;
     char version[128] = {};
     SQLSMALLINT length = 0;
@@ -77,6 +79,64 @@ TEST_F(RowsEitherWay, TheTraceNamesTheProtocolInUse) {
     // With server-facts, the engine's version in ODBC's form comes first.
     size_t at = ExtensionsOff() ? 0 : 11;
     EXPECT_EQ(std::string(version).find("vordad ", 0), at) << version;
+}
+
+// Every reply starts with its return code: its trace lines count the round
+// trips of what runs.
+size_t RoundTrips(const std::function<void()>& run) {
+    std::string path = vtest::OdbcConfig::Get().TracePath();
+    size_t before = vtest::ReadFile(path).size();
+    run();
+    std::string trace = vtest::ReadFile(path).substr(before);
+    size_t count = 0;
+    for (size_t at = trace.find("returnCode.GetElement"); at != std::string::npos;
+         at = trace.find("returnCode.GetElement", at + 1))
+        ++count;
+    return count;
+}
+
+// A small result is one round trip with the extensions: the execution
+// brings the rows and the end, and the cursor the server closed at its end
+// needs no close; an insert's row count comes with its execution too.
+TEST_F(RowsEitherWay, ASmallResultIsOneRoundTrip) {
+    SQLINTEGER one = 0;
+    size_t select = RoundTrips([&] {
+        Run("SELECT 1");
+        ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS) << Error();
+        ASSERT_EQ(SQLGetData(stmt, 1, SQL_C_LONG, &one, 0, nullptr), SQL_SUCCESS) << Error();
+        ASSERT_EQ(SQLFetch(stmt), SQL_NO_DATA);
+        ASSERT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS) << Error();
+    });
+    EXPECT_EQ(one, 1);
+    SQLLEN count = 0;
+    size_t insert = RoundTrips([&] {
+        Run("INSERT INTO rows_either (k) VALUES (1000)");
+        ASSERT_EQ(SQLRowCount(stmt, &count), SQL_SUCCESS) << Error();
+        ASSERT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS) << Error();
+    });
+    EXPECT_EQ(count, 1);
+    // Prepared, executed twice with a close between: one round trip each.
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLPrepare(stmt, Sql("SELECT COUNT(*) FROM rows_either"), SQL_NTS))) << Error();
+    size_t prepared = RoundTrips([&] {
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(stmt))) << Error();
+            ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS) << Error();
+            ASSERT_EQ(SQLGetData(stmt, 1, SQL_C_LONG, &one, 0, nullptr), SQL_SUCCESS) << Error();
+            ASSERT_EQ(SQLFetch(stmt), SQL_NO_DATA);
+            ASSERT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS) << Error();
+        }
+    });
+    EXPECT_EQ(one, kRows + 1);
+    if (ExtensionsOff()) {
+        // Execution, the row, its value, the end and its record, the close.
+        EXPECT_EQ(select, 6u);
+        EXPECT_EQ(insert, 3u);
+        EXPECT_EQ(prepared, 12u);
+    } else {
+        EXPECT_EQ(select, 1u);
+        EXPECT_EQ(insert, 1u);
+        EXPECT_EQ(prepared, 2u);
+    }
 }
 
 TEST_F(RowsEitherWay, BoundAndReadInPiecesRowByRow) {
@@ -178,6 +238,28 @@ TEST_F(RowsEitherWay, AnErrorInTheMiddleOfAResult) {
     EXPECT_EQ(SQLFetch(stmt), SQL_ERROR);
     EXPECT_NE(Error().find("JSON"), std::string::npos) << Error();
     ASSERT_EQ(SQLCloseCursor(stmt), SQL_SUCCESS);
+}
+
+// A SQLGetData that fails leaves the cursor where it was: the next fetch
+// brings the next row, whose values read as ever.
+TEST_F(RowsEitherWay, AFailedGetDataLeavesTheNextFetch) {
+    struct Case {
+        SQLSMALLINT column;
+        SQLSMALLINT type;
+    } cases[] = {{1, SQL_C_UTINYINT}, {2, SQL_C_DATE}, {2, SQL_C_BIT}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Run("SELECT k * 1000, name, note FROM rows_either WHERE k <= 3 ORDER BY k");
+        ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS) << Error();
+        char buffer[64];
+        SQLLEN length = 0;
+        EXPECT_EQ(SQLGetData(stmt, c.column, c.type, buffer, sizeof buffer, &length), SQL_ERROR);
+        ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS) << Error();
+        SQLINTEGER k = 0;
+        ASSERT_EQ(SQLGetData(stmt, 1, SQL_C_LONG, &k, 0, nullptr), SQL_SUCCESS) << Error();
+        EXPECT_EQ(k, 2000);
+        ASSERT_EQ(SQLCloseCursor(stmt), SQL_SUCCESS);
+    }
 }
 
 // A text over 65535 bytes: run whole with the extensions, refused before

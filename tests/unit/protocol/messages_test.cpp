@@ -141,7 +141,7 @@ TEST(Messages, GetTypeInfoForAllTypesIsTracedByName) {
 TEST(Messages, EveryClassHasItsCodeAndReturnCodeFirstInTheReply) {
     size_t count = 0;
     const MessageLayout* layouts = MessageLayouts(count);
-    EXPECT_EQ(count, 46u);
+    EXPECT_EQ(count, 48u);
     int describing = 0;
     for (size_t i = 0; i < count; ++i) {
         std::unique_ptr<CQMessage> m(CreateMessage(layouts[i].code));
@@ -150,13 +150,13 @@ TEST(Messages, EveryClassHasItsCodeAndReturnCodeFirstInTheReply) {
         EXPECT_EQ(m->MessageCode(), layouts[i].code);
         ASSERT_EQ(m->replyHeader.Count(), 1u);
         EXPECT_EQ(m->replyHeader.Head()->ElementId(), static_cast<int>(Eid::returnCode));
-        // Exactly the messages whose reply is a description say so.
-        bool hasDescription = m->replyBody.Count() == 1 &&
+        // Exactly the messages whose reply starts with a description say so.
+        bool hasDescription = m->replyBody.Count() >= 1 &&
                               m->replyBody.Head()->ElementId() == static_cast<int>(Eid::resultSetDescription);
         EXPECT_EQ(m->ReturnsDescription(), hasDescription) << layouts[i].className;
         describing += m->ReturnsDescription();
     }
-    EXPECT_EQ(describing, 15);  // with the two long text requests and the five catalogs
+    EXPECT_EQ(describing, 16);  // with the two long text requests, the five catalogs and the direct one with a first block
     EXPECT_EQ(CreateMessage(1), nullptr);
     EXPECT_EQ(CreateMessage(12), nullptr);
     EXPECT_EQ(PrepareRequest::kCode, 23);
