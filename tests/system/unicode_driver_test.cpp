@@ -226,4 +226,17 @@ TEST_F(UnicodeClients, IsqlStillWorks) {
     EXPECT_NE(output.find("é 日本語 Ωμέγα 😀"), std::string::npos) << output;
 }
 
+// iusql, a wide application, shows the texts whole in a UTF-8 locale. In
+// the C locale it widens each byte of its own input to one unit before any
+// driver sees it, so there only ASCII survives.
+TEST_F(UnicodeClients, IusqlInAUtf8Locale) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "iusql does not run under the sanitizer runtime";
+#endif
+    auto [code, output] = vtest::RunCommand(
+        "echo \"SELECT 'é 日本語 Ωμέγα 😀' AS t\" | LC_ALL=C.UTF-8 iusql -b -v -d'|' -c " + dsn + " demo secret 2>&1");
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("é 日本語 Ωμέγα 😀"), std::string::npos) << output;
+}
+
 }  // namespace
