@@ -226,6 +226,19 @@ TEST_F(UnicodeClients, IsqlStillWorks) {
     EXPECT_NE(output.find("é 日本語 Ωμέγα 😀"), std::string::npos) << output;
 }
 
+// Node's odbc package binds its result columns, in SQL_C_WCHAR: the driver's
+// own conversion, with no setting at all.
+TEST_F(UnicodeClients, NodeOdbc) {
+    const std::string modules = VORDO_CACHE_DIR "/node/node_modules";
+    if (!vtest::Succeeds("NODE_PATH='" + modules + "' node -e \"require('odbc')\""))
+        GTEST_SKIP() << "no node with the odbc package in " << modules << " (scripts/bootstrap)";
+    auto [code, output] =
+        vtest::RunCommand(vtest::SanitizerPrefix() + "NODE_PATH='" + modules + "' timeout 60 node '" + kClients +
+                          "node_client.js' 'DSN=" + dsn + ";UID=demo;PWD=secret' unicode 2>&1");
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_EQ(output, "node unicode: ok\n");
+}
+
 // iusql, a wide application, shows the texts whole in a UTF-8 locale. In
 // the C locale it widens each byte of its own input to one unit before any
 // driver sees it, so there only ASCII survives.
