@@ -51,9 +51,12 @@ int TypedValue::Convert(ConversionTarget target, void* buffer, SQLLEN bufferLeng
 }
 
 int TypedValue::ToWChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const {
-    // The whole text first: a number refuses a buffer too small for its
-    // whole digits, so the first size is what the value can need.
-    SQLLEN need = SQLLEN(DisplaySize() > this->length ? DisplaySize() : this->length) + 64;
+    // The whole text first. A number refuses a buffer too small for its
+    // whole digits, so the first size covers its display size; a text's is
+    // its loaded length, and a longer text (the hex of bytes) is asked again
+    // with the length the first attempt reported.
+    uint32_t display = DisplaySize() < 4096 ? DisplaySize() : 4096;
+    SQLLEN need = SQLLEN(display > this->length ? display : this->length) + 64;
     for (int attempt = 0; attempt < 2; ++attempt) {
         char* text = static_cast<char*>(AllocateMemory(size_t(need) + 1));
         if (!text)
