@@ -12,8 +12,12 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <odbcinst.h>
+
 #include "driver_fixture.h"
 #include "query_wire.h"
+#include "support/files.h"
+#include "support/odbc_ini.h"
 
 using namespace vpeer;
 
@@ -141,6 +145,22 @@ TEST_F(WideEntries, InvalidUtf16IsRefusedBeforeAnythingIsSent) {
     // A length in characters takes exactly that many units.
     peer.Then(Send(DescriptionReply(0, {})));
     EXPECT_EQ(SQLPrepareW(stmt, W(u"SELECT 1 garbage"), 8), SQL_SUCCESS);
+}
+
+// ConfigDSNW: the installer's wide call writes the same section as
+// ConfigDSN, its texts in UTF-8; a list that is not UTF-16 writes nothing.
+TEST(ConfigDsnW, WritesTheDataSourceInUtf8) {
+    vtest::PrivateOdbcDir();
+    const U16 attributes = U16(u"DSN=uni_ü\0Description=Ωμέγα 😀\0Server=h\0\0", 41);
+    ASSERT_TRUE(ConfigDSNW(nullptr, ODBC_ADD_DSN, reinterpret_cast<LPCWSTR>(u"Vorda ODBC"),
+                           reinterpret_cast<LPCWSTR>(attributes.c_str())));
+    std::string ini = vtest::ReadFile(vtest::PrivateOdbcIni());
+    EXPECT_NE(ini.find("[uni_ü]"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Ωμέγα 😀"), std::string::npos) << ini;
+    const U16 lone = U16(u"DSN=bad\0Description=") + char16_t(0xD800) + U16(u"\0\0", 2);
+    EXPECT_FALSE(ConfigDSNW(nullptr, ODBC_ADD_DSN, reinterpret_cast<LPCWSTR>(u"Vorda ODBC"),
+                            reinterpret_cast<LPCWSTR>(lone.c_str())));
+    EXPECT_EQ(vtest::ReadFile(vtest::PrivateOdbcIni()).find("[bad]"), std::string::npos);
 }
 
 }  // namespace
