@@ -155,6 +155,21 @@ TEST_F(UnicodeDriver, NamesAreCutBeforeASurrogatePair) {
     EXPECT_EQ(FromW(label, 4), u"ab😀");
 }
 
+// vordad takes cursor names of ASCII letters, digits and '_' only.
+TEST_F(UnicodeDriver, CursorNamesInCharacters) {
+    ASSERT_EQ(SQLSetCursorNameW(stmt, W(u"curs_abc"), SQL_NTS), SQL_SUCCESS)
+        << Narrow(Record(SQL_HANDLE_STMT, stmt).second);
+    SQLWCHAR name[16];
+    SQLSMALLINT length = 0;
+    ASSERT_EQ(SQLGetCursorNameW(stmt, name, 16, &length), SQL_SUCCESS);
+    EXPECT_EQ(FromW(name, size_t(length)), u"curs_abc");
+    ASSERT_EQ(SQLGetCursorNameW(stmt, name, 5, &length), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(Record(SQL_HANDLE_STMT, stmt).first, u"01004");
+    EXPECT_EQ(length, 8);
+    EXPECT_EQ(FromW(name, 5), U16(u"curs\0", 5));
+    EXPECT_EQ(SQLSetCursorNameW(stmt, W(u"curs_é"), SQL_NTS), SQL_ERROR);
+}
+
 TEST_F(UnicodeDriver, InvalidUtf16FromTheApplicationIsRefused) {
     const U16 lone = U16(u"SELECT '") + char16_t(0xD83D) + u"'";
     ASSERT_EQ(SQLExecDirectW(stmt, W(lone), SQL_NTS), SQL_ERROR);
