@@ -1,6 +1,6 @@
 # Installation and the Debian package.
 #
-# cmake --install puts the driver in LIBDIR/odbc, vordad in BINDIR, the
+# cmake --install puts the two drivers in LIBDIR/odbc, vordad in BINDIR, the
 # sample database, the odbcinst.ini template, the services entry, the
 # systemd unit and its example options, and vordodbc-register in
 # DATADIR/vordodbc, and the documentation in DOCDIR; then it registers the
@@ -12,6 +12,7 @@ include(GNUInstallDirs)
 option(VORDO_REGISTER "Register the driver with odbcinst and add the services entry at install" ON)
 
 set(VORDO_LIBRARY_IN_PREFIX "${CMAKE_INSTALL_LIBDIR}/odbc/$<TARGET_FILE_NAME:vordodbc>")
+set(VORDO_WIDE_LIBRARY_IN_PREFIX "${CMAKE_INSTALL_LIBDIR}/odbc/$<TARGET_FILE_NAME:vordodbcw>")
 set(vordo_share "${CMAKE_INSTALL_DATADIR}/vordodbc")
 # From DATADIR/vordodbc back to the prefix, whatever the prefix is.
 file(RELATIVE_PATH VORDO_DATA_TO_PREFIX "/prefix/${vordo_share}" "/prefix")
@@ -22,7 +23,7 @@ file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/vordodbc-register
      INPUT ${CMAKE_BINARY_DIR}/packaging/vordodbc-register.configured
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-install(TARGETS vordodbc LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/odbc)
+install(TARGETS vordodbc vordodbcw LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/odbc)
 install(TARGETS vordad RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES
           ${PROJECT_SOURCE_DIR}/packaging/sample.sql
@@ -57,7 +58,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vordodbc)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ODBC 2.0 driver for the Vorda ODBC server, and vordad, its server")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ODBC 2.0 drivers (narrow and Unicode) for the Vorda ODBC server, and vordad, its server")
 set(CPACK_PACKAGE_CONTACT "vordodbc maintainers <maintainers@example.org>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION database)

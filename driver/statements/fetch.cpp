@@ -4,6 +4,7 @@
 
 #include "connect/connection.h"
 #include "core/diagnostics.h"
+#include "core/utf16.h"
 #include "protocol/data_elements.h"
 #include "protocol/messages.h"
 #include "protocol/outcome.h"
@@ -29,7 +30,7 @@ bool Requested(const TypedValue& column) { return column.binding || (column.flag
 // The conversions a column's SQL type refuses outright.
 bool Refused(int32_t sqlType, SQLSMALLINT cType) {
     bool dateOrTime = cType == SQL_C_DATE || cType == SQL_C_TIME || cType == SQL_C_TIMESTAMP;
-    bool text = cType == SQL_C_BINARY || cType == SQL_C_CHAR || cType == SQL_C_DEFAULT;
+    bool text = cType == SQL_C_BINARY || cType == SQL_C_CHAR || cType == SQL_C_WCHAR || cType == SQL_C_DEFAULT;
     switch (sqlType) {
     case SQL_BIT:
     case SQL_TINYINT:
@@ -61,6 +62,10 @@ void OpenPieces(Statement& stmt, uint16_t number, ConversionTarget target, SQLRE
     pieces.total = static_cast<uint32_t>(total);
     pieces.finished = rc == SQL_SUCCESS;
     SQLLEN room = (!buffer || bufferLength <= 0) ? 0 : (target == kToChar ? bufferLength - 1 : bufferLength);
+    // A wide piece ends at a whole character: the units before its NUL
+    // (a value's text holds no NUL).
+    if (target == kToWChar)
+        room = buffer && bufferLength >= 2 ? SQLLEN(2 * Utf16Length(buffer, size_t(bufferLength) / 2)) : 0;
     pieces.offset = static_cast<uint32_t>(room < total ? room : total);
 }
 

@@ -7,6 +7,7 @@
 #include "core/diagnostics.h"
 #include "core/memory.h"
 #include "core/trace.h"
+#include "core/utf16.h"
 #include "protocol/data_elements.h"
 #include "statements/statement.h"
 #include "types/type_names.h"
@@ -44,6 +45,8 @@ long StoredBytes(ConversionTarget target, SQLLEN bufferLength, SQLLEN length) {
     long stored = TargetSize(target);
     if (target == kToChar)
         stored = static_cast<long>(length < bufferLength ? length + 1 : bufferLength);
+    else if (target == kToWChar)
+        stored = static_cast<long>(length + 2 <= bufferLength ? length + 2 : bufferLength);
     else if (target == kToBinary)
         stored = static_cast<long>(length < bufferLength ? length : bufferLength);
     if (stored < 0)
@@ -61,6 +64,11 @@ void TraceDelivered(ConversionTarget target, const void* buffer, SQLLEN bufferLe
 bool TargetOf(SQLSMALLINT cType, int32_t sqlType, ConversionTarget* target) {
     if (cType == SQL_C_DEFAULT)
         return DefaultTarget(sqlType, target);
+    // Not in the grid's C types, which are those of ODBC 2 applications.
+    if (cType == SQL_C_WCHAR) {
+        *target = kToWChar;
+        return true;
+    }
     return SelectConversion(cType, target);
 }
 
@@ -87,7 +95,7 @@ SQLRETURN Deliver(Statement& stmt, TypedValue& column, const FetchDataElement& v
 }
 
 bool DeliversInPieces(const TypedValue& column, ConversionTarget target) {
-    if (target != kToChar && target != kToBinary)
+    if (target != kToChar && target != kToBinary && target != kToWChar)
         return false;
     return IsCharacterType(column.description.sqlType) || IsBinaryType(column.description.sqlType);
 }
@@ -95,28 +103,37 @@ bool DeliversInPieces(const TypedValue& column, ConversionTarget target) {
 SQLRETURN DeliverPiece(Statement& stmt, TypedValue& column, SQLPOINTER buffer, SQLLEN bufferLength, SQLLEN* length) {
     GetDataPieces& pieces = stmt.pieces;
     ConversionTarget target = static_cast<ConversionTarget>(pieces.target);
-    bool text = target == kToChar;
+    // The terminator's bytes: a wide text ends in a NUL unit.
+    unsigned nul = target == kToChar ? 1 : target == kToWChar ? 2 : 0;
     // The whole converted value, once; each piece is the part not yet given.
     if (!pieces.whole) {
-        pieces.whole = static_cast<uint8_t*>(AllocateMemory(size_t(pieces.total) + 1));
+        pieces.whole = static_cast<uint8_t*>(AllocateMemory(size_t(pieces.total) + nul + 1));
         if (!pieces.whole)
             return Push(stmt, SQL_ERROR, diag::kMemory);
         SQLLEN wholeLength = 0;
-        if (column.Convert(target, pieces.whole, SQLLEN(pieces.total) + 1, &wholeLength) != CONV_OK ||
+        if (column.Convert(target, pieces.whole, SQLLEN(pieces.total) + nul, &wholeLength) != CONV_OK ||
             wholeLength != SQLLEN(pieces.total)) {
             pieces.Reset();
             return Push(stmt, SQL_ERROR, diag::kInternal);
         }
     }
     uint32_t remaining = pieces.total - pieces.offset;
-    SQLLEN room = bufferLength <= 0 ? 0 : (text ? bufferLength - 1 : bufferLength);
+    SQLLEN room = bufferLength < SQLLEN(nul) ? 0 : bufferLength - nul;
+    if (target == kToWChar)
+        room -= room % 2;
     uint32_t n = SQLLEN(remaining) <= room ? remaining : static_cast<uint32_t>(room);
+    // A wide piece never ends inside a surrogate pair.
+    if (target == kToWChar && n < remaining && n >= 2) {
+        uint16_t last = Utf16Unit(pieces.whole + pieces.offset, n / 2 - 1);
+        if (last >= 0xD800 && last <= 0xDBFF)
+            n -= 2;
+    }
     uint8_t* out = static_cast<uint8_t*>(buffer);
-    if (out) {
+    if (out && bufferLength >= SQLLEN(nul)) {
         if (n > 0)
             memcpy(out, pieces.whole + pieces.offset, n);
-        if (text && bufferLength > 0)
-            out[n] = '\0';
+        if (nul)
+            memset(out + n, 0, nul);
     }
     if (length) {
         *length = remaining;

@@ -34,6 +34,8 @@ enum ConversionTarget : uint8_t {
     // BIGINT column as SQL_C_SBIGINT).
     kToSBigInt,
     kToUBigInt,
+    // UTF-16 text of wide applications: the text kToChar gives, converted.
+    kToWChar,
     kTargetCount
 };
 
@@ -57,7 +59,7 @@ bool SelectConversion(SQLSMALLINT cType, ConversionTarget* target);
 // The grid cell; kNone for SQL types without a typed value class.
 ConversionRule RuleFor(int32_t sqlType, ConversionTarget target);
 
-// Bytes a fixed-size target writes; 0 for CHAR and BINARY.
+// Bytes a fixed-size target writes; 0 for CHAR, WCHAR and BINARY.
 unsigned TargetSize(ConversionTarget target);
 
 }  // namespace vordo

@@ -16,29 +16,29 @@ struct GridRow {
 };
 
 // Columns: CHAR BINARY BIT TINYINT UTINYINT SHORT USHORT LONG ULONG FLOAT
-// DOUBLE DATE TIME TIMESTAMP SBIGINT UBIGINT. DECIMAL and DOUBLE columns are
-// held as NUMERIC and FLOAT values and convert as those.
+// DOUBLE DATE TIME TIMESTAMP SBIGINT UBIGINT WCHAR. DECIMAL and DOUBLE
+// columns are held as NUMERIC and FLOAT values and convert as those.
 // clang-format off
 constexpr GridRow kGrid[] = {
-    {SQL_BIGINT,        {T, B, W, W, W, W, W, W, W, F, A, _, _, _, W, W}},
-    {SQL_BIT,           {T, B, A, A, A, A, A, A, A, A, A, _, _, _, A, A}},
-    {SQL_TINYINT,       {T, B, G, A, G, A, G, A, G, A, A, _, _, _, A, G}},
-    {SQL_SMALLINT,      {T, B, G, G, G, A, G, A, G, A, A, _, _, _, A, G}},
-    {SQL_INTEGER,       {T, B, G, G, G, G, G, A, G, A, A, _, _, _, A, G}},
-    {SQL_REAL,          {T, B, L, L, L, L, L, L, L, A, A, _, _, _, L, L}},
-    {SQL_FLOAT,         {T, B, L, L, L, L, L, L, L, F, A, _, _, _, L, L}},
-    {SQL_DOUBLE,        {T, B, L, L, L, L, L, L, L, F, A, _, _, _, L, L}},
-    {SQL_NUMERIC,       {T, B, L, L, L, L, L, L, L, F, A, _, _, _, L, L}},
-    {SQL_DECIMAL,       {T, B, L, L, L, L, L, L, L, F, A, _, _, _, L, L}},
-    {SQL_CHAR,          {T, B, P, P, P, P, P, P, P, P, P, P, P, P, P, P}},
-    {SQL_VARCHAR,       {T, B, P, P, P, P, P, P, P, P, P, P, P, P, P, P}},
-    {SQL_LONGVARCHAR,   {T, B, P, P, P, P, P, P, P, P, P, P, P, P, P, P}},
-    {SQL_BINARY,        {T, B, _, _, _, _, _, _, _, _, _, _, _, _, _, _}},
-    {SQL_VARBINARY,     {T, B, _, _, _, _, _, _, _, _, _, _, _, _, _, _}},
-    {SQL_LONGVARBINARY, {T, B, _, _, _, _, _, _, _, _, _, _, _, _, _, _}},
-    {SQL_DATE,          {T, B, _, _, _, _, _, _, _, _, _, A, _, D, _, _}},
-    {SQL_TIME,          {T, B, _, _, _, _, _, _, _, _, _, _, A, D, _, _}},
-    {SQL_TIMESTAMP,     {T, B, _, _, _, _, _, _, _, _, _, D, D, A, _, _}},
+    {SQL_BIGINT,        {T, B, W, W, W, W, W, W, W, F, A, _, _, _, W, W, T}},
+    {SQL_BIT,           {T, B, A, A, A, A, A, A, A, A, A, _, _, _, A, A, T}},
+    {SQL_TINYINT,       {T, B, G, A, G, A, G, A, G, A, A, _, _, _, A, G, T}},
+    {SQL_SMALLINT,      {T, B, G, G, G, A, G, A, G, A, A, _, _, _, A, G, T}},
+    {SQL_INTEGER,       {T, B, G, G, G, G, G, A, G, A, A, _, _, _, A, G, T}},
+    {SQL_REAL,          {T, B, L, L, L, L, L, L, L, A, A, _, _, _, L, L, T}},
+    {SQL_FLOAT,         {T, B, L, L, L, L, L, L, L, F, A, _, _, _, L, L, T}},
+    {SQL_DOUBLE,        {T, B, L, L, L, L, L, L, L, F, A, _, _, _, L, L, T}},
+    {SQL_NUMERIC,       {T, B, L, L, L, L, L, L, L, F, A, _, _, _, L, L, T}},
+    {SQL_DECIMAL,       {T, B, L, L, L, L, L, L, L, F, A, _, _, _, L, L, T}},
+    {SQL_CHAR,          {T, B, P, P, P, P, P, P, P, P, P, P, P, P, P, P, T}},
+    {SQL_VARCHAR,       {T, B, P, P, P, P, P, P, P, P, P, P, P, P, P, P, T}},
+    {SQL_LONGVARCHAR,   {T, B, P, P, P, P, P, P, P, P, P, P, P, P, P, P, T}},
+    {SQL_BINARY,        {T, B, _, _, _, _, _, _, _, _, _, _, _, _, _, _, T}},
+    {SQL_VARBINARY,     {T, B, _, _, _, _, _, _, _, _, _, _, _, _, _, _, T}},
+    {SQL_LONGVARBINARY, {T, B, _, _, _, _, _, _, _, _, _, _, _, _, _, _, T}},
+    {SQL_DATE,          {T, B, _, _, _, _, _, _, _, _, _, A, _, D, _, _, T}},
+    {SQL_TIME,          {T, B, _, _, _, _, _, _, _, _, _, _, A, D, _, _, T}},
+    {SQL_TIMESTAMP,     {T, B, _, _, _, _, _, _, _, _, _, D, D, A, _, _, T}},
 };
 // clang-format on
 
@@ -92,7 +92,7 @@ struct RowIndex {
 
 constexpr RowIndex kRowIndex;
 
-constexpr unsigned kTargetSizes[kTargetCount] = {0, 0, 1, 1, 1, 2, 2, 4, 4, 4, 8, 6, 6, 16, 8, 8};
+constexpr unsigned kTargetSizes[kTargetCount] = {0, 0, 1, 1, 1, 2, 2, 4, 4, 4, 8, 6, 6, 16, 8, 8, 0};
 
 }  // namespace
 

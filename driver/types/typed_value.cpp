@@ -1,5 +1,7 @@
 #include "types/typed_value.h"
 
+#include "core/memory.h"
+#include "core/utf16.h"
 #include "protocol/message.h"
 #include "types/bigint_value.h"
 #include "types/binary_values.h"
@@ -43,8 +45,41 @@ int TypedValue::Convert(ConversionTarget target, void* buffer, SQLLEN bufferLeng
     case kToTimestamp: return ToTimestamp(buffer, length);
     case kToSBigInt: return ToSBigInt(buffer, length);
     case kToUBigInt: return ToUBigInt(buffer, length);
+    case kToWChar: return ToWChar(buffer, bufferLength, length);
     default: return CONV_LOST;
     }
+}
+
+int TypedValue::ToWChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const {
+    // The whole text first. A number refuses a buffer too small for its
+    // whole digits, so the first size covers its display size; a text's is
+    // its loaded length, and a longer text (the hex of bytes) is asked again
+    // with the length the first attempt reported.
+    uint32_t display = DisplaySize() < 4096 ? DisplaySize() : 4096;
+    SQLLEN need = SQLLEN(display > this->length ? display : this->length) + 64;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        char* text = static_cast<char*>(AllocateMemory(size_t(need) + 1));
+        if (!text)
+            return -1;
+        SQLLEN n = 0;
+        int result = ToChar(text, need + 1, &n);
+        if (result == CONV_TRUNCATED && n > need && attempt == 0) {
+            FreeMemory(text);
+            need = n;
+            continue;
+        }
+        if (result != CONV_OK) {
+            FreeMemory(text);
+            return result == CONV_LOST ? CONV_LOST : -1;
+        }
+        size_t room = bufferLength > 0 ? size_t(bufferLength) / 2 : 0;
+        Utf16Out out = Utf8ToUtf16(text, size_t(n), buffer, room);
+        FreeMemory(text);
+        if (length)
+            *length = SQLLEN(2 * out.total);
+        return out.truncated ? CONV_TRUNCATED : CONV_OK;
+    }
+    return -1;
 }
 
 namespace {

@@ -46,6 +46,9 @@ public:
     virtual int ToUTinyInt(void* buffer, SQLLEN* length) const;
     virtual int ToSBigInt(void* buffer, SQLLEN* length) const;
     virtual int ToUBigInt(void* buffer, SQLLEN* length) const;
+    // The text of ToChar as UTF-16, cut at a whole character; length in
+    // bytes. Not virtual: every class has its text.
+    int ToWChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const;
     virtual uint32_t DisplaySize() const = 0;
     // data: the data bytes of the column's element, count of them. Never
     // reads past them; false only when memory runs out.

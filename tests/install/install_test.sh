@@ -22,7 +22,7 @@ export VORDODBC_INI="$work/vordodbc.ini"
 for _ in 1 2; do
   cmake --install "$build" --prefix "$prefix" > "$work/install.log" || { cat "$work/install.log"; fail "install"; }
 done
-for f in bin/vordad lib/odbc/libvordodbc.so share/vordodbc/sample.sql share/vordodbc/odbcinst.ini.in \
+for f in bin/vordad lib/odbc/libvordodbc.so lib/odbc/libvordodbcw.so share/vordodbc/sample.sql share/vordodbc/odbcinst.ini.in \
          share/vordodbc/vordodbc.services share/vordodbc/vordad.service share/vordodbc/vordad.conf.example \
          share/vordodbc/vordodbc-register share/doc/vordodbc/README.md; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
@@ -34,15 +34,23 @@ grep -qx "Driver=$prefix/lib/odbc/libvordodbc.so" "$ini" || fail "Driver key: $(
 grep -qx "Setup=$prefix/lib/odbc/libvordodbc.so" "$ini" || fail "Setup key: $(cat "$ini")"
 grep -qx "Threading=2" "$ini" || fail "Threading key: $(cat "$ini")"
 grep -qx "UsageCount=1" "$ini" || fail "installing twice counts twice: $(cat "$ini")"
+# The Unicode driver's own section, counted once too.
+[ "$(grep -c '^\[VORDODBC Unicode\]' "$ini")" = 1 ] || fail "Unicode driver section: $(cat "$ini")"
+odbcinst -q -d -n "VORDODBC Unicode" > "$work/wide_section" || fail "Unicode driver not registered"
+grep -qx "Driver=$prefix/lib/odbc/libvordodbcw.so" "$work/wide_section" || fail "Unicode Driver key: $(cat "$ini")"
+grep -qx "Setup=$prefix/lib/odbc/libvordodbcw.so" "$work/wide_section" || fail "Unicode Setup key: $(cat "$ini")"
+grep -qx "UsageCount=1" "$work/wide_section" || fail "Unicode driver counted twice: $(cat "$ini")"
 [ "$(grep -c '^vordodbc[[:space:]]*5480/tcp' "$work/etc/services")" = 1 ] || fail "services: $(cat "$work/etc/services")"
 
 start_server "$prefix/bin/vordad" "$work" "$prefix/share/vordodbc/sample.sql"
 printf '[installed]\nDriver = VORDODBC\nServer = 127.0.0.1\nService = %s\n' "$port" > "$work/odbc.ini"
+printf '[installedw]\nDriver = VORDODBC Unicode\nServer = 127.0.0.1\nService = %s\n' "$port" >> "$work/odbc.ini"
 check_query "$work/odbc.ini" installed
+check_query "$work/odbc.ini" installedw
 stop_server
 
 cmake --build "$build" --target uninstall > "$work/uninstall.log" || { cat "$work/uninstall.log"; fail "uninstall"; }
-grep -q '^\[VORDODBC\]' "$ini" && fail "still registered: $(cat "$ini")"
+grep -q '^\[VORDODBC' "$ini" && fail "still registered: $(cat "$ini")"
 [ "$(cat "$work/etc/services")" = "ssh             22/tcp" ] || fail "services not restored: $(cat "$work/etc/services")"
 left=$(find "$prefix" -type f -o -type d -name vordodbc)
 [ -z "$left" ] || fail "files left: $left"

@@ -37,6 +37,10 @@ odbcinst -q -d -n VORDODBC > "$work/section" || fail "postinst did not register 
 library=$(sed -n 's/^Driver=//p' "$work/section")
 [ -f "$library" ] || fail "the registered driver $library does not exist"
 grep -q "^Setup=$library\$" "$work/section" || fail "Setup: $(cat "$work/section")"
+odbcinst -q -d -n "VORDODBC Unicode" > "$work/wide_section" || fail "postinst did not register the Unicode driver"
+wide_library=$(sed -n 's/^Driver=//p' "$work/wide_section")
+[ "$wide_library" = "$(dirname "$library")/libvordodbcw.so" ] || fail "Unicode driver: $(cat "$work/wide_section")"
+[ -f "$wide_library" ] || fail "the registered Unicode driver $wide_library does not exist"
 [ "$(getent services vordodbc | awk '{print $2}')" = 5480/tcp ] || fail "no vordodbc service"
 [ -x /usr/bin/vordad ] || fail "no /usr/bin/vordad"
 
@@ -44,14 +48,17 @@ export VORDODBC_INI="$work/vordodbc.ini"
 : > "$VORDODBC_INI"
 start_server /usr/bin/vordad "$work" /usr/share/vordodbc/sample.sql
 printf '[packaged]\nDriver = VORDODBC\nServer = 127.0.0.1\nService = %s\n' "$port" > "$work/odbc.ini"
+printf '[packagedw]\nDriver = VORDODBC Unicode\nServer = 127.0.0.1\nService = %s\n' "$port" >> "$work/odbc.ini"
 check_query "$work/odbc.ini" packaged
+check_query "$work/odbc.ini" packagedw
 stop_server
 
 dpkg --purge vordodbc > "$work/dpkg-purge.log" 2>&1 || { cat "$work/dpkg-purge.log"; fail "dpkg --purge"; }
 installed=""
 odbcinst -q -d -n VORDODBC > /dev/null 2>&1 && fail "still registered after removal"
+odbcinst -q -d -n "VORDODBC Unicode" > /dev/null 2>&1 && fail "Unicode driver still registered after removal"
 getent services vordodbc > /dev/null && fail "service entry left after removal"
-for f in /usr/bin/vordad "$library" /usr/share/vordodbc/vordodbc-register; do
+for f in /usr/bin/vordad "$library" "$wide_library" /usr/share/vordodbc/vordodbc-register; do
   [ -e "$f" ] && fail "left after removal: $f"
 done
 dpkg-query -W vordodbc > /dev/null 2>&1 && fail "dpkg still knows the package after the purge"

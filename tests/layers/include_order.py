@@ -32,6 +32,9 @@ DRIVER = {
     "info": OBJECTS,
     "setup": OBJECTS,
     "entry": OBJECTS + ["info", "setup"],
+    # The wide entry points of libvordodbcw.so: they convert texts and call
+    # the same functions as the narrow entries, whose header they share.
+    "wide": OBJECTS + ["info", "setup", "entry"],
 }
 
 # vordad, from the ground up. It stands on the driver's codec and value

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <sqlext.h>
+#include <sqlucode.h>
+
+#include <string>
+#include <vector>
 
 #include "driver_fixture.h"
 
@@ -66,6 +70,42 @@ TEST_F(NativeSql, TheTextGoesInRequest51AndTheAnswerComesBack) {
     length = -1;
     EXPECT_EQ(Call("SELECT {fn PI()}", nullptr, 0, &length), SQL_SUCCESS);
     EXPECT_EQ(length, 11);
+}
+
+// The wide form: the answer in UTF-16 with lengths in characters, one
+// longer than the first narrow room asked for again whole, without the cut
+// first answer's record.
+TEST_F(NativeSql, TheWideFormAnswersInUtf16) {
+    Connect(kOffering);
+    std::u16string in = u"SELECT {fn UCASE('\u00e9')}";
+    peer.Then(Send(NativeReply("SELECT upper('\xc3\xa9')")));
+    SQLWCHAR out[32] = {};
+    SQLINTEGER length = -1;
+    ASSERT_EQ(SQLNativeSqlW(dbc, reinterpret_cast<SQLWCHAR*>(in.data()), SQL_NTS, out, 32, &length), SQL_SUCCESS)
+        << Describe(Records(env, dbc, nullptr));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out)), u"SELECT upper('\u00e9')");
+    EXPECT_EQ(length, 17);
+
+    std::string longer = "SELECT '" + std::string(5000, 'x') + "'";
+    peer.Then(Send(NativeReply(longer)));
+    peer.Then(Send(NativeReply(longer)));
+    std::vector<SQLWCHAR> big(6000);
+    length = -1;
+    ASSERT_EQ(SQLNativeSqlW(dbc, reinterpret_cast<SQLWCHAR*>(in.data()), SQL_NTS, big.data(), 6000, &length),
+              SQL_SUCCESS);
+    EXPECT_EQ(length, SQLINTEGER(longer.size()));
+    EXPECT_EQ(big[longer.size() - 1], SQLWCHAR('\''));
+    EXPECT_TRUE(Records(env, dbc, nullptr).empty());
+
+    // Cut at a whole character, with 01004.
+    peer.Then(Send(NativeReply("SELECT upper('\xc3\xa9')")));
+    length = -1;
+    EXPECT_EQ(SQLNativeSqlW(dbc, reinterpret_cast<SQLWCHAR*>(in.data()), SQL_NTS, out, 5, &length),
+              SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out)), u"SELE");
+    auto records = Records(env, dbc, nullptr);
+    ASSERT_EQ(records.size(), 1u) << Describe(records);
+    EXPECT_EQ(records[0].state, "01004");
 }
 
 TEST_F(NativeSql, TheServersRecordOfAMalformedClause) {

@@ -21,6 +21,14 @@ OdbcConfig::OdbcConfig() {
               "\n"
               "Setup = " VORDO_DRIVER_PATH
               "\n"
+              "Threading = 2\n"
+              "\n"
+              "[VORDODBC Unicode]\n"
+              "Description = vordodbc test driver for wide applications\n"
+              "Driver = " VORDO_WIDE_DRIVER_PATH
+              "\n"
+              "Setup = " VORDO_WIDE_DRIVER_PATH
+              "\n"
               "Threading = 2\n");
     WriteOdbcIni();
     WriteFile(ProfilePath(), "[Debug]\nLogFile=" + TracePath() + "\nLogMode=A2P2\n");
@@ -43,9 +51,11 @@ void OdbcConfig::AddDataSource(const std::string& name, const std::map<std::stri
 void OdbcConfig::WriteOdbcIni() {
     std::string text;
     for (const auto& [name, keys] : sources_) {
-        text += "[" + name + "]\nDriver = VORDODBC\n";
+        auto driver = keys.find("Driver");
+        text += "[" + name + "]\nDriver = " + (driver != keys.end() ? driver->second : DriverName()) + "\n";
         for (const auto& [key, value] : keys)
-            text += key + " = " + value + "\n";
+            if (key != "Driver")
+                text += key + " = " + value + "\n";
         text += "\n";
     }
     WriteFile(dir_ + "/odbc.ini", text);

@@ -15,10 +15,13 @@ class OdbcConfig {
 public:
     static OdbcConfig& Get();
 
-    // Adds or replaces a data source of the driver and rewrites odbc.ini.
+    // Adds or replaces a data source and rewrites odbc.ini; its driver is
+    // DriverName() unless the keys name another ("Driver").
     void AddDataSource(const std::string& name, const std::map<std::string, std::string>& keys);
     const std::string& dir() const { return dir_; }
     std::string DriverName() const { return "VORDODBC"; }
+    // The Unicode driver, libvordodbcw.so.
+    std::string WideDriverName() const { return "VORDODBC Unicode"; }
     // Path of the private vordodbc.ini (trace settings); empty profile at start.
     std::string ProfilePath() const { return dir_ + "/vordodbc.ini"; }
     std::string TracePath() const { return dir_ + "/trace.log"; }

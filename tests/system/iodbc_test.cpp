@@ -52,6 +52,26 @@ TEST_F(Iodbc, IodbctestConnectsRunsStatementsAndShowsErrors) {
     EXPECT_NE(output.find("Have a nice day."), std::string::npos) << output;
 }
 
+// iODBC takes a driver with SQLConnectW for one whose wide characters are
+// its own four-byte wchar_t and calls only the wide entry points, for a
+// narrow application too. The Unicode driver reads two-byte units, so it
+// sees the connection string cut after its first character: the connect
+// fails, and nothing else goes wrong. The narrow driver is the one for iODBC.
+TEST_F(Iodbc, TheUnicodeDriverFailsCleanlyUnderIodbc) {
+    std::string wide = dsn + "w";
+    vtest::OdbcConfig::Get().AddDataSource(wide, {{"Driver", vtest::OdbcConfig::Get().WideDriverName()},
+                                                  {"Server", "127.0.0.1"},
+                                                  {"Service", server->Service()}});
+    std::string input = vtest::OdbcConfig::Get().dir() + "/iodbctest_wide.sql";
+    vtest::WriteFile(input, "SELECT 1\nquit\n");
+    auto [code, output] =
+        vtest::RunCommand(vtest::OdbcConfig::Get().IodbcEnvironment() + vtest::SanitizerPrefix() +
+                          "timeout 60 iodbctest 'DSN=" + wide + ";UID=demo;PWD=secret' < '" + input + "' 2>&1");
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_EQ(output.find("\nDriver: "), std::string::npos) << "connected: " << output;
+    EXPECT_NE(output.find("Have a nice day."), std::string::npos) << output;
+}
+
 TEST_F(Iodbc, IodbctestShowsTheRowsOfAQuery) {
     std::string output = RunIodbctest(kTable + "SELECT id, name FROM iodbc_items ORDER BY id\n");
     // Columns as wide as their display sizes; NULL shown as stars.

@@ -6,6 +6,8 @@
 //   parameters    connection.query with parameters
 //   prepared      createStatement, prepare, bind, execute
 //   fetchsize     a cursor fetching rowsets of fetchSize rows
+//   unicode       non-ASCII texts as parameters, results and names (on
+//                 the Unicode driver)
 'use strict';
 const assert = require('assert');
 const odbc = require('odbc');
@@ -82,6 +84,23 @@ const checks = {
     }
     await cursor.close();
     assert.deepStrictEqual(rowsets, [[1, 2, 3], [4, 5]]);
+  },
+  async unicode(connection) {
+    const texts = ['é', '日本語', 'Ωμέγα', '😀 emoji'];
+    await connection.query('CREATE TABLE "node_表" (i INTEGER, "名前" VARCHAR(40))');
+    for (let i = 0; i < texts.length; i++)
+      await connection.query('INSERT INTO "node_表" VALUES (?, ?)', [i, texts[i]]);
+    const rows = await connection.query('SELECT "名前" AS "ラベル😀" FROM "node_表" ORDER BY i');
+    assert.deepStrictEqual(rows.map((r) => r['ラベル😀']), texts);
+    assert.deepStrictEqual(rows.columns.map((c) => c.name), ['ラベル😀']);
+    const found = await connection.query('SELECT COUNT(*) AS n FROM "node_表" WHERE "名前" = ?', ['😀 emoji']);
+    assert.strictEqual(Number(found[0].n), 1);
+    // The package cuts each UTF-16 unit of an error text to a byte itself
+    // (pyodbc shows the same record whole): only its ASCII part is checked.
+    await assert.rejects(connection.query('SELECT * FROM "missing_表"'), (error) => {
+      assert.ok(error.odbcErrors.some((e) => e.message.includes('missing_')), JSON.stringify(error.odbcErrors));
+      return true;
+    });
   },
 };
 

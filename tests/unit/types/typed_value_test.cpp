@@ -200,3 +200,48 @@ TEST(Load, CharBeforeAnyLoadDeliversNothing) {
 }
 
 }  // namespace
+
+// SQL_C_WCHAR delivers the text SQL_C_CHAR would, in UTF-16, whatever the
+// column's type; lengths in bytes, cut at a whole character.
+TEST(TypedValueToWChar, EveryClassInUtf16) {
+    struct Case {
+        const char* what;
+        Column column;
+        Bytes data;
+        SQLLEN bufferLength;
+        int result;
+        SQLLEN length;
+        std::u16string units;
+    };
+    const std::string longText(5000, 'z');
+    const Case cases[] = {
+        {"integer", {SQL_INTEGER, 4, 10}, I32(-42), 64, CONV_OK, 6, u"-42"},
+        {"numeric", {SQL_NUMERIC, 12, 15}, Num("12345.678"), 64, CONV_OK, 18, u"12345.678"},
+        {"date", {SQL_DATE, 6, 10}, Date(2024, 2, 29), 64, CONV_OK, 20, u"2024-02-29"},
+        {"text", {SQL_VARCHAR, 30, 30}, Txt("h\xC3\xA9\xF0\x9F\x98\x80"), 64, CONV_OK, 8, u"hé😀"},
+        {"text cut before a pair",
+         {SQL_VARCHAR, 30, 30},
+         Txt("h\xC3\xA9\xF0\x9F\x98\x80"),
+         6,
+         CONV_TRUNCATED,
+         8,
+         u"hé"},
+        {"text longer than the first guess",
+         {SQL_LONGVARCHAR, 10, 10},
+         Txt(longText),
+         8,
+         CONV_TRUNCATED,
+         10000,
+         u"zzz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto value = Loaded(c.column, c.data);
+        ASSERT_TRUE(value);
+        std::u16string buffer(40, u'#');
+        SQLLEN length = -99;
+        EXPECT_EQ(value->Convert(kToWChar, buffer.data(), c.bufferLength, &length), c.result);
+        EXPECT_EQ(length, c.length);
+        EXPECT_EQ(buffer.substr(0, c.units.size() + 1), c.units + u'\0');
+    }
+}

@@ -1,0 +1,270 @@
+// The Unicode driver (libvordodbcw.so) through unixODBC against a real
+// vordad: the wide calls of an ODBC 3 application, with texts of every
+// UTF-8 length, bound and read in pieces, cut only at whole characters;
+// invalid UTF-16 refused; and the clients people use with no settings.
+#include <gtest/gtest.h>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/client_programs.h"
+#include "support/commands.h"
+#include "support/files.h"
+#include "support/odbc_config.h"
+#include "support/vordad_process.h"
+
+namespace {
+
+using U16 = std::u16string;
+
+const std::string kClients = VORDO_SOURCE_DIR "/tests/system/clients/";
+
+SQLWCHAR* W(const U16& text) { return reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.c_str())); }
+
+U16 FromW(const SQLWCHAR* text, size_t units) { return U16(reinterpret_cast<const char16_t*>(text), units); }
+
+// The first record of a handle, through the wide call: state and message.
+std::pair<U16, U16> Record(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT number = 1) {
+    SQLWCHAR state[6] = {}, message[1024] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetDiagRecW(type, handle, number, state, &native, message, 1024, &length)))
+        return {};
+    return {FromW(state, 5), FromW(message, size_t(length))};
+}
+
+std::string Narrow(const U16& text) {
+    std::string out;
+    for (char16_t c : text)
+        out += c < 0x80 ? char(c) : '?';
+    return out;
+}
+
+// The texts of the issue: two-, three- and four-byte characters.
+const U16 kTexts[] = {u"é", u"日本語", u"Ωμέγα", u"😀 emoji"};
+
+class UnicodeDriver : public testing::Test {
+protected:
+    void SetUp() override {
+        server = vtest::VordadProcess::OnDatabase(dir.File("unicode.db"));
+        ASSERT_TRUE(server->Started()) << "vordad did not start: " << server->LogText();
+        dsn = "unicode" + std::to_string(server->Port());
+        vtest::OdbcConfig::Get().AddDataSource(dsn, {{"Driver", vtest::OdbcConfig::Get().WideDriverName()},
+                                                     {"Server", "127.0.0.1"},
+                                                     {"Service", server->Service()}});
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_SUCCESS);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), SQL_SUCCESS);
+        U16 in(dsn.begin(), dsn.end());
+        in = u"DSN=" + in + u";UID=demo;PWD=secret";
+        SQLWCHAR out[512];
+        SQLSMALLINT outLength = 0;
+        SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, W(in), SQL_NTS, out, 512, &outLength, SQL_DRIVER_NOPROMPT);
+        ASSERT_TRUE(SQL_SUCCEEDED(rc)) << Narrow(Record(SQL_HANDLE_DBC, dbc).second);
+        completed = FromW(out, size_t(outLength));
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS)
+            << Narrow(Record(SQL_HANDLE_DBC, dbc).second);
+    }
+    void TearDown() override {
+        if (stmt)
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        if (dbc) {
+            SQLDisconnect(dbc);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        }
+        if (env)
+            SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+    void Exec(const U16& sql) {
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        SQLRETURN rc = SQLExecDirectW(stmt, W(sql), SQL_NTS);
+        ASSERT_TRUE(SQL_SUCCEEDED(rc)) << Narrow(sql) << ": " << Narrow(Record(SQL_HANDLE_STMT, stmt).second);
+    }
+
+    vtest::TempDir dir;
+    std::unique_ptr<vtest::VordadProcess> server;
+    std::string dsn;
+    U16 completed;
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+};
+
+TEST_F(UnicodeDriver, ConnectsAndCompletesTheStringInUtf16) {
+    EXPECT_NE(completed.find(u"UID=demo"), U16::npos) << Narrow(completed);
+    SQLWCHAR name[64] = {};
+    SQLSMALLINT length = 0;
+    ASSERT_EQ(SQLGetInfoW(dbc, SQL_DRIVER_NAME, name, sizeof name, &length), SQL_SUCCESS);
+    EXPECT_EQ(FromW(name, 15), u"libvordodbcw.so");
+    EXPECT_EQ(length, 30) << "SQLGetInfoW counts bytes";
+}
+
+TEST_F(UnicodeDriver, TextsRoundTripAsParametersAndBoundResults) {
+    Exec(u"CREATE TABLE uni (i INTEGER, t VARCHAR(40))");
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    ASSERT_EQ(SQLPrepareW(stmt, W(u"INSERT INTO uni VALUES (?, ?)"), SQL_NTS), SQL_SUCCESS);
+    SQLINTEGER i = 0;
+    SQLWCHAR text[64];
+    SQLLEN textLength = SQL_NTS;
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &i, 0, nullptr);
+    SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 40, 0, text, sizeof text, &textLength);
+    for (const U16& t : kTexts) {
+        std::copy(t.c_str(), t.c_str() + t.size() + 1, reinterpret_cast<char16_t*>(text));
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(stmt))) << Narrow(Record(SQL_HANDLE_STMT, stmt).second);
+        ++i;
+    }
+    SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+    Exec(u"SELECT t FROM uni ORDER BY i");
+    SQLSMALLINT type = 0;
+    SQLULEN size = 0;
+    SQLWCHAR name[8];
+    SQLSMALLINT nameLength = 0;
+    ASSERT_EQ(SQLDescribeColW(stmt, 1, name, 8, &nameLength, &type, &size, nullptr, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(type, SQL_WVARCHAR);
+    EXPECT_EQ(FromW(name, size_t(nameLength)), u"t");
+    SQLWCHAR value[64];
+    SQLLEN valueLength = 0;
+    ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_WCHAR, value, sizeof value, &valueLength), SQL_SUCCESS);
+    for (const U16& t : kTexts) {
+        ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+        EXPECT_EQ(valueLength, SQLLEN(2 * t.size())) << "lengths of wide values count bytes";
+        EXPECT_EQ(FromW(value, size_t(valueLength) / 2), t);
+    }
+    EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA);
+}
+
+TEST_F(UnicodeDriver, NamesAreCutBeforeASurrogatePair) {
+    Exec(u"SELECT 1 AS \"ab😀\"");
+    SQLWCHAR name[8];
+    SQLSMALLINT length = 0;
+    // Room for "ab", half the pair and the NUL: the pair is left out.
+    ASSERT_EQ(SQLDescribeColW(stmt, 1, name, 4, &length, nullptr, nullptr, nullptr, nullptr), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(Record(SQL_HANDLE_STMT, stmt).first, u"01004");
+    EXPECT_EQ(length, 4) << "the whole name's characters";
+    EXPECT_EQ(FromW(name, 3), U16(u"ab\0", 3));
+    // The label through SQLColAttributeW, whose lengths count bytes.
+    SQLWCHAR label[16];
+    SQLSMALLINT labelLength = 0;
+    ASSERT_EQ(SQLColAttributeW(stmt, 1, SQL_DESC_LABEL, label, sizeof label, &labelLength, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(labelLength, 8);
+    EXPECT_EQ(FromW(label, 4), u"ab😀");
+}
+
+// vordad takes cursor names of ASCII letters, digits and '_' only.
+TEST_F(UnicodeDriver, CursorNamesInCharacters) {
+    ASSERT_EQ(SQLSetCursorNameW(stmt, W(u"curs_abc"), SQL_NTS), SQL_SUCCESS)
+        << Narrow(Record(SQL_HANDLE_STMT, stmt).second);
+    SQLWCHAR name[16];
+    SQLSMALLINT length = 0;
+    ASSERT_EQ(SQLGetCursorNameW(stmt, name, 16, &length), SQL_SUCCESS);
+    EXPECT_EQ(FromW(name, size_t(length)), u"curs_abc");
+    ASSERT_EQ(SQLGetCursorNameW(stmt, name, 5, &length), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(Record(SQL_HANDLE_STMT, stmt).first, u"01004");
+    EXPECT_EQ(length, 8);
+    EXPECT_EQ(FromW(name, 5), U16(u"curs\0", 5));
+    EXPECT_EQ(SQLSetCursorNameW(stmt, W(u"curs_é"), SQL_NTS), SQL_ERROR);
+}
+
+TEST_F(UnicodeDriver, InvalidUtf16FromTheApplicationIsRefused) {
+    const U16 lone = U16(u"SELECT '") + char16_t(0xD83D) + u"'";
+    ASSERT_EQ(SQLExecDirectW(stmt, W(lone), SQL_NTS), SQL_ERROR);
+    auto [state, message] = Record(SQL_HANDLE_STMT, stmt);
+    EXPECT_EQ(state, u"22018");
+    EXPECT_NE(message.find(u"not UTF-16"), U16::npos) << Narrow(message);
+    // The statement is still usable.
+    Exec(u"SELECT 1");
+}
+
+TEST_F(UnicodeDriver, InvalidUtf8FromTheServerBecomesReplacementCharacters) {
+    if (vtest::VordadProcess::OnPostgres())
+        GTEST_SKIP() << "PostgreSQL stores no invalid UTF-8";
+    Exec(u"SELECT CAST(X'61FF62E697' AS TEXT)");
+    SQLWCHAR value[16];
+    SQLLEN length = 0;
+    ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_WCHAR, value, sizeof value, &length), SQL_SUCCESS);
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    EXPECT_EQ(FromW(value, size_t(length) / 2), U16(u"a\uFFFDb\uFFFD"));
+}
+
+TEST_F(UnicodeDriver, ServerErrorTextsKeepTheirCharacters) {
+    ASSERT_EQ(SQLExecDirectW(stmt, W(u"SELECT * FROM \"無い表_Ω😀\""), SQL_NTS), SQL_ERROR);
+    auto [state, message] = Record(SQL_HANDLE_STMT, stmt);
+    EXPECT_NE(message.find(u"無い表_Ω😀"), U16::npos) << Narrow(message);
+}
+
+// Bound, as SQLGetData's SQL_C_WCHAR is the manager's own conversion.
+TEST_F(UnicodeDriver, CatalogFunctionsTakeAndReturnWideNames) {
+    Exec(u"CREATE TABLE \"表_Ω😀\" (\"列é\" INTEGER)");
+    SQLWCHAR table[32], column[32];
+    SQLLEN tableLength = 0, columnLength = 0;
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLTablesW(stmt, nullptr, 0, nullptr, 0, W(u"表_Ω😀"), SQL_NTS, nullptr, 0)))
+        << Narrow(Record(SQL_HANDLE_STMT, stmt).second);
+    SQLBindCol(stmt, 3, SQL_C_WCHAR, table, sizeof table, &tableLength);
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    EXPECT_EQ(FromW(table, size_t(tableLength) / 2), u"表_Ω😀");
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    SQLFreeStmt(stmt, SQL_UNBIND);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLColumnsW(stmt, nullptr, 0, nullptr, 0, W(u"表_Ω😀"), SQL_NTS, nullptr, 0)))
+        << Narrow(Record(SQL_HANDLE_STMT, stmt).second);
+    SQLBindCol(stmt, 3, SQL_C_WCHAR, table, sizeof table, &tableLength);
+    SQLBindCol(stmt, 4, SQL_C_WCHAR, column, sizeof column, &columnLength);
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    EXPECT_EQ(FromW(table, size_t(tableLength) / 2), u"表_Ω😀");
+    EXPECT_EQ(FromW(column, size_t(columnLength) / 2), u"列é");
+}
+
+// Clients, with no encoding settings.
+class UnicodeClients : public UnicodeDriver {};
+
+TEST_F(UnicodeClients, PyodbcWithNoSettings) {
+    std::string python = vtest::PythonWithPyodbc();
+    if (python.empty())
+        GTEST_SKIP() << "no python3 with the pyodbc module (python3-pyodbc)";
+    auto [code, output] = vtest::RunCommand(vtest::SanitizerPrefix() + "timeout 120 " + python + " '" + kClients +
+                                            "pyodbc_unicode_client.py' 'DSN=" + dsn + ";UID=demo;PWD=secret' 2>&1");
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("pyodbc unicode: all checks passed"), std::string::npos) << output;
+}
+
+// isql is a narrow application: the manager calls the narrow functions of
+// the Unicode driver, which take and give the UTF-8 bytes.
+TEST_F(UnicodeClients, IsqlStillWorks) {
+    auto [code, output] = vtest::RunCommand("echo \"SELECT 'é 日本語 Ωμέγα 😀' AS t\" | " + vtest::SanitizerPrefix() +
+                                            "isql -b -v -d'|' -c " + dsn + " demo secret 2>&1");
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("é 日本語 Ωμέγα 😀"), std::string::npos) << output;
+}
+
+// Node's odbc package binds its result columns, in SQL_C_WCHAR: the driver's
+// own conversion, with no setting at all.
+TEST_F(UnicodeClients, NodeOdbc) {
+    const std::string modules = VORDO_CACHE_DIR "/node/node_modules";
+    if (!vtest::Succeeds("NODE_PATH='" + modules + "' node -e \"require('odbc')\""))
+        GTEST_SKIP() << "no node with the odbc package in " << modules << " (scripts/bootstrap)";
+    auto [code, output] =
+        vtest::RunCommand(vtest::SanitizerPrefix() + "NODE_PATH='" + modules + "' timeout 60 node '" + kClients +
+                          "node_client.js' 'DSN=" + dsn + ";UID=demo;PWD=secret' unicode 2>&1");
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_EQ(output, "node unicode: ok\n");
+}
+
+// iusql, a wide application, shows the texts whole in a UTF-8 locale. In
+// the C locale it widens each byte of its own input to one unit before any
+// driver sees it, so there only ASCII survives.
+TEST_F(UnicodeClients, IusqlInAUtf8Locale) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "iusql does not run under the sanitizer runtime";
+#endif
+    auto [code, output] = vtest::RunCommand(
+        "echo \"SELECT 'é 日本語 Ωμέγα 😀' AS t\" | LC_ALL=C.UTF-8 iusql -b -v -d'|' -c " + dsn + " demo secret 2>&1");
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("é 日本語 Ωμέγα 😀"), std::string::npos) << output;
+}
+
+}  // namespace
