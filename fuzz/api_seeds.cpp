@@ -7,6 +7,7 @@
 
 #include "protocol/data_elements.h"
 #include "protocol/messages.h"
+#include "seed_file.h"
 
 namespace vfuzz {
 
@@ -42,13 +43,7 @@ public:
             m.errorText()->value.SetString("no more rows");
         });
     }
-    bool Write(const std::string& path) const {
-        FILE* f = fopen(path.c_str(), "wb");
-        if (!f)
-            return false;
-        fwrite(bytes_.data(), 1, bytes_.size(), f);
-        return fclose(f) == 0 && ok_;
-    }
+    bool Write(const std::string& path) const { return ok_ && WriteSeedFile(path, bytes_); }
 
 private:
     std::string bytes_;

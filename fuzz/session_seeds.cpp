@@ -6,6 +6,7 @@
 
 #include "protocol/data_elements.h"
 #include "protocol/messages.h"
+#include "seed_file.h"
 #include "session_input.h"
 
 namespace vfuzz {
@@ -68,13 +69,7 @@ public:
     Conversation& Close() {
         return Add<FreeStmtRequest>([](FreeStmtRequest& r) { r.statementId()->value = 1; });
     }
-    bool Write(const std::string& path) const {
-        FILE* f = fopen(path.c_str(), "wb");
-        if (!f)
-            return false;
-        fwrite(bytes_.data(), 1, bytes_.size(), f);
-        return fclose(f) == 0 && ok_;
-    }
+    bool Write(const std::string& path) const { return ok_ && WriteSeedFile(path, bytes_); }
 
 private:
     std::string bytes_;

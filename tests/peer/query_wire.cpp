@@ -22,11 +22,8 @@ bool Decode(vordo::CQMessage& message, const Frame& frame) {
                                  static_cast<uint32_t>(elements.size()), status);
 }
 
-}  // namespace
-
-std::string DescriptionReply(int16_t rc, const std::vector<ColumnSpec>& columns) {
-    vordo::PrepareRequest message;
-    message.returnCode()->value = rc;
+// The description of the columns into a reply that carries one.
+void AppendColumns(vordo::CQMessage& message, const std::vector<ColumnSpec>& columns) {
     for (const ColumnSpec& c : columns) {
         auto* d = new vordo::ColumnDescription;
         vordo::String name, owner, table;
@@ -36,6 +33,14 @@ std::string DescriptionReply(int16_t rc, const std::vector<ColumnSpec>& columns)
         d->Set(name, c.length, c.nullable, owner, c.precision, c.scale, table, c.sqlType, c.updatable);
         message.resultSetDescription()->List().Append(d);
     }
+}
+
+}  // namespace
+
+std::string DescriptionReply(int16_t rc, const std::vector<ColumnSpec>& columns) {
+    vordo::PrepareRequest message;
+    message.returnCode()->value = rc;
+    AppendColumns(message, columns);
     return EncodedReply(message);
 }
 
@@ -56,9 +61,12 @@ std::string ColumnReply(const Value& value, int16_t rc) {
     return EncodedReply(message);
 }
 
-std::string BlockReply(const std::vector<std::vector<Value>>& rows, int16_t end, const std::string& state,
-                       int16_t native, const std::string& text) {
-    vordo::BlockFetchRequest message;
+namespace {
+
+// The rows of a block and its end with the end's record, into any reply
+// that carries a block.
+void FillBlock(vordo::CQMessage& message, const std::vector<std::vector<Value>>& rows, int16_t end,
+               const std::string& state, int16_t native, const std::string& text) {
     for (const std::vector<Value>& row : rows) {
         vordo::FetchDataSetElement set;
         for (const Value& v : row)
@@ -69,6 +77,14 @@ std::string BlockReply(const std::vector<std::vector<Value>>& rows, int16_t end,
     message.sqlstate()->value.SetString(state.c_str(), static_cast<int32_t>(state.size()));
     message.errorCode()->value = native;
     message.errorText()->value.SetString(text.c_str(), static_cast<int32_t>(text.size()));
+}
+
+}  // namespace
+
+std::string BlockReply(const std::vector<std::vector<Value>>& rows, int16_t end, const std::string& state,
+                       int16_t native, const std::string& text) {
+    vordo::BlockFetchRequest message;
+    FillBlock(message, rows, end, state, native, text);
     return EncodedReply(message);
 }
 
@@ -90,26 +106,10 @@ std::string FirstBlockReply(const std::vector<ColumnSpec>* columns, int32_t rowC
     vordo::FirstBlockExecDirectRequest direct;
     vordo::FirstBlockExecuteRequest prepared;
     vordo::CQMessage& message = columns ? static_cast<vordo::CQMessage&>(direct) : prepared;
-    for (const ColumnSpec& c : columns ? *columns : std::vector<ColumnSpec>()) {
-        auto* d = new vordo::ColumnDescription;
-        vordo::String name, owner, table;
-        Str(name, c.name);
-        Str(owner, c.owner);
-        Str(table, c.table);
-        d->Set(name, c.length, c.nullable, owner, c.precision, c.scale, table, c.sqlType, c.updatable);
-        message.resultSetDescription()->List().Append(d);
-    }
+    if (columns)
+        AppendColumns(message, *columns);
     message.numberOfRows()->value = rowCount;
-    for (const std::vector<Value>& row : rows) {
-        vordo::FetchDataSetElement set;
-        for (const Value& v : row)
-            set.List().Append(Element(v));
-        message.fetchBlock()->AppendRow(set);
-    }
-    message.blockEnd()->value = end;
-    message.sqlstate()->value.SetString(state.c_str(), static_cast<int32_t>(state.size()));
-    message.errorCode()->value = native;
-    message.errorText()->value.SetString(text.c_str(), static_cast<int32_t>(text.size()));
+    FillBlock(message, rows, end, state, native, text);
     return EncodedReply(message);
 }
 

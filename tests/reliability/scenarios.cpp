@@ -349,15 +349,8 @@ void ArrayOneByOne(Session& s) { ParameterArray(s, false); }
 // it sends the close first), then a prepared one whose later rows come by
 // block request.
 void FirstBlock(Session& s) {
-    if (!s.Call("SQLAllocEnv", SQLAllocEnv(&s.env)) || !s.Call("SQLAllocConnect", SQLAllocConnect(s.env, &s.dbc)))
-        return;
-    std::string in = "DSN=" + s.dataSource() + ";UID=scott;PWD=tiger;Extensions=Yes";
-    SQLCHAR out[512];
-    SQLSMALLINT outLength = 0;
-    s.connected = s.Call("SQLDriverConnect", SQLDriverConnect(s.dbc, nullptr, S(in.c_str()), SQL_NTS, out, sizeof out,
-                                                              &outLength, SQL_DRIVER_NOPROMPT));
     SQLHSTMT stmt;
-    if (!s.connected || !s.AllocStmt(&stmt))
+    if (!s.ConnectWithExtensions() || !s.AllocStmt(&stmt))
         return;
     SQLINTEGER id = 0;
     SQLLEN count = 0;
@@ -381,15 +374,8 @@ void FirstBlock(Session& s) {
 
 // The catalogs, the server's facts and a parameter's type from the server.
 void ServerExtensions(Session& s) {
-    if (!s.Call("SQLAllocEnv", SQLAllocEnv(&s.env)) || !s.Call("SQLAllocConnect", SQLAllocConnect(s.env, &s.dbc)))
-        return;
-    std::string in = "DSN=" + s.dataSource() + ";UID=scott;PWD=tiger;Extensions=Yes";
-    SQLCHAR out[512];
-    SQLSMALLINT outLength = 0;
-    s.connected = s.Call("SQLDriverConnect", SQLDriverConnect(s.dbc, nullptr, S(in.c_str()), SQL_NTS, out, sizeof out,
-                                                              &outLength, SQL_DRIVER_NOPROMPT));
     SQLHSTMT stmt;
-    if (!s.connected || !s.AllocStmt(&stmt))
+    if (!s.ConnectWithExtensions() || !s.AllocStmt(&stmt))
         return;
     SQLUSMALLINT txn = 0;
     SQLSMALLINT length = 0;
