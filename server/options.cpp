@@ -125,6 +125,28 @@ const OptionSpec kOptions[] = {
      [](const char* v, Parsed& p) {
          return Number(v, 0, 86400 * 365, "idle timeout", p, p.options.idleTimeoutSeconds);
      }},
+    {"--login-timeout", "SECS",
+     "end a connection whose login block and connect request have\n"
+     "not arrived SECS seconds after it was accepted (default 10)",
+     [](const char* v, Parsed& p) {
+         return Number(v, 1, 86400, "login timeout", p, p.options.loginTimeoutSeconds);
+     }},
+    {"--request-timeout", "SECS",
+     "end a session whose request has not arrived whole SECS\n"
+     "seconds after its first byte (default 60)",
+     [](const char* v, Parsed& p) {
+         return Number(v, 1, 86400, "request timeout", p, p.options.requestTimeoutSeconds);
+     }},
+    {"--send-timeout", "SECS",
+     "end a session whose client has not taken a reply within SECS\n"
+     "seconds (default 30)",
+     [](const char* v, Parsed& p) { return Number(v, 1, 86400, "send timeout", p, p.options.sendTimeoutSeconds); }},
+    {"--request-memory", "BYTES",
+     "request bytes all sessions may hold at once; a request beyond\n"
+     "it is refused with S1001 (default 268435456, at least --max-frame)",
+     [](const char* v, Parsed& p) {
+         return Number(v, 65536, 1LL << 40, "request memory", p, p.options.requestMemory);
+     }},
     {"--busy-timeout", "MS", "how long a statement waits for a locked database (default 5000)",
      [](const char* v, Parsed& p) { return Number(v, 0, 3600000, "busy timeout", p, p.options.busyTimeoutMs); }},
     {"--help", nullptr, "show this text", nullptr},
@@ -163,6 +185,12 @@ bool Consistent(Parsed& p) {
     }
     if (!p.options.databases.empty() && !p.options.initScript.empty()) {
         p.message = "--init goes with --database only";
+        return false;
+    }
+    if (p.options.requestMemory == 0)
+        p.options.requestMemory = std::max<uint64_t>(kDefaultRequestMemory, p.options.maxFrame);
+    if (p.options.requestMemory < p.options.maxFrame) {
+        p.message = "--request-memory must be at least --max-frame";
         return false;
     }
     return true;
