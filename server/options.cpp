@@ -128,9 +128,7 @@ const OptionSpec kOptions[] = {
     {"--login-timeout", "SECS",
      "end a connection whose login block and connect request have\n"
      "not arrived SECS seconds after it was accepted (default 10)",
-     [](const char* v, Parsed& p) {
-         return Number(v, 1, 86400, "login timeout", p, p.options.loginTimeoutSeconds);
-     }},
+     [](const char* v, Parsed& p) { return Number(v, 1, 86400, "login timeout", p, p.options.loginTimeoutSeconds); }},
     {"--request-timeout", "SECS",
      "end a session whose request has not arrived whole SECS\n"
      "seconds after its first byte (default 60)",

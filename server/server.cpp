@@ -87,13 +87,12 @@ void Server::Run() {
         // While accepting is paused the listening socket is left out.
         auto now = std::chrono::steady_clock::now();
         bool paused = now < acceptPausedUntil_;
-        int timeout = paused ? static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                    acceptPausedUntil_ - now)
-                                                    .count()) +
-                                   1
-                             : -1;
-        struct pollfd fds[3] = {{paused ? -1 : listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0},
-                                {reapPipe_[0], POLLIN, 0}};
+        int timeout = -1;
+        if (paused)
+            timeout = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(acceptPausedUntil_ - now).count() + 1);
+        struct pollfd fds[3] = {
+            {paused ? -1 : listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}, {reapPipe_[0], POLLIN, 0}};
         int n = poll(fds, 3, timeout);
         if (n < 0 && errno == EINTR)
             continue;
@@ -182,8 +181,8 @@ void Server::AcceptStarved(int error) {
         ++starvedMissed_;
         return;
     }
-    log_.Line("accept failed: %s; accepting again in 100 ms (%llu more failures since the last line)",
-              strerror(error), starvedMissed_);
+    log_.Line("accept failed: %s; accepting again in 100 ms (%llu more failures since the last line)", strerror(error),
+              starvedMissed_);
     starvedEver_ = true;
     starvedLogged_ = now;
     starvedMissed_ = 0;

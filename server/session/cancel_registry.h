@@ -27,7 +27,7 @@ enum class Interruption { None, Canceled, TimedOut, ClientGone, Stopping };
 struct CancelEntry {
     uint8_t key[vordo::kCancelKeyBytes] = {};  // fixed once registered
     uint64_t session = 0;
-    int fd = -1;  // the session's socket, watched while a request runs
+    int fd = -1;       // the session's socket, watched while a request runs
     std::mutex mutex;  // guards the members below
     BackendConnection* connection = nullptr;
     bool busy = false;

@@ -28,9 +28,7 @@ bool AllowedBeforeConnect(uint16_t code) {
 // The frames a session reads before it has logged in: what a login needs
 // (the error request reads a refused login's record) and a cancel
 // connection's one request.
-bool AllowedBeforeLogin(uint16_t code) {
-    return AllowedBeforeConnect(code) || code == vordo::CancelRequest::kCode;
-}
+bool AllowedBeforeLogin(uint16_t code) { return AllowedBeforeConnect(code) || code == vordo::CancelRequest::kCode; }
 
 // Refused cancel keys are logged at most once a second, with the count
 // since the last line, so that a flood of guesses cannot flood the log.
@@ -150,8 +148,8 @@ bool Session::Serve() {
     int status = vordo::STATUS_SERVER;
     vordo::ReplyCode rc;
     if (overBudget) {
-        log_.Line("session %llu: request code %u of %lu bytes refused: the server's request memory is in use", n,
-                  code, static_cast<unsigned long>(length));
+        log_.Line("session %llu: request code %u of %lu bytes refused: the server's request memory is in use", n, code,
+                  static_cast<unsigned long>(length));
         rc = RefuseOverBudget(*message);
     } else {
         if (!message->DecodeRequest(requestBody_.data(), length, status)) {

@@ -168,15 +168,15 @@ private:
     const ServerOptions& options_;
     ServerLog& log_;
     CancelRegistry& cancels_;
-    RequestBudget* budget_;  // null: unbounded
-    size_t charged_ = 0;     // of requestBody_'s room, to the budget
+    RequestBudget* budget_;                // null: unbounded
+    size_t charged_ = 0;                   // of requestBody_'s room, to the budget
     std::shared_ptr<CancelEntry> cancel_;  // while connected, when a key was made
 
     std::unique_ptr<BackendConnection> connection_;
     std::map<uint32_t, std::unique_ptr<ServerStatement>> statements_;
     uint32_t nextStatementId_ = 1;
     std::string user_;
-    EscapeContext escapes_;  // the engine and the names its clauses may need
+    EscapeContext escapes_;      // the engine and the names its clauses may need
     StatementOptions defaults_;  // for statements allocated later
     bool autocommit_ = true;
     bool readOnly_ = false;

@@ -144,10 +144,10 @@ TEST(CommandLine, TheLimitsOfHostileClients) {
     ASSERT_EQ(Parse({"--max-frame", "1000000000"}, big, message), ParseResult::Run);
     EXPECT_EQ(big.requestMemory, 1000000000u);
     ServerOptions set;
-    ASSERT_EQ(Parse({"--login-timeout", "3", "--request-timeout", "4", "--send-timeout", "5", "--request-memory",
-                     "70000000"},
-                    set, message),
-              ParseResult::Run);
+    ASSERT_EQ(
+        Parse({"--login-timeout", "3", "--request-timeout", "4", "--send-timeout", "5", "--request-memory", "70000000"},
+              set, message),
+        ParseResult::Run);
     EXPECT_EQ(set.loginTimeoutSeconds, 3);
     EXPECT_EQ(set.requestTimeoutSeconds, 4);
     EXPECT_EQ(set.sendTimeoutSeconds, 5);

@@ -236,8 +236,7 @@ TEST(SlowClients, ARequestTrickledPastItsDeadlineEndsTheSession) {
             break;
     }
     EXPECT_TRUE(c.ReadUntilClosed());
-    EXPECT_TRUE(server->WaitForLog("ended: the message did not arrive whole before its deadline"))
-        << server->LogText();
+    EXPECT_TRUE(server->WaitForLog("ended: the message did not arrive whole before its deadline")) << server->LogText();
     EXPECT_EQ(server->Stop(), 0);
 }
 
