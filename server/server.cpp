@@ -9,10 +9,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 
+#include "session/login_block.h"
 #include "session/session.h"
 
 namespace vordad {
@@ -23,9 +26,14 @@ Server::Server(const ServerOptions& options, Databases& databases, const LoginPo
       policy_(policy),
       log_(log),
       budget_(options.requestMemory),
-      refuser_(log) {}
+      lobby_(log, options.loginTimeoutSeconds,
+             [this](int fd, uint64_t number, bool fromLoopback, const uint8_t* block,
+                    std::chrono::steady_clock::time_point deadline) {
+                 return StartSession(fd, number, fromLoopback, block, deadline);
+             }) {}
 
 Server::~Server() {
+    lobby_.Stop();
     EndAll();
     if (listenFd_ >= 0)
         close(listenFd_);
@@ -107,6 +115,7 @@ void Server::Run() {
         }
         ReapFinished();
     }
+    lobby_.Stop();  // no session starts after this
     log_.Line("stopping: ending %zu session(s)", slots_.size());
     EndAll();
     log_.Line("stopped");
@@ -126,30 +135,33 @@ void Server::Accept() {
     }
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    uint64_t number = ++sessionCount_;
+    char from[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &peer.sin_addr, from, sizeof from);
+    log_.Line("session %llu: accepted from %s:%u", static_cast<unsigned long long>(number), from, ntohs(peer.sin_port));
+    bool fromLoopback = (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
+    // No thread until the login block has come.
+    lobby_.Admit(fd, number, fromLoopback);
+}
 
+bool Server::StartSession(int fd, uint64_t number, bool fromLoopback, const uint8_t* loginBlock,
+                          std::chrono::steady_clock::time_point loginDeadline) {
+    std::lock_guard<std::mutex> lock(mutex_);
     size_t active = 0;
     for (const auto& slot : slots_)
         active += !slot->finished;
-    bool refused = active >= options_.maxSessions;
-    uint64_t number = ++sessionCount_;
-
+    if (active >= options_.maxSessions)
+        return false;
     auto slot = std::make_unique<Slot>();
     Slot* raw = slot.get();
     raw->fd = fd;
-    char from[INET_ADDRSTRLEN] = "?";
-    inet_ntop(AF_INET, &peer.sin_addr, from, sizeof from);
-    log_.Line("session %llu: accepted from %s:%u%s", static_cast<unsigned long long>(number), from,
-              ntohs(peer.sin_port), refused ? " over the session limit" : "");
-    bool fromLoopback = (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
-    if (refused) {
-        refuser_.Refuse(fd, number);  // no thread for it
-        return;
-    }
+    std::array<uint8_t, kLoginBlockSize> block;
+    std::copy(loginBlock, loginBlock + kLoginBlockSize, block.begin());
     try {
-        raw->thread = std::thread([this, raw, fd, number, fromLoopback]() {
+        raw->thread = std::thread([this, raw, fd, number, fromLoopback, block, loginDeadline]() {
             try {
                 Session session(number, fd, fromLoopback, databases_, policy_, options_, log_, cancels_, &budget_);
-                session.Run(false);
+                session.Run(block.data(), loginDeadline);
             } catch (const std::exception& e) {
                 log_.Line("session %llu: ended by a failure: %s", static_cast<unsigned long long>(number), e.what());
             } catch (...) {
@@ -166,10 +178,10 @@ void Server::Accept() {
     } catch (const std::exception& e) {
         log_.Line("session %llu: no thread: %s", static_cast<unsigned long long>(number), e.what());
         close(fd);
-        return;
+        return true;  // ended here, not to be answered busy
     }
-    std::lock_guard<std::mutex> lock(mutex_);
     slots_.push_back(std::move(slot));
+    return true;
 }
 
 void Server::AcceptStarved(int error) {

@@ -15,7 +15,7 @@
 #include "auth/databases.h"
 #include "auth/login_policy.h"
 #include "options.h"
-#include "busy_refuser.h"
+#include "login_lobby.h"
 #include "session/cancel_registry.h"
 #include "session/request_budget.h"
 #include "server_log.h"
@@ -45,6 +45,10 @@ private:
     };
 
     void Accept();
+    // A session thread for a connection whose login block has come; false
+    // when --max-sessions are running already.
+    bool StartSession(int fd, uint64_t number, bool fromLoopback, const uint8_t* block,
+                      std::chrono::steady_clock::time_point loginDeadline);
     // accept failed for want of descriptors or memory: pause accepting,
     // and log at most once a second.
     void AcceptStarved(int error);
@@ -68,7 +72,7 @@ private:
     // Outlive every session, whose destructors leave them.
     CancelRegistry cancels_;
     RequestBudget budget_;
-    BusyRefuser refuser_;
+    LoginLobby lobby_;
     std::chrono::steady_clock::time_point acceptPausedUntil_;
     std::chrono::steady_clock::time_point starvedLogged_;
     bool starvedEver_ = false;

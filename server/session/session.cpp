@@ -75,34 +75,24 @@ Session::~Session() {
     ReleaseBody();
 }
 
-void Session::Run(bool refused) {
-    // The login block and the connect request must both arrive in time,
-    // however slowly the client sends them.
-    socket_.SetDeadline(SessionSocket::Clock::now() + std::chrono::seconds(options_.loginTimeoutSeconds));
-    if (!Login(refused))
+void Session::Run(const uint8_t* loginBlock, SessionSocket::Clock::time_point loginDeadline) {
+    // The connect request must arrive in time, however slowly the client
+    // sends it.
+    socket_.SetDeadline(loginDeadline);
+    if (!Login(loginBlock))
         return;
     while (!ended_ && Serve()) {
     }
 }
 
-bool Session::Login(bool refused) {
-    uint8_t block[kLoginBlockSize];
-    ReadResult r = socket_.ReadExact(block, sizeof block);
-    if (r != ReadResult::Ok) {
-        log_.Line("session %llu: no login block: %s", static_cast<unsigned long long>(number_), ReadResultText(r));
-        return false;
-    }
-    int16_t answer = kLoginAccepted;
-    if (refused)
-        answer = kLoginServerBusy;
-    else if (!LoginBlockWellFormed(block))
-        answer = kLoginMalformed;
+bool Session::Login(const uint8_t* block) {
+    bool wellFormed = LoginBlockWellFormed(block);
     uint8_t reply[2];
-    vordo::StoreU16(reply, static_cast<uint16_t>(answer));
+    vordo::StoreU16(reply, static_cast<uint16_t>(wellFormed ? kLoginAccepted : kLoginMalformed));
     bool sent = socket_.WriteAll(reply, sizeof reply);
-    if (answer != kLoginAccepted) {
-        log_.Line("session %llu: login refused with %d: %s", static_cast<unsigned long long>(number_), answer,
-                  refused ? "too many sessions" : "malformed login block");
+    if (!wellFormed) {
+        log_.Line("session %llu: login refused with %d: malformed login block",
+                  static_cast<unsigned long long>(number_), kLoginMalformed);
         return false;
     }
     return sent;

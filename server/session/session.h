@@ -55,9 +55,9 @@ public:
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Serves the connection until it ends; refused: answer the login block
-    // with "server busy" and end.
-    void Run(bool refused);
+    // Serves the connection until it ends, from its login block, read
+    // already; the connect request must have come by loginDeadline.
+    void Run(const uint8_t* loginBlock, SessionSocket::Clock::time_point loginDeadline);
 
     // Handles one request message whose request elements are decoded, and
     // fills its reply elements; returns the return code. Public so that
@@ -69,7 +69,7 @@ public:
     static constexpr size_t kMaxStatements = 4096;
 
 private:
-    bool Login(bool refused);
+    bool Login(const uint8_t* block);
     // One request frame read, handled and answered; false ends the session.
     bool Serve();
     // The request's elements into requestBody_, its room grown as they

@@ -178,14 +178,13 @@ TEST(HostileMemory, OtherFramesBeforeTheLoginEndTheConnection) {
     EXPECT_EQ(server->Stop(), 0);
 }
 
-// 500 clients trickle the login block, a byte at a time: a bounded
-// number of threads, each trickler ended by the login deadline, the
-// bystander answered throughout, and a new client served afterwards.
-TEST(SlowClients, TricklersAreBoundedAndTheBystanderIsServed) {
+// 500 clients trickle the login block, a byte at a time: they cost no
+// session thread, each is ended by the login deadline, and the bystander
+// as well as a new client is answered throughout.
+TEST(SlowClients, TricklersCostNoThreadAndOthersAreServed) {
     constexpr int kTricklers = 500;
-    constexpr int kSessions = 64;
     RaiseDescriptorLimit(2 * kTricklers + 128);
-    auto server = StartServer({"--max-sessions", std::to_string(kSessions), "--login-timeout", "2"});
+    auto server = StartServer({"--max-sessions", "64", "--login-timeout", "2"});
     TestClient bystander;
     ASSERT_TRUE(bystander.Start(server->Port()));
     std::vector<std::unique_ptr<TestClient>> tricklers;
@@ -193,30 +192,65 @@ TEST(SlowClients, TricklersAreBoundedAndTheBystanderIsServed) {
         tricklers.push_back(std::make_unique<TestClient>());
         ASSERT_TRUE(tricklers.back()->Open(server->Port())) << i;
     }
-    double worst = 0;
+    double worst = 0, worstNew = 0;
     long threads = 0;
     for (int round = 0; round < 10; ++round) {
         for (auto& t : tricklers)
             t->SendRaw(round == 0 ? "L" : "\x07", 1);  // a closed one fails, and that is all
         worst = std::max(worst, TimedAnswer(bystander));
+        auto start = Clock::now();
+        TestClient fresh;
+        ASSERT_TRUE(fresh.Start(server->Port())) << "round " << round;
+        TimedAnswer(fresh);
+        worstNew = std::max(worstNew, std::chrono::duration<double>(Clock::now() - start).count());
         threads = std::max(threads, server->StatusField("Threads"));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    printf("500 tricklers: bystander's slowest answer %.3f s, at most %ld server threads\n", worst, threads);
+    printf("500 tricklers: slowest answer %.3f s to the bystander, %.3f s to a new client; at most %ld threads\n",
+           worst, worstNew, threads);
     EXPECT_LT(worst, 2.0);
-    // The sessions, the watcher, the refuser, the main thread, a margin.
-    EXPECT_LT(threads, kSessions + 16);
-    // Every trickler is ended by the server (login deadline or refusal).
+    EXPECT_LT(worstNew, 2.0);
+    // The main thread, the watcher, the lobby, two sessions, a margin.
+    EXPECT_LT(threads, 16);
+    // Every trickler is ended by the login deadline.
     for (auto& t : tricklers)
         EXPECT_TRUE(t->ReadUntilClosed());
-    EXPECT_GE(Count(server->LogText(), "no login block: the message did not arrive whole before its deadline"), 1u);
+    EXPECT_TRUE(
+        WaitForCount(*server, "no login block: the message did not arrive whole before its deadline", kTricklers))
+        << server->LogText().substr(0, 2000);
     tricklers.clear();
-    TestClient late;
-    EXPECT_TRUE(late.Start(server->Port()));
-    EXPECT_GT(TimedAnswer(late), 0.0);
-    late.Close();
     bystander.Close();
     EXPECT_EQ(server->Stop(), 0) << server->LogText().substr(0, 2000);
+}
+
+// Over --max-sessions a connection is answered "server busy" without a
+// thread of its own.
+TEST(SlowClients, SessionsOverTheLimitAreRefusedWithoutAThread) {
+    auto server = StartServer({"--max-sessions", "2"});
+    TestClient a, b;
+    ASSERT_TRUE(a.Start(server->Port()));
+    ASSERT_TRUE(b.Start(server->Port()));
+    long threads = server->StatusField("Threads");
+    std::vector<std::unique_ptr<TestClient>> refused;
+    for (int i = 0; i < 50; ++i) {
+        refused.push_back(std::make_unique<TestClient>());
+        ASSERT_TRUE(refused.back()->Open(server->Port()));
+        EXPECT_EQ(refused.back()->Login(), 2);
+    }
+    EXPECT_LE(server->StatusField("Threads"), threads);
+    EXPECT_TRUE(WaitForCount(*server, "too many sessions", 50));
+    // A place that comes free is taken by the next client.
+    b.Close();
+    bool served = false;
+    for (int i = 0; i < 50 && !served; ++i) {
+        TestClient c;
+        served = c.Start(server->Port());
+        if (!served)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(served);
+    a.Close();
+    EXPECT_EQ(server->Stop(), 0);
 }
 
 // A request whose first byte came must arrive whole within its deadline.
