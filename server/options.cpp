@@ -119,29 +119,33 @@ const OptionSpec kOptions[] = {
      }},
     {"--max-frame", "BYTES", "largest request frame accepted (default 67108864)",
      [](const char* v, Parsed& p) { return Number(v, 64, 0xffffffffLL, "frame limit", p, p.options.maxFrame); }},
-    {"--max-sessions", "N", "sessions served at once (default 256)",
+    {"--max-sessions", "N",
+     "sessions served at once (default 256); until its\n"
+     "login block has come a connection takes no thread",
      [](const char* v, Parsed& p) { return Number(v, 1, 100000, "session limit", p, p.options.maxSessions); }},
     {"--idle-timeout", "SECS", "end a session silent for SECS seconds (default 0: never)",
      [](const char* v, Parsed& p) {
          return Number(v, 0, 86400 * 365, "idle timeout", p, p.options.idleTimeoutSeconds);
      }},
     {"--login-timeout", "SECS",
-     "end a connection whose login block and connect request have\n"
-     "not arrived SECS seconds after it was accepted (default 10)",
+     "end a connection whose login block and connect\n"
+     "request have not come SECS seconds after the accept\n"
+     "(default 10)",
      [](const char* v, Parsed& p) { return Number(v, 1, 86400, "login timeout", p, p.options.loginTimeoutSeconds); }},
     {"--request-timeout", "SECS",
-     "end a session whose request has not arrived whole SECS\n"
-     "seconds after its first byte (default 60)",
+     "end a session whose request has not come whole\n"
+     "SECS seconds after its first byte (default 60)",
      [](const char* v, Parsed& p) {
          return Number(v, 1, 86400, "request timeout", p, p.options.requestTimeoutSeconds);
      }},
     {"--send-timeout", "SECS",
-     "end a session whose client has not taken a reply within SECS\n"
-     "seconds (default 30)",
+     "end a session whose client has not taken a reply\n"
+     "within SECS seconds (default 30)",
      [](const char* v, Parsed& p) { return Number(v, 1, 86400, "send timeout", p, p.options.sendTimeoutSeconds); }},
     {"--request-memory", "BYTES",
-     "request bytes all sessions may hold at once; a request beyond\n"
-     "it is refused with S1001 (default 268435456, at least --max-frame)",
+     "request bytes all sessions may hold at once; a\n"
+     "request beyond it is refused with S1001 (default\n"
+     "268435456, and at least --max-frame)",
      [](const char* v, Parsed& p) {
          return Number(v, 65536, 1LL << 40, "request memory", p, p.options.requestMemory);
      }},
