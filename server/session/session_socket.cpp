@@ -134,9 +134,12 @@ bool SessionSocket::WriteAll(const void* buffer, size_t length) {
     const char* p = static_cast<const char*>(buffer);
     sendTimedOut_ = false;
     // The send timeout bounds each wait; the reply as a whole gets twice
-    // that, so that a client reading a trickle cannot hold the session.
+    // that and a second for each kMinSendRate bytes, so that a client
+    // reading a trickle cannot hold the session, and a slow network can
+    // still carry a large reply.
     bool started = false;
     Clock::time_point start;
+    Clock::duration allowed = 2 * send_ + std::chrono::seconds(length / kMinSendRate);
     while (length > 0) {
         ssize_t n = send(fd_, p, length, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
@@ -153,7 +156,7 @@ bool SessionSocket::WriteAll(const void* buffer, size_t length) {
             if (!started) {
                 started = true;
                 start = Clock::now();
-            } else if (Clock::now() - start > 2 * send_) {
+            } else if (Clock::now() - start > allowed) {
                 sendTimedOut_ = true;
                 return false;
             }

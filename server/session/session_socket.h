@@ -42,6 +42,9 @@ public:
     // Why the last WriteAll failed was the client not reading.
     bool SendTimedOut() const { return sendTimedOut_; }
 
+    // Bytes a second a reply must leave at, beyond twice the send timeout.
+    static constexpr size_t kMinSendRate = 64 * 1024;
+
 private:
     // One receive of what the peer has sent, up to `room` bytes; n is what
     // arrived (0: the peer closed).
