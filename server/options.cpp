@@ -119,11 +119,35 @@ const OptionSpec kOptions[] = {
      }},
     {"--max-frame", "BYTES", "largest request frame accepted (default 67108864)",
      [](const char* v, Parsed& p) { return Number(v, 64, 0xffffffffLL, "frame limit", p, p.options.maxFrame); }},
-    {"--max-sessions", "N", "sessions served at once (default 256)",
+    {"--max-sessions", "N",
+     "sessions served at once (default 256); until its\n"
+     "login block has come a connection takes no thread",
      [](const char* v, Parsed& p) { return Number(v, 1, 100000, "session limit", p, p.options.maxSessions); }},
     {"--idle-timeout", "SECS", "end a session silent for SECS seconds (default 0: never)",
      [](const char* v, Parsed& p) {
          return Number(v, 0, 86400 * 365, "idle timeout", p, p.options.idleTimeoutSeconds);
+     }},
+    {"--login-timeout", "SECS",
+     "end a connection whose login block and connect\n"
+     "request have not come SECS seconds after the accept\n"
+     "(default 10)",
+     [](const char* v, Parsed& p) { return Number(v, 1, 86400, "login timeout", p, p.options.loginTimeoutSeconds); }},
+    {"--request-timeout", "SECS",
+     "end a session whose request has not come whole\n"
+     "SECS seconds after its first byte (default 60)",
+     [](const char* v, Parsed& p) {
+         return Number(v, 1, 86400, "request timeout", p, p.options.requestTimeoutSeconds);
+     }},
+    {"--send-timeout", "SECS",
+     "end a session whose client has not taken a reply\n"
+     "within SECS seconds (default 30)",
+     [](const char* v, Parsed& p) { return Number(v, 1, 86400, "send timeout", p, p.options.sendTimeoutSeconds); }},
+    {"--request-memory", "BYTES",
+     "request bytes all sessions may hold at once; a\n"
+     "request beyond it is refused with S1001 (default\n"
+     "268435456, and at least --max-frame)",
+     [](const char* v, Parsed& p) {
+         return Number(v, 65536, 1LL << 40, "request memory", p, p.options.requestMemory);
      }},
     {"--busy-timeout", "MS", "how long a statement waits for a locked database (default 5000)",
      [](const char* v, Parsed& p) { return Number(v, 0, 3600000, "busy timeout", p, p.options.busyTimeoutMs); }},
@@ -163,6 +187,12 @@ bool Consistent(Parsed& p) {
     }
     if (!p.options.databases.empty() && !p.options.initScript.empty()) {
         p.message = "--init goes with --database only";
+        return false;
+    }
+    if (p.options.requestMemory == 0)
+        p.options.requestMemory = std::max<uint64_t>(kDefaultRequestMemory, p.options.maxFrame);
+    if (p.options.requestMemory < p.options.maxFrame) {
+        p.message = "--request-memory must be at least --max-frame";
         return false;
     }
     return true;

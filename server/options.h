@@ -7,6 +7,7 @@
 namespace vordad {
 
 constexpr int kDefaultPort = 5480;
+constexpr uint64_t kDefaultRequestMemory = 256ull * 1024 * 1024;
 
 struct ServerOptions {
     std::string listen = "127.0.0.1";
@@ -27,6 +28,15 @@ struct ServerOptions {
     uint32_t maxFrame = 64u * 1024 * 1024;
     unsigned maxSessions = 256;
     int idleTimeoutSeconds = 0;  // 0: none
+    // From the accept to the connect request read whole.
+    int loginTimeoutSeconds = 10;
+    // From a request's first byte to its last.
+    int requestTimeoutSeconds = 60;
+    // For a reply to be taken by the client.
+    int sendTimeoutSeconds = 30;
+    // The request bytes all sessions may hold at once; 0 until parsed, then
+    // at least maxFrame.
+    uint64_t requestMemory = 0;
     int busyTimeoutMs = 5000;
 };
 

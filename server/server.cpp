@@ -9,18 +9,31 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 
+#include "session/login_block.h"
 #include "session/session.h"
 
 namespace vordad {
 
 Server::Server(const ServerOptions& options, Databases& databases, const LoginPolicy& policy, ServerLog& log)
-    : options_(options), databases_(databases), policy_(policy), log_(log) {}
+    : options_(options),
+      databases_(databases),
+      policy_(policy),
+      log_(log),
+      budget_(options.requestMemory),
+      lobby_(log, options.loginTimeoutSeconds,
+             [this](int fd, uint64_t number, bool fromLoopback, const uint8_t* block,
+                    std::chrono::steady_clock::time_point deadline) {
+                 return StartSession(fd, number, fromLoopback, block, deadline);
+             }) {}
 
 Server::~Server() {
+    lobby_.Stop();
     EndAll();
     if (listenFd_ >= 0)
         close(listenFd_);
@@ -79,8 +92,16 @@ void Server::Stop() {
 
 void Server::Run() {
     while (true) {
-        struct pollfd fds[3] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}, {reapPipe_[0], POLLIN, 0}};
-        int n = poll(fds, 3, -1);
+        // While accepting is paused the listening socket is left out.
+        auto now = std::chrono::steady_clock::now();
+        bool paused = now < acceptPausedUntil_;
+        int timeout = -1;
+        if (paused)
+            timeout = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(acceptPausedUntil_ - now).count() + 1);
+        struct pollfd fds[3] = {
+            {paused ? -1 : listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}, {reapPipe_[0], POLLIN, 0}};
+        int n = poll(fds, 3, timeout);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 || (fds[1].revents & POLLIN))
@@ -94,6 +115,7 @@ void Server::Run() {
         }
         ReapFinished();
     }
+    lobby_.Stop();  // no session starts after this
     log_.Line("stopping: ending %zu session(s)", slots_.size());
     EndAll();
     log_.Line("stopped");
@@ -104,32 +126,42 @@ void Server::Accept() {
     socklen_t peerSize = sizeof peer;
     int fd = accept4(listenFd_, reinterpret_cast<struct sockaddr*>(&peer), &peerSize, SOCK_CLOEXEC);
     if (fd < 0) {
-        if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)
-            log_.Line("accept failed: %s", strerror(errno));
+        int error = errno;
+        if (error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM)
+            AcceptStarved(error);
+        else if (error != EINTR && error != EAGAIN && error != ECONNABORTED)
+            log_.Line("accept failed: %s", strerror(error));
         return;
     }
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    uint64_t number = ++sessionCount_;
+    char from[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &peer.sin_addr, from, sizeof from);
+    log_.Line("session %llu: accepted from %s:%u", static_cast<unsigned long long>(number), from, ntohs(peer.sin_port));
+    bool fromLoopback = (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
+    // No thread until the login block has come.
+    lobby_.Admit(fd, number, fromLoopback);
+}
 
+bool Server::StartSession(int fd, uint64_t number, bool fromLoopback, const uint8_t* loginBlock,
+                          std::chrono::steady_clock::time_point loginDeadline) {
+    std::lock_guard<std::mutex> lock(mutex_);
     size_t active = 0;
     for (const auto& slot : slots_)
         active += !slot->finished;
-    bool refused = active >= options_.maxSessions;
-    uint64_t number = ++sessionCount_;
-
+    if (active >= options_.maxSessions)
+        return false;
     auto slot = std::make_unique<Slot>();
     Slot* raw = slot.get();
     raw->fd = fd;
-    char from[INET_ADDRSTRLEN] = "?";
-    inet_ntop(AF_INET, &peer.sin_addr, from, sizeof from);
-    log_.Line("session %llu: accepted from %s:%u%s", static_cast<unsigned long long>(number), from,
-              ntohs(peer.sin_port), refused ? " over the session limit" : "");
-    bool fromLoopback = (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
+    std::array<uint8_t, kLoginBlockSize> block;
+    std::copy(loginBlock, loginBlock + kLoginBlockSize, block.begin());
     try {
-        raw->thread = std::thread([this, raw, fd, number, refused, fromLoopback]() {
+        raw->thread = std::thread([this, raw, fd, number, fromLoopback, block, loginDeadline]() {
             try {
-                Session session(number, fd, fromLoopback, databases_, policy_, options_, log_, cancels_);
-                session.Run(refused);
+                Session session(number, fd, fromLoopback, databases_, policy_, options_, log_, cancels_, &budget_);
+                session.Run(block.data(), loginDeadline);
             } catch (const std::exception& e) {
                 log_.Line("session %llu: ended by a failure: %s", static_cast<unsigned long long>(number), e.what());
             } catch (...) {
@@ -146,10 +178,26 @@ void Server::Accept() {
     } catch (const std::exception& e) {
         log_.Line("session %llu: no thread: %s", static_cast<unsigned long long>(number), e.what());
         close(fd);
+        return true;  // ended here, not to be answered busy
+    }
+    slots_.push_back(std::move(slot));
+    return true;
+}
+
+void Server::AcceptStarved(int error) {
+    // The connection stays queued; accepting again at once would only fail
+    // again, as fast as poll returns.
+    auto now = std::chrono::steady_clock::now();
+    acceptPausedUntil_ = now + std::chrono::milliseconds(100);
+    if (starvedEver_ && now - starvedLogged_ < std::chrono::seconds(1)) {
+        ++starvedMissed_;
         return;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    slots_.push_back(std::move(slot));
+    log_.Line("accept failed: %s; accepting again in 100 ms (%llu more failures since the last line)", strerror(error),
+              starvedMissed_);
+    starvedEver_ = true;
+    starvedLogged_ = now;
+    starvedMissed_ = 0;
 }
 
 void Server::ReapFinished() {
@@ -171,6 +219,23 @@ void Server::EndAll() {
     // Waking a session blocked in a read: its next read sees the end.
     for (auto& slot : slots_)
         shutdown(slot->fd, SHUT_RDWR);
+    // A session running a statement sees no shut socket: its statement is
+    // interrupted, again until every session has ended, within a bound.
+    auto giveUp = std::chrono::steady_clock::now() + kStopLimit;
+    while (true) {
+        cancels_.InterruptAll();
+        bool all = true;
+        for (auto& slot : slots_)
+            all = all && slot->finished;
+        if (all)
+            break;
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            log_.Line("stopping: a session did not end within %lld seconds; exiting without it",
+                      static_cast<long long>(kStopLimit.count()));
+            _exit(1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     for (auto& slot : slots_) {
         if (slot->thread.joinable())
             slot->thread.join();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -14,7 +15,9 @@
 #include "auth/databases.h"
 #include "auth/login_policy.h"
 #include "options.h"
+#include "login_lobby.h"
 #include "session/cancel_registry.h"
+#include "session/request_budget.h"
 #include "server_log.h"
 
 namespace vordad {
@@ -42,8 +45,16 @@ private:
     };
 
     void Accept();
+    // A session thread for a connection whose login block has come; false
+    // when --max-sessions are running already.
+    bool StartSession(int fd, uint64_t number, bool fromLoopback, const uint8_t* block,
+                      std::chrono::steady_clock::time_point loginDeadline);
+    // accept failed for want of descriptors or memory: pause accepting,
+    // and log at most once a second.
+    void AcceptStarved(int error);
     void ReapFinished();
     void EndAll();
+    static constexpr std::chrono::seconds kStopLimit{10};
 
     const ServerOptions& options_;
     Databases& databases_;
@@ -58,8 +69,14 @@ private:
     uint64_t sessionCount_ = 0;
     std::mutex mutex_;
     std::list<std::unique_ptr<Slot>> slots_;
-    // Outlives every session, whose destructors leave it.
+    // Outlive every session, whose destructors leave them.
     CancelRegistry cancels_;
+    RequestBudget budget_;
+    LoginLobby lobby_;
+    std::chrono::steady_clock::time_point acceptPausedUntil_;
+    std::chrono::steady_clock::time_point starvedLogged_;
+    bool starvedEver_ = false;
+    unsigned long long starvedMissed_ = 0;
 };
 
 }  // namespace vordad

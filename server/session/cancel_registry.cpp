@@ -1,5 +1,6 @@
 #include "session/cancel_registry.h"
 
+#include <poll.h>
 #include <sys/random.h>
 
 #include <algorithm>
@@ -56,9 +57,10 @@ CancelRegistry::~CancelRegistry() {
 }
 
 std::shared_ptr<CancelEntry> CancelRegistry::Register(uint64_t session, BackendConnection* connection,
-                                                      std::string& hexKey) {
+                                                      std::string& hexKey, int fd) {
     auto entry = std::make_shared<CancelEntry>();
     entry->session = session;
+    entry->fd = fd;
     entry->connection = connection;
     std::lock_guard<std::mutex> lock(mutex_);
     // A key is never another session's: drawn again on the (never seen)
@@ -72,6 +74,8 @@ std::shared_ptr<CancelEntry> CancelRegistry::Register(uint64_t session, BackendC
         });
     }
     entries_.push_back(entry);
+    ++changes_;  // the watcher looks at the sessions' sockets from now on
+    wake_.notify_one();
     hexKey.clear();
     for (uint8_t b : entry->key) {
         hexKey += kHexDigits[b >> 4];
@@ -130,8 +134,13 @@ void CancelRegistry::Begin(CancelEntry& entry, uint32_t statementId, uint32_t ti
         entry.hasDeadline = timeoutSeconds > 0;
         if (entry.hasDeadline)
             entry.deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-        if (entry.connection)
+        if (entry.connection) {
             entry.connection->ClearInterrupt();
+            if (interruptAll_.load()) {
+                entry.reason = Interruption::Stopping;
+                entry.connection->Interrupt();
+            }
+        }
     }
     if (timeoutSeconds > 0) {
         {
@@ -152,11 +161,51 @@ Interruption CancelRegistry::End(CancelEntry& entry) {
     return reason;
 }
 
+void CancelRegistry::InterruptAll() {
+    interruptAll_ = true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::shared_ptr<CancelEntry>& e : entries_) {
+        std::lock_guard<std::mutex> entryLock(e->mutex);
+        if (e->busy && e->connection && e->reason == Interruption::None) {
+            e->reason = Interruption::Stopping;
+            e->connection->Interrupt();
+        }
+    }
+}
+
+void CancelRegistry::InterruptAbandoned() {
+    std::vector<std::shared_ptr<CancelEntry>> running;
+    std::vector<struct pollfd> fds;
+    for (const std::shared_ptr<CancelEntry>& e : entries_) {
+        std::lock_guard<std::mutex> entryLock(e->mutex);
+        if (e->busy && e->fd >= 0 && e->reason == Interruption::None) {
+            running.push_back(e);
+            fds.push_back({e->fd, POLLRDHUP, 0});
+        }
+    }
+    // The entries stay registered while mutex_ is held, so their sockets
+    // stay open.
+    if (fds.empty() || poll(fds.data(), fds.size(), 0) <= 0)
+        return;
+    for (size_t i = 0; i < fds.size(); ++i) {
+        if (!(fds[i].revents & (POLLRDHUP | POLLHUP | POLLERR)))
+            continue;
+        CancelEntry& e = *running[i];
+        std::lock_guard<std::mutex> entryLock(e.mutex);
+        if (e.busy && e.connection && e.reason == Interruption::None) {
+            e.reason = Interruption::ClientGone;
+            e.connection->Interrupt();
+        }
+    }
+}
+
 void CancelRegistry::Watch() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
+        // A running request whose client has gone is noticed within this.
+        InterruptAbandoned();
         auto now = std::chrono::steady_clock::now();
-        auto next = std::chrono::steady_clock::time_point::max();
+        auto next = entries_.empty() ? std::chrono::steady_clock::time_point::max() : now + kClientCheck;
         std::vector<std::shared_ptr<CancelEntry>> expired;
         for (const std::shared_ptr<CancelEntry>& e : entries_) {
             std::lock_guard<std::mutex> entryLock(e->mutex);

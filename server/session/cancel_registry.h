@@ -1,10 +1,11 @@
 // The cancel keys of the connected sessions and the requests they are
 // running: a cancel connection that holds a session's key interrupts that
 // session's running statement, and a watcher interrupts a request that
-// runs past its statement's query timeout. Both reach the engine only
+// runs past its statement's query timeout, or whose client has gone. Both reach the engine only
 // through BackendConnection::Interrupt, only while the request runs.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -20,12 +21,13 @@
 namespace vordad {
 
 // Why the running request was interrupted.
-enum class Interruption { None, Canceled, TimedOut };
+enum class Interruption { None, Canceled, TimedOut, ClientGone, Stopping };
 
 // One connected session, shared by its own thread and those that cancel.
 struct CancelEntry {
     uint8_t key[vordo::kCancelKeyBytes] = {};  // fixed once registered
     uint64_t session = 0;
+    int fd = -1;       // the session's socket, watched while a request runs
     std::mutex mutex;  // guards the members below
     BackendConnection* connection = nullptr;
     bool busy = false;
@@ -45,7 +47,8 @@ public:
     // A new key for the session's connection, its digits into hexKey; null
     // when the system's random source fails (the session then offers no
     // key and cannot be canceled).
-    std::shared_ptr<CancelEntry> Register(uint64_t session, BackendConnection* connection, std::string& hexKey);
+    std::shared_ptr<CancelEntry> Register(uint64_t session, BackendConnection* connection, std::string& hexKey,
+                                          int fd = -1);
     // Afterwards nothing interrupts the connection: it may be closed.
     void Unregister(const std::shared_ptr<CancelEntry>& entry);
 
@@ -60,13 +63,22 @@ public:
     // Why the request was interrupted, if it was.
     Interruption End(CancelEntry& entry);
 
+    // The server stops: every running request is interrupted, and every
+    // one begun from now on.
+    void InterruptAll();
+
 private:
     void Watch();
+    // Interrupts the requests whose client has closed its end; under mutex_.
+    void InterruptAbandoned();
+
+    static constexpr std::chrono::milliseconds kClientCheck{250};
 
     std::mutex mutex_;  // before any entry's mutex, never after
     std::condition_variable wake_;
     uint64_t changes_ = 0;  // a deadline was set since the watcher looked
     bool stopping_ = false;
+    std::atomic<bool> interruptAll_{false};
     std::vector<std::shared_ptr<CancelEntry>> entries_;
     std::thread watcher_;
 };

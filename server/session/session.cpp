@@ -11,6 +11,7 @@
 #include "protocol/extensions.h"
 #include "protocol/little_endian.h"
 #include "protocol/message.h"
+#include "protocol/message_catalogue.h"
 #include "protocol/messages.h"
 
 namespace vordad {
@@ -23,6 +24,11 @@ using Handler = vordo::ReplyCode (Session::*)(vordo::CQMessage&);
 bool AllowedBeforeConnect(uint16_t code) {
     return code == vordo::ConnectRequest::kCode || code == vordo::ErrorRequest::kCode;
 }
+
+// The frames a session reads before it has logged in: what a login needs
+// (the error request reads a refused login's record) and a cancel
+// connection's one request.
+bool AllowedBeforeLogin(uint16_t code) { return AllowedBeforeConnect(code) || code == vordo::CancelRequest::kCode; }
 
 // Refused cancel keys are logged at most once a second, with the count
 // since the last line, so that a flood of guesses cannot flood the log.
@@ -66,33 +72,27 @@ ServerError UnknownStatement(uint32_t id) {
 Session::~Session() {
     if (cancel_)
         cancels_.Unregister(cancel_);
+    ReleaseBody();
 }
 
-void Session::Run(bool refused) {
-    if (!Login(refused))
+void Session::Run(const uint8_t* loginBlock, SessionSocket::Clock::time_point loginDeadline) {
+    // The connect request must arrive in time, however slowly the client
+    // sends it.
+    socket_.SetDeadline(loginDeadline);
+    if (!Login(loginBlock))
         return;
     while (!ended_ && Serve()) {
     }
 }
 
-bool Session::Login(bool refused) {
-    uint8_t block[kLoginBlockSize];
-    ReadResult r = socket_.ReadExact(block, sizeof block);
-    if (r != ReadResult::Ok) {
-        log_.Line("session %llu: no login block: %s", static_cast<unsigned long long>(number_), ReadResultText(r));
-        return false;
-    }
-    int16_t answer = kLoginAccepted;
-    if (refused)
-        answer = kLoginServerBusy;
-    else if (!LoginBlockWellFormed(block))
-        answer = kLoginMalformed;
+bool Session::Login(const uint8_t* block) {
+    bool wellFormed = LoginBlockWellFormed(block);
     uint8_t reply[2];
-    vordo::StoreU16(reply, static_cast<uint16_t>(answer));
+    vordo::StoreU16(reply, static_cast<uint16_t>(wellFormed ? kLoginAccepted : kLoginMalformed));
     bool sent = socket_.WriteAll(reply, sizeof reply);
-    if (answer != kLoginAccepted) {
-        log_.Line("session %llu: login refused with %d: %s", static_cast<unsigned long long>(number_), answer,
-                  refused ? "too many sessions" : "malformed login block");
+    if (!wellFormed) {
+        log_.Line("session %llu: login refused with %d: malformed login block",
+                  static_cast<unsigned long long>(number_), kLoginMalformed);
         return false;
     }
     return sent;
@@ -100,6 +100,9 @@ bool Session::Login(bool refused) {
 
 bool Session::Serve() {
     unsigned long long n = number_;
+    bool loggedIn = connection_ != nullptr;
+    if (loggedIn)
+        socket_.BeginMessage();
     uint8_t prefix[vordo::kRequestPrefixSize];
     ReadResult r = socket_.ReadExact(prefix, sizeof prefix);
     if (r != ReadResult::Ok) {
@@ -108,9 +111,15 @@ bool Session::Serve() {
     }
     uint32_t length = vordo::LoadU32(prefix);
     uint16_t code = vordo::LoadU16(prefix + 4);
-    if (length > options_.maxFrame) {
-        log_.Line("session %llu: ended: request frame of %lu bytes exceeds the limit of %lu bytes", n,
-                  static_cast<unsigned long>(length), static_cast<unsigned long>(options_.maxFrame));
+    if (!loggedIn && !AllowedBeforeLogin(code)) {
+        log_.Line("session %llu: ended: request code %u before the login", n, code);
+        return false;
+    }
+    uint32_t limit = loggedIn ? options_.maxFrame : kLoginFrameLimit;
+    if (length > limit) {
+        log_.Line("session %llu: ended: request frame of %lu bytes exceeds the limit of %lu bytes%s", n,
+                  static_cast<unsigned long>(length), static_cast<unsigned long>(limit),
+                  loggedIn ? "" : " before the login");
         return false;
     }
     std::unique_ptr<vordo::CQMessage> message(vordo::CreateMessage(code));
@@ -118,32 +127,114 @@ bool Session::Serve() {
         log_.Line("session %llu: ended: unknown request code %u", n, code);
         return false;
     }
-    std::vector<uint8_t>& body = requestBody_;
-    body.resize(length);
-    r = socket_.ReadExact(body.data(), length);
+    bool overBudget = false;
+    r = ReadBody(length, overBudget);
     if (r != ReadResult::Ok) {
         log_.Line("session %llu: ended: %s", n, ReadResultText(r == ReadResult::Closed ? ReadResult::Dropped : r));
         return false;
     }
+    if (loggedIn)
+        socket_.EndMessage();
     int status = vordo::STATUS_SERVER;
-    if (!message->DecodeRequest(body.data(), length, status)) {
-        log_.Line("session %llu: ended: request code %u is malformed (%lu element bytes)", n, code,
+    vordo::ReplyCode rc;
+    if (overBudget) {
+        log_.Line("session %llu: request code %u of %lu bytes refused: the server's request memory is in use", n, code,
                   static_cast<unsigned long>(length));
-        return false;
+        rc = RefuseOverBudget(*message);
+    } else {
+        if (!message->DecodeRequest(requestBody_.data(), length, status)) {
+            log_.Line("session %llu: ended: request code %u is malformed (%lu element bytes)", n, code,
+                      static_cast<unsigned long>(length));
+            return false;
+        }
+        if (requestBody_.capacity() > kKeptRequestBytes)
+            ReleaseBody();
+        rc = Handle(*message);
     }
-    if (body.capacity() > kKeptRequestBytes)
-        body = std::vector<uint8_t>();
-    vordo::ReplyCode rc = Handle(*message);
+    ReleaseBody();
+    if (!loggedIn && connection_)
+        socket_.EndMessage();  // logged in: from now on the idle limit
     message->returnCode()->value = rc;
     if (!message->EncodeReply(status)) {
         log_.Line("session %llu: ended: the reply to request code %u cannot be encoded", n, code);
         return false;
     }
     if (!socket_.WriteAll(message->Frame(), message->FrameSize())) {
-        log_.Line("session %llu: ended: the reply could not be sent", n);
+        if (socket_.SendTimedOut())
+            log_.Line("session %llu: ended: the client did not take its reply within %d seconds", n,
+                      options_.sendTimeoutSeconds);
+        else
+            log_.Line("session %llu: ended: the reply could not be sent", n);
         return false;
     }
     return true;
+}
+
+ReadResult Session::ReadBody(uint32_t length, bool& overBudget) {
+    // A small request arrives in one step, as before; a large one grows by
+    // doubling what has come, so that an announced length alone costs
+    // nothing.
+    size_t done = 0;
+    if (requestBody_.size() < std::min<size_t>(length, kKeptRequestBytes))
+        requestBody_.resize(std::min<size_t>(length, kKeptRequestBytes));
+    while (done < length) {
+        size_t target = std::min<size_t>(length, std::max<size_t>(kKeptRequestBytes, done * 2));
+        if (target > requestBody_.size() && !GrowBody(target)) {
+            overBudget = true;
+            break;
+        }
+        ReadResult r = socket_.ReadExact(requestBody_.data() + done, target - done);
+        if (r != ReadResult::Ok)
+            return r;
+        done = target;
+    }
+    // Refused: the rest is read and dropped, so that the next request is
+    // read from its own first byte.
+    uint8_t drop[4096];
+    while (done < length) {
+        size_t part = std::min<size_t>(sizeof drop, length - done);
+        ReadResult r = socket_.ReadExact(drop, part);
+        if (r != ReadResult::Ok)
+            return r;
+        done += part;
+    }
+    return ReadResult::Ok;
+}
+
+bool Session::GrowBody(size_t size) {
+    // The first kKeptRequestBytes of a session are its own; the budget
+    // counts the room of the larger requests.
+    size_t charge = size > kKeptRequestBytes ? size : 0;
+    if (charge > charged_) {
+        if (budget_ && !budget_->Take(charge - charged_))
+            return false;
+        charged_ = charge;
+    }
+    if (requestBody_.capacity() < size)
+        requestBody_.reserve(size);
+    requestBody_.resize(size);
+    return true;
+}
+
+void Session::ReleaseBody() {
+    if (requestBody_.capacity() > kKeptRequestBytes)
+        std::vector<uint8_t>().swap(requestBody_);
+    if (charged_ && budget_)
+        budget_->Give(charged_);
+    charged_ = 0;
+}
+
+vordo::ReplyCode Session::RefuseOverBudget(vordo::CQMessage& m) {
+    // The statement's id comes first in every request that names one; the
+    // first part of the request has been kept.
+    uint32_t id = 0;
+    const vordo::MessageLayout* layout = vordo::FindMessageLayout(m.MessageCode());
+    if (layout && layout->header.count > 0 && layout->header.ids[0] == vordo::Eid::statementId &&
+        requestBody_.size() >= 4)
+        id = vordo::LoadU32(requestBody_.data());
+    return Fail(id, VORDAD_ERROR(States::kMemoryAllocationFailure, 0,
+                                 "memory allocation failure: the server's memory for requests is in use; "
+                                 "try again later"));
 }
 
 vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
@@ -159,7 +250,10 @@ vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
     cancels_.Begin(*entry, id, timeout);
     vordo::ReplyCode rc = Dispatch(m);
     Interruption why = cancels_.End(*entry);
-    if (why != Interruption::None)
+    if (why == Interruption::ClientGone || why == Interruption::Stopping)
+        log_.Line("session %llu: request code %u interrupted: %s", static_cast<unsigned long long>(number_),
+                  m.MessageCode(), why == Interruption::Stopping ? "the server is stopping" : "the client has gone");
+    else if (why != Interruption::None)
         NameInterruption(m, id, why);
     return rc;
 }
@@ -340,7 +434,7 @@ vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {
     std::string version = backend_->Version() + offered;
     // The key, on its own line after the list, for this session alone.
     std::string key;
-    cancel_ = cancels_.Register(number_, connection_.get(), key);
+    cancel_ = cancels_.Register(number_, connection_.get(), key, socket_.Fd());
     if (cancel_)
         version += vordo::kCancelKeyMarker + key;
     std::fill(key.begin(), key.end(), '\0');

@@ -21,6 +21,7 @@
 #include "protocol/reply_code.h"
 #include "server_log.h"
 #include "session/cancel_registry.h"
+#include "session/request_budget.h"
 #include "session/server_statement.h"
 #include "session/session_socket.h"
 #include "session/value_scratch.h"
@@ -40,22 +41,23 @@ class Session {
 public:
     // fromLoopback: the peer's address is a loopback address.
     Session(uint64_t number, int fd, bool fromLoopback, Databases& databases, const LoginPolicy& policy,
-            const ServerOptions& options, ServerLog& log, CancelRegistry& cancels)
+            const ServerOptions& options, ServerLog& log, CancelRegistry& cancels, RequestBudget* budget = nullptr)
         : number_(number),
-          socket_(fd, options.idleTimeoutSeconds),
+          socket_(fd, options.idleTimeoutSeconds, options.requestTimeoutSeconds, options.sendTimeoutSeconds),
           fromLoopback_(fromLoopback),
           databases_(databases),
           policy_(policy),
           options_(options),
           log_(log),
-          cancels_(cancels) {}
+          cancels_(cancels),
+          budget_(budget) {}
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Serves the connection until it ends; refused: answer the login block
-    // with "server busy" and end.
-    void Run(bool refused);
+    // Serves the connection until it ends, from its login block, read
+    // already; the connect request must have come by loginDeadline.
+    void Run(const uint8_t* loginBlock, SessionSocket::Clock::time_point loginDeadline);
 
     // Handles one request message whose request elements are decoded, and
     // fills its reply elements; returns the return code. Public so that
@@ -67,9 +69,19 @@ public:
     static constexpr size_t kMaxStatements = 4096;
 
 private:
-    bool Login(bool refused);
+    bool Login(const uint8_t* block);
     // One request frame read, handled and answered; false ends the session.
     bool Serve();
+    // The request's elements into requestBody_, its room grown as they
+    // arrive; over the server's budget the rest is read and dropped, and
+    // overBudget says so.
+    ReadResult ReadBody(uint32_t length, bool& overBudget);
+    // requestBody_ to a room of at least size, charged to the budget.
+    bool GrowBody(size_t size);
+    // A large request's room given back to the system and the budget.
+    void ReleaseBody();
+    // The reply to a request refused for the server's request memory.
+    vordo::ReplyCode RefuseOverBudget(vordo::CQMessage& m);
 
     vordo::ReplyCode Fail(uint32_t statementId, ServerError error, vordo::ReplyCode code = vordo::kReplyError);
     ServerStatement* FindStatement(uint32_t id);
@@ -164,13 +176,15 @@ private:
     const ServerOptions& options_;
     ServerLog& log_;
     CancelRegistry& cancels_;
+    RequestBudget* budget_;                // null: unbounded
+    size_t charged_ = 0;                   // of requestBody_'s room, to the budget
     std::shared_ptr<CancelEntry> cancel_;  // while connected, when a key was made
 
     std::unique_ptr<BackendConnection> connection_;
     std::map<uint32_t, std::unique_ptr<ServerStatement>> statements_;
     uint32_t nextStatementId_ = 1;
     std::string user_;
-    EscapeContext escapes_;  // the engine and the names its clauses may need
+    EscapeContext escapes_;      // the engine and the names its clauses may need
     StatementOptions defaults_;  // for statements allocated later
     bool autocommit_ = true;
     bool readOnly_ = false;
@@ -189,6 +203,9 @@ private:
     // back once it is decoded.
     std::vector<uint8_t> requestBody_;
     static constexpr size_t kKeptRequestBytes = 16 * 1024;
+    // Before the login only the connect, error and cancel requests come,
+    // each of a few short texts.
+    static constexpr uint32_t kLoginFrameLimit = 4096;
     std::vector<unsigned> fetchColumns_;  // of the fetch being served, kept for the next
 };
 

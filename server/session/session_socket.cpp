@@ -8,25 +8,94 @@
 
 namespace vordad {
 
+namespace {
+
+SessionSocket::Clock::duration Seconds(int n) { return std::chrono::seconds(n > 0 ? n : 0); }
+
+struct timeval TimevalOf(SessionSocket::Clock::duration d) {
+    auto us = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+    struct timeval t = {static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000)};
+    return t;
+}
+
+}  // namespace
+
 // The idle limit is the socket's receive timeout: no wait call of our own
-// before each receive.
-SessionSocket::SessionSocket(int fd, int idleTimeoutSeconds) : fd_(fd), timed_(false) {
-    if (idleTimeoutSeconds > 0) {
-        struct timeval limit = {idleTimeoutSeconds, 0};
-        timed_ = setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0;
+// before each receive. A message's deadline changes it only when the
+// message did not come whole in its first receive.
+SessionSocket::SessionSocket(int fd, int idleTimeoutSeconds, int messageTimeoutSeconds, int sendTimeoutSeconds)
+    : fd_(fd),
+      idle_(Seconds(idleTimeoutSeconds)),
+      message_(Seconds(messageTimeoutSeconds)),
+      send_(Seconds(sendTimeoutSeconds)),
+      current_(Clock::duration::zero()) {
+    if (idle_ > Clock::duration::zero())
+        SetReceiveTimeout(idle_);
+    if (send_ > Clock::duration::zero()) {
+        struct timeval limit = TimevalOf(send_);
+        setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     }
+}
+
+bool SessionSocket::SetReceiveTimeout(Clock::duration limit) {
+    if (limit == current_)
+        return true;
+    struct timeval t = TimevalOf(limit);
+    if (setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t) != 0)
+        return false;
+    current_ = limit;
+    return true;
+}
+
+void SessionSocket::SetDeadline(Clock::time_point when) {
+    hasDeadline_ = true;
+    armOnByte_ = false;
+    deadline_ = when;
+}
+
+void SessionSocket::BeginMessage() {
+    if (!hasDeadline_)
+        armOnByte_ = message_ > Clock::duration::zero();
+}
+
+void SessionSocket::EndMessage() {
+    hasDeadline_ = false;
+    armOnByte_ = false;
 }
 
 ReadResult SessionSocket::Receive(uint8_t* into, size_t room, size_t& n) {
     while (true) {
+        // Within a message the idle limit still bounds each wait.
+        bool idleFirst = true;
+        if (hasDeadline_) {
+            auto left = deadline_ - Clock::now();
+            if (left <= Clock::duration::zero())
+                return ReadResult::Late;
+            // A zero timeval would mean no limit at all.
+            if (left < std::chrono::milliseconds(1))
+                left = std::chrono::milliseconds(1);
+            idleFirst = idle_ > Clock::duration::zero() && idle_ < left;
+            SetReceiveTimeout(idleFirst ? idle_ : left);
+        } else {
+            SetReceiveTimeout(idle_);
+        }
         ssize_t r = recv(fd_, into, room, 0);
+        if (r > 0 && armOnByte_) {
+            armOnByte_ = false;
+            hasDeadline_ = true;
+            deadline_ = Clock::now() + message_;
+        }
         if (r >= 0) {
             n = static_cast<size_t>(r);
             return ReadResult::Ok;
         }
         if (errno == EINTR)
             continue;
-        return timed_ && (errno == EAGAIN || errno == EWOULDBLOCK) ? ReadResult::TimedOut : ReadResult::Failed;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return ReadResult::Failed;
+        if (!idleFirst)
+            continue;  // the loop's check says the deadline has passed
+        return current_ > Clock::duration::zero() ? ReadResult::TimedOut : ReadResult::Failed;
     }
 }
 
@@ -63,14 +132,35 @@ ReadResult SessionSocket::ReadExact(void* buffer, size_t length) {
 
 bool SessionSocket::WriteAll(const void* buffer, size_t length) {
     const char* p = static_cast<const char*>(buffer);
+    sendTimedOut_ = false;
+    // The send timeout bounds each wait; the reply as a whole gets twice
+    // that and a second for each kMinSendRate bytes, so that a client
+    // reading a trickle cannot hold the session, and a slow network can
+    // still carry a large reply.
+    bool started = false;
+    Clock::time_point start;
+    Clock::duration allowed = 2 * send_ + std::chrono::seconds(length / kMinSendRate);
     while (length > 0) {
         ssize_t n = send(fd_, p, length, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && send_ > Clock::duration::zero()) {
+            sendTimedOut_ = true;
+            return false;
+        }
         if (n <= 0)
             return false;
         p += n;
         length -= static_cast<size_t>(n);
+        if (length > 0 && send_ > Clock::duration::zero()) {
+            if (!started) {
+                started = true;
+                start = Clock::now();
+            } else if (Clock::now() - start > allowed) {
+                sendTimedOut_ = true;
+                return false;
+            }
+        }
     }
     return true;
 }
@@ -81,6 +171,7 @@ const char* ReadResultText(ReadResult r) {
     case ReadResult::Closed: return "the client closed the connection";
     case ReadResult::Dropped: return "the connection dropped in the middle of a frame";
     case ReadResult::TimedOut: return "the client was idle for too long";
+    case ReadResult::Late: return "the message did not arrive whole before its deadline";
     case ReadResult::Failed: return "the connection failed";
     }
     return "?";

@@ -1,7 +1,10 @@
 // A session's end of its TCP connection: whole reads and writes, with the
-// idle limit. The server shuts the socket down to stop a blocked session.
+// idle limit between messages, a deadline for each whole message once it
+// has begun, and a deadline for each reply to be taken by the client. The
+// server shuts the socket down to stop a blocked session.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,24 +15,52 @@ enum class ReadResult {
     Closed,    // the peer closed before the first byte
     Dropped,   // the peer closed part way
     TimedOut,  // idle for longer than the limit
+    Late,      // the message did not arrive whole before its deadline
     Failed,    // a socket error
 };
 
 class SessionSocket {
 public:
-    SessionSocket(int fd, int idleTimeoutSeconds);
+    using Clock = std::chrono::steady_clock;
+
+    // Seconds, 0 for none: between messages, for a begun message, and for
+    // each reply to leave.
+    SessionSocket(int fd, int idleTimeoutSeconds, int messageTimeoutSeconds = 0, int sendTimeoutSeconds = 0);
 
     ReadResult ReadExact(void* buffer, size_t length);
     bool WriteAll(const void* buffer, size_t length);
     int Fd() const { return fd_; }
 
+    // Every receive until EndMessage must finish before when (the login,
+    // counted from the accept).
+    void SetDeadline(Clock::time_point when);
+    // The next message: once its first byte arrives, the rest must come
+    // within the message timeout.
+    void BeginMessage();
+    // The message is whole: back to the idle limit.
+    void EndMessage();
+    // Why the last WriteAll failed was the client not reading.
+    bool SendTimedOut() const { return sendTimedOut_; }
+
+    // Bytes a second a reply must leave at, beyond twice the send timeout.
+    static constexpr size_t kMinSendRate = 64 * 1024;
+
 private:
     // One receive of what the peer has sent, up to `room` bytes; n is what
     // arrived (0: the peer closed).
     ReadResult Receive(uint8_t* into, size_t room, size_t& n);
+    // The socket's receive timeout, set only when it differs.
+    bool SetReceiveTimeout(Clock::duration limit);
 
     int fd_;
-    bool timed_;
+    Clock::duration idle_;  // zero: none
+    Clock::duration message_;
+    Clock::duration send_;
+    Clock::duration current_;  // as set on the socket
+    bool hasDeadline_ = false;
+    bool armOnByte_ = false;
+    Clock::time_point deadline_;
+    bool sendTimedOut_ = false;
     // A request arrives in one receive into here, prefix and elements
     // together, instead of one receive (and wait) for each part.
     uint8_t in_[2048];

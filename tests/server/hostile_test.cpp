@@ -13,7 +13,7 @@ namespace {
 
 struct HostileCase {
     const char* name;
-    bool login;  // send the proper login block first
+    bool login;  // log in first (login block and connect request)
     std::function<void(TestClient&)> attack;
     const char* logLine;
 };
@@ -69,9 +69,10 @@ TEST_P(Hostile, OnlyTheOffendingSessionEnds) {
     ASSERT_EQ(client_.Exchange(fetch), 0);
 
     TestClient attacker;
-    ASSERT_TRUE(attacker.Open(server_->Port()));
     if (c.login) {
-        ASSERT_EQ(attacker.Login(), 0);
+        ASSERT_TRUE(attacker.Start(server_->Port()));
+    } else {
+        ASSERT_TRUE(attacker.Open(server_->Port()));
     }
     c.attack(attacker);
     attacker.ShutdownWrite();  // what was sent is all there is

@@ -62,13 +62,14 @@ TEST_F(Loopback, ConnectAnswersTheVersionAndTheNativeLengths) {
     EXPECT_EQ(second.Error(0).sqlstate, "08002");
 }
 
-TEST_F(Loopback, RequestsBeforeTheConnectRequestAreRefused) {
+TEST_F(Loopback, RequestsBeforeTheConnectRequestEndTheConnection) {
+    // Before the login only what a login needs is read at all.
     TestClient early;
     ASSERT_TRUE(early.Open(server_->Port()));
     ASSERT_EQ(early.Login(), 0);
     vordo::AllocStmtRequest alloc;
-    EXPECT_EQ(early.Exchange(alloc), -1);
-    EXPECT_EQ(early.Error(0).sqlstate, "08003");
+    EXPECT_EQ(early.Exchange(alloc), -1000);
+    EXPECT_TRUE(server_->WaitForLog("request code 0 before the login")) << server_->LogText();
 }
 
 TEST_F(Loopback, StatementIdsAreNonZeroAndUnique) {

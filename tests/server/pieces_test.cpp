@@ -131,6 +131,29 @@ TEST(CommandLine, DefaultsAndValues) {
     EXPECT_EQ(Parse({"--help"}, o, message), ParseResult::Help);
 }
 
+TEST(CommandLine, TheLimitsOfHostileClients) {
+    ServerOptions o;
+    std::string message;
+    ASSERT_EQ(Parse({}, o, message), ParseResult::Run);
+    EXPECT_EQ(o.loginTimeoutSeconds, 10);
+    EXPECT_EQ(o.requestTimeoutSeconds, 60);
+    EXPECT_EQ(o.sendTimeoutSeconds, 30);
+    EXPECT_EQ(o.requestMemory, 256u * 1024 * 1024);
+    // The budget holds at least the largest frame.
+    ServerOptions big;
+    ASSERT_EQ(Parse({"--max-frame", "1000000000"}, big, message), ParseResult::Run);
+    EXPECT_EQ(big.requestMemory, 1000000000u);
+    ServerOptions set;
+    ASSERT_EQ(
+        Parse({"--login-timeout", "3", "--request-timeout", "4", "--send-timeout", "5", "--request-memory", "70000000"},
+              set, message),
+        ParseResult::Run);
+    EXPECT_EQ(set.loginTimeoutSeconds, 3);
+    EXPECT_EQ(set.requestTimeoutSeconds, 4);
+    EXPECT_EQ(set.sendTimeoutSeconds, 5);
+    EXPECT_EQ(set.requestMemory, 70000000u);
+}
+
 TEST(CommandLine, BadArgumentsAreErrors) {
     for (std::vector<std::string> args :
          std::vector<std::vector<std::string>>{{"--port"},
@@ -143,7 +166,11 @@ TEST(CommandLine, BadArgumentsAreErrors) {
                                                {"--max-frame", "1"},
                                                {"--database", "a.db", "--databases", "dir"},
                                                {"--databases", "dir", "--init", "x.sql"},
-                                               {"--users"}}) {
+                                               {"--users"},
+                                               {"--login-timeout", "0"},
+                                               {"--send-timeout", "0"},
+                                               {"--request-memory", "1000"},
+                                               {"--request-memory", "1000000"}}) {
         ServerOptions o;
         std::string message;
         EXPECT_EQ(Parse(args, o, message), ParseResult::Error) << args[0];
