@@ -84,7 +84,7 @@ std::unique_ptr<BackendConnection> PostgresBackend::Connect(ServerError& error) 
     PGconn* conn = Open(settings_.conninfo, error);
     if (!conn)
         return nullptr;
-    return std::make_unique<PgConnection>(conn);
+    return std::make_unique<PgConnection>(conn, settings_.valueLimit);
 }
 
 }  // namespace vordad

@@ -12,6 +12,7 @@ struct PostgresSettings {
     std::string conninfo;
     // SQL script run at start-up when the current schema holds no tables.
     std::string initScript;
+    uint32_t valueLimit = 0xffffffffu;  // see PgConnection::valueLimit
 };
 
 class PostgresBackend : public Backend {

@@ -7,6 +7,7 @@
 
 #include "backends/postgres/pg_connection.h"
 #include "backends/postgres/pg_errors.h"
+#include "backends/postgres/pg_row_limit.h"
 #include "backends/postgres/pg_types.h"
 #include "protocol/little_endian.h"
 
@@ -158,6 +159,11 @@ bool PgStatement::Execute(const std::vector<BoundValue>& parameters, ServerError
     ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     switch (status) {
     case PGRES_SINGLE_TUPLE:
+        if (PgRowTooLarge(r, connection_.valueLimit, error)) {
+            PQclear(r);
+            FinishCommand(nullptr);  // the rest are read and dropped
+            return false;
+        }
         SetRow(PackRow(r));
         PQclear(r);
         pending_ = true;
@@ -220,6 +226,12 @@ BackendStatement::Step PgStatement::Next(ServerError& error) {
     PGconn* conn = connection_.Handle();
     PGresult* r = PQgetResult(conn);
     ExecStatusType status = r ? PQresultStatus(r) : PGRES_TUPLES_OK;
+    if (status == PGRES_SINGLE_TUPLE && PgRowTooLarge(r, connection_.valueLimit, error)) {
+        PQclear(r);
+        state_ = State::Closed;
+        EndStream(nullptr);
+        return Step::Failed;
+    }
     if (status == PGRES_SINGLE_TUPLE) {
         SetRow(PackRow(r));
         PQclear(r);
@@ -256,9 +268,12 @@ void PgStatement::Detach() {
     PGconn* conn = connection_.Handle();
     while (PGresult* r = PQgetResult(conn)) {
         ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_SINGLE_TUPLE)
-            buffered_.push_back(PackRow(r));
-        else if (status != PGRES_TUPLES_OK && bufferedError_.Empty())
+        if (status == PGRES_SINGLE_TUPLE) {
+            // After a row too large for a reply the rest are dropped: the
+            // cursor ends at its record.
+            if (bufferedError_.Empty() && !PgRowTooLarge(r, connection_.valueLimit, bufferedError_))
+                buffered_.push_back(PackRow(r));
+        } else if (status != PGRES_TUPLES_OK && bufferedError_.Empty())
             bufferedError_ = VORDAD_PG_ERROR(conn, r);
         PQclear(r);
         if (PQstatus(conn) == CONNECTION_BAD)
