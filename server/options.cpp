@@ -117,7 +117,7 @@ const OptionSpec kOptions[] = {
          p.options.log = v;
          return true;
      }},
-    {"--max-frame", "BYTES", "largest request frame accepted (default 67108864)",
+    {"--max-frame", "BYTES", "largest request frame accepted, and largest value or row a reply carries (default 67108864)",
      [](const char* v, Parsed& p) { return Number(v, 64, 0xffffffffLL, "frame limit", p, p.options.maxFrame); }},
     {"--max-sessions", "N", "sessions served at once (default 256)",
      [](const char* v, Parsed& p) { return Number(v, 1, 100000, "session limit", p, p.options.maxSessions); }},

@@ -33,7 +33,7 @@ struct ServerOptions {
 // The largest value or row a reply may carry: the frame limit less room for
 // the reply's own elements, so that a reply never outgrows the frame limit
 // the driver applies to replies (the same 64 MiB by default).
-constexpr uint32_t kReplyOverhead = 256;
+constexpr uint32_t kReplyOverhead = 64;
 inline uint32_t ReplyValueLimit(uint32_t maxFrame) {
     return maxFrame > 2 * kReplyOverhead ? maxFrame - kReplyOverhead : maxFrame / 2;
 }

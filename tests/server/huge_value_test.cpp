@@ -103,7 +103,7 @@ struct Case {
 };
 
 TEST_F(HugeValue, RefusedWithTheSizeAndTheLimitAndTheSessionGoesOn) {
-    const uint32_t limit = kFrame - 256;
+    const uint32_t limit = kFrame - 64;
     const std::string over = "SELECT " + TextOf(kFrame + 1000);
     const std::string pair = "SELECT " + TextOf(600000) + ", " + TextOf(600000);
     const Case cases[] = {
@@ -156,7 +156,7 @@ TEST_F(HugeValueDefault, ZeroblobOfAGigabyteCostsNoGigabyte) {
     EXPECT_NE(client_.ExecDirect(id, "SELECT zeroblob(1000000000)"), 0);
     vtest::ServerRecord r = client_.Error(id);
     EXPECT_EQ(r.sqlstate, "S1000");
-    EXPECT_NE(r.text.find("67108608 bytes a reply may hold"), std::string::npos) << r.text;
+    EXPECT_NE(r.text.find("67108800 bytes a reply may hold"), std::string::npos) << r.text;
     EXPECT_EQ(client_.FreeStatement(id, 1), 0);
     long peakKb = server_->PeakMemoryKb();
     EXPECT_GT(peakKb, 0);
