@@ -84,7 +84,8 @@ struct DatabaseChoice {
 
 DatabaseChoice ChooseDatabases(const ServerOptions& options) {
     if (!options.postgres.empty()) {
-        PostgresSettings settings{options.postgres, options.initScript, ReplyValueLimit(options.maxFrame)};
+        PostgresSettings settings{options.postgres, options.initScript, ReplyValueLimit(options.maxFrame),
+                                  options.allowSuperuser};
         return {Databases::Single(std::make_unique<PostgresBackend>(settings)),
                 "PostgreSQL " + MaskConninfo(options.postgres)};
     }

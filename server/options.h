@@ -22,6 +22,8 @@ struct ServerOptions {
     bool trustLoopback = false;
     // A libpq connection string: PostgreSQL instead of the SQLite database.
     std::string postgres;
+    // Start on a PostgreSQL superuser role all the same.
+    bool allowSuperuser = false;
     std::string log;  // empty: stderr
     std::string initScript;
     uint32_t maxFrame = 64u * 1024 * 1024;
