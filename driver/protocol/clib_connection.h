@@ -76,7 +76,7 @@ private:
 
     int socket_ = -1;
     LinkState state_ = kNotStarted;
-    int64_t deadline_ = 0;  // monotonic milliseconds; 0: none
+    int64_t deadline_ = 0;         // monotonic milliseconds; 0: none
     bool socketTimeouts_ = false;  // the socket holds a deadline's timeouts
     bool timedOut_ = false;
     uint32_t replyTimeout_ = 0;

@@ -109,8 +109,8 @@ TEST(LoginTimeout, PyodbcConnectToASilentServerEndsWithinItsTimeout) {
     vtest::OdbcConfig::Get().AddDataSource(dsn, {{"Server", "127.0.0.1"}, {"Service", port}});
     auto start = std::chrono::steady_clock::now();
     auto [code, output] = vtest::RunCommand(
-        vtest::SanitizerPrefix() + "timeout 60 " + python + " -c \"import pyodbc\ntry:\n pyodbc.connect('DSN=" +
-        dsn + ";UID=demo;PWD=secret', timeout=2)\nexcept pyodbc.Error as e: print('refused', e)\" 2>&1");
+        vtest::SanitizerPrefix() + "timeout 60 " + python + " -c \"import pyodbc\ntry:\n pyodbc.connect('DSN=" + dsn +
+        ";UID=demo;PWD=secret', timeout=2)\nexcept pyodbc.Error as e: print('refused', e)\" 2>&1");
     double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     close(listener);
     EXPECT_EQ(code, 0) << output;

@@ -11,8 +11,8 @@ bool PgRowTooLarge(const PGresult* result, uint32_t valueLimit, ServerError& err
     if (size <= most)
         return false;
     error = VORDAD_ERRORF(States::kGeneralError, 0,
-                         "a row of %llu bytes from PostgreSQL is larger than the %lu bytes a reply may hold",
-                         static_cast<unsigned long long>(size), static_cast<unsigned long>(valueLimit));
+                          "a row of %llu bytes from PostgreSQL is larger than the %lu bytes a reply may hold",
+                          static_cast<unsigned long long>(size), static_cast<unsigned long>(valueLimit));
     return true;
 }
 
