@@ -131,15 +131,18 @@ TEST_F(HugeValue, OnPostgresALargeRowIsRefusedAsLibpqHandsItOver) {
     if (!VordadProcess::OnPostgres())
         GTEST_SKIP() << "PostgreSQL only: SQLite refuses to build the value";
     const size_t size = 32u << 20;
+    long beforeKb = server_->PeakMemoryKb();
     for (bool block : {false, true}) {
         std::string got = SelectOne("SELECT " + TextOf(size), 1, block);
         EXPECT_EQ(got.substr(0, 21), "S1000 a row of " + std::to_string(size).substr(0, 6)) << got;
         ExpectSessionGoesOn();
     }
-    long peakKb = server_->PeakMemoryKb();
+    long growthKb = server_->PeakMemoryKb() - beforeKb;
+    RecordProperty("growth_kb", std::to_string(growthKb));
+#if !defined(__SANITIZE_ADDRESS__)  // its quarantine keeps libpq's freed buffers
     // libpq's buffer and its result hold the row: twice its size, not more.
-    EXPECT_LT(peakKb, 3L * static_cast<long>(size >> 10)) << "peak " << peakKb << " KiB";
-    RecordProperty("peak_kb", std::to_string(peakKb));
+    EXPECT_LT(growthKb, 3L * static_cast<long>(size >> 10)) << "growth " << growthKb << " KiB";
+#endif
 }
 
 // vordad on its default frame limit (64 MiB): a value of 1,000,000,000
