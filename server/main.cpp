@@ -70,6 +70,7 @@ std::unique_ptr<Backend> MakeSqlite(const ServerOptions& options, const std::str
     settings.path = path;
     settings.busyTimeoutMs = options.busyTimeoutMs;
     settings.create = create;
+    settings.valueLimit = ReplyValueLimit(options.maxFrame);
     if (create)
         settings.initScript = options.initScript;
     return std::make_unique<SqliteBackend>(settings);
@@ -83,7 +84,8 @@ struct DatabaseChoice {
 
 DatabaseChoice ChooseDatabases(const ServerOptions& options) {
     if (!options.postgres.empty()) {
-        PostgresSettings settings{options.postgres, options.initScript};
+        PostgresSettings settings{options.postgres, options.initScript, ReplyValueLimit(options.maxFrame),
+                                  options.allowSuperuser};
         return {Databases::Single(std::make_unique<PostgresBackend>(settings)),
                 "PostgreSQL " + MaskConninfo(options.postgres)};
     }

@@ -107,6 +107,13 @@ const OptionSpec kOptions[] = {
          p.options.postgres = v;
          return true;
      }},
+    {"--allow-superuser", nullptr,
+     "start even when the --postgres role is a superuser (every\n"
+     "client could then run programs and read files as PostgreSQL)",
+     [](const char*, Parsed& p) {
+         p.options.allowSuperuser = true;
+         return true;
+     }},
     {"--init", "FILE", "SQL script run at start-up when the database has no tables",
      [](const char* v, Parsed& p) {
          p.options.initScript = v;
@@ -117,7 +124,9 @@ const OptionSpec kOptions[] = {
          p.options.log = v;
          return true;
      }},
-    {"--max-frame", "BYTES", "largest request frame accepted (default 67108864)",
+    {"--max-frame", "BYTES",
+     "largest request frame accepted, and the largest value or row\n"
+     "a reply carries (default 67108864)",
      [](const char* v, Parsed& p) { return Number(v, 64, 0xffffffffLL, "frame limit", p, p.options.maxFrame); }},
     {"--max-sessions", "N",
      "sessions served at once (default 256); until its\n"

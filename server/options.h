@@ -23,6 +23,8 @@ struct ServerOptions {
     bool trustLoopback = false;
     // A libpq connection string: PostgreSQL instead of the SQLite database.
     std::string postgres;
+    // Start on a PostgreSQL superuser role all the same.
+    bool allowSuperuser = false;
     std::string log;  // empty: stderr
     std::string initScript;
     uint32_t maxFrame = 64u * 1024 * 1024;
@@ -39,6 +41,14 @@ struct ServerOptions {
     uint64_t requestMemory = 0;
     int busyTimeoutMs = 5000;
 };
+
+// The largest value or row a reply may carry: the frame limit less room for
+// the reply's own elements, so that a reply never outgrows the frame limit
+// the driver applies to replies (the same 64 MiB by default).
+constexpr uint32_t kReplyOverhead = 64;
+inline uint32_t ReplyValueLimit(uint32_t maxFrame) {
+    return maxFrame > 2 * kReplyOverhead ? maxFrame - kReplyOverhead : maxFrame / 2;
+}
 
 enum class ParseResult { Run, Help, Error };
 

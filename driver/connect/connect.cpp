@@ -30,6 +30,28 @@ void ReadServerAndService(Connection& conn) {
     if (!conn.extensionsSetting[0])
         SQLGetPrivateProfileString(conn.dataSource.Text(), "Extensions", "Yes", conn.extensionsSetting,
                                    sizeof conn.extensionsSetting, "odbc.ini");
+    if (!conn.readTimeoutSetting[0])
+        SQLGetPrivateProfileString(conn.dataSource.Text(), "ReadTimeout", "0", conn.readTimeoutSetting,
+                                   sizeof conn.readTimeoutSetting, "odbc.ini");
+}
+
+// ReadTimeout in whole seconds; anything but decimal digits sets no limit.
+uint32_t ReadTimeoutSeconds(const Connection& conn) {
+    const char* text = conn.readTimeoutSetting;
+    uint64_t seconds = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9' || seconds > UINT32_MAX / 10) {
+            TraceLine('P', 0, "ReadTimeout=%s is no number of seconds: no read timeout.", text);
+            return 0;
+        }
+        seconds = seconds * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    return seconds > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(seconds);
+}
+
+// A failure of the login exchange: past the login timeout, or the network.
+const Diag& LoginFailure(const Connection& conn, const Diag& otherwise) {
+    return conn.transport.TimedOut() ? diag::kLoginTimeout : otherwise;
 }
 
 // The version text the application sees, and the extensions in use.
@@ -72,16 +94,18 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
         return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, refused ? diag::kLoginTextTooLong : diag::kMemory));
     }
 
-    if (!conn.transport.InitiateConnection(conn.server, conn.service))
-        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kConnectionFailure));
+    // The login timeout bounds the TCP connect and the whole login
+    // exchange, up to the connect reply.
+    if (!conn.transport.InitiateConnection(conn.server, conn.service, conn.loginTimeout))
+        return Refuse(conn, LoginFailure(conn, diag::kConnectionFailure), __LINE__);
 
     char block[kLoginBlockSize];
     BuildLoginBlock(block);
     if (!conn.transport.Write(block, kLoginBlockSize))
-        return Refuse(conn, diag::kCommunication, __LINE__);
+        return Refuse(conn, LoginFailure(conn, diag::kCommunication), __LINE__);
     uint8_t answer[2];
     if (!conn.transport.Read(answer, sizeof answer))
-        return Refuse(conn, diag::kCommunication, __LINE__);
+        return Refuse(conn, LoginFailure(conn, diag::kCommunication), __LINE__);
     int16_t refusal = static_cast<int16_t>(LoadU16(answer));
     if (refusal != 0) {
         conn.transport.ReleaseConnection();
@@ -94,6 +118,10 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
 
     int status = STATUS_INTERNAL;
     int32_t rc = request.Exchange(status, conn.transport);
+    if (rc != kReplySuccess && status == STATUS_COMMUNICATION && conn.transport.TimedOut())
+        return Refuse(conn, diag::kLoginTimeout, __LINE__);
+    conn.transport.SetDeadline(0);
+    conn.transport.SetReplyTimeout(ReadTimeoutSeconds(conn));
     if (rc == kReplySuccess) {
         conn.connected = true;
         if (!TakeServerVersion(conn, *request.versionElement()))
@@ -134,13 +162,15 @@ SQLRETURN Connect(Connection& conn, const SQLCHAR* szDSN, SQLSMALLINT cbDSN, con
         conn.serverDataSource.Clear();
         return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kDataSourceNameTooLong));
     }
-    // The data source's own key decides, not an earlier connection's.
+    // The data source's own keys decide, not an earlier connection's.
     conn.extensionsSetting[0] = '\0';
+    conn.readTimeoutSetting[0] = '\0';
     return ConnectToServer(conn, password);
 }
 
 SQLRETURN Disconnect(Connection& conn) {
     conn.extensionsSetting[0] = '\0';
+    conn.readTimeoutSetting[0] = '\0';
     ForgetCancelKey(conn);
     DisconnectRequest request;
     int status = STATUS_INTERNAL;

@@ -60,6 +60,9 @@ public:
     char cancelKey[kCancelKeyDigits + 1] = {};
     // The data source key or keyword Extensions: "No" turns them all off.
     char extensionsSetting[8] = {};
+    // The data source key or keyword ReadTimeout: seconds each reply may
+    // take once logged in; empty or 0 for no limit.
+    char readTimeoutSetting[12] = {};
     String currentQualifier;
     char driverName[64] = {};
     char server[64] = {};

@@ -96,6 +96,7 @@ SQLRETURN ApplyDataSource(Connection& conn, const char* connStr) {
     ReadDataSourceKey(name, "Server", "", conn.server, sizeof conn.server);
     ReadDataSourceKey(name, "Service", "vordodbc", conn.service, sizeof conn.service);
     ReadDataSourceKey(name, "Extensions", "Yes", conn.extensionsSetting, sizeof conn.extensionsSetting);
+    ReadDataSourceKey(name, "ReadTimeout", "0", conn.readTimeoutSetting, sizeof conn.readTimeoutSetting);
     ReadDataSourceKey(name, "User", "public", conn.user, sizeof conn.user);
     char ask[16];
     ReadDataSourceKey(name, "Password", "no", ask, sizeof ask);
@@ -113,6 +114,7 @@ SQLRETURN ApplyKeywords(Connection& conn, const char* connStr) {
     GetConnectionValue(connStr, "Server", conn.server, sizeof conn.server);
     GetConnectionValue(connStr, "Service", conn.service, sizeof conn.service);
     GetConnectionValue(connStr, "Extensions", conn.extensionsSetting, sizeof conn.extensionsSetting);
+    GetConnectionValue(connStr, "ReadTimeout", conn.readTimeoutSetting, sizeof conn.readTimeoutSetting);
     int user = GetConnectionValue(connStr, "UID", conn.user, sizeof conn.user);
     if (user < 0)
         user = GetConnectionValue(connStr, "User", conn.user, sizeof conn.user);

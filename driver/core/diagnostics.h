@@ -96,6 +96,10 @@ inline constexpr Diag kSetScrollOptionsNotImplemented{"S1C00", 3028, "SQLSetScro
 inline constexpr Diag kConnectionFailure{"08001", 3047, "connection failure"};
 inline constexpr Diag kMissingDataSource{"08001", 3047, "missing data source name"};
 inline constexpr Diag kCommunication{"08S01", 3047, "communication failure"};
+// Beyond the ODBC 2.0 tables: the login timeout and the ReadTimeout key.
+inline constexpr Diag kLoginTimeout{"S1T00", 3047,
+                                    "timeout expired: the server did not answer within the login timeout"};
+inline constexpr Diag kReadTimeout{"08S01", 3047, "communication failure: no reply within the read timeout"};
 inline constexpr Diag kImMissingDataSource{"IM007", 3047, "missing data source name"};
 inline constexpr Diag kImMissingServer{"IM007", 3047, "missing server name"};
 inline constexpr Diag kImMissingService{"IM007", 3047, "missing protocol service name"};

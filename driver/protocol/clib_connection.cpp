@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "core/memory.h"
@@ -45,17 +46,29 @@ uint16_t LeadingPort(const char* s) {
     return static_cast<uint16_t>(port);
 }
 
+int64_t NowMilliseconds() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
 // A blocking connect that a signal interrupted goes on in the background:
-// wait for it and take its outcome.
-bool ConnectSocket(int fd, const sockaddr_in& addr) {
+// wait for it (no longer than waitMs, -1 for as long as it takes) and take
+// its outcome. A connect the send timeout cut short fails with EINPROGRESS.
+bool ConnectSocket(int fd, const sockaddr_in& addr, int64_t waitMs) {
     if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0)
         return true;
     if (errno != EINTR)
         return false;
     pollfd p = {fd, POLLOUT, 0};
-    while (poll(&p, 1, -1) < 0)
+    int ready;
+    while ((ready = poll(&p, 1, waitMs < 0 ? -1 : static_cast<int>(waitMs))) < 0)
         if (errno != EINTR)
             return false;
+    if (ready == 0) {
+        errno = EINPROGRESS;
+        return false;
+    }
     int error = 0;
     socklen_t size = sizeof error;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
@@ -179,14 +192,13 @@ bool ClibConnection::InitiateConnection(const char* server, const char* service,
     // POSIX sockets need no start-up; the state stands for a started library.
     state_ = kStarted;
     TraceSocketLibrary();
+    timedOut_ = false;
+    replyTimeout_ = 0;
     if (!OpenSocket())
         return false;
-    if (timeoutSeconds > 0) {
-        // On Linux the send timeout bounds connect() too.
-        struct timeval limit = {static_cast<time_t>(timeoutSeconds), 0};
-        setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-        setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    }
+    SetDeadline(timeoutSeconds);
+    // On Linux the send timeout bounds connect() too.
+    ArmDeadline(SO_SNDTIMEO, "connect()");
     // The socket comes first: a failure to make one is reported before any
     // name is looked at.
     char text[512];
@@ -194,8 +206,12 @@ bool ClibConnection::InitiateConnection(const char* server, const char* service,
     addr.sin_family = AF_INET;
     if (!ResolveService(service, addr, text, sizeof text) || !ResolveHost(server, addr, text, sizeof text))
         return FailConnect(text);
-    if (!ConnectSocket(socket_, addr)) {
+    if (!ConnectSocket(socket_, addr, MillisecondsLeft())) {
         int number = LastSocketError();
+        if (deadline_ != 0 && (errno == EINPROGRESS || errno == EAGAIN)) {
+            timedOut_ = true;
+            number = 10060;  // our own limit, not the network's
+        }
         TraceFailure("connect() failed.", number);
         snprintf(text, sizeof text, "Unable to connect to host.\nHost %s, Service %s\nerrno %d: %s", server, service,
                  number, SocketErrorText(number));
@@ -206,8 +222,41 @@ bool ClibConnection::InitiateConnection(const char* server, const char* service,
     return true;
 }
 
+void ClibConnection::SetDeadline(uint32_t seconds) {
+    deadline_ = seconds > 0 ? NowMilliseconds() + static_cast<int64_t>(seconds) * 1000 : 0;
+    if (deadline_ == 0 && socketTimeouts_ && socket_ != -1) {
+        struct timeval none = {0, 0};
+        setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+        setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+        socketTimeouts_ = false;
+    }
+}
+
+int64_t ClibConnection::MillisecondsLeft() const {
+    if (deadline_ == 0)
+        return -1;
+    int64_t left = deadline_ - NowMilliseconds();
+    return left > 0 ? left : 0;
+}
+
+bool ClibConnection::ArmDeadline(int option, const char* call) {
+    int64_t left = MillisecondsLeft();
+    if (left < 0)
+        return true;
+    if (left == 0) {
+        timedOut_ = true;
+        TraceLine('N', 0, "%s failed: timeout expired.", call);
+        return false;
+    }
+    struct timeval limit = {static_cast<time_t>(left / 1000), static_cast<suseconds_t>(left % 1000 * 1000)};
+    setsockopt(socket_, SOL_SOCKET, option, &limit, sizeof limit);
+    socketTimeouts_ = true;
+    return true;
+}
+
 bool ClibConnection::OpenSocket() {
     keptStart_ = keptEnd_ = 0;
+    socketTimeouts_ = false;
     socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (socket_ != -1)
         return true;
@@ -269,10 +318,17 @@ bool ClibConnection::Read(void* buffer, uint32_t length) {
     while (received < length) {
         uint32_t wanted = length - received;
         bool keep = wanted < kKeptCapacity;
+        if (!ArmDeadline(SO_RCVTIMEO, "recv()"))
+            return false;
         ssize_t n = keep ? recv(socket_, kept_, kKeptCapacity, 0) : recv(socket_, bytes + received, wanted, 0);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            if (deadline_ != 0 && errno == EAGAIN) {
+                timedOut_ = true;
+                TraceLine('N', 0, "recv() failed: timeout expired.");
+                return false;
+            }
             ReportIoFailure("recv() failed.", "Receive failed.\nerrno %d: %s", LastSocketError());
             return false;
         }
@@ -324,17 +380,30 @@ bool ClibConnection::Write(const void* buffer, uint32_t length, uint32_t maskOff
         }
         // A password frame that cannot be masked is not dumped at all.
     }
-    ssize_t n;
-    do
-        n = send(socket_, buffer, length, MSG_NOSIGNAL);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        ReportIoFailure("send() failed.", "Send failed.\nerrno %d: %s", LastSocketError());
-        return false;
-    }
-    if (static_cast<uint32_t>(n) < length) {
-        TraceLine('N', 0, "send() failed: Truncation.");
-        return false;
+    // A send cut short by a signal or by the deadline's timeout goes on
+    // with the rest until the deadline has passed.
+    const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+    uint32_t sent = 0;
+    while (sent < length) {
+        if (!ArmDeadline(SO_SNDTIMEO, "send()"))
+            return false;
+        ssize_t n = send(socket_, bytes + sent, length - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && deadline_ != 0 && errno == EAGAIN) {
+            timedOut_ = true;
+            TraceLine('N', 0, "send() failed: timeout expired.");
+            return false;
+        }
+        if (n < 0) {
+            ReportIoFailure("send() failed.", "Send failed.\nerrno %d: %s", LastSocketError());
+            return false;
+        }
+        if (n == 0) {
+            TraceLine('N', 0, "send() failed: Truncation.");
+            return false;
+        }
+        sent += static_cast<uint32_t>(n);
     }
     return true;
 }

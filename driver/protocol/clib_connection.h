@@ -16,9 +16,23 @@ public:
     ClibConnection& operator=(const ClibConnection&) = delete;
 
     // server: host name or dotted IPv4 address; service: service name or
-    // decimal port number. timeoutSeconds, when not 0, bounds the connect
-    // and every later send and receive.
+    // decimal port number. timeoutSeconds, when not 0, is a deadline for
+    // the connect and everything sent and received after it, until
+    // SetDeadline changes it.
     bool InitiateConnection(const char* server, const char* service, uint32_t timeoutSeconds = 0);
+    // A deadline seconds from now for every later send and receive; 0
+    // takes it away.
+    void SetDeadline(uint32_t seconds);
+    // Each exchange from now on, its request and its whole reply, must end
+    // within seconds; 0 (the default) sets no limit.
+    void SetReplyTimeout(uint32_t seconds) { replyTimeout_ = seconds; }
+    // An exchange begins: its reply timeout, if any, starts to run.
+    void StartExchange() {
+        if (replyTimeout_ > 0)
+            SetDeadline(replyTimeout_);
+    }
+    // The last failure was the deadline passing, not the network.
+    bool TimedOut() const { return timedOut_; }
     // Receives exactly length bytes. Short reads receive what the socket
     // holds and keep the surplus, so a reply's header and body usually
     // arrive with one receive.
@@ -54,9 +68,18 @@ private:
     void ReportIoFailure(const char* line, const char* boxFormat, int number);
     // Moves up to length kept bytes to out; returns how many.
     uint32_t TakeKept(uint8_t* out, uint32_t length);
+    // Before a send or receive (option SO_SNDTIMEO or SO_RCVTIMEO): the
+    // socket waits no longer than the deadline leaves; false once it passed.
+    bool ArmDeadline(int option, const char* call);
+    // Milliseconds left before the deadline, at least 1; -1 without one.
+    int64_t MillisecondsLeft() const;
 
     int socket_ = -1;
     LinkState state_ = kNotStarted;
+    int64_t deadline_ = 0;         // monotonic milliseconds; 0: none
+    bool socketTimeouts_ = false;  // the socket holds a deadline's timeouts
+    bool timedOut_ = false;
+    uint32_t replyTimeout_ = 0;
     static constexpr uint32_t kKeptCapacity = 1024;
     uint8_t kept_[kKeptCapacity];
     uint32_t keptStart_ = 0;

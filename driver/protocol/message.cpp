@@ -188,6 +188,7 @@ int32_t CQMessage::Exchange(int& status, ClibConnection& transport) {
         status = STATUS_COMMUNICATION;
         return kReplyError;
     }
+    transport.StartExchange();
     if (!SendRequest(status, transport) || !ReceiveReply(status, transport)) {
         // Half a frame may have gone either way: the stream is out of step.
         if (status == STATUS_COMMUNICATION)

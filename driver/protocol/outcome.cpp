@@ -4,6 +4,7 @@
 
 #include "core/diagnostics.h"
 #include "core/error_data.h"
+#include "protocol/clib_connection.h"
 #include "protocol/messages.h"
 
 namespace vordo {
@@ -48,7 +49,9 @@ int MapOutcome(HandleObject& handle, ClibConnection* transport, uint32_t stateme
     if (returnCode == kReplySuccess)
         return SQL_SUCCESS;
     switch (status) {
-    case STATUS_COMMUNICATION: return VORDO_PUSH(handle, returnCode, diag::kCommunication);
+    case STATUS_COMMUNICATION:
+        return VORDO_PUSH(handle, returnCode,
+                          transport && transport->TimedOut() ? diag::kReadTimeout : diag::kCommunication);
     case STATUS_INTERNAL: return VORDO_PUSH(handle, returnCode, diag::kInternal);
     case STATUS_MEMORY: return VORDO_PUSH(handle, returnCode, diag::kMemory);
     default: break;

@@ -114,6 +114,7 @@ private:
     // The cursor's next row into row: success, no data or error (error
     // filled for the last two). With carry, a value that cannot be sent
     // travels as its record, and the row still succeeds.
+    vordo::ReplyCode RowWithinLimit(vordo::FetchDataList& list, ServerError& error);
     vordo::ReplyCode NextRow(ServerStatement& s, vordo::FetchDataList& row, ServerError& error, bool carry = false);
     vordo::ReplyCode RowNumber(vordo::CQMessage& m);
     vordo::ReplyCode Prepare(vordo::CQMessage& m);

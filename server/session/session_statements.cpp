@@ -21,6 +21,11 @@ bool SetText(vordo::String& target, const std::string& text) {
     return target.SetString(text.c_str(), static_cast<int32_t>(text.size()));
 }
 
+ServerError ValueTooLarge(const std::string& what, uint64_t size, uint32_t limit) {
+    return VORDAD_ERRORF(States::kGeneralError, 0, "%s of %llu bytes is larger than the %lu bytes a reply may hold",
+                         what.c_str(), static_cast<unsigned long long>(size), static_cast<unsigned long>(limit));
+}
+
 bool CharacterOrBinary(int16_t sqlType) {
     switch (sqlType) {
     case kSqlChar:
@@ -34,9 +39,10 @@ bool CharacterOrBinary(int16_t sqlType) {
 }
 
 // The value of column (from 1) of the current row into a fetchData, cut
-// to the statement's maximum length.
+// to the statement's maximum length; one larger than limit is refused
+// before its wire form is built.
 bool PutColumn(ServerStatement& s, unsigned column, ColumnScratch& scratch, vordo::FetchDataElement& out,
-               ServerError& error) {
+               uint32_t limit, ServerError& error) {
     Value& value = scratch.value;
     s.prepared->ReadColumn(column - 1, value);
     const ColumnType* type = &s.columns[column - 1];
@@ -51,6 +57,11 @@ bool PutColumn(ServerStatement& s, unsigned column, ColumnScratch& scratch, vord
             cut->length = most;
             type = &*cut;
         }
+    }
+    if (value.bytes.size() > limit) {
+        error = ValueTooLarge("a value of column " + std::to_string(column), value.bytes.size(), limit);
+        value.bytes = std::string();  // its memory too
+        return false;
     }
     bool isNull = false;
     bool encoded = EncodeResultValue(*type, value, column, scratch.bytes, isNull, error);
@@ -303,7 +314,7 @@ vordo::ReplyCode Session::NextRow(ServerStatement& s, vordo::FetchDataList& list
             }
             list.Append(value);
         }
-        if (!PutColumn(s, c, scratch_, *value, error)) {
+        if (!PutColumn(s, c, scratch_, *value, ReplyValueLimit(options_.maxFrame), error)) {
             // The one-row fetch fails only for a column it was asked for:
             // the client decides, when the column is delivered or read.
             vordo::FetchDataElement::Failure failure{error.sqlstate.data(),
@@ -329,7 +340,21 @@ vordo::ReplyCode Session::NextRow(ServerStatement& s, vordo::FetchDataList& list
         list.RemoveAndDelete(value);
         value = next;
     }
-    return vordo::kReplySuccess;
+    return RowWithinLimit(list, error);
+}
+
+// A row whose values each fit but together outgrow a reply is refused
+// whole: no reply could carry it, and a block fetch never splits a row.
+vordo::ReplyCode Session::RowWithinLimit(vordo::FetchDataList& list, ServerError& error) {
+    uint64_t size = 0;
+    for (vordo::FetchDataElement* v = list.Head(); v; v = vordo::FetchDataList::NextOf(v))
+        size += v->ElementSize();
+    uint32_t limit = ReplyValueLimit(options_.maxFrame);
+    if (size <= limit)
+        return vordo::kReplySuccess;
+    list.DeleteAll();
+    error = ValueTooLarge("a row", size, limit);
+    return vordo::kReplyError;
 }
 
 vordo::ReplyCode Session::Fetch(vordo::CQMessage& m) {
@@ -465,7 +490,7 @@ vordo::ReplyCode Session::GetData(vordo::CQMessage& m) {
         return Fail(id, VORDAD_ERRORF(States::kInvalidColumnNumber, 0, "column %d does not exist; the result has %zu",
                                       column, s->columns.size()));
     ServerError error;
-    if (!PutColumn(*s, static_cast<unsigned>(column), scratch_, *out, error)) {
+    if (!PutColumn(*s, static_cast<unsigned>(column), scratch_, *out, ReplyValueLimit(options_.maxFrame), error)) {
         out->Set(static_cast<uint16_t>(column), nullptr, 0, true);
         return Fail(id, std::move(error));
     }

@@ -16,5 +16,5 @@ if [ -n "$bin" ] && [ -f "$cluster/data/postmaster.pid" ]; then
   "${run[@]}" "$bin/pg_ctl" -D "$cluster/data" -m fast -w stop > /dev/null
 fi
 rm -rf "$cluster"
-rm -f "$state/cluster" "$state/bin" "$state/conninfo"
+rm -f "$state/cluster" "$state/bin" "$state/conninfo" "$state/superuser_conninfo"
 echo "stop_cluster: stopped"

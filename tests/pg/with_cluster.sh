@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Runs a command against the cluster of start_cluster.sh: VORDO_TEST_POSTGRES
-# holds its connection string, PATH starts with its programs.
+# holds the connection string of the tests' role (no superuser),
+# VORDO_TEST_POSTGRES_SUPERUSER the cluster's superuser's, PATH starts with
+# its programs.
 #   with_cluster.sh STATE_DIR COMMAND [ARGS...]
 set -euo pipefail
 state=${1:?usage: with_cluster.sh STATE_DIR COMMAND...}
 shift
 VORDO_TEST_POSTGRES=$(cat "$state/conninfo")
+VORDO_TEST_POSTGRES_SUPERUSER=$(cat "$state/superuser_conninfo")
 PATH="$(cat "$state/bin"):$PATH"
-export VORDO_TEST_POSTGRES PATH
+export VORDO_TEST_POSTGRES VORDO_TEST_POSTGRES_SUPERUSER PATH
 exec "$@"

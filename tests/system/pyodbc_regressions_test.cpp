@@ -1,7 +1,8 @@
 // pyodbc through the unixODBC driver manager against a real vordad, where
 // the driver used to fail it: vordad restarting under a result that is
 // open (the driver's records for every failure, the cursor and connection
-// released, a new connection), and data source names over 15 characters.
+// released, a new connection), data source names over 15 characters, and
+// a connect's timeout against a server that never answers.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "support/client_programs.h"
 #include "support/commands.h"
@@ -80,6 +85,39 @@ TEST(LongDataSourceName, PyodbcConnectsByNamesUpTo32Characters) {
         EXPECT_EQ(code, 0) << dsn << ": " << output;
         EXPECT_NE(output.find("value 7"), std::string::npos) << dsn << ": " << output;
     }
+}
+
+// A listener that never accepts: the kernel completes the TCP handshake,
+// nothing ever answers the login block. connect(timeout=2) sets
+// SQL_ATTR_LOGIN_TIMEOUT before connecting, and the driver manager hands it
+// on to the driver before SQLDriverConnect.
+TEST(LoginTimeout, PyodbcConnectToASilentServerEndsWithinItsTimeout) {
+    std::string python = vtest::PythonWithPyodbc();
+    if (python.empty())
+        GTEST_SKIP() << "no python3 with the pyodbc module (python3-pyodbc)";
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &size), 0);
+    std::string port = std::to_string(ntohs(addr.sin_port));
+    std::string dsn = "silent" + port;
+    vtest::OdbcConfig::Get().AddDataSource(dsn, {{"Server", "127.0.0.1"}, {"Service", port}});
+    auto start = std::chrono::steady_clock::now();
+    auto [code, output] = vtest::RunCommand(
+        vtest::SanitizerPrefix() + "timeout 60 " + python + " -c \"import pyodbc\ntry:\n pyodbc.connect('DSN=" + dsn +
+        ";UID=demo;PWD=secret', timeout=2)\nexcept pyodbc.Error as e: print('refused', e)\" 2>&1");
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    close(listener);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("refused"), std::string::npos) << output;
+    EXPECT_NE(output.find("HYT00"), std::string::npos) << output;
+    EXPECT_NE(output.find("within the login timeout"), std::string::npos) << output;
+    EXPECT_LT(took, 20.0) << output;  // generous: 2 s, the interpreter's start and a margin
 }
 
 }  // namespace

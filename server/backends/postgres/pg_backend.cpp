@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -56,6 +57,15 @@ bool PostgresBackend::Initialise(ServerError& error) {
     PGconn* conn = Open(settings_.conninfo, error);
     if (!conn)
         return false;
+    const char* superuser = PQparameterStatus(conn, "is_superuser");
+    if (superuser && strcmp(superuser, "on") == 0 && !settings_.allowSuperuser) {
+        error = VORDAD_ERRORF(States::kUnableToConnect, 0,
+                              "the PostgreSQL role %s is a superuser, and every client would run with its rights: "
+                              "give vordad a role of its own (see the README) or start it with --allow-superuser",
+                              PQuser(conn));
+        PQfinish(conn);
+        return false;
+    }
     const char* server = PQparameterStatus(conn, "server_version");
     version_ = std::string("vordad 0.1 (PostgreSQL ") + (server ? server : "?") + ")";
     bool ok = true;
@@ -84,7 +94,7 @@ std::unique_ptr<BackendConnection> PostgresBackend::Connect(ServerError& error) 
     PGconn* conn = Open(settings_.conninfo, error);
     if (!conn)
         return nullptr;
-    return std::make_unique<PgConnection>(conn);
+    return std::make_unique<PgConnection>(conn, settings_.valueLimit);
 }
 
 }  // namespace vordad

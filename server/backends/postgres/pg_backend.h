@@ -12,6 +12,10 @@ struct PostgresSettings {
     std::string conninfo;
     // SQL script run at start-up when the current schema holds no tables.
     std::string initScript;
+    uint32_t valueLimit = 0xffffffffu;  // see PgConnection::valueLimit
+    // Every client runs with the role's rights: a superuser's would let
+    // any of them run programs and read files as PostgreSQL's user.
+    bool allowSuperuser = false;
 };
 
 class PostgresBackend : public Backend {

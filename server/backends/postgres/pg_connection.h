@@ -22,7 +22,7 @@ namespace vordad {
 
 class PgConnection : public BackendConnection {
 public:
-    explicit PgConnection(PGconn* conn) : conn_(conn), canceller_(conn) {}
+    PgConnection(PGconn* conn, uint32_t valueLimit) : valueLimit(valueLimit), conn_(conn), canceller_(conn) {}
     ~PgConnection() override;
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -120,6 +120,9 @@ public:
     // Runs a query with text parameters (NULL for a null value); the result
     // when it succeeded, nullptr with error otherwise.
     PGresult* Query(const char* sql, const std::vector<const char*>& parameters, ServerError& error);
+
+    // The largest value a reply may carry (the frame limit's share).
+    const uint32_t valueLimit;
 
 private:
     // A kept statement of this text, described under today's schema;

@@ -9,6 +9,7 @@
 #include "backends/postgres/pg_errors.h"
 #include "backends/postgres/pg_origins.h"
 #include "backends/postgres/pg_placeholders.h"
+#include "backends/postgres/pg_row_limit.h"
 #include "backends/postgres/pg_types.h"
 #include "protocol/little_endian.h"
 
@@ -266,6 +267,11 @@ bool PgStatement::Run(const std::vector<const char*>& values, const std::vector<
     ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     switch (status) {
     case PGRES_SINGLE_TUPLE:
+        if (PgRowTooLarge(r, connection_.valueLimit, error)) {
+            PQclear(r);
+            connection_.ClosePipeline();  // the rest are read and dropped
+            return false;
+        }
         current_ = r;
         pending_ = true;
         state_ = State::Streaming;
@@ -484,6 +490,12 @@ BackendStatement::Step PgStatement::Next(ServerError& error) {
     PGconn* conn = connection_.Handle();
     PGresult* r = PQgetResult(conn);
     ExecStatusType status = r ? PQresultStatus(r) : PGRES_TUPLES_OK;
+    if (status == PGRES_SINGLE_TUPLE && PgRowTooLarge(r, connection_.valueLimit, error)) {
+        PQclear(r);
+        state_ = State::Closed;
+        EndStream();
+        return Step::Failed;
+    }
     if (status == PGRES_SINGLE_TUPLE) {
         current_ = r;
         return Step::Row;
@@ -513,8 +525,10 @@ void PgStatement::Detach() {
     while (PGresult* r = PQgetResult(conn)) {
         ExecStatusType status = PQresultStatus(r);
         if (status == PGRES_SINGLE_TUPLE) {
-            // Rows that found no room end the cursor there with a record.
-            if (bufferedError_.Empty() && !buffered_.Push(PackRow(r)))
+            // Rows that found no room end the cursor there with a record,
+            // and so does a row too large for a reply: the rest are dropped.
+            if (bufferedError_.Empty() && !PgRowTooLarge(r, connection_.valueLimit, bufferedError_) &&
+                !buffered_.Push(PackRow(r)))
                 bufferedError_ = VORDAD_ERROR(States::kMemoryAllocationFailure, 0,
                                               "no room for the rest of the result: it was set aside for another "
                                               "statement and the temporary file failed");

@@ -93,7 +93,7 @@ std::unique_ptr<BackendConnection> SqliteBackend::Connect(ServerError& error) {
     sqlite3* db = nullptr;
     if (!Open(settings_, db, error))
         return nullptr;
-    return std::make_unique<SqliteConnection>(db);
+    return std::make_unique<SqliteConnection>(db, settings_.valueLimit);
 }
 
 std::string SqliteBackend::Version() const { return std::string("vordad 0.1 (SQLite ") + sqlite3_libversion() + ")"; }

@@ -15,6 +15,8 @@ struct SqliteSettings {
     std::string initScript;
     // Whether a missing file is created.
     bool create = true;
+    // The longest text or blob the engine may build (SQLITE_LIMIT_LENGTH).
+    uint32_t valueLimit = 0x7fffffff;
 };
 
 class SqliteBackend : public Backend {

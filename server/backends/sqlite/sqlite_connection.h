@@ -17,8 +17,11 @@ public:
     // A client reaches its own database only: ATTACH and VACUUM INTO would
     // open or create any file the server may write, past the data source
     // mapping, so no database may be attached.
-    explicit SqliteConnection(sqlite3* db) : db_(db), cache_(db) {
+    // The engine refuses to build a text or blob longer than valueLimit
+    // (SQLITE_TOOBIG) rather than hand the session one no reply can hold.
+    SqliteConnection(sqlite3* db, uint32_t valueLimit) : db_(db), cache_(db) {
         sqlite3_limit(db_, SQLITE_LIMIT_ATTACHED, 0);
+        sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, valueLimit > 0x7fffffffu ? 0x7fffffff : static_cast<int>(valueLimit));
         guard_.Install(db_);
         sqlite3_progress_handler(db_, kProgressSteps, &SqliteConnection::Progress, this);
     }

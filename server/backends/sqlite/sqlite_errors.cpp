@@ -57,7 +57,8 @@ ServerState SqliteState(int rc, const char* message) {
     case SQLITE_PERM:
     case SQLITE_AUTH: return States::kSyntaxError;
     case SQLITE_MISMATCH: return States::kErrorInAssignment;
-    case SQLITE_TOOBIG: return States::kStringTruncated;
+    // The session's length limit: no value a reply could carry, not a cut one.
+    case SQLITE_TOOBIG: return States::kGeneralError;
     case SQLITE_RANGE: return States::kWrongNumberOfParameters;
     case SQLITE_INTERRUPT: return States::kOperationCanceled;
     case SQLITE_CANTOPEN: return States::kUnableToConnect;
@@ -73,6 +74,10 @@ ServerError SqliteError(int rc, const char* message, const char* file, int line)
 }
 
 ServerError SqliteError(sqlite3* db, int rc, const char* file, int line) {
+    if (db && (rc & 0xff) == SQLITE_TOOBIG)
+        return MakeErrorF(SqliteState(rc, nullptr), rc, file, line,
+                          "%s: a value would be larger than the %d bytes a reply may hold (vordad's --max-frame)",
+                          sqlite3_errmsg(db), sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1));
     return SqliteError(rc, db ? sqlite3_errmsg(db) : nullptr, file, line);
 }
 

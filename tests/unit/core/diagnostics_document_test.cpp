@@ -109,6 +109,8 @@ const std::vector<Row> kTable = {
     DIAG(kConnectionFailure),
     DIAG(kMissingDataSource),
     DIAG(kCommunication),
+    DIAG(kLoginTimeout),
+    DIAG(kReadTimeout),
     DIAG(kImMissingDataSource),
     DIAG(kImMissingServer),
     DIAG(kImMissingService),
