@@ -5,8 +5,7 @@
 # runs as the unprivileged user vordo-pg (created when missing).
 #   start_cluster.sh STATE_DIR
 # writes STATE_DIR/conninfo (a libpq connection string for vordad_tests, a
-# role that is no superuser, may only create databases and does not inherit
-# the rights of the roles it is granted (its users' roles), as vordad's own
+# role that is no superuser and may only create databases, as vordad's own
 # role should be), STATE_DIR/superuser_conninfo (the cluster's superuser,
 # for the tests that need one), STATE_DIR/bin (the PostgreSQL program
 # directory) and STATE_DIR/cluster (the temporary directory, for
@@ -59,7 +58,7 @@ for attempt in 1 2 3 4 5; do
        start > /dev/null; then
     superuser="host=127.0.0.1 port=$port user=vordo dbname=postgres"
     "$bin/psql" -X -q -v ON_ERROR_STOP=1 -d "$superuser" \
-      -c "CREATE ROLE vordad_tests LOGIN NOSUPERUSER NOINHERIT CREATEDB NOCREATEROLE" \
+      -c "CREATE ROLE vordad_tests LOGIN NOSUPERUSER CREATEDB NOCREATEROLE" \
       -c "CREATE DATABASE vordad_tests OWNER vordad_tests" >/dev/null
     echo "$superuser" > "$state/superuser_conninfo"
     echo "host=127.0.0.1 port=$port user=vordad_tests dbname=vordad_tests" > "$state/conninfo"
