@@ -217,6 +217,9 @@ const char* UsageText() {
         OptionLines() +
         "\n"
         "  vordad user add NAME --users FILE      add a user or change its password\n"
+        "  vordad user add NAME --users FILE --role ROLE\n"
+        "                                         the same, NAME's sessions running as the\n"
+        "                                         PostgreSQL role ROLE (see vordad user --help)\n"
         "  vordad user remove NAME --users FILE   remove a user\n"
         "\n"
         "vordad runs in the foreground, prints \"vordad listening on ADDR:PORT\" once it\n"

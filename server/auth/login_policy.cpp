@@ -51,12 +51,13 @@ bool LoginPolicy::FromOptions(const ServerOptions& options, LoginPolicy& policy,
 }
 
 LoginPolicy::Outcome LoginPolicy::Check(const std::string& user, const std::string& password, bool fromLoopback,
-                                        std::string& detail) const {
+                                        std::string& role, std::string& detail) const {
+    role.clear();
     if (trustLoopback_ && fromLoopback)
         return Outcome::Trusted;
     if (usersFile_.empty())
         return Outcome::NotAllowed;
-    switch (CheckUser(usersFile_, user, password, detail)) {
+    switch (CheckUser(usersFile_, user, password, role, detail)) {
     case UserCheck::Accepted: return Outcome::Accepted;
     case UserCheck::UnknownUser: return Outcome::UnknownUser;
     case UserCheck::WrongPassword: return Outcome::WrongPassword;

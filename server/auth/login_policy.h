@@ -21,7 +21,10 @@ public:
     static bool FromOptions(const ServerOptions& options, LoginPolicy& policy, std::string& message);
 
     enum class Outcome { Accepted, Trusted, UnknownUser, WrongPassword, NotAllowed, Unreadable };
-    Outcome Check(const std::string& user, const std::string& password, bool fromLoopback, std::string& detail) const;
+    // role: the PostgreSQL role of an Accepted user, empty when it has
+    // none (and for a trusted client).
+    Outcome Check(const std::string& user, const std::string& password, bool fromLoopback, std::string& role,
+                  std::string& detail) const;
 
     bool TrustsLoopback() const { return trustLoopback_; }
     const std::string& UsersFile() const { return usersFile_; }

@@ -16,10 +16,14 @@ namespace vordad {
 namespace {
 
 const char kUsage[] =
-    "Usage: vordad user add NAME --users FILE     add NAME or change its password\n"
+    "Usage: vordad user add NAME --users FILE [--role ROLE | --no-role]\n"
+    "                                             add NAME or change its password\n"
     "       vordad user remove NAME --users FILE  remove NAME\n"
     "The password is read from the terminal without echo, or as one line\n"
-    "from standard input when that is not a terminal.\n";
+    "from standard input when that is not a terminal.\n"
+    "--role ROLE: on PostgreSQL, NAME's sessions run as ROLE (SET ROLE), a role\n"
+    "vordad's own PostgreSQL role is a member of; --no-role drops it. Without\n"
+    "either, a user already there keeps its role. On SQLite a role is ignored.\n";
 
 int Usage(const char* problem) {
     fprintf(stderr, "vordad: %s\n%s", problem, kUsage);
@@ -69,12 +73,20 @@ bool ReadPassword(const std::string& name, std::string& password) {
 }  // namespace
 
 int RunUserCommand(int argc, char** argv) {
-    std::string action, name, usersFile;
+    std::string action, name, usersFile, role;
+    RoleChange change = RoleChange::Keep;
     for (int i = 2; i < argc; ++i) {
         if (strcmp(argv[i], "--users") == 0) {
             if (i + 1 >= argc)
                 return Usage("option --users needs a value");
             usersFile = argv[++i];
+        } else if (strcmp(argv[i], "--role") == 0) {
+            if (i + 1 >= argc)
+                return Usage("option --role needs a value");
+            role = argv[++i];
+            change = RoleChange::Set;
+        } else if (strcmp(argv[i], "--no-role") == 0) {
+            change = RoleChange::Clear;
         } else if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             fputs(kUsage, stdout);
             return 0;
@@ -92,6 +104,10 @@ int RunUserCommand(int argc, char** argv) {
         return Usage("--users FILE is required");
     if (!UserNameValid(name))
         return Usage("a user name has 1 to 64 letters, digits or the characters _ - . @");
+    if (change == RoleChange::Set && !RoleNameValid(role))
+        return Usage("a role name has 1 to 63 bytes, without ':' or control characters");
+    if (change != RoleChange::Keep && action != "add")
+        return Usage("--role and --no-role go with add");
 
     std::string error;
     if (action == "remove") {
@@ -110,7 +126,7 @@ int RunUserCommand(int argc, char** argv) {
         fprintf(stderr, "vordad: the password is empty\n");
         return 1;
     }
-    bool ok = HashPassword(password, hash, error) && SetUser(usersFile, name, hash, error);
+    bool ok = HashPassword(password, hash, error) && SetUser(usersFile, name, hash, change, role, error);
     // The password leaves memory as soon as it is hashed.
     std::fill(password.begin(), password.end(), '\0');
     if (!ok) {

@@ -79,13 +79,21 @@ bool ReadLines(const std::string& path, std::vector<std::string>& lines, bool mi
     return true;
 }
 
-// The hash of the line when it names the user.
-bool LineOf(const std::string& line, const std::string& name, std::string* hash) {
+// The hash and role of the line when it names the user.
+bool LineOf(const std::string& line, const std::string& name, std::string* hash, std::string* role = nullptr) {
     if (line.size() <= name.size() || line.compare(0, name.size(), name) != 0 || line[name.size()] != ':')
         return false;
+    std::string rest = line.substr(name.size() + 1);
+    size_t colon = rest.find(':');
     if (hash)
-        *hash = line.substr(name.size() + 1);
+        *hash = rest.substr(0, colon);
+    if (role)
+        *role = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
     return true;
+}
+
+std::string LineFor(const std::string& name, const std::string& hash, const std::string& role) {
+    return role.empty() ? name + ":" + hash : name + ":" + hash + ":" + role;
 }
 
 bool WriteLines(const std::string& path, const std::vector<std::string>& lines, std::string& error) {
@@ -119,6 +127,15 @@ bool UserNameValid(const std::string& name) {
     return true;
 }
 
+bool RoleNameValid(const std::string& role) {
+    if (role.empty() || role.size() > 63)
+        return false;
+    for (char c : role)
+        if (c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
 bool HashPassword(const std::string& password, std::string& hash, std::string& error) {
     if (sodium_init() < 0) {
         error = "libsodium cannot be initialised";
@@ -135,7 +152,8 @@ bool HashPassword(const std::string& password, std::string& hash, std::string& e
 }
 
 UserCheck CheckUser(const std::string& usersFile, const std::string& name, const std::string& password,
-                    std::string& error) {
+                    std::string& role, std::string& error) {
+    role.clear();
     if (sodium_init() < 0) {
         error = "libsodium cannot be initialised";
         return UserCheck::Unreadable;
@@ -143,12 +161,12 @@ UserCheck CheckUser(const std::string& usersFile, const std::string& name, const
     std::vector<std::string> lines;
     if (!ReadLines(usersFile, lines, false, error))
         return UserCheck::Unreadable;
-    std::string hash;
+    std::string hash, lineRole;
     bool known = UserNameValid(name);
     if (known) {
         known = false;
         for (const std::string& line : lines)
-            if (LineOf(line, name, &hash)) {
+            if (LineOf(line, name, &hash, &lineRole)) {
                 known = true;
                 break;
             }
@@ -157,21 +175,34 @@ UserCheck CheckUser(const std::string& usersFile, const std::string& name, const
         Verify(DummyHash(), password);
         return UserCheck::UnknownUser;
     }
-    return Verify(hash, password) ? UserCheck::Accepted : UserCheck::WrongPassword;
+    if (!lineRole.empty() && !RoleNameValid(lineRole)) {
+        // A role vordad would not have written: the user is not let in
+        // with rights other than those meant for it.
+        Verify(DummyHash(), password);
+        error = "the role of user " + name + " in the users file is not a valid role name";
+        return UserCheck::Unreadable;
+    }
+    if (!Verify(hash, password))
+        return UserCheck::WrongPassword;
+    role = lineRole;
+    return UserCheck::Accepted;
 }
 
-bool SetUser(const std::string& usersFile, const std::string& name, const std::string& hash, std::string& error) {
+bool SetUser(const std::string& usersFile, const std::string& name, const std::string& hash, RoleChange change,
+             const std::string& role, std::string& error) {
     std::vector<std::string> lines;
     if (!ReadLines(usersFile, lines, true, error))
         return false;
     bool replaced = false;
-    for (std::string& line : lines)
-        if (LineOf(line, name, nullptr)) {
-            line = name + ":" + hash;
+    for (std::string& line : lines) {
+        std::string kept;
+        if (LineOf(line, name, nullptr, &kept)) {
+            line = LineFor(name, hash, change == RoleChange::Keep ? kept : change == RoleChange::Set ? role : "");
             replaced = true;
         }
+    }
     if (!replaced)
-        lines.push_back(name + ":" + hash);
+        lines.push_back(LineFor(name, hash, change == RoleChange::Set ? role : ""));
     return WriteLines(usersFile, lines, error);
 }
 

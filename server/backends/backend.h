@@ -213,6 +213,12 @@ public:
     // Before each request, so that an interrupt that came too late for the
     // last one stops nothing after it.
     virtual void ClearInterrupt() {}
+
+    // Once, at the login, before any request of the client: the session
+    // runs with the engine's rights of the role from then on, and the
+    // client's own texts may not change it. False with the record when the
+    // role cannot be taken. Only engines with RolesApply are asked.
+    virtual bool AssumeRole(const std::string& role, ServerError& error);
 };
 
 // The engine: opens connections, one per session.
@@ -227,6 +233,8 @@ public:
     virtual std::string Version() const = 0;
     // Whose SQL the engine speaks, for the escape clauses' spellings.
     virtual SqlDialect Dialect() const { return SqlDialect::Sqlite; }
+    // Whether the users' roles mean anything to the engine.
+    virtual bool RolesApply() const { return false; }
 };
 
 }  // namespace vordad

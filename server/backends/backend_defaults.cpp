@@ -50,4 +50,6 @@ bool BackendConnection::SetReadOnly(bool, ServerError& error) { return NotServed
 
 bool BackendConnection::SetIsolation(int32_t, ServerError& error) { return NotServed("this isolation level", error); }
 
+bool BackendConnection::AssumeRole(const std::string&, ServerError& error) { return NotServed("a role", error); }
+
 }  // namespace vordad

@@ -401,8 +401,8 @@ vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {
     std::string dataSource = TextOf(m.dataSource()->value);
     std::string user = TextOf(m.userName()->value);
     std::string password = TextOf(m.password()->value);
-    std::string detail;
-    LoginPolicy::Outcome outcome = policy_.Check(user, password, fromLoopback_, detail);
+    std::string detail, role;
+    LoginPolicy::Outcome outcome = policy_.Check(user, password, fromLoopback_, role, detail);
     std::fill(password.begin(), password.end(), '\0');
     if (outcome != LoginPolicy::Outcome::Accepted && outcome != LoginPolicy::Outcome::Trusted) {
         log_.Line("session %llu: login of user \"%s\" refused: %s%s%s", n, Printable(user).c_str(),
@@ -423,14 +423,18 @@ vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {
                   error.text.c_str());
         return Fail(0, std::move(error));
     }
+    if (!TakeRole(user, role))
+        return Fail(0, VORDAD_ERROR(States::kInvalidAuthorization, 0,
+                                    "invalid authorization: the database role of this user cannot be taken"));
     user_ = user;
     escapes_ = EscapeContext{backend_->Dialect(), user, dataSource};
     // The extensions vordad speaks follow the version, for the driver alone;
     // batches only when the frame limit holds the largest the driver sends.
     const char* offered = vordo::OfferedExtensionsText(options_.maxFrame >= vordo::kBatchFrameNeeded);
-    log_.Line("session %llu: connected to data source \"%s\" as user \"%s\" (%s), offering extensions %s", n,
+    log_.Line("session %llu: connected to data source \"%s\" as user \"%s\" (%s%s%s%s), offering extensions %s", n,
               Printable(dataSource).c_str(), Printable(user).c_str(), OutcomeText(outcome),
-              offered + sizeof vordo::kExtensionsMarker);
+              role.empty() || !backend_->RolesApply() ? "" : ", role \"", Printable(role).c_str(),
+              role.empty() || !backend_->RolesApply() ? "" : "\"", offered + sizeof vordo::kExtensionsMarker);
     std::string version = backend_->Version() + offered;
     // The key, on its own line after the list, for this session alone.
     std::string key;
@@ -443,6 +447,29 @@ vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {
     for (int i = 0; i < vordo::NativeLengthValuesElement::kCount; ++i)
         lengths->values[i] = kNativeLengths[i].length;
     return vordo::kReplySuccess;
+}
+
+bool Session::TakeRole(const std::string& user, const std::string& role) {
+    if (role.empty())
+        return true;
+    unsigned long long n = number_;
+    if (!backend_->RolesApply()) {
+        // SQLite has no rights to divide: every user has the whole file.
+        log_.Line("session %llu: warning: the role \"%s\" of user \"%s\" is ignored: this database engine has no roles",
+                  n, Printable(role).c_str(), Printable(user).c_str());
+        return true;
+    }
+    ServerError error;
+    if (connection_->AssumeRole(role, error))
+        return true;
+    log_.Line("session %llu: login of user \"%s\" refused: its PostgreSQL role \"%s\" cannot be taken: %s", n,
+              Printable(user).c_str(), Printable(role).c_str(), error.text.c_str());
+    // Nothing of the client runs on a connection with rights not meant
+    // for it.
+    connection_.reset();
+    backend_ = nullptr;
+    refusedLogin_ = true;
+    return false;
 }
 
 vordo::ReplyCode Session::Disconnect(vordo::CQMessage&) {

@@ -89,6 +89,10 @@ private:
     vordo::ReplyCode AllocStmt(vordo::CQMessage& m);
     vordo::ReplyCode Connect(vordo::CQMessage& m);
     vordo::ReplyCode Disconnect(vordo::CQMessage& m);
+    // The user's role on the new connection (ignored, with a warning, by an
+    // engine without roles); false, the connection closed and the login
+    // refused, when it cannot be taken.
+    bool TakeRole(const std::string& user, const std::string& role);
     vordo::ReplyCode Error(vordo::CQMessage& m);
     // The record into the elements the error request answers with (also
     // carried by the replies of a block fetch and a batch).

@@ -102,6 +102,59 @@ TEST(Users, TheUserCommandKeepsOneHashedLinePerUser) {
     EXPECT_EQ(Lines(ReadFile(users)).size(), 1u);
 }
 
+// The role column: set, kept when the password changes, dropped on
+// request; a line without one stays as it was.
+TEST(Users, TheUserCommandKeepsEachUsersRole) {
+    TempDir dir;
+    std::string users = dir.File("users");
+    ASSERT_EQ(RunVordad("user add alice --users " + users + " --role 'alice role'", "a\n"), 0);
+    ASSERT_EQ(RunVordad("user add bob --users " + users, "b\n"), 0);
+    auto roleOf = [&](size_t line) {
+        std::string text = Lines(ReadFile(users)).at(line);
+        size_t hashEnd = text.find(':', text.find(':') + 1);
+        return hashEnd == std::string::npos ? std::string("(none)") : text.substr(hashEnd + 1);
+    };
+    EXPECT_EQ(roleOf(0), "alice role");
+    EXPECT_EQ(roleOf(1), "(none)");
+    ASSERT_EQ(RunVordad("user add alice --users " + users, "new\n"), 0);
+    EXPECT_EQ(roleOf(0), "alice role");
+    ASSERT_EQ(RunVordad("user add alice --users " + users + " --no-role", "new\n"), 0);
+    EXPECT_EQ(roleOf(0), "(none)");
+    for (const std::string& bad :
+         {std::string("'a:b'"), std::string("''"), std::string(64, 'r'), std::string("\"$(printf 'a\\tb')\"")}) {
+        EXPECT_NE(RunVordad("user add alice --users " + users + " --role " + bad, "x\n"), 0) << bad;
+        EXPECT_EQ(roleOf(0), "(none)") << bad;
+    }
+    EXPECT_NE(RunVordad("user remove bob --users " + users + " --role r", ""), 0);
+
+    // The role comes with the accepted password only; a role line vordad
+    // would not write admits nobody.
+    ASSERT_EQ(RunVordad("user add alice --users " + users + " --role reader", "a\n"), 0);
+    using vordad::LoginPolicy;
+    std::string role, detail;
+    EXPECT_EQ(LoginPolicy(users, false).Check("alice", "a", false, role, detail), LoginPolicy::Outcome::Accepted);
+    EXPECT_EQ(role, "reader");
+    EXPECT_EQ(LoginPolicy(users, false).Check("alice", "b", false, role, detail), LoginPolicy::Outcome::WrongPassword);
+    EXPECT_EQ(role, "");
+    WriteFile(users, Lines(ReadFile(users)).at(0) + "\x01\n");
+    EXPECT_EQ(LoginPolicy(users, false).Check("alice", "a", false, role, detail), LoginPolicy::Outcome::Unreadable);
+    EXPECT_EQ(role, "");
+}
+
+// SQLite has no roles: the user logs in, and the log says the role is
+// ignored.
+TEST(Users, ARoleOnSqliteIsIgnoredWithAWarning) {
+    TempDir dir;
+    std::string users = dir.File("users");
+    ASSERT_EQ(RunVordad("user add alice --users " + users + " --role reader", "a\n"), 0);
+    VordadProcess server({"--users", users});
+    ASSERT_TRUE(server.Started()) << server.LogText();
+    EXPECT_EQ(Connect(server.Port(), "alice", "a").returnCode, 0);
+    EXPECT_TRUE(server.WaitForLog(
+        "warning: the role \"reader\" of user \"alice\" is ignored: this database engine has no roles"))
+        << server.LogText();
+}
+
 class Logins : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -181,9 +234,12 @@ TEST_F(Logins, TrustModeNeverAdmitsOtherPeers) {
              {LoginPolicy(users_, true), false, LoginPolicy::Outcome::WrongPassword},
              {LoginPolicy(users_, false), true, LoginPolicy::Outcome::WrongPassword},
          }) {
-        EXPECT_EQ(c.policy.Check("alice", "guess", c.fromLoopback, detail), c.outcome);
+        std::string role;
+        EXPECT_EQ(c.policy.Check("alice", "guess", c.fromLoopback, role, detail), c.outcome);
     }
-    EXPECT_EQ(LoginPolicy(users_, false).Check("alice", "wonderland", false, detail), LoginPolicy::Outcome::Accepted);
+    std::string role;
+    EXPECT_EQ(LoginPolicy(users_, false).Check("alice", "wonderland", false, role, detail),
+              LoginPolicy::Outcome::Accepted);
     EXPECT_TRUE(vordad::IsLoopbackAddress("127.0.0.1"));
     EXPECT_TRUE(vordad::IsLoopbackAddress("127.8.9.10"));
     EXPECT_FALSE(vordad::IsLoopbackAddress("10.0.0.1"));

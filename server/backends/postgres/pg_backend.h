@@ -25,6 +25,7 @@ public:
     std::unique_ptr<BackendConnection> Connect(ServerError& error) override;
     std::string Version() const override { return version_; }
     SqlDialect Dialect() const override { return SqlDialect::Postgres; }
+    bool RolesApply() const override { return true; }
 
 private:
     PostgresSettings settings_;

@@ -6,6 +6,7 @@
 
 #include "backends/postgres/pg_errors.h"
 #include "backends/postgres/pg_placeholders.h"
+#include "backends/postgres/pg_role_guard.h"
 #include "backends/postgres/pg_statement.h"
 #include "backends/postgres/pg_types.h"
 
@@ -355,7 +356,33 @@ bool NewPrepared(const std::string& text, PgPrepared& prepared, PlaceholderText&
 
 }  // namespace
 
+bool PgConnection::AssumeRole(const std::string& role, ServerError& error) {
+    char* quoted = PQescapeIdentifier(conn_, role.data(), role.size());
+    if (!quoted) {
+        error = VORDAD_PG_ERROR(conn_, nullptr);
+        return false;
+    }
+    std::string sql = std::string("SET ROLE ") + quoted;
+    PQfreemem(quoted);
+    if (!Command(sql.c_str(), error))
+        return false;
+    role_ = role;
+    return true;
+}
+
+bool PgConnection::Guarded(const std::string& text, ServerError& error) const {
+    if (role_.empty() || !ChangesRole(text))
+        return true;
+    error = VORDAD_ERROR(States::kSyntaxError, 0,
+                         "access violation: this session's PostgreSQL role is set by vordad for its user and "
+                         "cannot be changed (SET ROLE, RESET ROLE, SET SESSION AUTHORIZATION, DISCARD ALL and "
+                         "set_config are refused)");
+    return false;
+}
+
 std::unique_ptr<BackendStatement> PgConnection::Prepare(const std::string& text, ServerError& error) {
+    if (!Guarded(text, error))
+        return nullptr;
     if (auto kept = FromKept(text))
         return kept;
     PgPrepared prepared;
@@ -371,6 +398,8 @@ std::unique_ptr<BackendStatement> PgConnection::Prepare(const std::string& text,
 }
 
 std::unique_ptr<BackendStatement> PgConnection::PrepareToRun(const std::string& text, ServerError& error) {
+    if (!Guarded(text, error))
+        return nullptr;
     if (auto kept = FromKept(text))
         return kept;
     PgPrepared prepared;

@@ -58,6 +58,10 @@ public:
     // In read-only mode PostgreSQL refuses every change itself.
     bool ReadOnly() const { return readOnly_; }
     void Interrupt() override { canceller_.Cancel(); }
+    // SET ROLE with the name quoted as an identifier; from then on the
+    // client's texts that would change the role are refused
+    // (pg_role_guard.h).
+    bool AssumeRole(const std::string& role, ServerError& error) override;
 
     PGconn* Handle() const { return conn_; }
     // Frees the connection for a new command.
@@ -128,6 +132,9 @@ private:
     // A kept statement of this text, described under today's schema;
     // null when there is none.
     std::unique_ptr<BackendStatement> FromKept(const std::string& text);
+    // False with the record when the session has a role and the text
+    // would change it.
+    bool Guarded(const std::string& text, ServerError& error) const;
 
     PGconn* conn_;
     PgCanceller canceller_;
@@ -141,6 +148,7 @@ private:
     // That BEGIN waits for the next command, to go in the same round trip.
     bool beginPending_ = false;
     bool readOnly_ = false;
+    std::string role_;              // taken at the login; empty: vordad's own
     std::vector<PgPrepared> kept_;  // the most recently kept last
     // Changes whenever a kept description may no longer hold: DDL, a
     // rollback that may undo some, a new search path.
