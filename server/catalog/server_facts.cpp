@@ -62,6 +62,8 @@ std::string ServerFactBytes(const EngineFacts& engine, const ScalarFunctionMasks
     // One row an item, by its ODBC number.
     f.Text(17, engine.name);                                          // SQL_DBMS_NAME
     f.Text(18, engine.version);                                       // SQL_DBMS_VER
+    f.Text(20, engine.procedures ? "Y" : "N");                        // SQL_ACCESSIBLE_PROCEDURES: {call} runs them
+    f.Text(21, engine.procedures ? "Y" : "N");                        // SQL_PROCEDURES
     f.Text(25, "N");                                                  // SQL_DATA_SOURCE_READ_ONLY
     f.Number32(26, static_cast<uint32_t>(engine.defaultIsolation));   // SQL_DEFAULT_TXN_ISOLATION
     f.Text(29, "\"");                                                 // SQL_IDENTIFIER_QUOTE_CHAR

@@ -218,6 +218,7 @@ TEST_F(KeysAndFacts, InformationItemsFromTheServer) {
     EXPECT_EQ(InfoText(SQL_IDENTIFIER_QUOTE_CHAR), "\"");
     EXPECT_EQ(InfoText(SQL_DATA_SOURCE_READ_ONLY), "N");
     EXPECT_EQ(InfoText(SQL_DBMS_NAME), OnPostgres() ? "PostgreSQL" : "SQLite");
+    EXPECT_EQ(InfoText(SQL_PROCEDURES), OnPostgres() ? "Y" : "N");
     std::string version = InfoText(SQL_DBMS_VER);
     EXPECT_EQ(version.size() > 11 ? version.substr(2, 1) + version.substr(5, 1) + version.substr(10, 1) : "", ".. ")
         << version;
