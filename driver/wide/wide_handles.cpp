@@ -8,6 +8,7 @@
 #include "connect/connection.h"
 #include "connect/environment.h"
 #include "connect/handles.h"
+#include "core/diagnostics.h"
 #include "statements/lifecycle.h"
 #include "statements/statement.h"
 
@@ -29,9 +30,13 @@ SQLRETURN SQLAllocHandle(SQLSMALLINT fHandleType, SQLHANDLE hInput, SQLHANDLE* p
     case SQL_HANDLE_STMT:
         return ApiCall<Connection>(hInput, Entry("SQLAllocHandle(STMT): hdbc=0x%08lx", Hex(hInput)),
                                    [&](Connection& conn) { return AllocStmt(conn, phOutput); });
-    default:
+    case SQL_HANDLE_DESC:
         // Descriptors stay the driver manager's own.
-        return SQL_ERROR;
+        return ApiCall<Connection>(
+            hInput, Entry("SQLAllocHandle(DESC): hdbc=0x%08lx", Hex(hInput)), [](Connection& conn) {
+                return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kDriverNotCapable));
+            });
+    default: return SQL_ERROR;
     }
 }
 

@@ -269,9 +269,13 @@ TEST_F(UnicodeDriver, Odbc3RowArraysAndDateTimeTypes) {
         }
     }
     EXPECT_EQ(seen, (std::vector<SQLINTEGER>{1, 2, 3, 4, 5}));
-    // Descriptors stay the manager's: the attribute is refused, and the
-    // statement goes on.
+    // An attribute beyond those is refused with a record, and an explicit
+    // descriptor is refused by the driver, which has none.
     EXPECT_EQ(SQLSetStmtAttr(stmt, SQL_ATTR_METADATA_ID, reinterpret_cast<SQLPOINTER>(1), 0), SQL_ERROR);
+    EXPECT_EQ(Record(SQL_HANDLE_STMT, stmt).first, u"HY092");
+    SQLHDESC desc = SQL_NULL_HDESC;
+    EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_DESC, dbc, &desc), SQL_ERROR);
+    EXPECT_EQ(Record(SQL_HANDLE_DBC, dbc).first, u"HYC00");
 }
 
 // Bound, as SQLGetData's SQL_C_WCHAR is the manager's own conversion.
