@@ -15,7 +15,7 @@ using namespace vordo;
 
 namespace {
 
-constexpr SQLINTEGER kLastOdbc2Option = SQL_RETRIEVE_DATA + 3;  // SQL_ROW_NUMBER
+constexpr SQLINTEGER kLastOdbc2Option = SQL_ROW_NUMBER;
 
 // The ODBC 2 option an attribute is, or -1.
 SQLINTEGER Odbc2Option(SQLINTEGER attribute) {
