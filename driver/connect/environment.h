@@ -22,6 +22,9 @@ public:
     bool ValidConnection(const Connection* conn) const;
 
     ConnectionList connections;
+    // Allocated by the Unicode driver's SQLAllocHandle: the driver manager
+    // then passes the ODBC 3 numbers of the date and time types unmapped.
+    bool odbc3DateTimes = false;
 };
 
 class Driver : public TypedList<Environment> {

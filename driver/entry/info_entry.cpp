@@ -3,7 +3,6 @@
 #include "entry/entry.h"
 
 #include "connect/connection.h"
-#include "info/get_functions.h"
 #include "info/get_info.h"
 
 using namespace vordo;
@@ -15,12 +14,6 @@ SQLRETURN SQLGetInfo(SQLHDBC hdbc, SQLUSMALLINT fInfoType, SQLPOINTER rgbInfoVal
     return ApiCall<Connection>(
         hdbc, Entry("SQLGetInfo: hdbc=0x%08lx, fInfoType=%u", Hex(hdbc), unsigned{fInfoType}),
         [&](Connection& conn) { return GetInfo(conn, fInfoType, rgbInfoValue, cbInfoValueMax, pcbInfoValue); });
-}
-
-SQLRETURN SQLGetFunctions(SQLHDBC hdbc, SQLUSMALLINT fFunction, SQLUSMALLINT* pfExists) {
-    return ApiCall<Connection>(hdbc,
-                               Entry("SQLGetFunctions: hdbc=0x%08lx, fFunction=%u", Hex(hdbc), unsigned{fFunction}),
-                               [&](Connection& conn) { return GetFunctions(conn, fFunction, pfExists); });
 }
 
 }  // extern "C"

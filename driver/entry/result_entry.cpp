@@ -55,11 +55,6 @@ SQLRETURN SQLBindCol(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLP
         [&](Statement& stmt) { return BindCol(stmt, icol, fCType, rgbValue, cbValueMax, pcbValue); });
 }
 
-SQLRETURN SQLFetch(SQLHSTMT hstmt) {
-    return ApiCall<Statement>(hstmt, Entry("SQLFetch: hstmt=0x%08lx", Hex(hstmt)),
-                              [](Statement& stmt) { return Fetch(stmt); });
-}
-
 SQLRETURN SQLGetData(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
                      SQLLEN* pcbValue) {
     return ApiCall<Statement>(

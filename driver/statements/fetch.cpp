@@ -7,6 +7,7 @@
 #include "core/utf16.h"
 #include "protocol/data_elements.h"
 #include "protocol/messages.h"
+#include "statements/date_time_types.h"
 #include "protocol/outcome.h"
 #include "statements/bound_column.h"
 #include "statements/lifecycle.h"
@@ -368,6 +369,7 @@ SQLRETURN FetchRow(Statement& stmt, uint32_t row, bool* fetched) {
 
 SQLRETURN BindCol(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
                   SQLLEN* pcbValue) {
+    fCType = DriverDateTimeType(stmt, fCType);
     if (icol == 0)
         return Push(stmt, SQL_ERROR, diag::kBookmarks);
     TypedValue* column = ResultColumn(stmt, icol);
@@ -532,6 +534,7 @@ SQLRETURN MoreResults(Statement& stmt) {
 
 SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
                   SQLLEN* pcbValue) {
+    fCType = DriverDateTimeType(stmt, fCType);
     if (icol == 0)
         return Push(stmt, SQL_ERROR, diag::kBookmarks);
     // The server's current row is the last of a rowset, not the one an

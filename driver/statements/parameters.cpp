@@ -6,6 +6,7 @@
 #include "core/diagnostics.h"
 #include "protocol/messages.h"
 #include "protocol/data_elements.h"
+#include "statements/date_time_types.h"
 #include "statements/execution.h"
 #include "statements/lifecycle.h"
 #include "statements/statement.h"
@@ -64,7 +65,8 @@ SQLRETURN AskServer(Statement& stmt, SQLUSMALLINT ipar, DescribeParamRequest& re
 SQLRETURN BindParameter(Statement& stmt, SQLUSMALLINT ipar, SQLSMALLINT fParamType, SQLSMALLINT fCType,
                         SQLSMALLINT fSqlType, SQLULEN cbColDef, SQLSMALLINT ibScale, SQLPOINTER rgbValue,
                         SQLLEN cbValueMax, SQLLEN* pcbValue) {
-    fSqlType = NarrowSqlType(fSqlType);
+    fSqlType = NarrowSqlType(DriverDateTimeType(stmt, fSqlType));
+    fCType = DriverDateTimeType(stmt, fCType);
     BoundParameter* later = nullptr;
     for (BoundParameter* p = stmt.parameters.Head(); p; p = ParameterList::NextOf(p)) {
         if (p->ipar == ipar) {
@@ -106,7 +108,7 @@ SQLRETURN DescribeParam(Statement& stmt, SQLUSMALLINT ipar, SQLSMALLINT* pfSqlTy
         return asked;
     if (known) {
         if (pfSqlType)
-            *pfSqlType = static_cast<SQLSMALLINT>(request.sqlDataType()->value);
+            *pfSqlType = ApplicationDateTimeType(stmt, static_cast<SQLSMALLINT>(request.sqlDataType()->value));
         if (pcbColDef)
             *pcbColDef = request.precision()->value;
         if (pibScale)
@@ -116,7 +118,7 @@ SQLRETURN DescribeParam(Statement& stmt, SQLUSMALLINT ipar, SQLSMALLINT* pfSqlTy
         return SQL_SUCCESS;
     }
     if (pfSqlType)
-        *pfSqlType = bound ? bound->fSqlType : SQLSMALLINT{SQL_VARCHAR};
+        *pfSqlType = bound ? ApplicationDateTimeType(stmt, bound->fSqlType) : SQLSMALLINT{SQL_VARCHAR};
     if (pcbColDef)
         *pcbColDef = bound ? bound->cbColDef : kUnboundMarkerSize;
     if (pibScale)

@@ -5,6 +5,7 @@
 #include "core/diagnostics.h"
 #include "core/string.h"
 #include "core/trace.h"
+#include "statements/date_time_types.h"
 #include "statements/result_columns.h"
 #include "statements/statement.h"
 #include "statements/text_output.h"
@@ -137,7 +138,7 @@ SQLRETURN DescribeCol(Statement& stmt, SQLUSMALLINT icol, SQLCHAR* szColName, SQ
     TraceLine('A', 2, " scale = %d", d.scale);
     TraceLine('A', 2, " nullable = %d", d.nullability);
     if (pfSqlType)
-        *pfSqlType = static_cast<SQLSMALLINT>(d.sqlType);
+        *pfSqlType = ApplicationDateTimeType(stmt, static_cast<SQLSMALLINT>(d.sqlType));
     if (pcbColDef)
         *pcbColDef = precision;
     if (pibScale)
@@ -164,6 +165,8 @@ SQLRETURN ColAttributes(Statement& stmt, SQLUSMALLINT icol, SQLUSMALLINT fDescTy
             return SQL_SUCCESS;
     }
     if (!a.isText) {
+        if (fDescType == SQL_COLUMN_TYPE)
+            a.number = ApplicationDateTimeType(stmt, static_cast<SQLSMALLINT>(a.number));
         if (pfDesc)
             *pfDesc = a.number;
         return SQL_SUCCESS;

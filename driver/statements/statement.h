@@ -72,6 +72,12 @@ public:
     } lastColumn;
     uint32_t retrieveData = 1;  // SQL_RD_ON
     uint32_t rowsetSize = 1;
+    // Set through the Unicode driver's SQLSetStmtAttr only: where its
+    // SQLFetchScroll and SQLFetch report a rowset, and whether the
+    // application set one of the ODBC 3 row attributes.
+    SQLULEN* rowsFetchedPtr = nullptr;     // not owned
+    SQLUSMALLINT* rowStatusPtr = nullptr;  // not owned
+    bool fetchesRowsets = false;
     uint32_t dataAtExecState = DAE_IDLE;
     // Built by the cursor's first fetch and sent again for every row: its
     // reply is the current row, whose values of the requested columns

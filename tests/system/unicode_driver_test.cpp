@@ -197,6 +197,87 @@ TEST_F(UnicodeDriver, ServerErrorTextsKeepTheirCharacters) {
     EXPECT_NE(message.find(u"無い表_Ω😀"), U16::npos) << Narrow(message);
 }
 
+// unixODBC treats the Unicode driver as an ODBC 3 one and leaves to it what
+// it maps for an ODBC 2 driver: SQL_C_WCHAR in SQLGetData, read in pieces
+// cut at whole characters.
+TEST_F(UnicodeDriver, GetDataReadsWideTextInPieces) {
+    const U16 text = u"é日本語Ωμέγα😀";
+    Exec(u"SELECT '" + text + u"'");
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+    U16 read;
+    SQLWCHAR piece[4];
+    SQLLEN length = 0;
+    SQLRETURN rc;
+    while ((rc = SQLGetData(stmt, 1, SQL_C_WCHAR, piece, sizeof piece, &length)) == SQL_SUCCESS_WITH_INFO) {
+        size_t units = 0;
+        while (units < 4 && piece[units])
+            ++units;
+        read += FromW(piece, units);
+    }
+    ASSERT_EQ(rc, SQL_SUCCESS) << Narrow(Record(SQL_HANDLE_STMT, stmt).second);
+    read += FromW(piece, size_t(length) / 2);
+    EXPECT_EQ(read, text);
+}
+
+// The row arrays, SQLFetchScroll and the ODBC 3 date and time types, which
+// the manager no longer maps for this driver.
+TEST_F(UnicodeDriver, Odbc3RowArraysAndDateTimeTypes) {
+    Exec(u"CREATE TABLE rows3 (k INTEGER, t TIMESTAMP)");
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    ASSERT_EQ(SQLPrepareW(stmt, W(u"INSERT INTO rows3 VALUES (?, ?)"), SQL_NTS), SQL_SUCCESS);
+    SQLINTEGER k = 0;
+    SQL_TIMESTAMP_STRUCT when{2024, 2, 29, 23, 59, 58, 0};
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &k, 0, nullptr);
+    ASSERT_EQ(
+        SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19, 0, &when, 0, nullptr),
+        SQL_SUCCESS);
+    for (k = 1; k <= 5; ++k)
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(stmt))) << Narrow(Record(SQL_HANDLE_STMT, stmt).second);
+    SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+    SQLULEN fetched = 0;
+    SQLUSMALLINT status[2];
+    ASSERT_EQ(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(2), 0), SQL_SUCCESS)
+        << Narrow(Record(SQL_HANDLE_STMT, stmt).second);
+    ASSERT_EQ(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_SUCCESS);
+    ASSERT_EQ(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, status, 0), SQL_SUCCESS);
+    SQLULEN size = 0;
+    ASSERT_EQ(SQLGetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, &size, 0, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(size, 2u);
+    Exec(u"SELECT k, t FROM rows3 ORDER BY k");
+    SQLSMALLINT type = 0;
+    SQLWCHAR name[8];
+    ASSERT_EQ(SQLDescribeColW(stmt, 2, name, 8, nullptr, &type, nullptr, nullptr, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(type, SQL_TYPE_TIMESTAMP);
+    SQLINTEGER keys[2];
+    SQL_TIMESTAMP_STRUCT times[2];
+    ASSERT_EQ(SQLBindCol(stmt, 1, SQL_C_SLONG, keys, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(stmt, 2, SQL_C_TYPE_TIMESTAMP, times, sizeof times[0], nullptr), SQL_SUCCESS)
+        << Narrow(Record(SQL_HANDLE_STMT, stmt).second);
+    // SQLFetchScroll and SQLFetch take turns on one cursor, each a rowset.
+    std::vector<SQLINTEGER> seen;
+    for (int call = 0;; ++call) {
+        SQLRETURN rc = call % 2 ? SQLFetch(stmt) : SQLFetchScroll(stmt, SQL_FETCH_NEXT, 0);
+        if (rc == SQL_NO_DATA)
+            break;
+        ASSERT_EQ(rc, SQL_SUCCESS) << Narrow(Record(SQL_HANDLE_STMT, stmt).second);
+        ASSERT_EQ(fetched, call < 2 ? 2u : 1u);
+        for (SQLULEN i = 0; i < fetched; ++i) {
+            EXPECT_EQ(status[i], SQL_ROW_SUCCESS);
+            EXPECT_EQ(times[i].year, 2024);
+            EXPECT_EQ(times[i].second, 58);
+            seen.push_back(keys[i]);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<SQLINTEGER>{1, 2, 3, 4, 5}));
+    // An attribute beyond those is refused with a record, and an explicit
+    // descriptor is refused by the driver, which has none.
+    EXPECT_EQ(SQLSetStmtAttr(stmt, SQL_ATTR_METADATA_ID, reinterpret_cast<SQLPOINTER>(1), 0), SQL_ERROR);
+    EXPECT_EQ(Record(SQL_HANDLE_STMT, stmt).first, u"HY092");
+    SQLHDESC desc = SQL_NULL_HDESC;
+    EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_DESC, dbc, &desc), SQL_ERROR);
+    EXPECT_EQ(Record(SQL_HANDLE_DBC, dbc).first, u"HYC00");
+}
+
 // Bound, as SQLGetData's SQL_C_WCHAR is the manager's own conversion.
 TEST_F(UnicodeDriver, CatalogFunctionsTakeAndReturnWideNames) {
     Exec(u"CREATE TABLE \"表_Ω😀\" (\"列é\" INTEGER)");

@@ -4,10 +4,10 @@
 #
 # With no settings at all, everything that travels through the wide calls
 # is exact: parameters, statement texts, column names and labels, catalog
-# arguments, error texts. Result values are read with SQLGetData in
-# SQL_C_WCHAR, which unixODBC converts itself for any ODBC 2 driver (as
-# SQL_C_CHAR in half the buffer, widened byte by byte); one decoding
-# setting reads them as the UTF-8 the driver delivers. pyodbc calls the
+# arguments, error texts, and result values, which pyodbc reads with
+# SQLGetData in SQL_C_WCHAR: unixODBC passes that type to the Unicode
+# driver because it is an ODBC 3 one (it would convert it itself, byte by
+# byte, for an ODBC 2 driver). pyodbc calls the
 # catalog functions in their narrow forms, which unixODBC turns into the
 # wide ones through UCS-2: a name with a character past U+FFFF cannot
 # reach them, so the table's name here stays in the first plane.
@@ -62,8 +62,8 @@ except pyodbc.Error as e:
 # Information items in UTF-16 too.
 check(cnxn.getinfo(pyodbc.SQL_DRIVER_NAME), "libvordodbcw.so", "driver name")
 
-# Result values, read as the UTF-8 the driver gives SQL_C_CHAR.
-cnxn.setdecoding(pyodbc.SQL_WCHAR, encoding="utf-8")
+# Result values, with no decoding setting: short ones in one piece, the
+# long one in many, each cut at a whole character.
 cur.execute('SELECT "名前", long_text FROM "%s" WHERE i < 99 ORDER BY i' % TABLE)
 check([tuple(r) for r in cur.fetchall()], [(t, t * 3) for t in TEXTS], "texts as results")
 cur.execute('SELECT long_text FROM "%s" WHERE i = 99' % TABLE)
