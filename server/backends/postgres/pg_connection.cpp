@@ -338,12 +338,9 @@ std::unique_ptr<BackendStatement> PgConnection::FromKept(const std::string& text
     return nullptr;
 }
 
-namespace {
-
-// A statement of the text not yet on the server; false with error when
-// the text holds none.
-bool NewPrepared(const std::string& text, PgPrepared& prepared, PlaceholderText& sql, ServerError& error) {
-    sql = TranslatePlaceholders(text);
+bool PgConnection::NewPrepared(const std::string& text, PgPrepared& prepared, std::vector<std::string>& names,
+                               bool& readsTables, ServerError& error) {
+    PlaceholderText sql = TranslatePlaceholders(text);
     if (!sql.hasStatement) {
         error = VORDAD_ERROR(States::kSyntaxError, 0, "the statement text holds no SQL statement");
         return false;
@@ -351,10 +348,13 @@ bool NewPrepared(const std::string& text, PgPrepared& prepared, PlaceholderText&
     prepared.text = text;
     prepared.sql = std::move(sql.sql);
     prepared.parameters = sql.markers;
+    prepared.name = NewName();
+    prepared.schema = schema_;
+    prepared.discarded = discarded_;
+    names = std::move(sql.names);
+    readsTables = sql.readsTables;
     return true;
 }
-
-}  // namespace
 
 bool PgConnection::AssumeRole(const std::string& role, ServerError& error) {
     char* quoted = PQescapeIdentifier(conn_, role.data(), role.size());
@@ -386,13 +386,10 @@ std::unique_ptr<BackendStatement> PgConnection::Prepare(const std::string& text,
     if (auto kept = FromKept(text))
         return kept;
     PgPrepared prepared;
-    PlaceholderText sql;
-    if (!NewPrepared(text, prepared, sql, error))
-        return nullptr;
-    prepared.name = NewName();
-    prepared.schema = schema_;
-    prepared.discarded = discarded_;
-    if (!PrepareDescribed(prepared, sql.names, sql.readsTables, error))
+    std::vector<std::string> names;
+    bool readsTables = false;
+    if (!NewPrepared(text, prepared, names, readsTables, error) ||
+        !PrepareDescribed(prepared, names, readsTables, error))
         return nullptr;
     return std::make_unique<PgStatement>(*this, std::move(prepared));
 }
@@ -403,14 +400,12 @@ std::unique_ptr<BackendStatement> PgConnection::PrepareToRun(const std::string& 
     if (auto kept = FromKept(text))
         return kept;
     PgPrepared prepared;
-    PlaceholderText sql;
-    if (!NewPrepared(text, prepared, sql, error))
+    std::vector<std::string> names;
+    bool readsTables = false;
+    if (!NewPrepared(text, prepared, names, readsTables, error))
         return nullptr;
-    prepared.name = NewName();
-    prepared.schema = schema_;
-    prepared.discarded = discarded_;
-    if (sql.readsTables)
-        prepared.names = std::move(sql.names);
+    if (readsTables)
+        prepared.names = std::move(names);
     return std::make_unique<PgStatement>(*this, std::move(prepared));
 }
 
