@@ -75,9 +75,11 @@ protected:
         if (SQLAllocStmt(dbc, &stmt) != SQL_SUCCESS)
             return "no statement";
         SQLRETURN executed = SQL_ERROR;
-        std::thread running([&] { executed = SQLExecDirect(stmt, Sql("SELECT 1"), SQL_NTS); });
+        // Counted before the thread starts: it may send its request first.
         size_t frames = peer.Frames().size();
-        while (peer.Frames().size() == frames)
+        std::thread running([&] { executed = SQLExecDirect(stmt, Sql("SELECT 1"), SQL_NTS); });
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (peer.Frames().size() == frames && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         vordo::ArmAllocationFailure(n);
         SQLRETURN canceled = SQLCancel(stmt);
