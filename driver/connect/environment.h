@@ -23,8 +23,11 @@ public:
 
     ConnectionList connections;
     // Allocated by the Unicode driver's SQLAllocHandle: the driver manager
-    // then passes the ODBC 3 numbers of the date and time types unmapped.
+    // then passes the ODBC 3 numbers of the date and time types unmapped,
+    // and the application reads text as wide (the type catalogue lists the
+    // wide types for it).
     bool odbc3DateTimes = false;
+    bool wideTypes = false;
 };
 
 class Driver : public TypedList<Environment> {

@@ -17,6 +17,7 @@ constexpr char kQueryTimeoutName[] = "query-timeout";
 constexpr char kCatalogsName[] = "catalogs";
 constexpr char kServerFactsName[] = "server-facts";
 constexpr char kDescribeParamName[] = "describe-param";
+constexpr char kWideTypesName[] = "wide-types";
 
 bool LowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
@@ -33,9 +34,9 @@ long Find(const char* text, uint32_t length, const char* needle) {
 
 const char* OfferedExtensionsText(bool batchExecute) {
     return batchExecute ? "\nvordo-extensions: block-fetch/1 long-text/1 batch-execute/1 first-block/1 native-sql/1"
-                          " cancel/1 query-timeout/1 catalogs/1 server-facts/1 describe-param/1"
+                          " cancel/1 query-timeout/1 catalogs/1 server-facts/1 describe-param/1 wide-types/1"
                         : "\nvordo-extensions: block-fetch/1 long-text/1 first-block/1 native-sql/1 cancel/1"
-                          " query-timeout/1 catalogs/1 server-facts/1 describe-param/1";
+                          " query-timeout/1 catalogs/1 server-facts/1 describe-param/1 wide-types/1";
 }
 
 uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named, char (*key)[kCancelKeyDigits + 1]) {
@@ -98,6 +99,8 @@ uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named,
         else if (is(kDescribeParamName))
             named.describeParam =
                 static_cast<uint16_t>(version < kDescribeParamVersion ? version : kDescribeParamVersion);
+        else if (is(kWideTypesName))
+            named.wideTypes = static_cast<uint16_t>(version < kWideTypesVersion ? version : kWideTypesVersion);
     }
     // The key line: the marker, exactly the digits, then a line feed or the end.
     const char* textEnd = text + length;
@@ -151,6 +154,7 @@ void ExtensionsText(const Extensions& e, char* out, uint32_t size) {
     add(kCatalogsName, e.catalogs);
     add(kServerFactsName, e.serverFacts);
     add(kDescribeParamName, e.describeParam);
+    add(kWideTypesName, e.wideTypes);
 }
 
 }  // namespace vordo

@@ -24,10 +24,11 @@ struct Extensions {
     uint16_t catalogs = 0;       // "catalogs": the catalog requests 54 to 58
     uint16_t serverFacts = 0;    // "server-facts": ServerFactsRequest (59)
     uint16_t describeParam = 0;  // "describe-param": DescribeParamRequest (60)
+    uint16_t wideTypes = 0;      // "wide-types": WideTypeInfoRequest (61)
 
     bool Any() const {
         return blockFetch != 0 || longText != 0 || batchExecute != 0 || firstBlock != 0 || nativeSql != 0 || cancel != 0 || queryTimeout != 0 ||
-               catalogs != 0 || serverFacts != 0 || describeParam != 0;
+               catalogs != 0 || serverFacts != 0 || describeParam != 0 || wideTypes != 0;
     }
 };
 
@@ -42,6 +43,7 @@ inline constexpr uint16_t kQueryTimeoutVersion = 1;
 inline constexpr uint16_t kCatalogsVersion = 1;
 inline constexpr uint16_t kServerFactsVersion = 1;
 inline constexpr uint16_t kDescribeParamVersion = 1;
+inline constexpr uint16_t kWideTypesVersion = 1;
 
 // The session's cancel key follows the extensions line on a line of its
 // own: the marker, then kCancelKeyDigits lowercase hexadecimal digits (128

@@ -96,6 +96,8 @@ constexpr MessageLayout kLayouts[] = {
     {59, "ServerFactsRequest", false, kNone, kNone, One(E::serverFacts)},
     {60, "DescribeParamRequest", false, kStatementId, One(E::columnNumber),
      {4, {E::sqlDataType, E::precision, E::scale, E::nullability}}},
+    // wide-types: the type catalogue as the base request's, with the wide types.
+    {61, "WideTypeInfoRequest", true, kStatementId, One(E::sqlDataType), kDescription},
 };
 // clang-format on
 

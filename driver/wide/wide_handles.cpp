@@ -20,8 +20,11 @@ SQLRETURN SQLAllocHandle(SQLSMALLINT fHandleType, SQLHANDLE hInput, SQLHANDLE* p
     switch (fHandleType) {
     case SQL_HANDLE_ENV: {
         SQLRETURN rc = AllocEnv(phOutput);
-        if (SQL_SUCCEEDED(rc))
-            static_cast<Environment*>(*phOutput)->odbc3DateTimes = true;
+        if (SQL_SUCCEEDED(rc)) {
+            auto* env = static_cast<Environment*>(*phOutput);
+            env->odbc3DateTimes = true;
+            env->wideTypes = true;
+        }
         return rc;
     }
     case SQL_HANDLE_DBC:

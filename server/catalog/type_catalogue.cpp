@@ -1,5 +1,7 @@
 #include "catalog/type_catalogue.h"
 
+#include <vector>
+
 #include "values/sql_type_codes.h"
 
 namespace vordad {
@@ -72,7 +74,22 @@ int32_t Odbc2TypeOf(int32_t sqlType) {
     return sqlType;
 }
 
-CatalogResult TypeCatalogueResult(const BackendConnection& connection, int32_t requested, ServerError& error) {
+namespace {
+
+// The wide type a character type is listed as for a wide client; 0 for others.
+int32_t WideTypeOf(int32_t sqlType) {
+    switch (sqlType) {
+    case kSqlChar: return -8;          // SQL_WCHAR
+    case kSqlVarChar: return -9;       // SQL_WVARCHAR
+    case kSqlLongVarChar: return -10;  // SQL_WLONGVARCHAR
+    }
+    return 0;
+}
+
+}  // namespace
+
+CatalogResult TypeCatalogueResult(const BackendConnection& connection, int32_t requested, ServerError& error,
+                                  bool wide) {
     int32_t sqlType = Odbc2TypeOf(requested);
     if (sqlType != 0 && !Known(sqlType)) {
         error = VORDAD_ERRORF(States::kSqlTypeOutOfRange, 0, "SQL data type %d is out of range",
@@ -87,9 +104,25 @@ CatalogResult TypeCatalogueResult(const BackendConnection& connection, int32_t r
         SmallIntColumn("UNSIGNED_ATTRIBUTE", true), SmallIntColumn("MONEY", false),
         SmallIntColumn("AUTO_INCREMENT", true), VarcharColumn("LOCAL_TYPE_NAME", 128, true),
         SmallIntColumn("MINIMUM_SCALE", true), SmallIntColumn("MAXIMUM_SCALE", true)});
-    for (const TypeEntry& t : kTypes) {
-        if (sqlType != 0 && t.sqlType != sqlType)
-            continue;
+    // A wide client's rows: the wide types first (they sort before every
+    // other code), then the others; a wide code asks for its wide row alone.
+    bool wideAsked = wide && requested != sqlType && WideTypeOf(sqlType) == requested;
+    struct Row {
+        const TypeEntry* entry;
+        int32_t dataType;
+    };
+    std::vector<Row> rows;
+    if (wide && (sqlType == 0 || wideAsked))
+        for (int32_t code : {-10, -9, -8})
+            for (const TypeEntry& t : kTypes)
+                if (WideTypeOf(t.sqlType) == code && (sqlType == 0 || t.sqlType == sqlType))
+                    rows.push_back({&t, code});
+    if (!wideAsked)
+        for (const TypeEntry& t : kTypes)
+            if (sqlType == 0 || t.sqlType == sqlType)
+                rows.push_back({&t, t.sqlType});
+    for (const Row& row : rows) {
+        const TypeEntry& t = *row.entry;
         bool numeric = t.unsignedAttribute >= 0;
         int64_t precision = t.precision;
         int16_t minimumScale = t.minimumScale, maximumScale = t.maximumScale;
@@ -101,7 +134,7 @@ CatalogResult TypeCatalogueResult(const BackendConnection& connection, int32_t r
             minimumScale = scales.minimum;
             maximumScale = scales.maximum;
         }
-        result->Add({Value::Text(t.name), Value::Int(t.sqlType), Value::Int(precision), TextOrNullOf(t.prefix),
+        result->Add({Value::Text(t.name), Value::Int(row.dataType), Value::Int(precision), TextOrNullOf(t.prefix),
                      TextOrNullOf(t.suffix), TextOrNullOf(t.createParams), Value::Int(1), Value::Int(t.caseSensitive),
                      Value::Int(t.searchable), IntOrNull(t.unsignedAttribute), Value::Int(0),
                      numeric ? Value::Int(0) : Value::Null(), Value::Null(), IntOrNull(minimumScale),

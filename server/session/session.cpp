@@ -311,6 +311,7 @@ vordo::ReplyCode Session::Dispatch(vordo::CQMessage& m) {
         {vordo::GetDataRequest::kCode, &Session::GetData},
         {vordo::RowNumberRequest::kCode, &Session::RowNumber},
         {vordo::TypeInfoRequest::kCode, &Session::TypeInfo},
+        {vordo::WideTypeInfoRequest::kCode, &Session::TypeInfo},
         {vordo::PrepareRequest::kCode, &Session::Prepare},
         {vordo::RowCountRequest::kCode, &Session::RowCount},
         {vordo::AccessModeRequest::kCode, &Session::AccessMode},

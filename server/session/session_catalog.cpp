@@ -1,6 +1,7 @@
 // The catalog requests and the type catalogue: each result becomes the
 // statement's open result set, fetched like a query's.
 #include "protocol/message.h"
+#include "protocol/messages.h"
 #include "session/session.h"
 #include "catalog/type_catalogue.h"
 
@@ -67,7 +68,8 @@ vordo::ReplyCode Session::TablePrivileges(vordo::CQMessage& m) {
 
 vordo::ReplyCode Session::TypeInfo(vordo::CQMessage& m) {
     ServerError error;
-    CatalogResult r = TypeCatalogueResult(*connection_, m.sqlDataType()->value, error);
+    bool wide = m.MessageCode() == vordo::WideTypeInfoRequest::kCode;
+    CatalogResult r = TypeCatalogueResult(*connection_, m.sqlDataType()->value, error, wide);
     return ServeResult(m, std::move(r), std::move(error));
 }
 

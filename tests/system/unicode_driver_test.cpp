@@ -8,6 +8,10 @@
 #include <sqlext.h>
 #include <sqlucode.h>
 
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -279,6 +283,37 @@ TEST_F(UnicodeDriver, Odbc3RowArraysAndDateTimeTypes) {
 }
 
 // Bound, as SQLGetData's SQL_C_WCHAR is the manager's own conversion.
+// The application reads text as wide: the type catalogue lists the wide
+// character types, ahead of the others as DATA_TYPE orders them.
+TEST_F(UnicodeDriver, TheTypeCatalogueListsTheWideTypes) {
+    auto dataTypes = [&](SQLSMALLINT asked) {
+        std::vector<int> codes;
+        EXPECT_EQ(SQLGetTypeInfo(stmt, asked), SQL_SUCCESS) << Narrow(Record(SQL_HANDLE_STMT, stmt).second);
+        while (SQLFetch(stmt) == SQL_SUCCESS) {
+            SQLSMALLINT code = 0;
+            SQLLEN length = 0;
+            SQLGetData(stmt, 2, SQL_C_SSHORT, &code, 0, &length);
+            codes.push_back(code);
+        }
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        return codes;
+    };
+    std::vector<int> all = dataTypes(SQL_ALL_TYPES);
+    ASSERT_GE(all.size(), 3u);
+    const char* extensions = getenv("VORDO_TEST_EXTENSIONS");
+    if (extensions && strcasecmp(extensions, "No") == 0) {
+        // A server that lists no wide types: the base catalogue, as the narrow driver's.
+        EXPECT_EQ(std::count_if(all.begin(), all.end(), [](int c) { return c <= -8; }), 0);
+        EXPECT_EQ(dataTypes(SQL_WVARCHAR), (std::vector<int>{SQL_VARCHAR}));
+        return;
+    }
+    EXPECT_EQ(std::vector<int>(all.begin(), all.begin() + 3), (std::vector<int>{-10, -9, -8}));
+    for (int narrow : {SQL_CHAR, SQL_VARCHAR, SQL_LONGVARCHAR})
+        EXPECT_NE(std::find(all.begin(), all.end(), narrow), all.end()) << narrow;
+    EXPECT_EQ(dataTypes(SQL_WVARCHAR), (std::vector<int>{SQL_WVARCHAR}));
+    EXPECT_EQ(dataTypes(SQL_VARCHAR), (std::vector<int>{SQL_VARCHAR}));
+}
+
 TEST_F(UnicodeDriver, CatalogFunctionsTakeAndReturnWideNames) {
     Exec(u"CREATE TABLE \"表_Ω😀\" (\"列é\" INTEGER)");
     SQLWCHAR table[32], column[32];
