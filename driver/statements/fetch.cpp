@@ -7,9 +7,9 @@
 #include "core/utf16.h"
 #include "protocol/data_elements.h"
 #include "protocol/messages.h"
-#include "statements/date_time_types.h"
 #include "protocol/outcome.h"
 #include "statements/bound_column.h"
+#include "statements/date_time_types.h"
 #include "statements/lifecycle.h"
 #include "statements/result_columns.h"
 #include "statements/statement.h"
@@ -456,21 +456,6 @@ SQLRETURN ExtendedFetch(Statement& stmt, SQLUSMALLINT fetchType, SQLULEN* rowsFe
     if (stmt.fetchedBy == Statement::kBySQLFetch)
         return Push(stmt, SQL_ERROR, diag::kSequenceError);
     uint32_t rows = stmt.rowsetSize ? stmt.rowsetSize : 1;
-    // A rowset of one row (the driver manager sends every SQLFetch of an
-    // ODBC 3 application this way): the loop below, without its bookkeeping.
-    if (rows == 1) {
-        bool fetched = false;
-        SQLRETURN row = FetchRow(stmt, 0, &fetched);
-        if (fetched) {
-            stmt.fetchedBy = Statement::kByExtendedFetch;
-            stmt.rowsetFetched = 1;
-        }
-        if (rowsFetched)
-            *rowsFetched = fetched ? 1 : 0;
-        if (rowStatus)
-            rowStatus[0] = !fetched ? SQL_ROW_NOROW : row == SQL_ERROR ? SQL_ROW_ERROR : SQL_ROW_SUCCESS;
-        return row == SQL_SUCCESS_WITH_INFO || row == SQL_ERROR || !fetched ? row : SQL_SUCCESS;
-    }
     uint32_t count = 0, failed = 0;
     bool info = false;
     SQLRETURN rc = SQL_SUCCESS;

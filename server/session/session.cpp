@@ -147,8 +147,7 @@ bool Session::Serve() {
                       static_cast<unsigned long>(length));
             return false;
         }
-        if (requestBody_.capacity() > kKeptRequestBytes)
-            ReleaseBody();
+        ReleaseBody();  // decoded: a large request's room goes back before it is served
         rc = Handle(*message);
     }
     ReleaseBody();
