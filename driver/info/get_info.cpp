@@ -66,19 +66,31 @@ TextValue DriverFileName(const InfoItem& item) {
     return {item.text, static_cast<uint32_t>(strlen(item.text))};
 }
 
-// The item stage: the value into the holder, and its trace line.
+// A value into the holder, with its trace line: the keywords are too
+// long a list to trace.
+bool Produce16(const InfoItem& item, uint16_t value, InfoResult& result) {
+    TraceLine('A', 2, "    %s=%u", TraceName(item), static_cast<unsigned>(value));
+    return result.Set(&value, sizeof value);
+}
+
+bool Produce32(const InfoItem& item, uint32_t value, InfoResult& result) {
+    TraceLine('A', 2, "    %s=%u", TraceName(item), static_cast<unsigned>(value));
+    return result.Set(&value, sizeof value);
+}
+
+bool ProduceText(const InfoItem& item, const char* text, uint32_t length, InfoResult& result) {
+    if (item.number == SQL_KEYWORDS)
+        TraceLine('A', 2, "    %s", TraceName(item));
+    else
+        TraceLine('A', 2, "    %s=%.*s", TraceName(item), static_cast<int>(length), text);
+    return result.SetText(text, length);
+}
+
+// The item stage: the driver's own value.
 bool ProduceItem(const Connection& conn, const InfoItem& item, InfoResult& result) {
     switch (item.infoClass) {
-    case InfoClass::Int16: {
-        uint16_t value = static_cast<uint16_t>(item.value);
-        TraceLine('A', 2, "    %s=%u", TraceName(item), static_cast<unsigned>(value));
-        return result.Set(&value, sizeof value);
-    }
-    case InfoClass::Int32: {
-        uint32_t value = item.value;
-        TraceLine('A', 2, "    %s=%u", TraceName(item), static_cast<unsigned>(value));
-        return result.Set(&value, sizeof value);
-    }
+    case InfoClass::Int16: return Produce16(item, static_cast<uint16_t>(item.value), result);
+    case InfoClass::Int32: return Produce32(item, item.value, result);
     case InfoClass::Handle: {
         const void* value = HandleValue(conn, item.source);
         TraceLine('A', 2, "    %s=0x%08lx", TraceName(item), Hex(value));
@@ -87,33 +99,17 @@ bool ProduceItem(const Connection& conn, const InfoItem& item, InfoResult& resul
     case InfoClass::Text: break;
     }
     TextValue value = ItemText(conn, item);
-    if (item.number == SQL_KEYWORDS)
-        TraceLine('A', 2, "    %s", TraceName(item));
-    else
-        TraceLine('A', 2, "    %s=%.*s", TraceName(item), static_cast<int>(value.length), value.text);
-    return result.SetText(value.text, value.length);
+    return ProduceText(item, value.text, value.length, result);
 }
 
 // The item stage for a value the server reported.
 bool ProduceFact(const InfoItem& item, const FactView& fact, InfoResult& result) {
     switch (fact.type) {
-    case FactType::Int16: {
-        uint16_t value = static_cast<uint16_t>(fact.number);
-        TraceLine('A', 2, "    %s=%u", TraceName(item), static_cast<unsigned>(value));
-        return result.Set(&value, sizeof value);
-    }
-    case FactType::Int32: {
-        uint32_t value = fact.number;
-        TraceLine('A', 2, "    %s=%u", TraceName(item), static_cast<unsigned>(value));
-        return result.Set(&value, sizeof value);
-    }
+    case FactType::Int16: return Produce16(item, static_cast<uint16_t>(fact.number), result);
+    case FactType::Int32: return Produce32(item, fact.number, result);
     case FactType::Text: break;
     }
-    if (item.number == SQL_KEYWORDS)
-        TraceLine('A', 2, "    %s", TraceName(item));
-    else
-        TraceLine('A', 2, "    %s=%.*s", TraceName(item), static_cast<int>(fact.length), fact.text);
-    return result.SetText(fact.text, fact.length);
+    return ProduceText(item, fact.text, fact.length, result);
 }
 
 // Fixed-size classes: the whole value, or as much as the buffer says it holds.
