@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <odbcinst.h>
 #include <sqlext.h>
 
@@ -14,6 +15,7 @@
 #include "protocol/login_block.h"
 #include "protocol/messages.h"
 #include "protocol/outcome.h"
+#include "protocol/server_list.h"
 
 namespace vordo {
 
@@ -30,6 +32,9 @@ void ReadServerAndService(Connection& conn) {
     if (!conn.extensionsSetting[0])
         SQLGetPrivateProfileString(conn.dataSource.Text(), "Extensions", "Yes", conn.extensionsSetting,
                                    sizeof conn.extensionsSetting, "odbc.ini");
+    if (!conn.serverOrderSetting[0])
+        SQLGetPrivateProfileString(conn.dataSource.Text(), "ServerOrder", "InOrder", conn.serverOrderSetting,
+                                   sizeof conn.serverOrderSetting, "odbc.ini");
     if (!conn.readTimeoutSetting[0])
         SQLGetPrivateProfileString(conn.dataSource.Text(), "ReadTimeout", "0", conn.readTimeoutSetting,
                                    sizeof conn.readTimeoutSetting, "odbc.ini");
@@ -79,53 +84,57 @@ SQLRETURN Refuse(Connection& conn, const Diag& d, int line) {
     return static_cast<SQLRETURN>(conn.PushError(SQL_ERROR, d, __FILE_NAME__, line));
 }
 
-}  // namespace
+// How one host's attempt ended: logged in, refused by the server (final:
+// the same password goes to no other host), or not reached (the next host
+// is tried).
+enum class Attempt { kLoggedIn, kRefused, kUnreached };
 
-SQLRETURN ConnectToServer(Connection& conn, const String& password) {
+struct AttemptResult {
+    Attempt how;
+    SQLRETURN rc;
+};
+
+AttemptResult Unreached(SQLRETURN rc) { return {Attempt::kUnreached, rc}; }
+
+// The TCP connect and the login exchange with one host, up to the connect
+// reply, within the login timeout; the records of a failure go to the
+// connection.
+AttemptResult LogInToHost(Connection& conn, const ServerAddress& address, const String& password) {
     ConnectRequest request;
-    if (conn.dataSource.Empty())
-        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMissingDataSource));
-    ReadServerAndService(conn);
-    // The texts go into the request before the server is reached, so that
-    // one the request cannot carry whole is refused with nothing sent.
-    if (!request.SetLogin(conn.serverDataSource, conn.userName, password)) {
-        auto tooLong = [](const StringElement* e) { return e && e->value.TooLong(); };
-        bool refused = tooLong(request.dataSource()) || tooLong(request.userName()) || tooLong(request.password());
-        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, refused ? diag::kLoginTextTooLong : diag::kMemory));
-    }
+    if (!request.SetLogin(conn.serverDataSource, conn.userName, password))
+        return {Attempt::kRefused, static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMemory))};
 
-    // The login timeout bounds the TCP connect and the whole login
-    // exchange, up to the connect reply.
-    if (!conn.transport.InitiateConnection(conn.server, conn.service, conn.loginTimeout))
-        return Refuse(conn, LoginFailure(conn, diag::kConnectionFailure), __LINE__);
+    if (!conn.transport.InitiateConnection(address.host, address.service, conn.loginTimeout))
+        return Unreached(Refuse(conn, LoginFailure(conn, diag::kConnectionFailure), __LINE__));
 
     char block[kLoginBlockSize];
     BuildLoginBlock(block);
     if (!conn.transport.Write(block, kLoginBlockSize))
-        return Refuse(conn, LoginFailure(conn, diag::kCommunication), __LINE__);
+        return Unreached(Refuse(conn, LoginFailure(conn, diag::kCommunication), __LINE__));
     uint8_t answer[2];
     if (!conn.transport.Read(answer, sizeof answer))
-        return Refuse(conn, LoginFailure(conn, diag::kCommunication), __LINE__);
+        return Unreached(Refuse(conn, LoginFailure(conn, diag::kCommunication), __LINE__));
     int16_t refusal = static_cast<int16_t>(LoadU16(answer));
     if (refusal != 0) {
+        // Server busy, or a server of another protocol: another may serve.
         conn.transport.ReleaseConnection();
         char text[128];
         snprintf(text, sizeof text, "Unable to connect.\nProtocol failure #%d detected.", refusal);
         ShowMessageBox("VORDODBC: Connect", text);
-        return static_cast<SQLRETURN>(
-            conn.PushError(SQL_ERROR, kNativeCommunication, "08S01", text, __FILE_NAME__, __LINE__));
+        return Unreached(static_cast<SQLRETURN>(
+            conn.PushError(SQL_ERROR, kNativeCommunication, "08S01", text, __FILE_NAME__, __LINE__)));
     }
 
     int status = STATUS_INTERNAL;
     int32_t rc = request.Exchange(status, conn.transport);
     if (rc != kReplySuccess && status == STATUS_COMMUNICATION && conn.transport.TimedOut())
-        return Refuse(conn, diag::kLoginTimeout, __LINE__);
+        return Unreached(Refuse(conn, diag::kLoginTimeout, __LINE__));
     conn.transport.SetDeadline(0);
     conn.transport.SetReplyTimeout(ReadTimeoutSeconds(conn));
     if (rc == kReplySuccess) {
         conn.connected = true;
         if (!TakeServerVersion(conn, *request.versionElement()))
-            return Refuse(conn, diag::kMemory, __LINE__);
+            return {Attempt::kRefused, Refuse(conn, diag::kMemory, __LINE__)};
         const NativeLengthValuesElement* lengths = request.nativeLengthValues();
         for (int i = 0; i < NL_COUNT; ++i)
             conn.nativeLengths[i] = lengths->values[i];
@@ -135,9 +144,123 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
     if (result != SQL_SUCCESS) {
         conn.transport.ReleaseConnection();
         conn.connected = false;
-        return result;
+        // Only an answer of the server is final; a connection lost on the
+        // way is an unreachable host.
+        return {status == STATUS_COMMUNICATION ? Attempt::kUnreached : Attempt::kRefused, result};
     }
-    return ApplySetOptions(conn);
+    return {Attempt::kLoggedIn, SQL_SUCCESS};
+}
+
+// The list of hosts of conn.server, or false with the record that refuses it.
+bool ReadServerList(Connection& conn, ServerList& list, bool& shuffled) {
+    const Diag* refused = nullptr;
+    switch (list.Parse(conn.server)) {
+    case ServerListError::kNone: break;
+    case ServerListError::kTooLong: refused = &diag::kServerListTooLong; break;
+    case ServerListError::kEmptyEntry: refused = &diag::kServerListEmptyEntry; break;
+    case ServerListError::kBadService: refused = &diag::kServerListBadService; break;
+    }
+    shuffled = strcasecmp(conn.serverOrderSetting, "Random") == 0;
+    if (!refused && !shuffled && conn.serverOrderSetting[0] && strcasecmp(conn.serverOrderSetting, "InOrder") != 0)
+        refused = &diag::kServerOrderInvalid;
+    if (refused)
+        VORDO_PUSH(conn, SQL_ERROR, *refused);
+    return !refused;
+}
+
+// The records of the failed attempts over a list, each naming its host,
+// held aside until the connect ends and then put after the last attempt's
+// own: SQLError reads the newest first, so they come in the order tried.
+class FailedAttempts {
+public:
+    explicit FailedAttempts(Connection& conn) : conn_(conn) {}
+    ~FailedAttempts() {
+        while (ErrorData* r = held_.Head())
+            conn_.errors.Append(held_.Remove(r));
+    }
+    void Begin() { mark_ = conn_.errors.Tail(); }
+    void Failed(const ServerAddress& address) {
+        char suffix[kMaxServerList + 16];
+        snprintf(suffix, sizeof suffix, " (server %s:%s)", address.host, address.service);
+        ErrorData* front = held_.Head();
+        for (ErrorData* r = mark_ ? ErrorList::NextOf(mark_) : conn_.errors.Head(); r;) {
+            ErrorData* next = ErrorList::NextOf(r);
+            r->text.Concatenate(suffix);
+            conn_.errors.Remove(r);
+            if (front)
+                held_.InsertBefore(front, r);
+            else
+                held_.Append(r);
+            r = next;
+        }
+    }
+    // A later host logged in: the failures are warnings.
+    bool Warn() {
+        for (ErrorData* r = held_.Head(); r; r = ErrorList::NextOf(r))
+            r->state.SetString("01000");
+        return held_.Head() != nullptr;
+    }
+
+private:
+    Connection& conn_;
+    ErrorList held_;
+    ErrorData* mark_ = nullptr;
+};
+
+}  // namespace
+
+SQLRETURN ConnectToServer(Connection& conn, const String& password) {
+    if (conn.dataSource.Empty())
+        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMissingDataSource));
+    ReadServerAndService(conn);
+    // The texts go into the request before any server is reached, so that
+    // one the request cannot carry whole is refused with nothing sent.
+    {
+        ConnectRequest request;
+        if (!request.SetLogin(conn.serverDataSource, conn.userName, password)) {
+            auto tooLong = [](const StringElement* e) { return e && e->value.TooLong(); };
+            bool refused = tooLong(request.dataSource()) || tooLong(request.userName()) || tooLong(request.password());
+            return static_cast<SQLRETURN>(
+                VORDO_PUSH(conn, SQL_ERROR, refused ? diag::kLoginTextTooLong : diag::kMemory));
+        }
+    }
+    ServerList list;
+    bool shuffled = false;
+    if (!ReadServerList(conn, list, shuffled))
+        return SQL_ERROR;
+    memset(&conn.reached, 0, sizeof conn.reached);
+
+    int order[kMaxServers];
+    for (int i = 0; i < list.Count(); ++i)
+        order[i] = i;
+    if (shuffled)
+        ShuffleServerOrder(order, list.Count());
+
+    // With one host, its records are those of a single server: no names.
+    const bool several = list.Count() > 1;
+    FailedAttempts failed(conn);
+    AttemptResult result = {Attempt::kUnreached, SQL_ERROR};
+    for (int i = 0; i < list.Count(); ++i) {
+        ServerAddress& address = conn.reached;
+        list.Address(order[i], conn.service, address);
+        if (several)
+            TraceLine('P', 1, "server %d of %d: %s:%s", i + 1, list.Count(), address.host, address.service);
+        failed.Begin();
+        result = LogInToHost(conn, address, password);
+        if (result.how != Attempt::kUnreached)
+            break;
+        if (several)
+            failed.Failed(address);
+    }
+    if (result.how != Attempt::kLoggedIn) {
+        ForgetCancelKey(conn);
+        memset(&conn.reached, 0, sizeof conn.reached);
+        return result.rc;
+    }
+    SQLRETURN rc = ApplySetOptions(conn);
+    if (failed.Warn() && rc == SQL_SUCCESS)
+        rc = SQL_SUCCESS_WITH_INFO;
+    return rc;
 }
 
 }  // namespace vordo
@@ -165,11 +288,13 @@ SQLRETURN Connect(Connection& conn, const SQLCHAR* szDSN, SQLSMALLINT cbDSN, con
     // The data source's own keys decide, not an earlier connection's.
     conn.extensionsSetting[0] = '\0';
     conn.readTimeoutSetting[0] = '\0';
+    conn.serverOrderSetting[0] = '\0';
     return ConnectToServer(conn, password);
 }
 
 SQLRETURN Disconnect(Connection& conn) {
     conn.extensionsSetting[0] = '\0';
+    conn.serverOrderSetting[0] = '\0';
     conn.readTimeoutSetting[0] = '\0';
     ForgetCancelKey(conn);
     DisconnectRequest request;

@@ -4,13 +4,15 @@
 
 #include <cstdint>
 
+#include "core/server_list_size.h"
+
 namespace vordo {
 
 class Connection;
 
 struct LoginFields {
     char dataSource[256];
-    char server[64];
+    char server[kMaxServerList + 2];
     char service[32];
     char user[256];
     char password[256];

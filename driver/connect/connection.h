@@ -11,6 +11,7 @@
 #include "protocol/clib_connection.h"
 #include "protocol/extensions.h"
 #include "protocol/native_lengths.h"
+#include "protocol/server_list.h"
 #include "protocol/server_facts.h"
 
 namespace vordo {
@@ -63,10 +64,18 @@ public:
     // The data source key or keyword ReadTimeout: seconds each reply may
     // take once logged in; empty or 0 for no limit.
     char readTimeoutSetting[12] = {};
+    // The data source key or keyword ServerOrder: InOrder (or empty) tries
+    // the Server list as written, Random in a shuffled order.
+    char serverOrderSetting[12] = {};
     String currentQualifier;
     char driverName[64] = {};
-    char server[64] = {};
-    char service[32] = {};
+    // The Server key: one host or a list; room for one character more
+    // than a list may hold, so that a longer one is seen and refused.
+    char server[kMaxServerList + 2] = {};
+    char service[kServiceSize] = {};
+    // The host of the list this connection reached (SQL_SERVER_NAME, the
+    // cancel connection); fixed while connected.
+    ServerAddress reached = {};
     // Room for kMaxLoginText bytes and one more, so that a longer value is
     // seen and refused rather than cut into another name or password.
     char user[kMaxLoginText + 2] = {};

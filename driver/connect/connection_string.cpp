@@ -74,6 +74,7 @@ SQLRETURN ApplyDataSource(Connection& conn, const char* connStr) {
         return SQL_SUCCESS;
     conn.driverName[0] = '\0';
     conn.server[0] = '\0';
+    conn.serverOrderSetting[0] = '\0';
     CopyText(conn.service, sizeof conn.service, "vordodbc");
     CopyText(conn.user, sizeof conn.user, "public");
     memset(conn.password, 0, sizeof conn.password);
@@ -95,6 +96,7 @@ SQLRETURN ApplyDataSource(Connection& conn, const char* connStr) {
         return SQL_SUCCESS;
     ReadDataSourceKey(name, "Server", "", conn.server, sizeof conn.server);
     ReadDataSourceKey(name, "Service", "vordodbc", conn.service, sizeof conn.service);
+    ReadDataSourceKey(name, "ServerOrder", "InOrder", conn.serverOrderSetting, sizeof conn.serverOrderSetting);
     ReadDataSourceKey(name, "Extensions", "Yes", conn.extensionsSetting, sizeof conn.extensionsSetting);
     ReadDataSourceKey(name, "ReadTimeout", "0", conn.readTimeoutSetting, sizeof conn.readTimeoutSetting);
     ReadDataSourceKey(name, "User", "public", conn.user, sizeof conn.user);
@@ -113,6 +115,7 @@ SQLRETURN ApplyKeywords(Connection& conn, const char* connStr) {
     }
     GetConnectionValue(connStr, "Server", conn.server, sizeof conn.server);
     GetConnectionValue(connStr, "Service", conn.service, sizeof conn.service);
+    GetConnectionValue(connStr, "ServerOrder", conn.serverOrderSetting, sizeof conn.serverOrderSetting);
     GetConnectionValue(connStr, "Extensions", conn.extensionsSetting, sizeof conn.extensionsSetting);
     GetConnectionValue(connStr, "ReadTimeout", conn.readTimeoutSetting, sizeof conn.readTimeoutSetting);
     int user = GetConnectionValue(connStr, "UID", conn.user, sizeof conn.user);
@@ -165,6 +168,12 @@ bool BuildOutputString(const Connection& conn, String& out) {
     parts[n++] = {conn.server, true};
     parts[n++] = {";Service=", false};
     parts[n++] = {conn.service, true};
+    // Only a shuffled order: the string of a list tried in order is as it
+    // always was.
+    if (conn.serverOrderSetting[0] && strcasecmp(conn.serverOrderSetting, "InOrder") != 0) {
+        parts[n++] = {";ServerOrder=", false};
+        parts[n++] = {conn.serverOrderSetting, true};
+    }
     parts[n++] = {";UID=", false};
     parts[n++] = {conn.user, true};
     parts[n++] = {conn.askPassword ? ";Password=Yes" : ";Password=No", false};

@@ -23,8 +23,8 @@ int GetConnectionValue(const char* connStr, const char* keyword, char* buffer, s
 // The DSN step: once per connection, resets the fields and reads the data
 // source named by DSN from ODBC.INI. SQL_ERROR (with its record) when out of memory.
 SQLRETURN ApplyDataSource(Connection& conn, const char* connStr);
-// The keywords that override: DRIVER (then ServerDSN), Server, Service, UID
-// or User, Password, PWD.
+// The keywords that override: DRIVER (then ServerDSN), Server, Service,
+// ServerOrder, UID or User, Password, PWD.
 SQLRETURN ApplyKeywords(Connection& conn, const char* connStr);
 
 enum AttributeClass { ATTRIBUTES_COMPLETE = 0, ATTRIBUTE_ADDRESS = 1, ATTRIBUTE_LOGIN = 2 };
@@ -38,7 +38,7 @@ struct AttributeCheck {
 // The first attribute a connect still lacks.
 AttributeCheck CheckConnectAttributes(const Connection& conn);
 
-// "DSN=...;Server=...;Service=...;UID=...;Password=Yes|No[;PWD=...]".
+// "DSN=...;Server=...;Service=...[;ServerOrder=Random];UID=...;Password=Yes|No[;PWD=...]".
 bool BuildOutputString(const Connection& conn, String& out);
 
 // Hands a result string to the application by the shared output rules and

@@ -120,9 +120,11 @@ SQLRETURN DriverConnect(Connection& conn, SQLHWND hwnd, SQLCHAR* szConnStrIn, SQ
     if (!BuildOutputString(conn, out))
         return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
     rc = Connect(conn);
-    if (rc != SQL_SUCCESS)
+    // Connected with warnings (a host of the list passed over, an option
+    // not applied) is connected: the string is returned all the same.
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
         return rc;
-    return ReturnConnectionString(conn, out, szConnStrOut, cbConnStrOutMax, pcbConnStrOut, SQL_SUCCESS);
+    return ReturnConnectionString(conn, out, szConnStrOut, cbConnStrOutMax, pcbConnStrOut, rc);
 }
 
 SQLRETURN BrowseConnect(Connection& conn, SQLCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn, SQLCHAR* szConnStrOut,

@@ -110,6 +110,13 @@ inline constexpr Diag kLoginTextTooLongForString{"S1090", 3047, "user name or pa
 inline constexpr Diag kDisconnectError{"01002", 3047, "disconnect error: the server could not be told"};
 // Beyond the ODBC 2.0 tables: a connect on a connection that is open.
 inline constexpr Diag kAlreadyConnected{"08002", 3047, "connection in use"};
+// Beyond the ODBC 2.0 tables: the Server list and ServerOrder, refused
+// before any host is tried.
+inline constexpr Diag kServerListTooLong{"08001", 3047, "the Server list is longer than 512 characters"};
+inline constexpr Diag kServerListEmptyEntry{"08001", 3047, "the Server list has an entry without a host"};
+inline constexpr Diag kServerListBadService{
+    "08001", 3047, "the Server list has an entry whose port or service is empty or longer than 31 characters"};
+inline constexpr Diag kServerOrderInvalid{"08001", 3047, "ServerOrder must be InOrder or Random"};
 // Beyond the ODBC 2.0 tables: arrays of parameter sets (SQLParamOptions).
 inline constexpr Diag kRowValueOutOfRange{"S1107", 1072, "row value out of range"};
 inline constexpr Diag kArrayDataAtExec{"S1C00", 1054, "data at execution is not supported with arrays of parameters"};

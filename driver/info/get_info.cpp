@@ -46,7 +46,9 @@ TextValue ItemText(const Connection& conn, const InfoItem& item) {
     switch (item.source) {
     case InfoSource::DriverFile: return DriverFileName(item);
     case InfoSource::DataSource: return {conn.dataSource.Text(), conn.dataSource.Length()};
-    case InfoSource::Server: return {conn.server, static_cast<uint32_t>(strnlen(conn.server, sizeof conn.server))};
+    // The host of the Server list the connection reached, as written there.
+    case InfoSource::Server:
+        return {conn.reached.shown, static_cast<uint32_t>(strnlen(conn.reached.shown, sizeof conn.reached.shown))};
     case InfoSource::CurrentQualifier: return {conn.currentQualifier.Text(), conn.currentQualifier.Length()};
     case InfoSource::ServerVersion: return {conn.serverVersion.Text(), conn.serverVersion.Length()};
     case InfoSource::UserName: return {conn.userName.Text(), conn.userName.Length()};

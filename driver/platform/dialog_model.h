@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core/server_list_size.h"
 #include "resources/dialog_templates.h"
 
 namespace vordo {
@@ -42,7 +43,8 @@ inline uintptr_t CommandParam(int control, unsigned notification = 0) {
 // The dialog procedure: the dialog handle is the model.
 using DialogProc = intptr_t (*)(void* dialog, unsigned message, uintptr_t wParam, intptr_t lParam);
 
-constexpr size_t kDialogTextSize = 256;
+// The longest edit, the Server list, and its terminator.
+constexpr size_t kDialogTextSize = kMaxServerList + 2;
 
 struct DialogControl {
     int id;  // 0 for a group box

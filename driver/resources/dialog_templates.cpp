@@ -1,8 +1,14 @@
 #include "resources/dialog_templates.h"
 
+#include "core/server_list_size.h"
+
 namespace vordo {
 
 namespace {
+
+// One character more than a Server list may hold: a longer one read from a
+// data source is shown whole, and refused, rather than cut.
+constexpr size_t kServerLimit = kMaxServerList + 1;
 
 // clang-format off
 const TemplateControl kSetup[] = {
@@ -12,7 +18,7 @@ const TemplateControl kSetup[] = {
     {405, CONTROL_TEXT, "&User Name:", 255},
     {406, CONTROL_CHECK, "Ask for &Password", 0},
     {0, CONTROL_GROUP, "Network Connection", 0},
-    {403, CONTROL_TEXT, "&Server:", 255},
+    {403, CONTROL_TEXT, "&Server:", kServerLimit},
     {404, CONTROL_TEXT, "Ser&vice:", 255},
     {1, CONTROL_BUTTON, "OK", 0},
     {2, CONTROL_BUTTON, "Cancel", 0},
@@ -22,7 +28,7 @@ const TemplateControl kSetup[] = {
 // clang-format off
 const TemplateControl kConnect[] = {
     {400, CONTROL_TEXT, "&Data Source:", 255},
-    {403, CONTROL_TEXT, "&Server:", 63},
+    {403, CONTROL_TEXT, "&Server:", kServerLimit},
     {404, CONTROL_TEXT, "Ser&vice:", 31},
     {405, CONTROL_TEXT, "&User Name:", 31},
     {406, CONTROL_SECRET, "&Password:", 31},

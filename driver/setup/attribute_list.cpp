@@ -36,7 +36,7 @@ void ParseAttributes(const char* list, SetupRecord& record) {
                 continue;
             SetupAttributeValue& v = record.attributes[k.attribute];
             v.given = 1;
-            size_t n = strnlen(equals + 1, kAttributeValueSize - 1);
+            size_t n = strnlen(equals + 1, static_cast<size_t>(AttributeValueSize(k.attribute)) - 1);
             memcpy(v.value, equals + 1, n);
             v.value[n] = '\0';
             break;

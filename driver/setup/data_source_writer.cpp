@@ -28,7 +28,7 @@ bool Printable(const char* text) {
 struct KeptKeys {
     static constexpr int kMax = 32;
     char keys[kMax][64];
-    char values[kMax][kAttributeValueSize];
+    char values[kMax][kServerValueSize];  // room for a Server list
     int count = 0;
 
     void Read(const char* section) {
@@ -41,8 +41,8 @@ struct KeptKeys {
             if (strcasecmp(key, "Driver") == 0 || strlen(key) >= sizeof keys[0])
                 continue;
             memcpy(keys[count], key, strlen(key) + 1);  // shorter than the slot, checked above
-            SQLGetPrivateProfileString(section, key, "", values[count], kAttributeValueSize, kOdbcIni);
-            values[count][kAttributeValueSize - 1] = '\0';
+            SQLGetPrivateProfileString(section, key, "", values[count], kServerValueSize, kOdbcIni);
+            values[count][kServerValueSize - 1] = '\0';
             ++count;
         }
     }
@@ -75,6 +75,9 @@ bool WriteDataSource(void* owner, SetupRecord& record) {
     for (int a = 0; a < ATTR_COUNT; ++a)
         if (!Printable(record.attributes[a].value))
             return Refuse(owner, "was not written: a value holds a control character", name);
+
+    if (strlen(record.Value(ATTR_SERVER)) > kMaxServerList)
+        return Refuse(owner, "was not written: its Server list is longer than 512 characters", name);
 
     KeptKeys kept;
     kept.Read(record.previousName[0] ? record.previousName : name);

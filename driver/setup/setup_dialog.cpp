@@ -27,9 +27,10 @@ const struct {
 void Complete(SetupRecord& record, SetupAttribute attribute) {
     if (record.Given(attribute))
         return;
-    SQLGetPrivateProfileString(record.Value(ATTR_DSN), AttributeKey(attribute), "", record.Value(attribute),
-                               kAttributeValueSize, "odbc.ini");
-    record.Value(attribute)[kAttributeValueSize - 1] = '\0';
+    int size = AttributeValueSize(attribute);
+    SQLGetPrivateProfileString(record.Value(ATTR_DSN), AttributeKey(attribute), "", record.Value(attribute), size,
+                               "odbc.ini");
+    record.Value(attribute)[size - 1] = '\0';
 }
 
 void EnableOk(DialogModel& dialog) {
@@ -59,7 +60,7 @@ void Accept(DialogModel& dialog, SetupRecord& record) {
     if (!record.defaultDataSource)
         dialog.GetText(CONTROL_DATA_SOURCE, record.Value(ATTR_DSN), kAttributeValueSize);
     for (const auto& e : kEdits)
-        dialog.GetText(e.control, record.Value(e.attribute), kAttributeValueSize);
+        dialog.GetText(e.control, record.Value(e.attribute), static_cast<size_t>(AttributeValueSize(e.attribute)));
     strcpy(record.Value(ATTR_PASSWORD), dialog.Checked(CONTROL_PASSWORD) ? "Yes" : "No");
     // A failed write has told the user in its box; the dialog still closes with OK.
     WriteDataSource(&dialog, record);

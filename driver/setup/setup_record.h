@@ -2,7 +2,10 @@
 // source and what the request is about.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "core/server_list_size.h"
 
 namespace vordo {
 
@@ -18,11 +21,19 @@ enum SetupAttribute {
 };
 
 constexpr int kAttributeValueSize = 256;  // 255 characters and the terminator
+// The Server list is longer; it keeps one character more than a list may
+// hold, so that a longer one is refused rather than written cut.
+constexpr int kServerValueSize = static_cast<int>(kMaxServerList) + 2;
 
 struct SetupAttributeValue {
     uint32_t given;
-    char value[kAttributeValueSize];
+    char value[kServerValueSize];
 };
+
+// The room of an attribute's value, its terminator included.
+inline int AttributeValueSize(int attribute) {
+    return attribute == ATTR_SERVER ? kServerValueSize : kAttributeValueSize;
+}
 
 struct SetupRecord {
     void* parent;

@@ -11,8 +11,8 @@
 namespace vordo {
 
 bool CancelRunningCall(const void* hstmt) {
-    char server[sizeof Connection::server];
-    char service[sizeof Connection::service];
+    // The host this connection reached: the session to cancel is there.
+    ServerAddress reached;
     char key[kCancelKeyDigits + 1];
     uint32_t timeout;
     uint32_t statementId;
@@ -26,13 +26,12 @@ bool CancelRunningCall(const void* hstmt) {
         const Connection* conn = static_cast<Statement*>(found)->connection;
         if (!conn || !conn->cancelKey[0])
             return false;
-        memcpy(server, conn->server, sizeof server);
-        memcpy(service, conn->service, sizeof service);
+        memcpy(&reached, &conn->reached, sizeof reached);
         memcpy(key, conn->cancelKey, sizeof key);
         timeout = conn->loginTimeout;
         statementId = static_cast<Statement*>(found)->serverId;
     }
-    bool sent = SendCancelRequest(server, service, timeout, key, statementId);
+    bool sent = SendCancelRequest(reached.host, reached.service, timeout, key, statementId);
     memset(key, 0, sizeof key);
     return sent;
 }

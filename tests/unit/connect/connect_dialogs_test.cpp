@@ -53,7 +53,9 @@ TEST(ConnectDialog, OkStoresTheTypedValuesCutToTheirLimits) {
     conn.askPassword = true;
     SetDialogRenderer([](DialogModel& d) {
         d.ReplaceText(CONTROL_DATA_SOURCE, "typed source");
-        d.ReplaceText(CONTROL_SERVER, std::string(70, 'h').c_str());
+        // A list longer than any the connect takes is kept one character
+        // longer than that, so that the connect refuses it rather than a cut one.
+        d.ReplaceText(CONTROL_SERVER, std::string(600, 'h').c_str());
         d.ReplaceText(CONTROL_SERVICE, "5480");
         d.ReplaceText(CONTROL_USER, "ann");
         return d.Press(CONTROL_OK);
@@ -63,10 +65,31 @@ TEST(ConnectDialog, OkStoresTheTypedValuesCutToTheirLimits) {
     SetDialogRenderer(nullptr);
     EXPECT_STREQ(conn.dataSource.Text(), "typed source");
     EXPECT_STREQ(conn.serverDataSource.Text(), "typed source");
-    EXPECT_EQ(std::string(conn.server), std::string(63, 'h'));
+    EXPECT_EQ(std::string(conn.server), std::string(513, 'h'));
     EXPECT_STREQ(conn.service, "5480");
     EXPECT_STREQ(conn.user, "ann");
     EXPECT_FALSE(conn.askPassword) << "no password typed: none is asked for";
+}
+
+// The dialog shows a data source's Server list and gives it back as it
+// was, whatever its length up to the longest a connect takes.
+TEST(ConnectDialog, AServerListComesBackUnchanged) {
+    Connection conn;
+    ASSERT_TRUE(conn.dataSource.SetString("d"));
+    std::string list = "alpha, beta:5481,gamma:vordodbc," + std::string(512 - 32, 'h');
+    ASSERT_EQ(list.size(), 512u);
+    strcpy(conn.server, list.c_str());
+    strcpy(conn.user, "u");
+    static std::string shown;
+    SetDialogRenderer([](DialogModel& d) {
+        shown = d.Control(CONTROL_SERVER)->text;
+        return d.Press(CONTROL_OK);
+    });
+    bool failed = true;
+    EXPECT_TRUE(RunLoginDialog(conn, DIALOG_CONNECT, nullptr, &failed));
+    SetDialogRenderer(nullptr);
+    EXPECT_EQ(shown, list);
+    EXPECT_EQ(std::string(conn.server), list);
 }
 
 TEST(ConnectDialog, ProceduresRefuseAHandleThatIsNoOpenDialog) {

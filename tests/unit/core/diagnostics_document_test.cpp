@@ -117,6 +117,10 @@ const std::vector<Row> kTable = {
     DIAG(kImMissingUser),
     DIAG(kImMissingPassword),
     DIAG(kAlreadyConnected),
+    DIAG(kServerListTooLong),
+    DIAG(kServerListEmptyEntry),
+    DIAG(kServerListBadService),
+    DIAG(kServerOrderInvalid),
     DIAG(kRowValueOutOfRange),
     DIAG(kArrayDataAtExec),
 };

@@ -252,14 +252,16 @@ TEST_F(GetInfoTest, FixedItemsCopyNoMoreThanTheBufferHolds) {
 
 TEST_F(GetInfoTest, ConnectionTextsComeFromTheConnection) {
     ASSERT_TRUE(conn->dataSource.SetString("payroll"));
-    snprintf(conn->server, sizeof conn->server, "%s", "db.example.test");
+    // The host of the list reached, not the list.
+    snprintf(conn->server, sizeof conn->server, "%s", "db1.example.test,db.example.test:5481");
+    snprintf(conn->reached.shown, sizeof conn->reached.shown, "%s", "db.example.test:5481");
     ASSERT_TRUE(conn->currentQualifier.SetString("sales"));
     ASSERT_TRUE(conn->serverVersion.SetString("Vorda 3.1.7 (sqlite 3.40)"));
     ASSERT_TRUE(conn->userName.SetString("alice"));
     // clang-format off
     const TextCase cases[] = {
         {SQL_DATA_SOURCE_NAME, "payroll"},
-        {SQL_SERVER_NAME, "db.example.test"},
+        {SQL_SERVER_NAME, "db.example.test:5481"},
         {SQL_DATABASE_NAME, "sales"},
         {SQL_DBMS_VER, "Vorda 3.1.7 (sqlite 3.40)"},
         {SQL_USER_NAME, "alice"},
@@ -284,10 +286,10 @@ TEST_F(GetInfoTest, UnsetConnectionTextsAreEmpty) {
 }
 
 TEST_F(GetInfoTest, ServerFieldWithoutNulIsReadWithinTheField) {
-    memset(conn->server, 'h', sizeof conn->server);
-    Result r = Call(SQL_SERVER_NAME, 200);
+    memset(conn->reached.shown, 'h', sizeof conn->reached.shown);
+    Result r = Call(SQL_SERVER_NAME, 1000);
     EXPECT_EQ(r.rc, SQL_SUCCESS);
-    EXPECT_EQ(r.Text(), std::string(sizeof conn->server, 'h'));
+    EXPECT_EQ(r.Text(), std::string(sizeof conn->reached.shown, 'h'));
 }
 
 TEST_F(GetInfoTest, HandleItemsAreWrittenInFullPointerWidth) {

@@ -38,7 +38,7 @@ TEST_P(Templates, HoldTheLabelsAndLimits) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Templates,
     testing::Values(
-        LabelCase{102, 400, "&Data Source:", CONTROL_TEXT, 255}, LabelCase{102, 403, "&Server:", CONTROL_TEXT, 63},
+        LabelCase{102, 400, "&Data Source:", CONTROL_TEXT, 255}, LabelCase{102, 403, "&Server:", CONTROL_TEXT, 513},
         LabelCase{102, 404, "Ser&vice:", CONTROL_TEXT, 31}, LabelCase{102, 405, "&User Name:", CONTROL_TEXT, 31},
         LabelCase{102, 406, "&Password:", CONTROL_SECRET, 31}, LabelCase{102, 1, "OK", CONTROL_BUTTON, 0},
         LabelCase{102, 2, "Cancel", CONTROL_BUTTON, 0}, LabelCase{103, 405, "&User Name:", CONTROL_TEXT, 31},
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         LabelCase{101, 400, "&Name:", CONTROL_TEXT, 255}, LabelCase{101, 402, "&Description:", CONTROL_TEXT, 255},
         LabelCase{101, 405, "&User Name:", CONTROL_TEXT, 255},
         LabelCase{101, 406, "Ask for &Password", CONTROL_CHECK, 0},
-        LabelCase{101, 0, "Network Connection", CONTROL_GROUP, 0}, LabelCase{101, 403, "&Server:", CONTROL_TEXT, 255},
+        LabelCase{101, 0, "Network Connection", CONTROL_GROUP, 0}, LabelCase{101, 403, "&Server:", CONTROL_TEXT, 513},
         LabelCase{101, 404, "Ser&vice:", CONTROL_TEXT, 255}));
 
 TEST(Templates, HaveTheirTitles) {
