@@ -7,6 +7,7 @@
 
 #include <odbcinst.h>
 
+#include "core/server_list_size.h"
 #include "platform/dialog_model.h"
 #include "platform/message_box.h"
 #include "setup/config_dsn.h"
@@ -138,6 +139,35 @@ TEST_F(ConfigDsnTest, ValuesWithLineBreaksAreRefused) {
 // The scripted user of dialog 101.
 std::function<bool(DialogModel&)> g_user;
 bool ScriptedUser(DialogModel& dialog) { return g_user(dialog); }
+
+// A Server list as long as a connect takes is written, kept by a request
+// that does not name it, and shown and written back by the dialog, whole;
+// a longer one is refused rather than cut.
+TEST_F(ConfigDsnTest, AServerListIsWrittenBackWhole) {
+    std::string list = "db1, db2:5481,db3:vordodbc,";
+    while (list.size() < kMaxServerList)
+        list += "h";
+    ASSERT_TRUE(Config(nullptr, ODBC_ADD_DSN, "DSN=list|Server=" + list));
+    EXPECT_EQ(ReadIni()["list"]["Server"], list);
+    ASSERT_TRUE(SQLWritePrivateProfileString("list", "ServerOrder", "Random", "odbc.ini"));
+    ASSERT_TRUE(Config(nullptr, ODBC_CONFIG_DSN, "DSN=list|Description=d"));
+    EXPECT_EQ(ReadIni()["list"],
+              (Section{{"Driver", "Vorda ODBC"}, {"Server", list}, {"ServerOrder", "Random"}, {"Description", "d"}}));
+
+    std::string shown;
+    g_user = [&](DialogModel& d) {
+        shown = d.Control(CONTROL_SERVER)->text;
+        return d.Press(CONTROL_OK);
+    };
+    SetDialogRenderer(ScriptedUser);
+    EXPECT_TRUE(Config(kWindow, ODBC_CONFIG_DSN, "DSN=list"));
+    EXPECT_EQ(shown, list);
+    EXPECT_EQ(ReadIni()["list"]["Server"], list);
+
+    std::string before = vtest::ReadFile(vtest::PrivateOdbcIni());
+    EXPECT_FALSE(Config(nullptr, ODBC_CONFIG_DSN, "DSN=list|Server=" + list + ",x"));
+    EXPECT_EQ(vtest::ReadFile(vtest::PrivateOdbcIni()), before);
+}
 
 TEST_F(ConfigDsnTest, DialogShowsTheEntryAndWritesEveryKey) {
     ASSERT_TRUE(Config(nullptr, ODBC_ADD_DSN, "DSN=dlg|Server=h|Service=1|User=ann|Password=Yes|Debug=3"));
