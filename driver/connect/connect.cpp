@@ -252,6 +252,8 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
         if (several)
             failed.Failed(address);
     }
+    if (several && result.how == Attempt::kLoggedIn)
+        TraceLine('P', 1, "server list: logged in to %s:%s", conn.reached.host, conn.reached.service);
     if (result.how != Attempt::kLoggedIn) {
         ForgetCancelKey(conn);
         memset(&conn.reached, 0, sizeof conn.reached);

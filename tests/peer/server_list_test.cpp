@@ -18,6 +18,7 @@
 #include "driver_fixture.h"
 #include "platform/message_box.h"
 #include "query_wire.h"
+#include "core/trace.h"
 #include "support/files.h"
 
 using namespace vpeer;
@@ -327,6 +328,25 @@ TEST_F(ServerList, AfterABreakTheNextConnectStartsOverFromTheFirstHost) {
     EXPECT_EQ(ServerName(), first.Entry());
     Disconnect(*first.peer);
     EXPECT_EQ(second.Connections(), 1);
+}
+
+// The trace names each host tried and the one reached, never the list.
+TEST_F(ServerList, TheTraceNamesTheHostReached) {
+    vtest::TempDir dir;
+    std::string log = dir.File("trace.log");
+    ListHost closed(Host::kClosed), serves(Host::kServes);
+    vordo::TraceSetMode("N2P1", fopen(log.c_str(), "a"));
+    SQLRETURN rc = ConnectTo(closed.Entry() + "," + serves.Entry());
+    vordo::TraceSetMode("", nullptr);
+    EXPECT_EQ(rc, SQL_SUCCESS_WITH_INFO);
+    std::string text = vtest::ReadFile(log);
+    for (const std::string& line :
+         {"server 1 of 2: " + closed.Entry(), "server 2 of 2: " + serves.Entry(),
+          "server=\"127.0.0.1\", service=\"" + serves.port + "\"", std::string("Connected to 127.0.0.1 on port "),
+          "server list: logged in to " + serves.Entry()})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.find(closed.Entry() + "," + serves.Entry()), std::string::npos) << "the list is no host:\n" << text;
+    Disconnect(*serves.peer);
 }
 
 // The cancel request goes on a second connection to the host reached, not
