@@ -90,6 +90,10 @@ bool WriteDataSource(void* owner, SetupRecord& record) {
         if (!owner && !record.Given(attribute))
             continue;
         const char* value = record.Value(attribute);
+        // A data source without the key tries its list in order: no empty
+        // key is added for it.
+        if (attribute == ATTR_SERVER_ORDER && !*value)
+            continue;
         if (attribute == ATTR_PASSWORD)
             value = strcasecmp(value, "Yes") == 0 ? "Yes" : "No";
         SQLWritePrivateProfileString(name, AttributeKey(attribute), value, kOdbcIni);

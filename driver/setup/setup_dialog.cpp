@@ -48,6 +48,7 @@ void Init(DialogModel& dialog, SetupRecord& record) {
     dialog.SetChecked(CONTROL_PASSWORD, strcasecmp(record.Value(ATTR_PASSWORD), "Yes") == 0);
     // Written back with every key: an existing Debug setting is kept.
     Complete(record, ATTR_DEBUG);
+    Complete(record, ATTR_SERVER_ORDER);
     if (record.defaultDataSource)
         dialog.Enable(CONTROL_DATA_SOURCE, false);
     else

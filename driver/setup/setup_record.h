@@ -17,6 +17,7 @@ enum SetupAttribute {
     ATTR_USER,
     ATTR_PASSWORD,
     ATTR_DEBUG,
+    ATTR_SERVER_ORDER,
     ATTR_COUNT
 };
 

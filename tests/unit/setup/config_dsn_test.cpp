@@ -149,7 +149,7 @@ TEST_F(ConfigDsnTest, AServerListIsWrittenBackWhole) {
         list += "h";
     ASSERT_TRUE(Config(nullptr, ODBC_ADD_DSN, "DSN=list|Server=" + list));
     EXPECT_EQ(ReadIni()["list"]["Server"], list);
-    ASSERT_TRUE(SQLWritePrivateProfileString("list", "ServerOrder", "Random", "odbc.ini"));
+    ASSERT_TRUE(Config(nullptr, ODBC_CONFIG_DSN, "DSN=list|ServerOrder=Random"));
     ASSERT_TRUE(Config(nullptr, ODBC_CONFIG_DSN, "DSN=list|Description=d"));
     EXPECT_EQ(ReadIni()["list"],
               (Section{{"Driver", "Vorda ODBC"}, {"Server", list}, {"ServerOrder", "Random"}, {"Description", "d"}}));
@@ -163,6 +163,7 @@ TEST_F(ConfigDsnTest, AServerListIsWrittenBackWhole) {
     EXPECT_TRUE(Config(kWindow, ODBC_CONFIG_DSN, "DSN=list"));
     EXPECT_EQ(shown, list);
     EXPECT_EQ(ReadIni()["list"]["Server"], list);
+    EXPECT_EQ(ReadIni()["list"]["ServerOrder"], "Random") << "the dialog keeps the order it does not show";
 
     std::string before = vtest::ReadFile(vtest::PrivateOdbcIni());
     EXPECT_FALSE(Config(nullptr, ODBC_CONFIG_DSN, "DSN=list|Server=" + list + ",x"));
