@@ -107,6 +107,14 @@ const OptionSpec kOptions[] = {
          p.options.postgres = v;
          return true;
      }},
+    {"--postgres-standby", "CONNINFO",
+     "sessions in read-only mode read from this PostgreSQL standby\n"
+     "(a libpq string; several hosts and target_session_attrs=standby\n"
+     "allowed), or from the primary while none answers",
+     [](const char* v, Parsed& p) {
+         p.options.postgresStandby = v;
+         return true;
+     }},
     {"--allow-superuser", nullptr,
      "start even when the --postgres role is a superuser (every\n"
      "client could then run programs and read files as PostgreSQL)",
@@ -190,6 +198,10 @@ const OptionSpec* FindOption(const char* name) {
 
 // The options that exclude each other.
 bool Consistent(Parsed& p) {
+    if (!p.options.postgresStandby.empty() && p.options.postgres.empty()) {
+        p.message = "--postgres-standby goes with --postgres";
+        return false;
+    }
     if (p.databaseGiven && !p.options.databases.empty()) {
         p.message = "--database and --databases exclude each other";
         return false;
