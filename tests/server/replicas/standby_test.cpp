@@ -157,6 +157,31 @@ TEST_F(Standby, WithoutAStandbyReadOnlySessionsUseThePrimaryAndTheLogSaysSoOnce)
     }
 }
 
+TEST_F(Standby, OnlyALostServerEndsTheSession) {
+    Start(BothHosts("standby"));
+    // PostgreSQL refuses a write in a read-only transaction the client
+    // asked for itself: an error like any other, the session goes on.
+    TestClient client;
+    ASSERT_TRUE(client.Start(server_->Port()));
+    ASSERT_EQ(Query(client, "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY").returnCode, 0);
+    Outcome refused = Query(client, "INSERT INTO " + table_ + " VALUES ('refused')");
+    EXPECT_EQ(refused.sqlstate, "25000") << refused.text;
+    EXPECT_EQ(Read(client), "from the primary");
+
+    // A backend ended by the server's administrator: the session ends
+    // once its client has read why, and the next one works.
+    std::string pid = Query(client, "SELECT CAST(pg_backend_pid() AS TEXT)").First();
+    ASSERT_EQ(Direct(Env("VORDO_TEST_POSTGRES_SUPERUSER"), "SELECT CAST(pg_terminate_backend(" + pid + ") AS TEXT)"),
+              "true");
+    Outcome lost = Query(client, "SELECT v FROM " + table_);
+    EXPECT_EQ(lost.sqlstate, "08S01");
+    EXPECT_NE(lost.text.find("stopped or failed over; reconnect"), std::string::npos) << lost.text;
+    EXPECT_TRUE(client.ReadUntilClosed());
+    TestClient next;
+    ASSERT_TRUE(next.Start(server_->Port()));
+    EXPECT_EQ(Read(next), "from the primary");
+}
+
 int AddUser(const std::string& users, const std::string& name, const std::string& password,
             const std::string& role) {
     std::string command =
