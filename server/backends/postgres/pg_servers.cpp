@@ -53,7 +53,11 @@ PGconn* PgServers::Open(const std::string& conninfo, ServerError& error) const {
 }
 
 PGconn* PgServers::OpenStandby() {
+    using Clock = std::chrono::steady_clock;
     if (standby_.empty())
+        return nullptr;
+    int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    if (now < retryAt_.load())
         return nullptr;
     ServerError error;
     PGconn* conn = Open(standby_, error);
@@ -63,6 +67,7 @@ PGconn* PgServers::OpenStandby() {
                        MaskConninfo(standby_).c_str());
         return conn;
     }
+    retryAt_ = now + std::chrono::duration_cast<std::chrono::nanoseconds>(kStandbyRetry).count();
     if (!standbyDown_.exchange(true) && log_)
         log_->Line("no PostgreSQL standby of %s answers (%s): read-only sessions use the primary until one does",
                    MaskConninfo(standby_).c_str(), OneLine(error.text).c_str());

@@ -7,6 +7,8 @@
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "errors/error_record.h"
@@ -24,8 +26,11 @@ public:
     // A connection set up for a session; null with error.
     PGconn* OpenPrimary(ServerError& error) const { return Open(primary_, error); }
     // Null when there is no standby or none answers; the first failure
-    // after an answer (or at start-up) is logged, the rest are not.
+    // after an answer (or at start-up) is logged, the rest are not. After a
+    // failure the standby is not asked again for kStandbyRetry, so that a
+    // host that does not answer at all delays one session, not each.
     PGconn* OpenStandby();
+    static constexpr std::chrono::seconds kStandbyRetry{10};
     bool HasStandby() const { return !standby_.empty(); }
     const std::string& Primary() const { return primary_; }
 
@@ -40,6 +45,7 @@ private:
     bool allowSuperuser_;
     ServerLog* log_;
     std::atomic<bool> standbyDown_{false};
+    std::atomic<int64_t> retryAt_{0};  // steady clock, nanoseconds
 };
 
 }  // namespace vordad
