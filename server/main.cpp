@@ -84,7 +84,7 @@ struct DatabaseChoice {
 
 DatabaseChoice ChooseDatabases(const ServerOptions& options, ServerLog& log) {
     if (!options.postgres.empty()) {
-        PostgresSettings settings{options.postgres, options.initScript, ReplyValueLimit(options.maxFrame),
+        PostgresSettings settings{options.postgres,       options.initScript,      ReplyValueLimit(options.maxFrame),
                                   options.allowSuperuser, options.postgresStandby, &log};
         std::string standby =
             options.postgresStandby.empty() ? "" : ", read-only sessions on " + MaskConninfo(options.postgresStandby);

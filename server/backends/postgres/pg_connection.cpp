@@ -16,9 +16,7 @@ PgConnection::~PgConnection() { PQfinish(conn_); }
 
 namespace {
 
-bool StateIs(const char* state, const char* prefix) {
-    return state && strncmp(state, prefix, strlen(prefix)) == 0;
-}
+bool StateIs(const char* state, const char* prefix) { return state && strncmp(state, prefix, strlen(prefix)) == 0; }
 
 }  // namespace
 
@@ -36,8 +34,7 @@ ServerError PgConnection::Failure(const PGresult* result, const char* file, int 
     if (!gone && !demoted)
         return error;
     lost_ = MakeError(States::kCommunicationLinkFailure, 0,
-                      std::string("communication link failure: the PostgreSQL ") +
-                          (onStandby_ ? "standby" : "server") +
+                      std::string("communication link failure: the PostgreSQL ") + (onStandby_ ? "standby" : "server") +
                           " of this session stopped or failed over; reconnect (" + OneLine(error.text) + ")",
                       file, line);
     return lost_;

@@ -173,7 +173,7 @@ private:
     bool used_ = false;
     std::string isolation_;  // the last isolation level's command
     bool serializable_ = false;
-    ServerError lost_;       // empty while the server serves
+    ServerError lost_;  // empty while the server serves
     PgStatement* streaming_ = nullptr;
     unsigned long long statementCounter_ = 0;
     std::vector<std::string> pendingDeallocate_;

@@ -89,24 +89,32 @@ TEST_F(Standby, ReadOnlySessionsReadTheStandbyAndTheOthersThePrimary) {
         {"read-write", [](TestClient&) {}, "false", ""},
         // Refused by vordad before PostgreSQL sees it, as on the primary.
         {"read-only at connect", readOnly, "true", "25000"},
-        {"read-only after other options", [&](TestClient& c) {
+        {"read-only after other options",
+         [&](TestClient& c) {
              ASSERT_EQ(SetAutocommit(c, 0), 0);
              isolation(4)(c);
              readOnly(c);
-         }, "true", "25000"},
-        {"read-only, then read-write again", [&](TestClient& c) {
+         },
+         "true", "25000"},
+        {"read-only, then read-write again",
+         [&](TestClient& c) {
              readOnly(c);
              ASSERT_EQ(SetAccessMode(c, 0), 0);
-         }, "false", ""},
+         },
+         "false", ""},
         // A hot standby serves no serializable transaction.
-        {"read-only and serializable", [&](TestClient& c) {
+        {"read-only and serializable",
+         [&](TestClient& c) {
              readOnly(c);
              isolation(8)(c);
-         }, "false", "25000"},
-        {"read-only after a statement", [](TestClient& c) {
+         },
+         "false", "25000"},
+        {"read-only after a statement",
+         [](TestClient& c) {
              ASSERT_EQ(Query(c, "SELECT 1").returnCode, 0);
              ASSERT_EQ(SetAccessMode(c, 1), 0);
-         }, "false", "25000"},
+         },
+         "false", "25000"},
     };
     for (const Placement& p : cases) {
         SCOPED_TRACE(p.name);
@@ -182,8 +190,7 @@ TEST_F(Standby, OnlyALostServerEndsTheSession) {
     EXPECT_EQ(Read(next), "from the primary");
 }
 
-int AddUser(const std::string& users, const std::string& name, const std::string& password,
-            const std::string& role) {
+int AddUser(const std::string& users, const std::string& name, const std::string& password, const std::string& role) {
     std::string command =
         std::string(VORDO_VORDAD_PATH) + " user add " + name + " --users '" + users + "' --role '" + role + "'";
     FILE* p = popen((command + " >/dev/null 2>&1").c_str(), "w");
