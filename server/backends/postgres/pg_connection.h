@@ -63,7 +63,6 @@ public:
     // down, or the primary now answers as a standby. No command of the
     // session can run any more; record says so.
     bool Lost(ServerError& record) const override;
-    bool OnStandby() const { return onStandby_; }
     // Outside any transaction: each statement commits on its own.
     bool Autocommitting() const { return !beginPending_ && PQtransactionStatus(conn_) == PQTRANS_IDLE; }
     // In read-only mode PostgreSQL refuses every change itself.
