@@ -141,11 +141,14 @@ TEST_F(Standby, ReadOnlySessionsReadTheStandbyAndTheOthersThePrimary) {
 
 TEST_F(Standby, WithoutAStandbyReadOnlySessionsUseThePrimaryAndTheLogSaysSoOnce) {
     // libpq keeps trying the list: neither a refusing port nor a primary
-    // where a standby is asked for serves.
+    // where a standby is asked for serves; nor does a standby on a
+    // superuser role, whose rights every read-only client would have.
     const std::string missing = "host=127.0.0.1 port=" + ClosedPort() + " user=vordad_tests dbname=vordad_tests";
     const std::string noneAsked = "host=127.0.0.1 port=" + PortOf(PrimaryConninfo()) +
                                   " user=vordad_tests dbname=vordad_tests target_session_attrs=standby";
-    for (const std::string& standby : {missing, noneAsked}) {
+    const std::string superuser =
+        "host=127.0.0.1 port=" + PortOf(StandbyConninfo()) + " user=vordo dbname=vordad_tests";
+    for (const std::string& standby : {missing, noneAsked, superuser}) {
         SCOPED_TRACE(standby);
         Start(standby);
         for (int i = 0; i < 3; ++i) {
@@ -161,6 +164,9 @@ TEST_F(Standby, WithoutAStandbyReadOnlySessionsUseThePrimaryAndTheLogSaysSoOnce)
         size_t first = log.find("no PostgreSQL standby");
         ASSERT_NE(first, std::string::npos) << log;
         EXPECT_EQ(log.find("no PostgreSQL standby", first + 1), std::string::npos) << log;
+        if (&standby == &superuser) {
+            EXPECT_NE(log.find("is a superuser"), std::string::npos) << log;
+        }
         server_.reset();
     }
 }
@@ -188,6 +194,20 @@ TEST_F(Standby, OnlyALostServerEndsTheSession) {
     TestClient next;
     ASSERT_TRUE(next.Start(server_->Port()));
     EXPECT_EQ(Read(next), "from the primary");
+    next.Close();
+    EXPECT_EQ(server_->Stop(), 0);
+
+    // A "primary" that is in recovery: a write of a read-write session
+    // fails there as on a primary that was demoted, and the session ends.
+    server_ = std::make_unique<VordadProcess>(std::vector<std::string>{"--postgres", StandbyConninfo()}, false);
+    ASSERT_TRUE(server_->Started()) << server_->LogText();
+    TestClient writer;
+    ASSERT_TRUE(writer.Start(server_->Port()));
+    Outcome demoted = Query(writer, "INSERT INTO " + table_ + " VALUES ('nowhere')");
+    EXPECT_EQ(demoted.sqlstate, "08S01");
+    EXPECT_NE(demoted.text.find("stopped or failed over; reconnect (cannot execute INSERT"), std::string::npos)
+        << demoted.text;
+    EXPECT_TRUE(writer.ReadUntilClosed());
 }
 
 int AddUser(const std::string& users, const std::string& name, const std::string& password, const std::string& role) {
