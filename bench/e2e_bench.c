@@ -619,14 +619,15 @@ struct Worker {
     pthread_t thread;
     const struct Calls* calls;
     SQLHENV henv;
-    const char* conn; /* NULL: g.conn */
+    const char* conn;  /* NULL: g.conn */
+    const char* table; /* NULL: bench4c */
     long rows;
 };
 
 static void* FetchWorker(void* arg) {
     struct Worker* w = arg;
     SQLHDBC dbc = ConnectTo(w->calls, w->henv, w->conn ? w->conn : g.conn);
-    w->rows = FetchAllWith(w->calls, dbc, "bench4c", 1);
+    w->rows = FetchAllWith(w->calls, dbc, w->table ? w->table : "bench4c", 1);
     DisconnectWith(w->calls, dbc);
     return NULL;
 }
@@ -697,7 +698,7 @@ static void ConcurrentFigure(const struct Calls* c, SQLHENV henv, const char* su
     }
 }
 
-/* The rows per second of n connections reading their cursors of bench4c at
+/* The rows per second of n connections reading their cursors of bench4 at
  * once, connection k through conns[k % 2]. */
 static double SpreadRate(int n, const char* conns[2]) {
     struct Worker* workers = calloc((size_t)n, sizeof *workers);
@@ -706,6 +707,7 @@ static double SpreadRate(int n, const char* conns[2]) {
         workers[k].calls = &dm;
         workers[k].henv = env;
         workers[k].conn = conns[k % 2];
+        workers[k].table = "bench4";
         pthread_create(&workers[k].thread, NULL, FetchWorker, &workers[k]);
     }
     long total = 0;
@@ -715,7 +717,7 @@ static double SpreadRate(int n, const char* conns[2]) {
     }
     double seconds = Now() - start;
     free(workers);
-    if (total != g.rows / 4 * n)
+    if (total != g.rows * n)
         Fail("the spread fetch read %ld rows", total);
     return (double)total / seconds;
 }
@@ -930,16 +932,16 @@ int main(int argc, char** argv) {
         StartServer();
     Check(SQLAllocEnv(&env), SQL_HANDLE_ENV, NULL, "SQLAllocEnv");
     SQLHDBC dbc = Connect();
+    int twoServers = Wanted("fetch_two_vordad") && g.postgres && !g.connect;
     if (!g.reuse && (Wanted("fetch_bind") || Wanted("fetch_getdata") || Wanted("make_table") ||
-                     Wanted("fetch_peak_memory") || Wanted("first_row")))
+                     Wanted("fetch_peak_memory") || Wanted("first_row") || twoServers))
         MakeTable(dbc, "bench4", g.rows);
     if (!g.reuse && Wanted("one_row_query")) {
         Exec(dbc, "DROP TABLE IF EXISTS one");
         Exec(dbc, "CREATE TABLE one (i INTEGER)");
         Exec(dbc, "INSERT INTO one VALUES (42)");
     }
-    int twoServers = Wanted("fetch_two_vordad") && g.postgres && !g.connect;
-    if (!g.reuse && (Wanted("fetch_concurrent") || Wanted("fetch_concurrent_driver") || twoServers))
+    if (!g.reuse && (Wanted("fetch_concurrent") || Wanted("fetch_concurrent_driver")))
         MakeTable(dbc, "bench4c", g.rows / 4); /* each connection reads its own cursor */
     if (Wanted("fetch_peak_memory"))           /* first, while the heap is still small */
         FetchMemoryFigure(dbc);
