@@ -329,16 +329,17 @@ static void CheckWith(const struct Calls* c, SQLRETURN rc, SQLSMALLINT type, SQL
 
 static void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE h, const char* what) { CheckWith(&dm, rc, type, h, what); }
 
-static SQLHDBC ConnectWith(const struct Calls* c, SQLHENV henv) {
+static SQLHDBC ConnectTo(const struct Calls* c, SQLHENV henv, const char* text) {
     SQLHDBC dbc;
     CheckWith(c, c->allocConnect(henv, &dbc), SQL_HANDLE_ENV, henv, "SQLAllocConnect");
     SQLCHAR out[512];
     SQLSMALLINT outLength;
-    CheckWith(c,
-              c->driverConnect(dbc, NULL, (SQLCHAR*)g.conn, SQL_NTS, out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT),
+    CheckWith(c, c->driverConnect(dbc, NULL, (SQLCHAR*)text, SQL_NTS, out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT),
               SQL_HANDLE_DBC, dbc, "SQLDriverConnect");
     return dbc;
 }
+
+static SQLHDBC ConnectWith(const struct Calls* c, SQLHENV henv) { return ConnectTo(c, henv, g.conn); }
 
 static void DisconnectWith(const struct Calls* c, SQLHDBC dbc) {
     CheckWith(c, c->disconnect(dbc), SQL_HANDLE_DBC, dbc, "SQLDisconnect");
@@ -618,13 +619,15 @@ struct Worker {
     pthread_t thread;
     const struct Calls* calls;
     SQLHENV henv;
+    const char* conn;  /* NULL: g.conn */
+    const char* table; /* NULL: bench4c */
     long rows;
 };
 
 static void* FetchWorker(void* arg) {
     struct Worker* w = arg;
-    SQLHDBC dbc = ConnectWith(w->calls, w->henv);
-    w->rows = FetchAllWith(w->calls, dbc, "bench4c", 1);
+    SQLHDBC dbc = ConnectTo(w->calls, w->henv, w->conn ? w->conn : g.conn);
+    w->rows = FetchAllWith(w->calls, dbc, w->table ? w->table : "bench4c", 1);
     DisconnectWith(w->calls, dbc);
     return NULL;
 }
@@ -693,6 +696,60 @@ static void ConcurrentFigure(const struct Calls* c, SQLHENV henv, const char* su
         snprintf(name, sizeof name, "concurrent_cpu_vordad%s", suffix);
         Figure(name, serverCores, "cores", NULL, 0);
     }
+}
+
+/* The rows per second of n connections reading their cursors of bench4 at
+ * once, connection k through conns[k % 2]. */
+static double SpreadRate(int n, const char* conns[2]) {
+    struct Worker* workers = calloc((size_t)n, sizeof *workers);
+    double start = Now();
+    for (int k = 0; k < n; ++k) {
+        workers[k].calls = &dm;
+        workers[k].henv = env;
+        workers[k].conn = conns[k % 2];
+        workers[k].table = "bench4";
+        pthread_create(&workers[k].thread, NULL, FetchWorker, &workers[k]);
+    }
+    long total = 0;
+    for (int k = 0; k < n; ++k) {
+        pthread_join(workers[k].thread, NULL);
+        total += workers[k].rows;
+    }
+    double seconds = Now() - start;
+    free(workers);
+    if (total != g.rows * n)
+        Fail("the spread fetch read %ld rows", total);
+    return (double)total / seconds;
+}
+
+/* 64 connections through one vordad, then split 32/32 between it and a
+ * second vordad on the same PostgreSQL: what a second server adds when
+ * the first is the bound. Best of two rounds each, alternating. */
+static void TwoServerFigure(void) {
+    enum { kConnections = 64 };
+    pid_t first = g.server;
+    int firstPort = g.port;
+    char firstConn[sizeof g.conn], secondConn[sizeof g.conn];
+    memcpy(firstConn, g.conn, sizeof firstConn);
+    StartServer();
+    pid_t second = g.server;
+    memcpy(secondConn, g.conn, sizeof secondConn);
+    g.server = first;
+    g.port = firstPort;
+    memcpy(g.conn, firstConn, sizeof g.conn);
+    const char* one[2] = {firstConn, firstConn};
+    const char* two[2] = {firstConn, secondConn};
+    double bestOne = 0, bestTwo = 0;
+    for (int round = 0; round < 2; ++round) {
+        double r = SpreadRate(kConnections, one);
+        bestOne = r > bestOne ? r : bestOne;
+        r = SpreadRate(kConnections, two);
+        bestTwo = r > bestTwo ? r : bestTwo;
+    }
+    kill(second, SIGTERM);
+    waitpid(second, NULL, 0);
+    Figure("fetch_64_one_vordad", bestOne, "rows/s", "of floor", bestOne / g.floorRate);
+    Figure("fetch_64_two_vordad", bestTwo, "rows/s", "of floor", bestTwo / g.floorRate);
 }
 
 /* Heap per statement that holds a ten-column result, bound and fetched:
@@ -875,8 +932,9 @@ int main(int argc, char** argv) {
         StartServer();
     Check(SQLAllocEnv(&env), SQL_HANDLE_ENV, NULL, "SQLAllocEnv");
     SQLHDBC dbc = Connect();
+    int twoServers = Wanted("fetch_two_vordad") && g.postgres && !g.connect;
     if (!g.reuse && (Wanted("fetch_bind") || Wanted("fetch_getdata") || Wanted("make_table") ||
-                     Wanted("fetch_peak_memory") || Wanted("first_row")))
+                     Wanted("fetch_peak_memory") || Wanted("first_row") || twoServers))
         MakeTable(dbc, "bench4", g.rows);
     if (!g.reuse && Wanted("one_row_query")) {
         Exec(dbc, "DROP TABLE IF EXISTS one");
@@ -921,6 +979,8 @@ int main(int argc, char** argv) {
         ConcurrentFigure(&direct, henv, "_driver");
         direct.freeEnv(henv);
     }
+    if (twoServers)
+        TwoServerFigure();
     if (memory) {
         HeapFigures(dbc);
         ServerSessionFigure();

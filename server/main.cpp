@@ -82,12 +82,14 @@ struct DatabaseChoice {
     std::string description;
 };
 
-DatabaseChoice ChooseDatabases(const ServerOptions& options) {
+DatabaseChoice ChooseDatabases(const ServerOptions& options, ServerLog& log) {
     if (!options.postgres.empty()) {
-        PostgresSettings settings{options.postgres, options.initScript, ReplyValueLimit(options.maxFrame),
-                                  options.allowSuperuser};
+        PostgresSettings settings{options.postgres,       options.initScript,      ReplyValueLimit(options.maxFrame),
+                                  options.allowSuperuser, options.postgresStandby, &log};
+        std::string standby =
+            options.postgresStandby.empty() ? "" : ", read-only sessions on " + MaskConninfo(options.postgresStandby);
         return {Databases::Single(std::make_unique<PostgresBackend>(settings)),
-                "PostgreSQL " + MaskConninfo(options.postgres)};
+                "PostgreSQL " + MaskConninfo(options.postgres) + standby};
     }
     if (options.databases.empty())
         return {Databases::Single(MakeSqlite(options, options.database, true)), options.database};
@@ -165,7 +167,7 @@ int main(int argc, char** argv) {
     if (!OpenLog(options, log))
         return kExitFailed;
     sigset_t stopSignals = BlockStopSignals();
-    DatabaseChoice choice = ChooseDatabases(options);
+    DatabaseChoice choice = ChooseDatabases(options, log);
     if (!OpenDatabases(choice, log))
         return kExitFailed;
     LoginPolicy policy("", false);

@@ -102,9 +102,18 @@ const OptionSpec kOptions[] = {
     {"--postgres", "CONNINFO",
      "run the SQL on PostgreSQL instead, one connection per session;\n"
      "CONNINFO is a libpq connection string or URI (keep passwords\n"
-     "in a password file, not on the command line)",
+     "in a password file, not on the command line); list every host\n"
+     "with target_session_attrs=read-write to find the primary anew",
      [](const char* v, Parsed& p) {
          p.options.postgres = v;
+         return true;
+     }},
+    {"--postgres-standby", "CONNINFO",
+     "sessions in read-only mode read from this PostgreSQL standby\n"
+     "(a libpq string; several hosts and target_session_attrs=standby\n"
+     "allowed), or from the primary while none answers",
+     [](const char* v, Parsed& p) {
+         p.options.postgresStandby = v;
          return true;
      }},
     {"--allow-superuser", nullptr,
@@ -172,7 +181,10 @@ std::string OptionLines() {
         std::string head = std::string("  ") + o.name;
         if (o.argument)
             head += std::string(" ") + o.argument;
-        head.resize(std::max(kHelpColumn, head.size() + 1), ' ');
+        // A head too long for the column puts its help on the next line.
+        if (head.size() >= kHelpColumn)
+            head += "\n";
+        head.resize(head.back() == '\n' ? head.size() + kHelpColumn : kHelpColumn, ' ');
         text += head;
         for (const char* c = o.help; *c; ++c)
             text += *c == '\n' ? "\n" + std::string(kHelpColumn, ' ') : std::string(1, *c);
@@ -190,6 +202,10 @@ const OptionSpec* FindOption(const char* name) {
 
 // The options that exclude each other.
 bool Consistent(Parsed& p) {
+    if (!p.options.postgresStandby.empty() && p.options.postgres.empty()) {
+        p.message = "--postgres-standby goes with --postgres";
+        return false;
+    }
     if (p.databaseGiven && !p.options.databases.empty()) {
         p.message = "--database and --databases exclude each other";
         return false;

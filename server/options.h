@@ -23,6 +23,8 @@ struct ServerOptions {
     bool trustLoopback = false;
     // A libpq connection string: PostgreSQL instead of the SQLite database.
     std::string postgres;
+    // Another for the sessions in read-only mode: PostgreSQL's standbys.
+    std::string postgresStandby;
     // Start on a PostgreSQL superuser role all the same.
     bool allowSuperuser = false;
     std::string log;  // empty: stderr

@@ -219,6 +219,14 @@ public:
     // client's own texts may not change it. False with the record when the
     // role cannot be taken. Only engines with RolesApply are asked.
     virtual bool AssumeRole(const std::string& role, ServerError& error);
+
+    // After a request: true with the record when the engine's server is
+    // gone for good (it shut down or failed over), so that the session
+    // ends instead of failing each request alike.
+    virtual bool Lost(ServerError& record) const {
+        (void)record;
+        return false;
+    }
 };
 
 // The engine: opens connections, one per session.

@@ -239,8 +239,11 @@ vordo::ReplyCode Session::RefuseOverBudget(vordo::CQMessage& m) {
 vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
     // Held for the request: a disconnect lets go of the session's entry.
     std::shared_ptr<CancelEntry> entry = cancel_;
-    if (!entry)
-        return Dispatch(m);
+    if (!entry) {
+        vordo::ReplyCode rc = Dispatch(m);
+        NoteLoss();
+        return rc;
+    }
     vordo::UInt32Element* idElement = m.statementId();
     uint32_t id = idElement ? idElement->value : 0;
     uint32_t timeout = 0;
@@ -248,6 +251,7 @@ vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
         timeout = s->options.queryTimeout;
     cancels_.Begin(*entry, id, timeout);
     vordo::ReplyCode rc = Dispatch(m);
+    NoteLoss();
     Interruption why = cancels_.End(*entry);
     if (why == Interruption::ClientGone || why == Interruption::Stopping)
         log_.Line("session %llu: request code %u interrupted: %s", static_cast<unsigned long long>(number_),
@@ -345,6 +349,8 @@ vordo::ReplyCode Session::Dispatch(vordo::CQMessage& m) {
     }
     if (code == vordo::CancelRequest::kCode)
         return Cancel(m);
+    if (!lost_.Empty())
+        return AfterLoss(m);
     if (!connection_ && !AllowedBeforeConnect(code)) {
         vordo::UInt32Element* id = m.statementId();
         return Fail(id ? id->value : 0,
@@ -356,6 +362,27 @@ vordo::ReplyCode Session::Dispatch(vordo::CQMessage& m) {
         if (e.code == code)
             return (this->*e.handler)(m);
     return NotImplemented(m);
+}
+
+void Session::NoteLoss() {
+    if (connection_ && lost_.Empty() && connection_->Lost(lost_))
+        log_.Line("session %llu: %s; the session ends once the client has read why",
+                  static_cast<unsigned long long>(number_), lost_.text.c_str());
+}
+
+vordo::ReplyCode Session::AfterLoss(vordo::CQMessage& m) {
+    uint16_t code = m.MessageCode();
+    vordo::UInt32Element* idElement = m.statementId();
+    uint32_t id = idElement ? idElement->value : 0;
+    if (code == vordo::DisconnectRequest::kCode)
+        return Disconnect(m);
+    if (code != vordo::ErrorRequest::kCode)
+        return Fail(id, lost_);
+    // The record of the request that failed, or else the loss's.
+    ended_ = true;
+    if (lastError_.Empty() || lastErrorId_ != id)
+        Fail(id, lost_);
+    return Error(m);
 }
 
 vordo::ReplyCode Session::Fail(uint32_t statementId, ServerError error, vordo::ReplyCode code) {

@@ -130,6 +130,10 @@ private:
     vordo::ReplyCode Cancel(vordo::CQMessage& m);
     // The record of a request that was interrupted says why.
     void NameInterruption(vordo::CQMessage& m, uint32_t id, Interruption why);
+    // After each request: whether the engine's server is gone.
+    void NoteLoss();
+    // The requests after the engine's server is gone.
+    vordo::ReplyCode AfterLoss(vordo::CQMessage& m);
     // The text as the engine would be given it (SQLNativeSql).
     vordo::ReplyCode NativeSql(vordo::CQMessage& m);
 
@@ -197,6 +201,9 @@ private:
     uint32_t lastErrorId_ = 0;
     bool ended_ = false;
     bool refusedLogin_ = false;  // only the error request is answered, then the end
+    // The engine's server is gone (BackendConnection::Lost): every request
+    // fails with this record until the client has read it, then the end.
+    ServerError lost_;
     ColumnScratch scratch_;
     // The row a block fetch reads into, its elements reused row after row.
     vordo::FetchDataSetElement blockRow_;

@@ -170,7 +170,8 @@ TEST(CommandLine, BadArgumentsAreErrors) {
                                                {"--login-timeout", "0"},
                                                {"--send-timeout", "0"},
                                                {"--request-memory", "1000"},
-                                               {"--request-memory", "1000000"}}) {
+                                               {"--request-memory", "1000000"},
+                                               {"--postgres-standby", "host=standby"}}) {
         ServerOptions o;
         std::string message;
         EXPECT_EQ(Parse(args, o, message), ParseResult::Error) << args[0];

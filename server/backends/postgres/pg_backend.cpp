@@ -2,7 +2,6 @@
 
 #include <libpq-fe.h>
 
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -12,36 +11,6 @@
 namespace vordad {
 
 namespace {
-
-// Every session reads and writes UTF-8 and ISO dates, whatever the server's
-// defaults: the value forms depend on it.
-const char kSessionSetup[] = "SET DateStyle = 'ISO, YMD'; SET bytea_output = 'hex'; SET IntervalStyle = 'iso_8601'";
-
-PGconn* Open(const std::string& conninfo, ServerError& error) {
-    const char* keys[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};
-    const char* values[] = {conninfo.c_str(), "UTF8", "vordad", nullptr};
-    PGconn* conn = PQconnectdbParams(keys, values, 1);
-    if (!conn) {
-        error = VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for a PostgreSQL connection");
-        return nullptr;
-    }
-    if (PQstatus(conn) != CONNECTION_OK) {
-        error = VORDAD_PG_ERROR(conn, nullptr);
-        error.SetState(States::kUnableToConnect);
-        PQfinish(conn);
-        return nullptr;
-    }
-    PGresult* r = PQexec(conn, kSessionSetup);
-    bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
-    if (!ok)
-        error = VORDAD_PG_ERROR(conn, r);
-    PQclear(r);
-    if (!ok) {
-        PQfinish(conn);
-        return nullptr;
-    }
-    return conn;
-}
 
 bool HasTables(PGconn* conn) {
     PGresult* r =
@@ -53,19 +22,19 @@ bool HasTables(PGconn* conn) {
 
 }  // namespace
 
+PostgresBackend::PostgresBackend(PostgresSettings settings)
+    : settings_(std::move(settings)),
+      servers_(std::make_unique<PgServers>(settings_.conninfo, settings_.standbyConninfo, settings_.allowSuperuser,
+                                           settings_.log)) {}
+
 bool PostgresBackend::Initialise(ServerError& error) {
-    PGconn* conn = Open(settings_.conninfo, error);
+    PGconn* conn = servers_->OpenPrimary(error);
     if (!conn)
         return false;
-    const char* superuser = PQparameterStatus(conn, "is_superuser");
-    if (superuser && strcmp(superuser, "on") == 0 && !settings_.allowSuperuser) {
-        error = VORDAD_ERRORF(States::kUnableToConnect, 0,
-                              "the PostgreSQL role %s is a superuser, and every client would run with its rights: "
-                              "give vordad a role of its own (see the README) or start it with --allow-superuser",
-                              PQuser(conn));
-        PQfinish(conn);
-        return false;
-    }
+    // A standby that does not answer yet is no reason not to start: the
+    // log says so, and read-only sessions use the primary meanwhile.
+    if (PGconn* standby = servers_->OpenStandby())
+        PQfinish(standby);
     const char* server = PQparameterStatus(conn, "server_version");
     version_ = std::string("vordad 0.1 (PostgreSQL ") + (server ? server : "?") + ")";
     bool ok = true;
@@ -91,10 +60,10 @@ bool PostgresBackend::Initialise(ServerError& error) {
 }
 
 std::unique_ptr<BackendConnection> PostgresBackend::Connect(ServerError& error) {
-    PGconn* conn = Open(settings_.conninfo, error);
+    PGconn* conn = servers_->OpenPrimary(error);
     if (!conn)
         return nullptr;
-    return std::make_unique<PgConnection>(conn, settings_.valueLimit);
+    return std::make_unique<PgConnection>(conn, settings_.valueLimit, servers_.get());
 }
 
 }  // namespace vordad

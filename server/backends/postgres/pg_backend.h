@@ -1,10 +1,14 @@
 // The PostgreSQL engine through libpq: one PostgreSQL connection per
-// session, made from a libpq connection string.
+// session, made from a libpq connection string (several hosts allowed:
+// libpq picks the one its target_session_attrs asks for).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "backends/backend.h"
+#include "backends/postgres/pg_servers.h"
+#include "server_log.h"
 
 namespace vordad {
 
@@ -16,11 +20,14 @@ struct PostgresSettings {
     // Every client runs with the role's rights: a superuser's would let
     // any of them run programs and read files as PostgreSQL's user.
     bool allowSuperuser = false;
+    // Standbys for the sessions in read-only mode; empty: none.
+    std::string standbyConninfo = {};
+    ServerLog* log = nullptr;  // for what no session reports
 };
 
 class PostgresBackend : public Backend {
 public:
-    explicit PostgresBackend(PostgresSettings settings) : settings_(std::move(settings)) {}
+    explicit PostgresBackend(PostgresSettings settings);
     bool Initialise(ServerError& error) override;
     std::unique_ptr<BackendConnection> Connect(ServerError& error) override;
     std::string Version() const override { return version_; }
@@ -29,6 +36,7 @@ public:
 
 private:
     PostgresSettings settings_;
+    std::unique_ptr<PgServers> servers_;  // shared by the sessions' connections
     std::string version_ = "vordad 0.1 (PostgreSQL)";
 };
 

@@ -14,6 +14,42 @@ namespace vordad {
 
 PgConnection::~PgConnection() { PQfinish(conn_); }
 
+namespace {
+
+bool StateIs(const char* state, const char* prefix) { return state && strncmp(state, prefix, strlen(prefix)) == 0; }
+
+}  // namespace
+
+ServerError PgConnection::Failure(const PGresult* result, const char* file, int line) {
+    ServerError error = PgError(conn_, result, file, line);
+    if (!lost_.Empty())
+        return lost_;
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    // Shut down (57P01 to 57P03), the link gone (class 08), or a primary
+    // that refuses writes because it is in recovery now.
+    const char* hotStandby = PQparameterStatus(conn_, "in_hot_standby");
+    bool demoted = !onStandby_ && StateIs(state, "25006") && hotStandby && strcmp(hotStandby, "on") == 0;
+    bool gone = PQstatus(conn_) == CONNECTION_BAD || StateIs(state, "57P01") || StateIs(state, "57P02") ||
+                StateIs(state, "57P03") || StateIs(state, "08");
+    if (!gone && !demoted)
+        return error;
+    lost_ = MakeError(States::kCommunicationLinkFailure, 0,
+                      std::string("communication link failure: the PostgreSQL ") + (onStandby_ ? "standby" : "server") +
+                          " of this session stopped or failed over; reconnect (" + OneLine(error.text) + ")",
+                      file, line);
+    return lost_;
+}
+
+bool PgConnection::Lost(ServerError& record) const {
+    if (lost_.Empty() && PQstatus(conn_) != CONNECTION_BAD)
+        return false;
+    record = lost_.Empty() ? VORDAD_ERROR(States::kCommunicationLinkFailure, 0,
+                                          "communication link failure: the PostgreSQL server of this session "
+                                          "stopped or failed over; reconnect")
+                           : lost_;
+    return true;
+}
+
 void PgConnection::Quiesce() {
     if (streaming_)
         streaming_->Detach();
@@ -32,7 +68,7 @@ bool PgConnection::Command(const char* sql, ServerError& error) {
     PGresult* r = PQexec(conn_, sql);
     bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
     if (!ok)
-        error = VORDAD_PG_ERROR(conn_, r);
+        error = VORDAD_PG_FAILURE(*this, r);
     PQclear(r);
     return ok;
 }
@@ -51,7 +87,7 @@ PGresult* PgConnection::Query(const char* sql, const std::vector<const char*>& p
         PQexecParams(conn_, sql, static_cast<int>(parameters.size()), nullptr, parameters.data(), nullptr, nullptr, 0);
     if (r && PQresultStatus(r) == PGRES_TUPLES_OK)
         return r;
-    error = VORDAD_PG_ERROR(conn_, r);
+    error = VORDAD_PG_FAILURE(*this, r);
     PQclear(r);
     return nullptr;
 }
@@ -61,7 +97,7 @@ void PgConnection::Deallocate(const std::string& name) { pendingDeallocate_.push
 bool PgConnection::OpenPipeline(ServerError& error) {
     Quiesce();
     if (!PQenterPipelineMode(conn_)) {
-        error = VORDAD_PG_ERROR(conn_, nullptr);
+        error = VORDAD_PG_FAILURE(*this, nullptr);
         return false;
     }
     deallocating_ = 0;
@@ -79,7 +115,7 @@ bool PgConnection::OpenPipeline(ServerError& error) {
     pendingDeallocate_.erase(pendingDeallocate_.begin(),
                              pendingDeallocate_.begin() + static_cast<std::ptrdiff_t>(deallocating_));
     if (deallocating_ && !PQpipelineSync(conn_)) {
-        error = VORDAD_PG_ERROR(conn_, nullptr);
+        error = VORDAD_PG_FAILURE(*this, nullptr);
         ClosePipeline();
         return false;
     }
@@ -110,7 +146,7 @@ void PgConnection::TakeBegin() {
 bool PgConnection::SendPipeline(ServerError& error) {
     ++roundTrips_;
     if (!PQpipelineSync(conn_)) {
-        error = VORDAD_PG_ERROR(conn_, nullptr);
+        error = VORDAD_PG_FAILURE(*this, nullptr);
         ClosePipeline();
         return false;
     }
@@ -119,7 +155,7 @@ bool PgConnection::SendPipeline(ServerError& error) {
     for (; deallocating_; --deallocating_)
         PQclear(Take());
     if (deallocations && !TakeSync()) {
-        error = VORDAD_PG_ERROR(conn_, nullptr);
+        error = VORDAD_PG_FAILURE(*this, nullptr);
         ClosePipeline();
         return false;
     }
@@ -275,7 +311,7 @@ bool PgConnection::PrepareDescribed(PgPrepared& prepared, const std::vector<std:
         QueueBegin() && PQsendPrepare(conn_, prepared.name.c_str(), prepared.sql.c_str(), 0, nullptr) &&
         PQsendDescribePrepared(conn_, prepared.name.c_str());
     if (!sent) {
-        error = VORDAD_PG_ERROR(conn_, nullptr);
+        error = VORDAD_PG_FAILURE(*this, nullptr);
         ClosePipeline();
         return false;
     }
@@ -296,12 +332,12 @@ bool PgConnection::PrepareDescribed(PgPrepared& prepared, const std::vector<std:
     PGresult* parse = Take();
     bool parsed = parse && PQresultStatus(parse) == PGRES_COMMAND_OK;
     if (!parsed)
-        error = VORDAD_PG_ERROR(conn_, parse);
+        error = VORDAD_PG_FAILURE(*this, parse);
     PQclear(parse);
     PGresult* description = Take();
     bool described = description && PQresultStatus(description) == PGRES_COMMAND_OK;
     if (parsed && !described)
-        error = VORDAD_PG_ERROR(conn_, description);
+        error = VORDAD_PG_FAILURE(*this, description);
     ClosePipeline();
     if (!described) {
         PQclear(description);
@@ -359,7 +395,7 @@ bool PgConnection::NewPrepared(const std::string& text, PgPrepared& prepared, st
 bool PgConnection::AssumeRole(const std::string& role, ServerError& error) {
     char* quoted = PQescapeIdentifier(conn_, role.data(), role.size());
     if (!quoted) {
-        error = VORDAD_PG_ERROR(conn_, nullptr);
+        error = VORDAD_PG_FAILURE(*this, nullptr);
         return false;
     }
     std::string sql = std::string("SET ROLE ") + quoted;
@@ -383,6 +419,7 @@ bool PgConnection::Guarded(const std::string& text, ServerError& error) const {
 std::unique_ptr<BackendStatement> PgConnection::Prepare(const std::string& text, ServerError& error) {
     if (!Guarded(text, error))
         return nullptr;
+    used_ = true;
     if (auto kept = FromKept(text))
         return kept;
     PgPrepared prepared;
@@ -397,6 +434,7 @@ std::unique_ptr<BackendStatement> PgConnection::Prepare(const std::string& text,
 std::unique_ptr<BackendStatement> PgConnection::PrepareToRun(const std::string& text, ServerError& error) {
     if (!Guarded(text, error))
         return nullptr;
+    used_ = true;
     if (auto kept = FromKept(text))
         return kept;
     PgPrepared prepared;

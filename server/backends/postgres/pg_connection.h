@@ -16,13 +16,16 @@
 #include "backends/backend.h"
 #include "backends/postgres/pg_cancel.h"
 #include "backends/postgres/pg_origins.h"
+#include "backends/postgres/pg_servers.h"
 #include "backends/postgres/pg_statement.h"
 
 namespace vordad {
 
 class PgConnection : public BackendConnection {
 public:
-    PgConnection(PGconn* conn, uint32_t valueLimit) : valueLimit(valueLimit), conn_(conn), canceller_(conn) {}
+    // servers: where a read-only session may move; null: it stays.
+    PgConnection(PGconn* conn, uint32_t valueLimit, PgServers* servers = nullptr)
+        : valueLimit(valueLimit), conn_(conn), canceller_(conn), servers_(servers) {}
     ~PgConnection() override;
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
@@ -51,8 +54,15 @@ public:
     bool Commit(ServerError& error) override;
     bool Rollback(ServerError& error) override;
     bool InTransaction() override;
+    // Before the session has prepared anything and outside a transaction,
+    // read-only mode moves the session to a standby when one answers, and
+    // read-write mode (or the serializable level) back to the primary.
     bool SetReadOnly(bool on, ServerError& error) override;
     bool SetIsolation(int32_t level, ServerError& error) override;
+    // The session's server is gone: the connection failed, the server shut
+    // down, or the primary now answers as a standby. No command of the
+    // session can run any more; record says so.
+    bool Lost(ServerError& record) const override;
     // Outside any transaction: each statement commits on its own.
     bool Autocommitting() const { return !beginPending_ && PQtransactionStatus(conn_) == PQTRANS_IDLE; }
     // In read-only mode PostgreSQL refuses every change itself.
@@ -64,6 +74,9 @@ public:
     bool AssumeRole(const std::string& role, ServerError& error) override;
 
     PGconn* Handle() const { return conn_; }
+    // The record of a failed result (of the connection's last failure for
+    // null), which once the server is lost is the loss's (Lost).
+    ServerError Failure(const PGresult* result, const char* file, int line);
     // Frees the connection for a new command.
     void Quiesce();
     void SetStreaming(PgStatement* statement) { streaming_ = statement; }
@@ -141,9 +154,25 @@ private:
     // False with the record when the session has a role and the text
     // would change it.
     bool Guarded(const std::string& text, ServerError& error) const;
+    // On the standby when the session is read-only and not serializable
+    // and the connection holds nothing yet; on the primary otherwise.
+    bool Place(bool readOnly, bool serializable, ServerError& error);
+    // The session's connection replaced by one to the standby (or back to
+    // the primary), its settings taken along; false leaves it where it is,
+    // with error when the primary cannot be reached.
+    bool Move(bool toStandby, ServerError& error);
+    // The role and the isolation level on a new connection.
+    bool Replay(PGconn* conn, ServerError& error) const;
 
     PGconn* conn_;
     PgCanceller canceller_;
+    PgServers* servers_;
+    bool onStandby_ = false;
+    // Prepared something: its statements live on this connection.
+    bool used_ = false;
+    std::string isolation_;  // the last isolation level's command
+    bool serializable_ = false;
+    ServerError lost_;  // empty while the server serves
     PgStatement* streaming_ = nullptr;
     unsigned long long statementCounter_ = 0;
     std::vector<std::string> pendingDeallocate_;
@@ -164,3 +193,6 @@ private:
 };
 
 }  // namespace vordad
+
+// The record of a failed result on the session's connection.
+#define VORDAD_PG_FAILURE(connection, result) (connection).Failure(result, __FILE_NAME__, __LINE__)

@@ -52,6 +52,18 @@ std::string Trimmed(const char* s) {
 
 }  // namespace
 
+std::string OneLine(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        bool blank = c == '\n' || c == '\t' || c == '\r';
+        if (!blank)
+            out += c;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    }
+    return out;
+}
+
 ServerState PgState(const char* pg) {
     if (!pg || strlen(pg) != 5)
         return States::kGeneralError;

@@ -210,12 +210,12 @@ bool PgStatement::ReadDescription(bool origins, ServerError& error) {
     PGresult* parse = connection_.Take();
     bool parsed = parse && PQresultStatus(parse) == PGRES_COMMAND_OK;
     if (!parsed)
-        error = VORDAD_PG_ERROR(connection_.Handle(), parse);
+        error = VORDAD_PG_FAILURE(connection_, parse);
     PQclear(parse);
     PGresult* d = connection_.Take();
     bool described = parsed && d && PQresultStatus(d) == PGRES_COMMAND_OK;
     if (parsed && !described)
-        error = VORDAD_PG_ERROR(connection_.Handle(), d);
+        error = VORDAD_PG_FAILURE(connection_, d);
     if (described) {
         // Columns of tables the text does not name keep unknown origins:
         // the rows are on their way and the look-up would have to wait.
@@ -250,7 +250,7 @@ bool PgStatement::Run(const std::vector<const char*>& values, const std::vector<
                 PQsendQueryPrepared(conn, name, n, n ? values.data() : nullptr, n ? lengths.data() : nullptr,
                                     n ? formats.data() : nullptr, 0);
     if (!sent) {
-        error = VORDAD_PG_ERROR(conn, nullptr);
+        error = VORDAD_PG_FAILURE(connection_, nullptr);
         connection_.ClosePipeline();
         return false;
     }
@@ -297,7 +297,7 @@ bool PgStatement::Run(const std::vector<const char*>& values, const std::vector<
         error = VORDAD_ERROR(States::kNotCapable, 0, "COPY is not served by vordad");
         return false;
     default:
-        error = VORDAD_PG_ERROR(conn, r);
+        error = VORDAD_PG_FAILURE(connection_, r);
         changed = r && ResultTypeChanged(r);
         // A table changed by another session may have made the prepared
         // form wrong for good: the next Prepare of the text starts afresh.
@@ -375,7 +375,7 @@ bool PgStatement::RunSets(const std::vector<std::vector<BoundValue>>& sets, size
     size_t sent = 0;
     int n = static_cast<int>(prepared_.parameters);
     if (!connection_.QueueBegin()) {
-        error = VORDAD_PG_ERROR(conn, nullptr);
+        error = VORDAD_PG_FAILURE(connection_, nullptr);
         connection_.ClosePipeline();
         return false;
     }
@@ -384,7 +384,7 @@ bool PgStatement::RunSets(const std::vector<std::vector<BoundValue>>& sets, size
             !PQsendQueryPrepared(conn, prepared_.name.c_str(), n, n ? p.values.data() : nullptr,
                                  n ? p.lengths.data() : nullptr, n ? p.formats.data() : nullptr, 0)) {
             if (error.Empty())
-                error = VORDAD_PG_ERROR(conn, nullptr);
+                error = VORDAD_PG_FAILURE(connection_, nullptr);
             connection_.ClosePipeline();
             return false;
         }
@@ -404,7 +404,7 @@ bool PgStatement::RunSets(const std::vector<std::vector<BoundValue>>& sets, size
             failed = true;
             error = status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_TUPLES_OK
                         ? VORDAD_ERROR(States::kNotCapable, 0, "a batch of statements with results is not served")
-                        : VORDAD_PG_ERROR(conn, r);
+                        : VORDAD_PG_FAILURE(connection_, r);
         }
         PQclear(r);
         if (!r)
@@ -506,7 +506,7 @@ BackendStatement::Step PgStatement::Next(ServerError& error) {
         EndStream();
         return Step::End;
     }
-    error = VORDAD_PG_ERROR(conn, r);
+    error = VORDAD_PG_FAILURE(connection_, r);
     PQclear(r);
     EndStream();
     return Step::Failed;
@@ -533,7 +533,7 @@ void PgStatement::Detach() {
                                               "no room for the rest of the result: it was set aside for another "
                                               "statement and the temporary file failed");
         } else if (status != PGRES_TUPLES_OK && bufferedError_.Empty())
-            bufferedError_ = VORDAD_PG_ERROR(conn, r);
+            bufferedError_ = VORDAD_PG_FAILURE(connection_, r);
         PQclear(r);
         if (PQstatus(conn) == CONNECTION_BAD)
             break;

@@ -1,5 +1,8 @@
 // Transactions, isolation levels and read-only mode on PostgreSQL: every
 // text here is fixed, nothing of the client's reaches it.
+#include <string>
+#include <vector>
+
 #include "backends/postgres/pg_connection.h"
 #include "backends/postgres/pg_errors.h"
 
@@ -61,6 +64,8 @@ bool PgConnection::InTransaction() {
 }
 
 bool PgConnection::SetReadOnly(bool on, ServerError& error) {
+    if (!Place(on, serializable_, error))
+        return false;
     if (!Command(on ? "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"
                     : "SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE",
                  error))
@@ -70,6 +75,61 @@ bool PgConnection::SetReadOnly(bool on, ServerError& error) {
         !Command("SET TRANSACTION READ ONLY", error))
         return false;
     readOnly_ = on;
+    return true;
+}
+
+bool PgConnection::Place(bool readOnly, bool serializable, ServerError& error) {
+    // A hot standby refuses serializable transactions.
+    bool standby = readOnly && !serializable && servers_ && servers_->HasStandby();
+    // Only while the connection holds nothing of the session's but its
+    // settings: a prepared statement or a transaction would be lost.
+    if (standby == onStandby_ || used_ || InTransaction())
+        return true;
+    return Move(standby, error);
+}
+
+bool PgConnection::Move(bool toStandby, ServerError& error) {
+    PGconn* next = toStandby ? servers_->OpenStandby() : servers_->OpenPrimary(error);
+    if (!next)
+        return toStandby;  // no standby: the primary serves, as without one
+    ServerError replayed;
+    if (!Replay(next, replayed)) {
+        PQfinish(next);
+        if (!toStandby)
+            error = replayed;
+        return toStandby;
+    }
+    canceller_.Reset(next);
+    PQfinish(conn_);
+    conn_ = next;
+    onStandby_ = toStandby;
+    return true;
+}
+
+bool PgConnection::Replay(PGconn* conn, ServerError& error) const {
+    std::vector<std::string> commands;
+    if (!role_.empty()) {
+        char* quoted = PQescapeIdentifier(conn, role_.data(), role_.size());
+        if (!quoted) {
+            error = VORDAD_PG_ERROR(conn, nullptr);
+            return false;
+        }
+        commands.push_back(std::string("SET ROLE ") + quoted);
+        PQfreemem(quoted);
+    }
+    if (!isolation_.empty())
+        commands.push_back(isolation_);
+    if (readOnly_)
+        commands.push_back("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
+    for (const std::string& sql : commands) {
+        PGresult* r = PQexec(conn, sql.c_str());
+        bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (!ok)
+            error = VORDAD_PG_ERROR(conn, r);
+        PQclear(r);
+        if (!ok)
+            return false;
+    }
     return true;
 }
 
@@ -88,7 +148,11 @@ bool PgConnection::SetIsolation(int32_t level, ServerError& error) {
             VORDAD_ERRORF(States::kInvalidArgumentValue, 0, "%d is not an isolation level", static_cast<int>(level));
         return false;
     }
-    return Command(sql, error);
+    if (!Place(readOnly_, level == 8, error) || !Command(sql, error))
+        return false;
+    isolation_ = sql;
+    serializable_ = level == 8;
+    return true;
 }
 
 }  // namespace vordad

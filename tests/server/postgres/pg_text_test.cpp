@@ -127,6 +127,11 @@ TEST(PgConninfo, PasswordsAreMasked) {
         {"postgresql://u:s3cret@db:5432/x", "postgresql://u:*****@db:5432/x"},
         {"postgres://db/x?user=u&password=s3cret&sslmode=off", "postgres://db/x?user=u&password=*****&sslmode=off"},
         {"postgresql://u@db/x", "postgresql://u@db/x"},
+        // Several hosts, for libpq to find the primary among.
+        {"postgresql://u:s3cret@db1:5432,db2:5433/x?target_session_attrs=read-write",
+         "postgresql://u:*****@db1:5432,db2:5433/x?target_session_attrs=read-write"},
+        {"host=db1,db2 port=5432,5433 password=s3cret target_session_attrs=read-write",
+         "host=db1,db2 port=5432,5433 password=***** target_session_attrs=read-write"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(vordad::MaskConninfo(c.in), c.out) << c.in;
