@@ -17,9 +17,7 @@ case "$action" in
   stop) "${run[@]}" "$bin/pg_ctl" -D "$data" -m fast -w stop > /dev/null ;;
   promote) "${run[@]}" "$bin/pg_ctl" -D "$data" -w -t 60 promote > /dev/null ;;
   start)
-    port=$(cat "$data/vordo_port")
-    "${run[@]}" "$bin/pg_ctl" -D "$data" -l "$log" -w -t 60 \
-      -o "-c listen_addresses=127.0.0.1 -p $port -c unix_socket_directories=$cluster -c fsync=off -c max_connections=200" \
-      start > /dev/null ;;
+    # Restarted with the settings it was first started with.
+    "${run[@]}" "$bin/pg_ctl" -D "$data" -l "$log" -w -t 60 -o "$(cat "$data/vordo_options")" start > /dev/null ;;
   *) echo "replica_ctl: no action $action" >&2; exit 2 ;;
 esac

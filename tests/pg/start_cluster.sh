@@ -12,43 +12,12 @@
 # stop_cluster.sh).
 set -euo pipefail
 state=${1:?usage: start_cluster.sh STATE_DIR}
-here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$state"
-state=$(cd "$state" && pwd)
-
-# A cluster left by an interrupted run goes first.
-"$here/stop_cluster.sh" "$state" >/dev/null 2>&1 || true
-mkdir -p "$state"
-
-bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
-if [ -z "$bin" ] || [ ! -x "$bin/initdb" ]; then
-  echo "start_cluster: PostgreSQL is not installed (scripts/bootstrap installs it)" >&2
-  exit 1
-fi
-
-run=()
-owner=$(id -un)
-if [ "$(id -u)" -eq 0 ]; then
-  owner=vordo-pg
-  if ! id -u "$owner" >/dev/null 2>&1; then
-    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$owner"
-  fi
-  run=(runuser -u "$owner" --)
-fi
-
-cluster=$(mktemp -d /tmp/vordo-pg.XXXXXX)
-chmod 700 "$cluster"
-[ "$owner" = "$(id -un)" ] || chown "$owner" "$cluster"
-echo "$cluster" > "$state/cluster"
-echo "$bin" > "$state/bin"
+me=start_cluster
+. "$(dirname "$0")/new_cluster_dir.sh"
 
 "${run[@]}" "$bin/initdb" -D "$cluster/data" -U vordo --auth-local=trust --auth-host=trust \
   --encoding=UTF8 --locale=C.UTF-8 > "$cluster/initdb.log" 2>&1 ||
   { cat "$cluster/initdb.log" >&2; exit 1; }
-
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
 
 # The port may be taken between the choice and the start: try a few.
 for attempt in 1 2 3 4 5; do

@@ -11,43 +11,13 @@
 # stops both.
 set -euo pipefail
 state=${1:?usage: start_replicas.sh STATE_DIR}
-here=$(cd "$(dirname "$0")" && pwd)
-mkdir -p "$state"
-state=$(cd "$state" && pwd)
-
-"$here/stop_cluster.sh" "$state" >/dev/null 2>&1 || true
-mkdir -p "$state"
-
-bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
-if [ -z "$bin" ] || [ ! -x "$bin/initdb" ]; then
-  echo "start_replicas: PostgreSQL is not installed (scripts/bootstrap installs it)" >&2
-  exit 1
-fi
-
-run=()
-owner=$(id -un)
-if [ "$(id -u)" -eq 0 ]; then
-  owner=vordo-pg
-  if ! id -u "$owner" >/dev/null 2>&1; then
-    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$owner"
-  fi
-  run=(runuser -u "$owner" --)
-fi
-
-cluster=$(mktemp -d /tmp/vordo-pg.XXXXXX)
-chmod 700 "$cluster"
-[ "$owner" = "$(id -un)" ] || chown "$owner" "$cluster"
-echo "$cluster" > "$state/cluster"
-echo "$bin" > "$state/bin"
+me=start_replicas
+. "$(dirname "$0")/new_cluster_dir.sh"
 
 # Small WAL segments: the base backup and the catch-up stay quick.
 "${run[@]}" "$bin/initdb" -D "$cluster/data" -U vordo --auth-local=trust --auth-host=trust \
   --encoding=UTF8 --locale=C.UTF-8 --wal-segsize=1 > "$cluster/initdb.log" 2>&1 ||
   { cat "$cluster/initdb.log" >&2; exit 1; }
-
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
 
 settings() {
   echo "-c listen_addresses=127.0.0.1 -p $1 -c unix_socket_directories=$cluster -c fsync=off" \
@@ -63,6 +33,7 @@ start_on_free_port() {
     port=$(free_port)
     if "${run[@]}" "$bin/pg_ctl" -D "$data" -l "$log" -w -t 60 -o "$(settings "$port")" start > /dev/null; then
       echo "$port" > "$data/vordo_port"
+      settings "$port" > "$data/vordo_options"
       echo "$port"
       return 0
     fi
@@ -81,7 +52,7 @@ superuser="host=127.0.0.1 port=$port user=vordo dbname=postgres"
 "${run[@]}" "$bin/pg_basebackup" -h 127.0.0.1 -p "$port" -U vordo_replicator -D "$cluster/standby" \
   -R -X stream -c fast > "$cluster/basebackup.log" 2>&1 ||
   { cat "$cluster/basebackup.log" >&2; exit 1; }
-rm -f "$cluster/standby/vordo_port"
+rm -f "$cluster/standby/vordo_port" "$cluster/standby/vordo_options"
 standby_port=$(start_on_free_port "$cluster/standby" "$cluster/standby.log")
 
 # Caught up: the primary sees the standby streaming, and the standby has

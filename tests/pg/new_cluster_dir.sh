@@ -1,0 +1,40 @@
+# Sourced by start_cluster.sh and start_replicas.sh: stops what an
+# interrupted run left in STATE_DIR, finds PostgreSQL's programs and the
+# user the servers run as (vordo-pg as root, created when missing), makes
+# the cluster's temporary directory and defines free_port. Expects $state
+# (made absolute here) and $me (the calling script's name, for messages);
+# sets bin, owner, run (the command prefix that runs as the owner) and
+# cluster.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+mkdir -p "$state"
+state=$(cd "$state" && pwd)
+
+# A cluster left by an interrupted run goes first.
+"$here/stop_cluster.sh" "$state" >/dev/null 2>&1 || true
+mkdir -p "$state"
+
+bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1 || true)
+if [ -z "$bin" ] || [ ! -x "$bin/initdb" ]; then
+  echo "$me: PostgreSQL is not installed (scripts/bootstrap installs it)" >&2
+  exit 1
+fi
+
+run=()
+owner=$(id -un)
+if [ "$(id -u)" -eq 0 ]; then
+  owner=vordo-pg
+  if ! id -u "$owner" >/dev/null 2>&1; then
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$owner"
+  fi
+  run=(runuser -u "$owner" --)
+fi
+
+cluster=$(mktemp -d /tmp/vordo-pg.XXXXXX)
+chmod 700 "$cluster"
+[ "$owner" = "$(id -un)" ] || chown "$owner" "$cluster"
+echo "$cluster" > "$state/cluster"
+echo "$bin" > "$state/bin"
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
