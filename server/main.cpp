@@ -148,11 +148,9 @@ void Announce(const Server& server, const ServerOptions& options, const TlsConte
     if (tls.Loaded())
         log.Line("TLS served with the certificate %s%s", options.tlsCert.c_str(),
                  options.tlsRequired ? "; plain connections refused" : "; plain connections served too");
-    else if (server.Address().compare(0, 4, "127.") != 0)
-        log.Line(
-            "warning: listening on %s without TLS: passwords and data cross the network in the clear "
-            "(see --tls-cert)",
-            server.Address().c_str());
+    std::string warning = ListenWarning(server.Address(), tls.Loaded());
+    if (!warning.empty())
+        log.Line("%s", warning.c_str());
     if (!policy.UsersFile().empty())
         log.Line("logins checked against the users file %s%s", policy.UsersFile().c_str(),
                  policy.TrustsLoopback() ? "; loopback clients trusted" : "");

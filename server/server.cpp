@@ -21,6 +21,14 @@
 
 namespace vordad {
 
+std::string ListenWarning(const std::string& address, bool tlsServed) {
+    struct in_addr bound = {};
+    if (tlsServed || inet_pton(AF_INET, address.c_str(), &bound) != 1 || (ntohl(bound.s_addr) >> 24) == 127)
+        return std::string();
+    return "warning: listening on " + address +
+           " without TLS: passwords and data cross the network in the clear (see --tls-cert)";
+}
+
 Server::Server(const ServerOptions& options, Databases& databases, const LoginPolicy& policy, ServerLog& log,
                const TlsContext* tls)
     : options_(options),

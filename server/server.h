@@ -23,6 +23,10 @@
 
 namespace vordad {
 
+// The start-up warning for a server that would carry logins in the clear
+// beyond this host (the bound address, dotted); empty when there is none.
+std::string ListenWarning(const std::string& address, bool tlsServed);
+
 class Server {
 public:
     // tls: loaded when TLS is served (it outlives the server), else null.

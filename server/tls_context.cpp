@@ -2,6 +2,7 @@
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 namespace vordad {
 
@@ -45,7 +46,11 @@ bool TlsContext::Load(const std::string& certFile, const std::string& keyFile, s
         return false;
     }
     if (SSL_CTX_use_PrivateKey_file(ctx, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
-        error = "cannot use the TLS key " + keyFile + ": " + TlsErrorText("unreadable");
+        unsigned long last = ERR_peek_last_error();
+        bool mismatch = ERR_GET_LIB(last) == ERR_LIB_X509 && ERR_GET_REASON(last) == X509_R_KEY_VALUES_MISMATCH;
+        error = mismatch ? "the TLS key " + keyFile + " does not belong to the certificate " + certFile
+                         : "cannot use the TLS key " + keyFile + ": " + TlsErrorText("unreadable");
+        ERR_clear_error();
         SSL_CTX_free(ctx);
         return false;
     }

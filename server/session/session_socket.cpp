@@ -154,7 +154,10 @@ ReadResult SessionSocket::Receive(uint8_t* into, size_t room, size_t& n) {
             SetReceiveTimeout(idle_);
         }
         ssize_t r = tls_ ? TlsReceive(into, room) : recv(fd_, into, room, 0);
-        if (r > 0 && armOnByte_) {
+        // Over TLS a message's first byte may come long before its first
+        // whole record: the deadline starts with the bytes on the socket.
+        bool arrived = r > 0 || (tls_ && r < 0 && errno == EINTR);
+        if (arrived && armOnByte_) {
             armOnByte_ = false;
             hasDeadline_ = true;
             deadline_ = Clock::now() + message_;
