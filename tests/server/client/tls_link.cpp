@@ -98,6 +98,25 @@ bool TlsLink::SendClientHello() {
     return Flush();
 }
 
+bool TlsLink::TakeClientHello(std::string& bytes) {
+    if (!ssl_)
+        return false;
+    SSL_do_handshake(ssl_);
+    ERR_clear_error();
+    char chunk[16384];
+    int n;
+    while ((n = BIO_read(out_, chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, static_cast<size_t>(n));
+    return !bytes.empty();
+}
+
+std::string ClientHelloBytes() {
+    TlsLink link(-1, "", "localhost");
+    std::string bytes;
+    link.TakeClientHello(bytes);
+    return bytes;
+}
+
 bool TlsLink::Write(const void* bytes, size_t n) {
     if (n == 0)
         return true;

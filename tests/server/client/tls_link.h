@@ -25,6 +25,8 @@ public:
     bool Handshake();
     // The client's first flight only.
     bool SendClientHello();
+    // The same, into bytes instead of onto the socket.
+    bool TakeClientHello(std::string& bytes);
     // Like send and recv: false, or 0 bytes at the server's close.
     bool Write(const void* bytes, size_t n);
     long Read(void* buffer, size_t n);
@@ -45,5 +47,8 @@ private:
     int trickleMs_ = 0;
     std::string error_;
 };
+
+// A client's first flight, as it would go on the wire.
+std::string ClientHelloBytes();
 
 }  // namespace vtest
