@@ -95,7 +95,9 @@ TEST_F(Tls, RequiredRefusesPlainClientsAndServesTlsOnes) {
     for (size_t at = log.find("TLS is required"); at != std::string::npos; at = log.find("TLS is required", at + 1))
         ++lines;
     EXPECT_LT(lines, 3u) << log;
+    // Stopping ends a TLS session waiting for its next request, too.
     EXPECT_EQ(server->Stop(), 0) << server->LogText();
+    EXPECT_TRUE(secure.ReadUntilClosed());
 }
 
 // The cancel connection is a connection like any other: over TLS too.
