@@ -88,6 +88,7 @@ TEST_F(Tls, TlsAndPlainClientsAreServedOnOnePort) {
     plain.Close();
     EXPECT_EQ(server->Stop(), 0) << server->LogText();
     EXPECT_NE(server->LogText().find("TLS served with the certificate"), std::string::npos);
+    EXPECT_NE(server->LogText().find("session 1: TLS TLSv1."), std::string::npos) << server->LogText();
 }
 
 TEST_F(Tls, RequiredRefusesPlainClientsAndServesTlsOnes) {
