@@ -33,7 +33,14 @@ void ReadServerAndService(Connection& conn) {
     if (!conn.readTimeoutSetting[0])
         SQLGetPrivateProfileString(conn.dataSource.Text(), "ReadTimeout", "0", conn.readTimeoutSetting,
                                    sizeof conn.readTimeoutSetting, "odbc.ini");
+    if (!conn.encryptSetting[0])
+        SQLGetPrivateProfileString(conn.dataSource.Text(), "Encrypt", "No", conn.encryptSetting,
+                                   sizeof conn.encryptSetting, "odbc.ini");
+    if (!conn.tlsCaFile[0])
+        SQLGetPrivateProfileString(conn.dataSource.Text(), "TLSCAFile", "", conn.tlsCaFile, sizeof conn.tlsCaFile,
+                                   "odbc.ini");
 }
+
 
 // ReadTimeout in whole seconds; anything but decimal digits sets no limit.
 uint32_t ReadTimeoutSeconds(const Connection& conn) {
@@ -79,6 +86,22 @@ SQLRETURN Refuse(Connection& conn, const Diag& d, int line) {
     return static_cast<SQLRETURN>(conn.PushError(SQL_ERROR, d, __FILE_NAME__, line));
 }
 
+// The record of a connect that failed before the login block: past the
+// login timeout, in the TLS handshake (with its reason), or the network.
+SQLRETURN RefuseConnect(Connection& conn) {
+    const ClibConnection& link = conn.transport;
+    if (link.TimedOut() || (!link.TlsFailure() && !link.TlsNoMemory()))
+        return Refuse(conn, LoginFailure(conn, diag::kConnectionFailure), __LINE__);
+    if (link.TlsNoMemory())
+        return Refuse(conn, diag::kMemory, __LINE__);
+    char text[384];
+    snprintf(text, sizeof text, "%s: %s", diag::kTlsFailure.text, link.TlsFailure());
+    conn.transport.ReleaseConnection();
+    conn.connected = false;
+    return static_cast<SQLRETURN>(conn.PushError(SQL_ERROR, diag::kTlsFailure.native, diag::kTlsFailure.state, text,
+                                                 __FILE_NAME__, __LINE__));
+}
+
 }  // namespace
 
 SQLRETURN ConnectToServer(Connection& conn, const String& password) {
@@ -86,6 +109,8 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
     if (conn.dataSource.Empty())
         return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMissingDataSource));
     ReadServerAndService(conn);
+    if (!ParseTlsMode(conn.encryptSetting, conn.tls))
+        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kInvalidEncrypt));
     // The texts go into the request before the server is reached, so that
     // one the request cannot carry whole is refused with nothing sent.
     if (!request.SetLogin(conn.serverDataSource, conn.userName, password)) {
@@ -96,8 +121,9 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
 
     // The login timeout bounds the TCP connect and the whole login
     // exchange, up to the connect reply.
-    if (!conn.transport.InitiateConnection(conn.server, conn.service, conn.loginTimeout))
-        return Refuse(conn, LoginFailure(conn, diag::kConnectionFailure), __LINE__);
+    TlsSettings tls{conn.tls, conn.tlsCaFile};
+    if (!conn.transport.InitiateConnection(conn.server, conn.service, conn.loginTimeout, &tls))
+        return RefuseConnect(conn);
 
     char block[kLoginBlockSize];
     BuildLoginBlock(block);
@@ -165,12 +191,16 @@ SQLRETURN Connect(Connection& conn, const SQLCHAR* szDSN, SQLSMALLINT cbDSN, con
     // The data source's own keys decide, not an earlier connection's.
     conn.extensionsSetting[0] = '\0';
     conn.readTimeoutSetting[0] = '\0';
+    conn.encryptSetting[0] = '\0';
+    conn.tlsCaFile[0] = '\0';
     return ConnectToServer(conn, password);
 }
 
 SQLRETURN Disconnect(Connection& conn) {
     conn.extensionsSetting[0] = '\0';
     conn.readTimeoutSetting[0] = '\0';
+    conn.encryptSetting[0] = '\0';
+    conn.tlsCaFile[0] = '\0';
     ForgetCancelKey(conn);
     DisconnectRequest request;
     int status = STATUS_INTERNAL;

@@ -63,6 +63,12 @@ public:
     // The data source key or keyword ReadTimeout: seconds each reply may
     // take once logged in; empty or 0 for no limit.
     char readTimeoutSetting[12] = {};
+    // The data source keys or keywords Encrypt (No, Yes or Verify; empty
+    // is No) and TLSCAFile; tls is what the last connect made of them, for
+    // the cancel connection to use the same.
+    char encryptSetting[16] = {};
+    char tlsCaFile[512] = {};
+    TlsMode tls = TlsMode::kOff;
     String currentQualifier;
     char driverName[64] = {};
     char server[64] = {};

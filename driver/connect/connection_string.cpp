@@ -97,6 +97,8 @@ SQLRETURN ApplyDataSource(Connection& conn, const char* connStr) {
     ReadDataSourceKey(name, "Service", "vordodbc", conn.service, sizeof conn.service);
     ReadDataSourceKey(name, "Extensions", "Yes", conn.extensionsSetting, sizeof conn.extensionsSetting);
     ReadDataSourceKey(name, "ReadTimeout", "0", conn.readTimeoutSetting, sizeof conn.readTimeoutSetting);
+    ReadDataSourceKey(name, "Encrypt", "No", conn.encryptSetting, sizeof conn.encryptSetting);
+    ReadDataSourceKey(name, "TLSCAFile", "", conn.tlsCaFile, sizeof conn.tlsCaFile);
     ReadDataSourceKey(name, "User", "public", conn.user, sizeof conn.user);
     char ask[16];
     ReadDataSourceKey(name, "Password", "no", ask, sizeof ask);
@@ -115,6 +117,8 @@ SQLRETURN ApplyKeywords(Connection& conn, const char* connStr) {
     GetConnectionValue(connStr, "Service", conn.service, sizeof conn.service);
     GetConnectionValue(connStr, "Extensions", conn.extensionsSetting, sizeof conn.extensionsSetting);
     GetConnectionValue(connStr, "ReadTimeout", conn.readTimeoutSetting, sizeof conn.readTimeoutSetting);
+    GetConnectionValue(connStr, "Encrypt", conn.encryptSetting, sizeof conn.encryptSetting);
+    GetConnectionValue(connStr, "TLSCAFile", conn.tlsCaFile, sizeof conn.tlsCaFile);
     int user = GetConnectionValue(connStr, "UID", conn.user, sizeof conn.user);
     if (user < 0)
         user = GetConnectionValue(connStr, "User", conn.user, sizeof conn.user);
@@ -151,7 +155,7 @@ bool BuildOutputString(const Connection& conn, String& out) {
         const char* text;
         bool value;  // a value, braced when it holds a separator
     };
-    Part parts[16];
+    Part parts[20];
     int n = 0;
     if (conn.driverName[0]) {
         parts[n++] = {"DRIVER=", false};
@@ -171,6 +175,15 @@ bool BuildOutputString(const Connection& conn, String& out) {
     if (conn.askPassword) {
         parts[n++] = {conn.password[0] ? ";PWD=" : ";PWD=;", false};
         parts[n++] = {conn.password, true};
+    }
+    // Kept only when set, so that a plain connection's string is as before.
+    if (conn.tls != TlsMode::kOff) {
+        parts[n++] = {";Encrypt=", false};
+        parts[n++] = {TlsModeName(conn.tls), false};
+    }
+    if (conn.tlsCaFile[0]) {
+        parts[n++] = {";TLSCAFile=", false};
+        parts[n++] = {conn.tlsCaFile, true};
     }
     if (!out.SetString(""))
         return false;

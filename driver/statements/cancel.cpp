@@ -14,6 +14,8 @@ bool CancelRunningCall(const void* hstmt) {
     char server[sizeof Connection::server];
     char service[sizeof Connection::service];
     char key[kCancelKeyDigits + 1];
+    char caFile[sizeof Connection::tlsCaFile];
+    TlsSettings tls;
     uint32_t timeout;
     uint32_t statementId;
     {
@@ -29,10 +31,12 @@ bool CancelRunningCall(const void* hstmt) {
         memcpy(server, conn->server, sizeof server);
         memcpy(service, conn->service, sizeof service);
         memcpy(key, conn->cancelKey, sizeof key);
+        memcpy(caFile, conn->tlsCaFile, sizeof caFile);
+        tls = TlsSettings{conn->tls, caFile};
         timeout = conn->loginTimeout;
         statementId = static_cast<Statement*>(found)->serverId;
     }
-    bool sent = SendCancelRequest(server, service, timeout, key, statementId);
+    bool sent = SendCancelRequest(server, service, timeout, tls, key, statementId);
     memset(key, 0, sizeof key);
     return sent;
 }
