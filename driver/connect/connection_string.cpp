@@ -177,9 +177,10 @@ bool BuildOutputString(const Connection& conn, String& out) {
         parts[n++] = {conn.password, true};
     }
     // Kept only when set, so that a plain connection's string is as before.
-    if (conn.tls != TlsMode::kOff) {
+    TlsMode tls = TlsMode::kOff;
+    if (ParseTlsMode(conn.encryptSetting, tls) && tls != TlsMode::kOff) {
         parts[n++] = {";Encrypt=", false};
-        parts[n++] = {TlsModeName(conn.tls), false};
+        parts[n++] = {TlsModeName(tls), false};
     }
     if (conn.tlsCaFile[0]) {
         parts[n++] = {";TLSCAFile=", false};

@@ -19,6 +19,8 @@
 namespace vordo {
 class CQMessage;
 }
+typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_st SSL;
 
 namespace vpeer {
 
@@ -73,6 +75,11 @@ public:
     void Then(Action action);
     // Answers requests with no queued action; without it they are closed.
     void OnRequest(std::function<Action(const Frame&)> answer);
+    // Later connections speak TLS with this server context (the peer takes
+    // it): the handshake first, then the same script inside it. A failed
+    // handshake ends the connection and is counted.
+    void UseTls(SSL_CTX* context);
+    int FailedHandshakes() const;
 
     // Everything recorded so far.
     std::vector<Frame> Frames() const;
@@ -87,7 +94,8 @@ public:
 private:
     void Run();
     void Serve(int fd);
-    bool Perform(int fd, const Action& action);
+    void ServeStream(struct Stream& stream);
+    bool Perform(struct Stream& stream, const Action& action);
     Action NextAction(const Frame& frame);
 
     int listener_ = -1;
@@ -109,6 +117,8 @@ private:
     int ended_ = 0;
     bool lastEndWasReset_ = false;
     bool stopping_ = false;
+    SSL_CTX* tls_ = nullptr;
+    int failedHandshakes_ = 0;
 };
 
 // Reply frame builders: L (u32) then the elements.
