@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/trace.h"
 #include "driver_fixture.h"
 #include "support/files.h"
 #include "support/tls_certificates.h"
@@ -170,6 +171,19 @@ TEST_F(Tls, YesTakesAnyCertificate) {
     ASSERT_EQ(Connect(*peer, "localhost", ";Encrypt=YES"), SQL_SUCCESS) << Describe(Records(env, dbc, nullptr));
     EXPECT_EQ(peer->LoginBlock().size(), 80u);
     EXPECT_EQ(SQLDisconnect(dbc), SQL_SUCCESS_WITH_INFO);  // the script has no answer to the disconnect
+}
+
+// The trace says TLS is in use, with its protocol version and cipher.
+TEST_F(Tls, TheTraceNamesTheProtocolAndTheCipher) {
+    std::string log = files.File("trace.log");
+    vordo::TraceSetMode("N2", fopen(log.c_str(), "a"));
+    std::unique_ptr<ScriptedPeer> peer(TlsPeer(vtest::Certificates().leaf));
+    peer->Then(Send(ConnectReply()));
+    SQLRETURN rc = Connect(*peer, "127.0.0.1", ";Encrypt=Verify;TLSCAFile=" + caFile);
+    vordo::TraceSetMode("", nullptr);
+    ASSERT_EQ(rc, SQL_SUCCESS) << Describe(Records(env, dbc, nullptr));
+    EXPECT_NE(vtest::ReadFile(log).find("TLS in use: TLSv1.3, cipher TLS_"), std::string::npos)
+        << vtest::ReadFile(log);
 }
 
 // A value that is none of No, Yes, Verify is refused before the server is
