@@ -6,12 +6,12 @@
 #include <fcntl.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 
 #include "protocol/message.h"
@@ -22,7 +22,58 @@ namespace vpeer {
 struct Stream {
     int fd = -1;
     SSL* ssl = nullptr;
+    // While the handshake runs: what the peer may still send of it, and
+    // what it sent.
+    size_t budget = SIZE_MAX;
+    size_t sent = 0;
 };
+
+namespace {
+
+// The peer's socket BIO: send with MSG_NOSIGNAL, and a handshake cut at
+// its budget (the socket shut down there).
+Stream* StreamOf(BIO* bio) { return static_cast<Stream*>(BIO_get_data(bio)); }
+
+int PeerWrite(BIO* bio, const char* data, int length) {
+    Stream* s = StreamOf(bio);
+    size_t n = static_cast<size_t>(length);
+    if (s->budget != SIZE_MAX && n > s->budget - s->sent)
+        n = s->budget - s->sent;
+    if (n == 0 && length > 0) {
+        shutdown(s->fd, SHUT_RDWR);
+        errno = EPIPE;
+        return -1;
+    }
+    ssize_t r = send(s->fd, data, n, MSG_NOSIGNAL);
+    if (r > 0)
+        s->sent += static_cast<size_t>(r);
+    return static_cast<int>(r);
+}
+
+int PeerRead(BIO* bio, char* data, int length) {
+    return static_cast<int>(recv(StreamOf(bio)->fd, data, static_cast<size_t>(length), 0));
+}
+
+long PeerControl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
+
+int PeerCreate(BIO* bio) {
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+BIO_METHOD* PeerMethod() {
+    static BIO_METHOD* method = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_TYPE_SOURCE_SINK, "scripted peer");
+        BIO_meth_set_write(m, PeerWrite);
+        BIO_meth_set_read(m, PeerRead);
+        BIO_meth_set_ctrl(m, PeerControl);
+        BIO_meth_set_create(m, PeerCreate);
+        return m;
+    }();
+    return method;
+}
+
+}  // namespace
 
 namespace {
 
@@ -50,6 +101,7 @@ ReadResult ReadExactly(Stream& stream, int wake, void* buffer, size_t n) {
         ssize_t r;
         if (stream.ssl) {
             errno = 0;
+            ERR_clear_error();
             r = SSL_read(stream.ssl, p + got, static_cast<int>(n - got));
             if (r <= 0) {
                 int error = SSL_get_error(stream.ssl, static_cast<int>(r));
@@ -72,8 +124,10 @@ ReadResult ReadExactly(Stream& stream, int wake, void* buffer, size_t n) {
 }
 
 bool SendAll(Stream& stream, const std::string& bytes) {
-    if (stream.ssl)
+    if (stream.ssl) {
+        ERR_clear_error();
         return bytes.empty() || SSL_write(stream.ssl, bytes.data(), static_cast<int>(bytes.size())) > 0;
+    }
     size_t sent = 0;
     while (sent < bytes.size()) {
         ssize_t r = send(stream.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -141,6 +195,16 @@ void ScriptedPeer::UseTls(SSL_CTX* context) {
     std::lock_guard<std::mutex> lock(mutex_);
     SSL_CTX_free(tls_);
     tls_ = context;
+}
+
+void ScriptedPeer::CutHandshakeAfter(size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    handshakeCut_ = bytes;
+}
+
+size_t ScriptedPeer::HandshakeBytes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return handshakeBytes_;
 }
 
 int ScriptedPeer::FailedHandshakes() const {
@@ -240,21 +304,29 @@ void ScriptedPeer::Serve(int fd) {
         context = tls_;
         if (context)
             SSL_CTX_up_ref(context);
+        stream.budget = handshakeCut_;
     }
     bool served = true;
     if (context) {
         // A client that never finishes its handshake is let go at the end.
         struct timeval limit = {10, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        // The handshake's small writes must not wait for delayed ACKs.
+        int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         stream.ssl = SSL_new(context);
-        SSL_set_fd(stream.ssl, fd);
+        BIO* bio = BIO_new(PeerMethod());
+        BIO_set_data(bio, &stream);
+        SSL_set_bio(stream.ssl, bio, bio);
+        ERR_clear_error();
         served = SSL_accept(stream.ssl) == 1;
+        stream.budget = SIZE_MAX;
         struct timeval none = {0, 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
-        if (!served) {
-            std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        handshakeBytes_ = stream.sent;
+        if (!served)
             ++failedHandshakes_;
-        }
     }
     if (served) {
         ServeStream(stream);
@@ -331,12 +403,6 @@ void ScriptedPeer::ServeStream(Stream& stream) {
 }
 
 void ScriptedPeer::Run() {
-    // OpenSSL writes with write(): a client gone away must not raise
-    // SIGPIPE in the test process. Side threads inherit the mask.
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     for (;;) {
         pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -80,6 +81,11 @@ public:
     // handshake ends the connection and is counted.
     void UseTls(SSL_CTX* context);
     int FailedHandshakes() const;
+    // The next handshakes stop after the peer has sent bytes of its own
+    // (SIZE_MAX: never): the connection is shut down there.
+    void CutHandshakeAfter(size_t bytes);
+    // The bytes the peer sent in the last handshake it began.
+    size_t HandshakeBytes() const;
 
     // Everything recorded so far.
     std::vector<Frame> Frames() const;
@@ -119,6 +125,8 @@ private:
     bool stopping_ = false;
     SSL_CTX* tls_ = nullptr;
     int failedHandshakes_ = 0;
+    size_t handshakeCut_ = SIZE_MAX;
+    size_t handshakeBytes_ = 0;
 };
 
 // Reply frame builders: L (u32) then the elements.
