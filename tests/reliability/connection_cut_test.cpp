@@ -72,6 +72,10 @@ TEST_P(ConnectionCut, EveryOffsetOfTheTlsHandshake) {
         cut.kind = Cut::kHandshake;
         cut.offset = offset;
         RunResult run = RunOnce(kCut, 0, cut);
+        // An ECDSA signature varies in length by a byte or two: this
+        // handshake may have ended before the offset.
+        if (!run.failed && server->HandshakeBytes() <= offset)
+            break;
         for (const std::string& problem : run.problems)
             ADD_FAILURE() << "handshake cut at " << offset << ": " << problem;
         EXPECT_EQ(run.leaked, 0) << "handshake cut at " << offset;
