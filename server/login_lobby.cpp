@@ -1,18 +1,60 @@
 #include "login_lobby.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "protocol/little_endian.h"
 
 namespace vordad {
 
-LoginLobby::LoginLobby(ServerLog& log, int loginTimeoutSeconds, Start start)
-    : log_(log), timeout_(std::chrono::seconds(loginTimeoutSeconds)), start_(std::move(start)) {
+namespace {
+
+// A TLS connection begins with a handshake record, content type 22. The
+// login block begins with 'L' (LoginBlockWellFormed refuses any other
+// first byte), so the two can never be taken for each other.
+constexpr uint8_t kTlsHandshakeRecord = 0x16;
+static_assert(kTlsHandshakeRecord != 'L', "the login block must not begin like a TLS record");
+
+std::string PeerOf(int fd) {
+    struct sockaddr_in peer = {};
+    socklen_t size = sizeof peer;
+    char text[INET_ADDRSTRLEN] = "?";
+    if (getpeername(fd, reinterpret_cast<struct sockaddr*>(&peer), &size) != 0)
+        return "an unknown peer";
+    inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+    return std::string(text) + ":" + std::to_string(ntohs(peer.sin_port));
+}
+
+}  // namespace
+
+bool LoginLobby::RateLimit::Now(unsigned long long& missedBefore) {
+    auto now = Clock::now();
+    if (ever && now - logged < std::chrono::seconds(1)) {
+        ++missed;
+        return false;
+    }
+    missedBefore = missed;
+    missed = 0;
+    ever = true;
+    logged = now;
+    return true;
+}
+
+LoginLobby::LoginLobby(ServerLog& log, int loginTimeoutSeconds, Start start, const TlsContext* tls, bool tlsRequired)
+    : log_(log),
+      timeout_(std::chrono::seconds(loginTimeoutSeconds)),
+      start_(std::move(start)),
+      tls_(tls && tls->Loaded() ? tls : nullptr),
+      tlsRequired_(tlsRequired) {
     if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0)
         wakePipe_[0] = wakePipe_[1] = -1;
     thread_ = std::thread([this] { Loop(); });
@@ -37,7 +79,7 @@ void LoginLobby::Stop() {
         thread_.join();
     std::lock_guard<std::mutex> lock(mutex_);
     for (Waiting& w : incoming_)
-        close(w.fd);
+        Close(w);
     incoming_.clear();
 }
 
@@ -49,22 +91,20 @@ void LoginLobby::Admit(int fd, uint64_t session, bool fromLoopback) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (waiting_ < kMaxWaiting && wakePipe_[1] >= 0 && !stopping_) {
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-            Waiting w{fd, session, fromLoopback, Clock::now() + timeout_, 0, {}};
+            Waiting w{fd,
+                      session,
+                      fromLoopback,
+                      Clock::now() + timeout_,
+                      0,
+                      tls_ ? Stage::FirstByte : Stage::Block,
+                      nullptr,
+                      POLLIN,
+                      {}};
             incoming_.push_back(w);
             ++waiting_;
             admitted = true;
         } else {
-            // A flood of them is logged once a second, with its count.
-            auto now = Clock::now();
-            if (closedEver_ && now - closedLogged_ < std::chrono::seconds(1)) {
-                ++closedMissed_;
-            } else {
-                logNow = true;
-                missed = closedMissed_;
-                closedMissed_ = 0;
-                closedEver_ = true;
-                closedLogged_ = now;
-            }
+            logNow = closed_.Now(missed);
         }
     }
     if (!admitted) {
@@ -81,24 +121,146 @@ void LoginLobby::Admit(int fd, uint64_t session, bool fromLoopback) {
     (void)ignored;
 }
 
+void LoginLobby::Close(Waiting& w) {
+    if (w.tls)
+        SSL_free(w.tls);
+    w.tls = nullptr;
+    if (w.fd >= 0)
+        close(w.fd);
+    w.fd = -1;
+}
+
 void LoginLobby::Finish(Waiting& w, ReadResult how) {
     unsigned long long n = w.session;
+    if (how != ReadResult::Ok && w.stage == Stage::Handshake) {
+        log_.Line("session %llu: TLS handshake with %s failed: %s", n, PeerOf(w.fd).c_str(),
+                  how == ReadResult::Late ? "not finished before the login deadline" : ReadResultText(how));
+        Close(w);
+        return;
+    }
     if (how != ReadResult::Ok) {
         log_.Line("session %llu: no login block: %s", n, ReadResultText(how));
-        close(w.fd);
-    } else {
-        // The session reads on in blocking mode, with its own timeouts.
-        fcntl(w.fd, F_SETFL, fcntl(w.fd, F_GETFL) & ~O_NONBLOCK);
-        if (!start_(w.fd, w.session, w.fromLoopback, w.block, w.deadline)) {
-            uint8_t reply[2];
-            vordo::StoreU16(reply, static_cast<uint16_t>(kLoginServerBusy));
-            ssize_t ignored = send(w.fd, reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
-            (void)ignored;
-            log_.Line("session %llu: login refused with %d: too many sessions", n, kLoginServerBusy);
-            close(w.fd);
-        }
+        Close(w);
+        return;
     }
-    w.fd = -1;
+    // A plain session reads on in blocking mode, with its own timeouts; a
+    // TLS one polls for each wait.
+    if (!w.tls)
+        fcntl(w.fd, F_SETFL, fcntl(w.fd, F_GETFL) & ~O_NONBLOCK);
+    if (start_(w.fd, w.tls, w.session, w.fromLoopback, w.block, w.deadline)) {
+        w.tls = nullptr;
+        w.fd = -1;
+        return;
+    }
+    uint8_t reply[2];
+    vordo::StoreU16(reply, static_cast<uint16_t>(kLoginServerBusy));
+    if (w.tls) {
+        ERR_clear_error();
+        SSL_write(w.tls, reply, sizeof reply);  // non-blocking: sent or not, never waited for
+        ERR_clear_error();
+    } else {
+        ssize_t ignored = send(w.fd, reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
+        (void)ignored;
+    }
+    log_.Line("session %llu: login refused with %d: too many sessions", n, kLoginServerBusy);
+    Close(w);
+}
+
+bool LoginLobby::FirstByte(Waiting& w, ReadResult& how) {
+    uint8_t first = 0;
+    ssize_t r = recv(w.fd, &first, 1, MSG_PEEK);
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return false;
+    if (r <= 0) {
+        how = r == 0 ? ReadResult::Closed : ReadResult::Failed;
+        return true;
+    }
+    if (first == kTlsHandshakeRecord) {
+        w.tls = tls_->Accepting(w.fd);
+        if (!w.tls) {
+            log_.Line("session %llu: TLS from %s refused: %s", static_cast<unsigned long long>(w.session),
+                      PeerOf(w.fd).c_str(), TlsErrorText("out of memory").c_str());
+            Close(w);
+            return true;
+        }
+        w.stage = Stage::Handshake;
+        return Handshake(w, how);
+    }
+    if (tlsRequired_) {
+        unsigned long long missed = 0;
+        if (plainRefused_.Now(missed))
+            log_.Line("session %llu: plain connection from %s closed: TLS is required (%llu more since the last line)",
+                      static_cast<unsigned long long>(w.session), PeerOf(w.fd).c_str(), missed);
+        Close(w);
+        return true;
+    }
+    w.stage = Stage::Block;
+    return ReadBlock(w, how);
+}
+
+bool LoginLobby::Handshake(Waiting& w, ReadResult& how) {
+    ERR_clear_error();
+    int rc = SSL_accept(w.tls);
+    if (rc == 1) {
+        w.stage = Stage::Block;
+        w.events = POLLIN;
+        // The client's first bytes may have come with its last handshake
+        // record: OpenSSL holds them, no poll would show them.
+        return ReadBlock(w, how);
+    }
+    int e = SSL_get_error(w.tls, rc);
+    if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+        w.events = e == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN;
+        return false;
+    }
+    std::string reason = TlsErrorText(e == SSL_ERROR_SYSCALL ? "the connection failed" : "protocol error");
+    log_.Line("session %llu: TLS handshake with %s failed: %s", static_cast<unsigned long long>(w.session),
+              PeerOf(w.fd).c_str(), reason.c_str());
+    // No alert of our own after a fatal error: the peer sees the close.
+    Close(w);
+    return true;
+}
+
+bool LoginLobby::ReadBlock(Waiting& w, ReadResult& how) {
+    // Never more than the block: what follows is the session's.
+    while (w.got < sizeof w.block) {
+        if (w.tls) {
+            ERR_clear_error();
+            int r = SSL_read(w.tls, w.block + w.got, static_cast<int>(sizeof w.block - w.got));
+            if (r > 0) {
+                w.got += static_cast<size_t>(r);
+                continue;
+            }
+            int e = SSL_get_error(w.tls, r);
+            if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+                w.events = e == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN;
+                return false;
+            }
+            ERR_clear_error();
+            how = e == SSL_ERROR_ZERO_RETURN ? (w.got ? ReadResult::Dropped : ReadResult::Closed) : ReadResult::Failed;
+            return true;
+        }
+        ssize_t r = recv(w.fd, w.block + w.got, sizeof w.block - w.got, 0);
+        if (r > 0) {
+            w.got += static_cast<size_t>(r);
+            continue;
+        }
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return false;
+        how = r == 0 ? (w.got ? ReadResult::Dropped : ReadResult::Closed) : ReadResult::Failed;
+        return true;
+    }
+    how = ReadResult::Ok;
+    return true;
+}
+
+bool LoginLobby::Step(Waiting& w, ReadResult& how) {
+    switch (w.stage) {
+    case Stage::FirstByte: return FirstByte(w, how);
+    case Stage::Handshake: return Handshake(w, how);
+    case Stage::Block: return ReadBlock(w, how);
+    }
+    return false;
 }
 
 void LoginLobby::Loop() {
@@ -116,7 +278,7 @@ void LoginLobby::Loop() {
         auto now = Clock::now();
         int timeout = -1;
         for (const Waiting& w : waiting) {
-            fds.push_back({w.fd, POLLIN, 0});
+            fds.push_back({w.fd, w.events, 0});
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(w.deadline - now).count() + 1;
             if (timeout < 0 || left < timeout)
                 timeout = left < 0 ? 0 : static_cast<int>(left);
@@ -132,18 +294,9 @@ void LoginLobby::Loop() {
         size_t ended = 0;
         for (size_t i = 0; i < waiting.size(); ++i) {
             Waiting& w = waiting[i];
-            if (fds[i + 1].revents) {
-                // Never more than the block: what follows is the session's.
-                ssize_t r = recv(w.fd, w.block + w.got, sizeof w.block - w.got, 0);
-                if (r > 0)
-                    w.got += static_cast<size_t>(r);
-                if (w.got == sizeof w.block)
-                    Finish(w, ReadResult::Ok);
-                else if (r == 0)
-                    Finish(w, w.got ? ReadResult::Dropped : ReadResult::Closed);
-                else if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-                    Finish(w, ReadResult::Failed);
-            }
+            ReadResult how = ReadResult::Ok;
+            if (fds[i + 1].revents && Step(w, how) && w.fd >= 0)
+                Finish(w, how);
             if (w.fd >= 0 && now >= w.deadline)
                 Finish(w, ReadResult::Late);
             if (w.fd < 0)
@@ -160,7 +313,7 @@ void LoginLobby::Loop() {
         }
     }
     for (Waiting& w : waiting)
-        close(w.fd);
+        Close(w);
 }
 
 }  // namespace vordad

@@ -17,6 +17,8 @@
 #include "server.h"
 #include "server_log.h"
 #include "auth/user_command.h"
+#include "cert_command.h"
+#include "tls_context.h"
 
 namespace {
 
@@ -116,6 +118,20 @@ bool MakeLoginPolicy(const ServerOptions& options, LoginPolicy& policy, ServerLo
     return true;
 }
 
+// The certificate and key, when TLS is to be served; false with the reason
+// when they cannot be used.
+bool LoadTls(const ServerOptions& options, TlsContext& tls, ServerLog& log) {
+    if (options.tlsCert.empty())
+        return true;
+    std::string message;
+    if (!tls.Load(options.tlsCert, options.tlsKey, message)) {
+        log.Line("%s", message.c_str());
+        fprintf(stderr, "vordad: %s\n", message.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool Listen(Server& server, ServerLog& log) {
     std::string message;
     if (!server.Listen(message)) {
@@ -126,8 +142,15 @@ bool Listen(Server& server, ServerLog& log) {
 }
 
 // The log's account of what is served, then the line a starter waits for.
-void Announce(const Server& server, const LoginPolicy& policy, const std::string& database, ServerLog& log) {
+void Announce(const Server& server, const ServerOptions& options, const TlsContext& tls, const LoginPolicy& policy,
+              const std::string& database, ServerLog& log) {
     log.Line("database %s", database.c_str());
+    if (tls.Loaded())
+        log.Line("TLS served with the certificate %s%s", options.tlsCert.c_str(),
+                 options.tlsRequired ? "; plain connections refused" : "; plain connections served too");
+    std::string warning = ListenWarning(server.Address(), tls.Loaded());
+    if (!warning.empty())
+        log.Line("%s", warning.c_str());
     if (!policy.UsersFile().empty())
         log.Line("logins checked against the users file %s%s", policy.UsersFile().c_str(),
                  policy.TrustsLoopback() ? "; loopback clients trusted" : "");
@@ -157,6 +180,8 @@ void ServeUntilStopped(Server& server, const sigset_t& stopSignals, ServerLog& l
 int main(int argc, char** argv) {
     if (argc > 1 && strcmp(argv[1], "user") == 0)
         return RunUserCommand(argc, argv);
+    if (argc > 1 && strcmp(argv[1], "cert") == 0)
+        return RunCertCommand(argc, argv);
     ServerOptions options;
     int exitCode = kExitServed;
     if (!ParseCommandLine(argc, argv, options, exitCode))
@@ -168,13 +193,16 @@ int main(int argc, char** argv) {
     DatabaseChoice choice = ChooseDatabases(options);
     if (!OpenDatabases(choice, log))
         return kExitFailed;
+    TlsContext tls;
+    if (!LoadTls(options, tls, log))
+        return kExitFailed;
     LoginPolicy policy("", false);
     if (!MakeLoginPolicy(options, policy, log))
         return kExitFailed;
-    Server server(options, *choice.databases, policy, log);
+    Server server(options, *choice.databases, policy, log, tls.Loaded() ? &tls : nullptr);
     if (!Listen(server, log))
         return kExitFailed;
-    Announce(server, policy, choice.description, log);
+    Announce(server, options, tls, policy, choice.description, log);
     ServeUntilStopped(server, stopSignals, log);
     return kExitServed;
 }

@@ -160,6 +160,23 @@ const OptionSpec kOptions[] = {
      }},
     {"--busy-timeout", "MS", "how long a statement waits for a locked database (default 5000)",
      [](const char* v, Parsed& p) { return Number(v, 0, 3600000, "busy timeout", p, p.options.busyTimeoutMs); }},
+    {"--tls-cert", "FILE",
+     "serve TLS as well, with the certificate (chain) in FILE,\n"
+     "PEM; plain clients are served on the same port",
+     [](const char* v, Parsed& p) {
+         p.options.tlsCert = v;
+         return true;
+     }},
+    {"--tls-key", "FILE", "the private key of --tls-cert, PEM",
+     [](const char* v, Parsed& p) {
+         p.options.tlsKey = v;
+         return true;
+     }},
+    {"--tls-required", nullptr, "refuse plain connections (needs --tls-cert and --tls-key)",
+     [](const char*, Parsed& p) {
+         p.options.tlsRequired = true;
+         return true;
+     }},
     {"--help", nullptr, "show this text", nullptr},
 };
 
@@ -198,6 +215,14 @@ bool Consistent(Parsed& p) {
         p.message = "--init goes with --database only";
         return false;
     }
+    if (p.options.tlsCert.empty() != p.options.tlsKey.empty()) {
+        p.message = "--tls-cert and --tls-key go together";
+        return false;
+    }
+    if (p.options.tlsRequired && p.options.tlsCert.empty()) {
+        p.message = "--tls-required needs --tls-cert and --tls-key";
+        return false;
+    }
     if (p.options.requestMemory == 0)
         p.options.requestMemory = std::max<uint64_t>(kDefaultRequestMemory, p.options.maxFrame);
     if (p.options.requestMemory < p.options.maxFrame) {
@@ -221,6 +246,9 @@ const char* UsageText() {
         "                                         the same, NAME's sessions running as the\n"
         "                                         PostgreSQL role ROLE (see vordad user --help)\n"
         "  vordad user remove NAME --users FILE   remove a user\n"
+        "  vordad cert --cert FILE --key FILE [--host NAME]... [--days N] [--force]\n"
+        "                                         write a self-signed certificate for\n"
+        "                                         --tls-cert (see vordad cert --help)\n"
         "\n"
         "vordad runs in the foreground, prints \"vordad listening on ADDR:PORT\" once it\n"
         "accepts connections, and stops cleanly on SIGTERM or SIGINT.\n";

@@ -40,6 +40,11 @@ struct ServerOptions {
     // at least maxFrame.
     uint64_t requestMemory = 0;
     int busyTimeoutMs = 5000;
+    // Both set: TLS is served beside plain connections on the same port.
+    std::string tlsCert;
+    std::string tlsKey;
+    // Plain connections are refused (needs the certificate and key).
+    bool tlsRequired = false;
 };
 
 // The largest value or row a reply may carry: the frame limit less room for

@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <openssl/ssl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,17 +21,28 @@
 
 namespace vordad {
 
-Server::Server(const ServerOptions& options, Databases& databases, const LoginPolicy& policy, ServerLog& log)
+std::string ListenWarning(const std::string& address, bool tlsServed) {
+    struct in_addr bound = {};
+    if (tlsServed || inet_pton(AF_INET, address.c_str(), &bound) != 1 || (ntohl(bound.s_addr) >> 24) == 127)
+        return std::string();
+    return "warning: listening on " + address +
+           " without TLS: passwords and data cross the network in the clear (see --tls-cert)";
+}
+
+Server::Server(const ServerOptions& options, Databases& databases, const LoginPolicy& policy, ServerLog& log,
+               const TlsContext* tls)
     : options_(options),
       databases_(databases),
       policy_(policy),
       log_(log),
       budget_(options.requestMemory),
-      lobby_(log, options.loginTimeoutSeconds,
-             [this](int fd, uint64_t number, bool fromLoopback, const uint8_t* block,
-                    std::chrono::steady_clock::time_point deadline) {
-                 return StartSession(fd, number, fromLoopback, block, deadline);
-             }) {}
+      lobby_(
+          log, options.loginTimeoutSeconds,
+          [this](int fd, ssl_st* tls, uint64_t number, bool fromLoopback, const uint8_t* block,
+                 std::chrono::steady_clock::time_point deadline) {
+              return StartSession(fd, tls, number, fromLoopback, block, deadline);
+          },
+          tls, options.tlsRequired) {}
 
 Server::~Server() {
     lobby_.Stop();
@@ -144,7 +156,7 @@ void Server::Accept() {
     lobby_.Admit(fd, number, fromLoopback);
 }
 
-bool Server::StartSession(int fd, uint64_t number, bool fromLoopback, const uint8_t* loginBlock,
+bool Server::StartSession(int fd, ssl_st* tls, uint64_t number, bool fromLoopback, const uint8_t* loginBlock,
                           std::chrono::steady_clock::time_point loginDeadline) {
     std::lock_guard<std::mutex> lock(mutex_);
     size_t active = 0;
@@ -158,9 +170,9 @@ bool Server::StartSession(int fd, uint64_t number, bool fromLoopback, const uint
     std::array<uint8_t, kLoginBlockSize> block;
     std::copy(loginBlock, loginBlock + kLoginBlockSize, block.begin());
     try {
-        raw->thread = std::thread([this, raw, fd, number, fromLoopback, block, loginDeadline]() {
+        raw->thread = std::thread([this, raw, fd, tls, number, fromLoopback, block, loginDeadline]() {
             try {
-                Session session(number, fd, fromLoopback, databases_, policy_, options_, log_, cancels_, &budget_);
+                Session session(number, fd, fromLoopback, databases_, policy_, options_, log_, cancels_, &budget_, tls);
                 session.Run(block.data(), loginDeadline);
             } catch (const std::exception& e) {
                 log_.Line("session %llu: ended by a failure: %s", static_cast<unsigned long long>(number), e.what());
@@ -177,6 +189,8 @@ bool Server::StartSession(int fd, uint64_t number, bool fromLoopback, const uint
         });
     } catch (const std::exception& e) {
         log_.Line("session %llu: no thread: %s", static_cast<unsigned long long>(number), e.what());
+        if (tls)
+            SSL_free(tls);
         close(fd);
         return true;  // ended here, not to be answered busy
     }

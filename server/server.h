@@ -19,12 +19,19 @@
 #include "session/cancel_registry.h"
 #include "session/request_budget.h"
 #include "server_log.h"
+#include "tls_context.h"
 
 namespace vordad {
 
+// The start-up warning for a server that would carry logins in the clear
+// beyond this host (the bound address, dotted); empty when there is none.
+std::string ListenWarning(const std::string& address, bool tlsServed);
+
 class Server {
 public:
-    Server(const ServerOptions& options, Databases& databases, const LoginPolicy& policy, ServerLog& log);
+    // tls: loaded when TLS is served (it outlives the server), else null.
+    Server(const ServerOptions& options, Databases& databases, const LoginPolicy& policy, ServerLog& log,
+           const TlsContext* tls = nullptr);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -47,7 +54,7 @@ private:
     void Accept();
     // A session thread for a connection whose login block has come; false
     // when --max-sessions are running already.
-    bool StartSession(int fd, uint64_t number, bool fromLoopback, const uint8_t* block,
+    bool StartSession(int fd, ssl_st* tls, uint64_t number, bool fromLoopback, const uint8_t* block,
                       std::chrono::steady_clock::time_point loginDeadline);
     // accept failed for want of descriptors or memory: pause accepting,
     // and log at most once a second.

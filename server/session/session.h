@@ -39,11 +39,13 @@ ServerError UnknownStatement(uint32_t id);
 
 class Session {
 public:
-    // fromLoopback: the peer's address is a loopback address.
+    // fromLoopback: the peer's address is a loopback address. tls: the
+    // connection's SSL object, taken (null: plain TCP).
     Session(uint64_t number, int fd, bool fromLoopback, Databases& databases, const LoginPolicy& policy,
-            const ServerOptions& options, ServerLog& log, CancelRegistry& cancels, RequestBudget* budget = nullptr)
+            const ServerOptions& options, ServerLog& log, CancelRegistry& cancels, RequestBudget* budget = nullptr,
+            ssl_st* tls = nullptr)
         : number_(number),
-          socket_(fd, options.idleTimeoutSeconds, options.requestTimeoutSeconds, options.sendTimeoutSeconds),
+          socket_(fd, options.idleTimeoutSeconds, options.requestTimeoutSeconds, options.sendTimeoutSeconds, tls),
           fromLoopback_(fromLoopback),
           databases_(databases),
           policy_(policy),

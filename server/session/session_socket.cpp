@@ -1,9 +1,13 @@
 #include "session/session_socket.h"
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace vordad {
@@ -23,28 +27,98 @@ struct timeval TimevalOf(SessionSocket::Clock::duration d) {
 // The idle limit is the socket's receive timeout: no wait call of our own
 // before each receive. A message's deadline changes it only when the
 // message did not come whole in its first receive.
-SessionSocket::SessionSocket(int fd, int idleTimeoutSeconds, int messageTimeoutSeconds, int sendTimeoutSeconds)
+SessionSocket::SessionSocket(int fd, int idleTimeoutSeconds, int messageTimeoutSeconds, int sendTimeoutSeconds,
+                             ssl_st* tls)
     : fd_(fd),
       idle_(Seconds(idleTimeoutSeconds)),
       message_(Seconds(messageTimeoutSeconds)),
       send_(Seconds(sendTimeoutSeconds)),
-      current_(Clock::duration::zero()) {
+      current_(Clock::duration::zero()),
+      tls_(tls) {
     if (idle_ > Clock::duration::zero())
         SetReceiveTimeout(idle_);
-    if (send_ > Clock::duration::zero()) {
+    if (send_ > Clock::duration::zero() && !tls_) {
         struct timeval limit = TimevalOf(send_);
         setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
     }
 }
 
+SessionSocket::~SessionSocket() {
+    if (!tls_)
+        return;
+    // Non-blocking: it never waits for a client that does not read.
+    if (!tlsBroken_)
+        SSL_shutdown(tls_);
+    SSL_free(tls_);
+    ERR_clear_error();
+}
+
 bool SessionSocket::SetReceiveTimeout(Clock::duration limit) {
     if (limit == current_)
         return true;
-    struct timeval t = TimevalOf(limit);
-    if (setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t) != 0)
-        return false;
+    if (!tls_) {
+        struct timeval t = TimevalOf(limit);
+        if (setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t) != 0)
+            return false;
+    }
     current_ = limit;
     return true;
+}
+
+int SessionSocket::TlsWait(int sslError, Clock::duration limit) {
+    // Renegotiation is off, but a TLS 1.3 key update may make either side
+    // wait for the other direction.
+    struct pollfd p = {fd_, static_cast<short>(sslError == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN), 0};
+    int ms = -1;
+    if (limit > Clock::duration::zero()) {
+        auto count = std::chrono::duration_cast<std::chrono::milliseconds>(limit).count();
+        ms = count < 1 ? 1 : count > INT_MAX ? INT_MAX : static_cast<int>(count);
+    }
+    return poll(&p, 1, ms);
+}
+
+// SSL_read before any wait: bytes OpenSSL holds already show on no socket.
+// One SSL_read per call and a poll for each wait, never a loop inside
+// OpenSSL, so that a client trickling a record byte by byte meets the
+// message deadline as a plain one does.
+long SessionSocket::TlsReceive(uint8_t* into, size_t room) {
+    ERR_clear_error();
+    int n = SSL_read(tls_, into, room > INT_MAX ? INT_MAX : static_cast<int>(room));
+    if (n > 0)
+        return n;
+    int e = SSL_get_error(tls_, n);
+    if (e == SSL_ERROR_ZERO_RETURN)
+        return 0;
+    if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+        int ready = TlsWait(e, current_);
+        errno = ready > 0 ? EINTR : ready == 0 ? EAGAIN : errno;
+        return -1;
+    }
+    tlsBroken_ = true;
+    ERR_clear_error();
+    errno = EIO;
+    return -1;
+}
+
+long SessionSocket::TlsSend(const void* from, size_t length) {
+    while (true) {
+        ERR_clear_error();
+        int n = SSL_write(tls_, from, length > INT_MAX ? INT_MAX : static_cast<int>(length));
+        if (n > 0)
+            return n;
+        int e = SSL_get_error(tls_, n);
+        if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+            int ready = TlsWait(e, send_);
+            if (ready > 0 || (ready < 0 && errno == EINTR))
+                continue;
+            errno = ready == 0 ? EAGAIN : errno;
+            return -1;
+        }
+        tlsBroken_ = true;
+        ERR_clear_error();
+        errno = EPIPE;
+        return -1;
+    }
 }
 
 void SessionSocket::SetDeadline(Clock::time_point when) {
@@ -79,8 +153,11 @@ ReadResult SessionSocket::Receive(uint8_t* into, size_t room, size_t& n) {
         } else {
             SetReceiveTimeout(idle_);
         }
-        ssize_t r = recv(fd_, into, room, 0);
-        if (r > 0 && armOnByte_) {
+        ssize_t r = tls_ ? TlsReceive(into, room) : recv(fd_, into, room, 0);
+        // Over TLS a message's first byte may come long before its first
+        // whole record: the deadline starts with the bytes on the socket.
+        bool arrived = r > 0 || (tls_ && r < 0 && errno == EINTR);
+        if (arrived && armOnByte_) {
             armOnByte_ = false;
             hasDeadline_ = true;
             deadline_ = Clock::now() + message_;
@@ -141,7 +218,7 @@ bool SessionSocket::WriteAll(const void* buffer, size_t length) {
     Clock::time_point start;
     Clock::duration allowed = 2 * send_ + std::chrono::seconds(length / kMinSendRate);
     while (length > 0) {
-        ssize_t n = send(fd_, p, length, MSG_NOSIGNAL);
+        ssize_t n = tls_ ? TlsSend(p, length) : send(fd_, p, length, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && send_ > Clock::duration::zero()) {

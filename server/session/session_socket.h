@@ -1,12 +1,16 @@
 // A session's end of its TCP connection: whole reads and writes, with the
 // idle limit between messages, a deadline for each whole message once it
 // has begun, and a deadline for each reply to be taken by the client. The
-// server shuts the socket down to stop a blocked session.
+// server shuts the socket down to stop a blocked session. Over TLS the
+// same, through the connection's SSL object on a non-blocking socket,
+// each wait a poll with the same limits.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+
+struct ssl_st;
 
 namespace vordad {
 
@@ -25,7 +29,14 @@ public:
 
     // Seconds, 0 for none: between messages, for a begun message, and for
     // each reply to leave.
-    SessionSocket(int fd, int idleTimeoutSeconds, int messageTimeoutSeconds = 0, int sendTimeoutSeconds = 0);
+    // tls: the connection's SSL object, its handshake done and fd set to
+    // non-blocking, taken (null: plain TCP).
+    SessionSocket(int fd, int idleTimeoutSeconds, int messageTimeoutSeconds = 0, int sendTimeoutSeconds = 0,
+                  ssl_st* tls = nullptr);
+    // Over TLS a close_notify goes first, when the connection allows it.
+    ~SessionSocket();
+    SessionSocket(const SessionSocket&) = delete;
+    SessionSocket& operator=(const SessionSocket&) = delete;
 
     ReadResult ReadExact(void* buffer, size_t length);
     bool WriteAll(const void* buffer, size_t length);
@@ -51,6 +62,14 @@ private:
     ReadResult Receive(uint8_t* into, size_t room, size_t& n);
     // The socket's receive timeout, set only when it differs.
     bool SetReceiveTimeout(Clock::duration limit);
+    // recv's contract over TLS: bytes, 0 at the peer's close, or -1 with
+    // errno EAGAIN when nothing came within the receive timeout, EINTR
+    // when something came and SSL_read should run again.
+    long TlsReceive(uint8_t* into, size_t room);
+    // The same for send, within the send timeout.
+    long TlsSend(const void* from, size_t length);
+    // Waits for what OpenSSL asked for; the poll result.
+    int TlsWait(int sslError, Clock::duration limit);
 
     int fd_;
     Clock::duration idle_;  // zero: none
@@ -66,6 +85,8 @@ private:
     uint8_t in_[2048];
     size_t inStart_ = 0;
     size_t inEnd_ = 0;
+    ssl_st* tls_ = nullptr;
+    bool tlsBroken_ = false;  // no close_notify after a fatal error
 };
 
 const char* ReadResultText(ReadResult r);

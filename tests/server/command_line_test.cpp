@@ -32,6 +32,8 @@ TEST(CommandLine, HelpAndRefusals) {
     EXPECT_EQ(RunVordad("--help", out), 0);
     EXPECT_NE(out.find("--database FILE"), std::string::npos);
     EXPECT_NE(out.find("5480"), std::string::npos);
+    EXPECT_NE(out.find("--tls-cert FILE"), std::string::npos);
+    EXPECT_NE(out.find("vordad cert --cert FILE --key FILE"), std::string::npos);
     TempDir dir;
     for (const std::string& args : {std::string("--bogus"), std::string("--port 70000"),
                                     "--port 0 --listen no.such.host.invalid --database " + dir.File("a.db"),

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "client/tls_link.h"
+
 namespace vtest {
 
 std::string Text(const vordo::String& s) { return std::string(s.Text(), s.Length()); }
@@ -20,6 +22,7 @@ void SetText(vordo::ElementText& s, const std::string& text) {
 TestClient::~TestClient() { Close(); }
 
 void TestClient::Close() {
+    link_.reset();
     if (fd_ >= 0)
         close(fd_);
     fd_ = -1;
@@ -27,20 +30,47 @@ void TestClient::Close() {
 
 void TestClient::ShutdownWrite() { shutdown(fd_, SHUT_WR); }
 
+void TestClient::UseTls(const std::string& caFile, const std::string& host) {
+    tls_ = true;
+    caFile_ = caFile;
+    host_ = host;
+}
+
 bool TestClient::Open(int port) {
+    if (!OpenTcp(port))
+        return false;
+    return !tls_ || link_->Handshake();
+}
+
+bool TestClient::SendClientHello() { return link_ && link_->SendClientHello(); }
+
+void TestClient::Trickle(int ms) {
+    if (link_)
+        link_->Trickle(ms);
+}
+
+std::string TestClient::TlsError() const { return link_ ? link_->Error() : "no TLS"; }
+
+bool TestClient::OpenTcp(int port) {
     Close();
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = htons(static_cast<uint16_t>(port));
-    return connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+        return false;
+    if (tls_)
+        link_ = std::make_unique<TlsLink>(fd_, caFile_, host_);
+    return true;
 }
 
-static bool ReadAll(int fd, void* buffer, size_t n) {
+long TestClient::ReadSome(void* buffer, size_t n) { return link_ ? link_->Read(buffer, n) : recv(fd_, buffer, n, 0); }
+
+bool TestClient::ReadAll(void* buffer, size_t n) {
     char* p = static_cast<char*>(buffer);
     while (n > 0) {
-        ssize_t r = recv(fd, p, n, 0);
+        long r = ReadSome(p, n);
         if (r <= 0)
             return false;
         p += r;
@@ -50,6 +80,8 @@ static bool ReadAll(int fd, void* buffer, size_t n) {
 }
 
 bool TestClient::SendRaw(const void* bytes, size_t n) {
+    if (link_)
+        return link_->Write(bytes, n);
     const char* p = static_cast<const char*>(bytes);
     while (n > 0) {
         ssize_t w = send(fd_, p, n, MSG_NOSIGNAL);
@@ -67,7 +99,7 @@ int TestClient::Login() {
     if (!SendRaw(block, sizeof block))
         return -1000;
     uint8_t answer[2];
-    if (!ReadAll(fd_, answer, 2))
+    if (!ReadAll(answer, 2))
         return -1000;
     return static_cast<int16_t>(answer[0] | answer[1] << 8);
 }
@@ -87,7 +119,7 @@ bool TestClient::ReadUntilClosed(std::string* rest) {
     setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     char buffer[4096];
     while (true) {
-        ssize_t r = recv(fd_, buffer, sizeof buffer, 0);
+        long r = ReadSome(buffer, sizeof buffer);
         if (r == 0)
             return true;
         if (r < 0)
@@ -107,11 +139,11 @@ bool TestClient::Send(vordo::CQMessage& message) {
 int TestClient::Receive(vordo::CQMessage& message) {
     int status = 0;
     uint8_t prefix[4];
-    if (!ReadAll(fd_, prefix, 4))
+    if (!ReadAll(prefix, 4))
         return -1000;
     uint32_t length = vordo::LoadU32(prefix);
     reply_.assign(length, 0);
-    if (!ReadAll(fd_, reply_.data(), length))
+    if (!ReadAll(reply_.data(), length))
         return -1000;
     if (!message.DecodeReply(reply_.data(), length, status))
         return -1000;

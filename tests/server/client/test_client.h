@@ -10,6 +10,7 @@
 
 #include "protocol/message.h"
 #include "protocol/messages.h"
+#include "client/tls_link.h"
 #include "support/hex.h"
 
 namespace vtest {
@@ -33,7 +34,18 @@ public:
     TestClient(const TestClient&) = delete;
     TestClient& operator=(const TestClient&) = delete;
 
+    // Every later Open begins with a TLS handshake: against caFile for host,
+    // or without checking the server when caFile is empty.
+    void UseTls(const std::string& caFile = "", const std::string& host = "localhost");
+    // The TCP connection, and the handshake when UseTls said so.
     bool Open(int port);
+    bool OpenTcp(int port);
+    // Over TLS: the client's first flight only, then nothing.
+    bool SendClientHello();
+    // Over TLS: every later byte leaves on its own, ms apart.
+    void Trickle(int ms);
+    // Why the handshake failed.
+    std::string TlsError() const;
     // The standard 80-byte block; the server's answer, or -1000 when none came.
     int Login();
     // Open, login, connect request: the usual start.
@@ -66,7 +78,13 @@ public:
     int FreeStatement(uint32_t id, int option);
 
 private:
+    bool ReadAll(void* buffer, size_t n);
+    long ReadSome(void* buffer, size_t n);
+
     int fd_ = -1;
+    bool tls_ = false;
+    std::string caFile_, host_;
+    std::unique_ptr<TlsLink> link_;
     std::vector<uint8_t> reply_;
 };
 
