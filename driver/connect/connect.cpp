@@ -41,7 +41,6 @@ void ReadServerAndService(Connection& conn) {
                                    "odbc.ini");
 }
 
-
 // ReadTimeout in whole seconds; anything but decimal digits sets no limit.
 uint32_t ReadTimeoutSeconds(const Connection& conn) {
     const char* text = conn.readTimeoutSetting;
@@ -98,8 +97,8 @@ SQLRETURN RefuseConnect(Connection& conn) {
     snprintf(text, sizeof text, "%s: %s", diag::kTlsFailure.text, link.TlsFailure());
     conn.transport.ReleaseConnection();
     conn.connected = false;
-    return static_cast<SQLRETURN>(conn.PushError(SQL_ERROR, diag::kTlsFailure.native, diag::kTlsFailure.state, text,
-                                                 __FILE_NAME__, __LINE__));
+    return static_cast<SQLRETURN>(
+        conn.PushError(SQL_ERROR, diag::kTlsFailure.native, diag::kTlsFailure.state, text, __FILE_NAME__, __LINE__));
 }
 
 }  // namespace

@@ -13,8 +13,7 @@
 namespace vordo {
 
 bool SendCancelRequest(const char* server, const char* service, uint32_t timeoutSeconds, const TlsSettings& tls,
-                       const char* key,
-                       uint32_t statementId) {
+                       const char* key, uint32_t statementId) {
     CancelRequest request;
     if (request.ConstructionFailed() || !request.password()->value.SetString(key, static_cast<int32_t>(strlen(key))))
         return false;

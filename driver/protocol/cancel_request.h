@@ -14,7 +14,6 @@ namespace vordo {
 // login block and the cancel request for statementId, reads the reply and
 // closes. True when the server took the key (return code 0).
 bool SendCancelRequest(const char* server, const char* service, uint32_t timeoutSeconds, const TlsSettings& tls,
-                       const char* key,
-                       uint32_t statementId);
+                       const char* key, uint32_t statementId);
 
 }  // namespace vordo

@@ -27,9 +27,9 @@ bool InitialiseOpenSsl() {
     static std::once_flag once;
     static bool ready = false;
     std::call_once(once, [] {
-        ready = OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_SSL_STRINGS |
-                                     OPENSSL_INIT_LOAD_CRYPTO_STRINGS,
-                                 nullptr) == 1;
+        ready =
+            OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS,
+                             nullptr) == 1;
     });
     return ready;
 }
@@ -123,8 +123,8 @@ TlsLink::~TlsLink() {
         SetNonBlocking(fd_, false);
 }
 
-TlsLink::Outcome TlsLink::Start(int fd, const char* host, const TlsSettings& settings, int64_t deadline,
-                                char* reason, size_t size) {
+TlsLink::Outcome TlsLink::Start(int fd, const char* host, const TlsSettings& settings, int64_t deadline, char* reason,
+                                size_t size) {
     fd_ = fd;
     if (!InitialiseOpenSsl() || !ForeignAllocationAllowed() || !(context_ = SSL_CTX_new(TLS_client_method()))) {
         TakeOpenSslError(reason, size, "no memory for the TLS context");

@@ -40,8 +40,7 @@ public:
     // The handshake on fd with host (a name or a dotted address: SNI and
     // Verify's name check). deadline: monotonic milliseconds, 0 for none.
     // On failure reason holds why.
-    Outcome Start(int fd, const char* host, const TlsSettings& settings, int64_t deadline, char* reason,
-                  size_t size);
+    Outcome Start(int fd, const char* host, const TlsSettings& settings, int64_t deadline, char* reason, size_t size);
     // As recv and send on a blocking socket: bytes moved (Write: all of
     // them), 0 at the end of the stream (Read), -1 with errno set: EAGAIN
     // once the deadline passed, ECONNABORTED for a TLS error (traced).

@@ -182,8 +182,7 @@ TEST_F(Tls, TheTraceNamesTheProtocolAndTheCipher) {
     SQLRETURN rc = Connect(*peer, "127.0.0.1", ";Encrypt=Verify;TLSCAFile=" + caFile);
     vordo::TraceSetMode("", nullptr);
     ASSERT_EQ(rc, SQL_SUCCESS) << Describe(Records(env, dbc, nullptr));
-    EXPECT_NE(vtest::ReadFile(log).find("TLS in use: TLSv1.3, cipher TLS_"), std::string::npos)
-        << vtest::ReadFile(log);
+    EXPECT_NE(vtest::ReadFile(log).find("TLS in use: TLSv1.3, cipher TLS_"), std::string::npos) << vtest::ReadFile(log);
 }
 
 // A value that is none of No, Yes, Verify is refused before the server is

@@ -1,6 +1,5 @@
 #include "support/tls_certificates.h"
 
-
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -39,8 +38,7 @@ Made MakeCertificate(const char* commonName, const char* altNames, const Made* i
     X509_gmtime_adj(X509_getm_notBefore(c), -3600);
     X509_gmtime_adj(X509_getm_notAfter(c), 7L * 24 * 3600);
     X509_NAME* name = X509_get_subject_name(c);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
     X509_set_issuer_name(c, issuer ? X509_get_subject_name(issuer->certificate) : name);
     X509_set_pubkey(c, made.key);
     X509* signer = issuer ? issuer->certificate : c;
