@@ -11,11 +11,20 @@ const struct {
     const char* keyword;
     SetupAttribute attribute;
 } kKeywords[] = {
-    {"DSN", ATTR_DSN},         {"DESC", ATTR_DESCRIPTION}, {"Description", ATTR_DESCRIPTION}, {"Server", ATTR_SERVER},
-    {"Service", ATTR_SERVICE}, {"User", ATTR_USER},        {"Password", ATTR_PASSWORD},       {"Debug", ATTR_DEBUG},
+    {"DSN", ATTR_DSN},
+    {"DESC", ATTR_DESCRIPTION},
+    {"Description", ATTR_DESCRIPTION},
+    {"Server", ATTR_SERVER},
+    {"Service", ATTR_SERVICE},
+    {"User", ATTR_USER},
+    {"Password", ATTR_PASSWORD},
+    {"Debug", ATTR_DEBUG},
+    {"Encrypt", ATTR_ENCRYPT},
+    {"TLSCAFile", ATTR_TLS_CA_FILE},
 };
 
-const char* const kKeys[ATTR_COUNT] = {"DSN", "Description", "Server", "Service", "User", "Password", "Debug"};
+const char* const kKeys[ATTR_COUNT] = {"DSN",      "Description", "Server",  "Service",  "User",
+                                       "Password", "Debug",       "Encrypt", "TLSCAFile"};
 
 }  // namespace
 

@@ -14,6 +14,9 @@ enum SetupAttribute {
     ATTR_USER,
     ATTR_PASSWORD,
     ATTR_DEBUG,
+    // No field in the dialog: written when given, else kept as they were.
+    ATTR_ENCRYPT,
+    ATTR_TLS_CA_FILE,
     ATTR_COUNT
 };
 
