@@ -173,6 +173,30 @@ TEST_F(Tls, YesTakesAnyCertificate) {
     EXPECT_EQ(SQLDisconnect(dbc), SQL_SUCCESS_WITH_INFO);  // the script has no answer to the disconnect
 }
 
+// ReadTimeout bounds a reply inside TLS as outside: the connection is
+// broken with 08S01 and the next call sends nothing.
+TEST_F(Tls, AReplyPastTheReadTimeoutInsideTlsBreaksTheConnection) {
+    std::unique_ptr<ScriptedPeer> peer(TlsPeer(vtest::Certificates().leaf));
+    peer->Then(Send(ConnectReply()));
+    ASSERT_EQ(Connect(*peer, "127.0.0.1", ";Encrypt=Yes;ReadTimeout=1"), SQL_SUCCESS)
+        << Describe(Records(env, dbc, nullptr));
+    peer->Then(Send(Reply(0, U32(3))));
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    peer->Then(Silent());
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SQLExecDirect(stmt, Sql("SELECT 1"), SQL_NTS), SQL_ERROR);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 6.0);
+    auto records = Records(env, dbc, stmt);
+    ASSERT_EQ(records.size(), 1u) << Describe(records);
+    EXPECT_EQ(records[0].message, std::string(kClient) + "communication failure: no reply within the read timeout");
+    size_t sent = peer->Frames().size();
+    EXPECT_EQ(SQLExecDirect(stmt, Sql("SELECT 2"), SQL_NTS), SQL_ERROR);
+    EXPECT_EQ(peer->Frames().size(), sent);
+    EXPECT_EQ(SQLFreeStmt(stmt, SQL_DROP), SQL_SUCCESS);
+    EXPECT_EQ(SQLDisconnect(dbc), SQL_SUCCESS_WITH_INFO);
+}
+
 // The trace says TLS is in use, with its protocol version and cipher.
 TEST_F(Tls, TheTraceNamesTheProtocolAndTheCipher) {
     std::string log = files.File("trace.log");
