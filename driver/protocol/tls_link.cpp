@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include <openssl/err.h>
@@ -83,6 +84,110 @@ int BioCreate(BIO* bio) {
     return 1;
 }
 
+// A context is made once for each mode and CA file and shared by the
+// connections that use them (a context is safe to share once set up):
+// reading the system's store takes some 17 ms. A CA file that changed on
+// disk (time, size or inode) is read again.
+class ContextCache {
+public:
+    ~ContextCache() {
+        for (Entry& e : entries_)
+            SSL_CTX_free(e.context);
+    }
+    // A reference to the context for settings, or null (reason set).
+    SSL_CTX* Get(const TlsSettings& settings, char* reason, size_t size, bool& noMemory);
+
+private:
+    struct Entry {
+        SSL_CTX* context = nullptr;
+        TlsMode mode = TlsMode::kOff;
+        char caFile[512] = {};
+        struct stat file = {};
+    };
+    static bool SameFile(const struct stat& a, const struct stat& b) {
+        return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
+               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+    }
+    static SSL_CTX* Make(const TlsSettings& settings, char* reason, size_t size, bool& noMemory);
+
+    std::mutex mutex_;
+    Entry entries_[4];
+    unsigned next_ = 0;  // the entry replaced when all are taken
+};
+
+SSL_CTX* ContextCache::Make(const TlsSettings& settings, char* reason, size_t size, bool& noMemory) {
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    if (!context) {
+        noMemory = true;
+        TakeOpenSslError(reason, size, "no memory for the TLS context");
+        return nullptr;
+    }
+    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    // A peer that closes without close_notify ends the stream as a plain
+    // close does; the protocol's framing finds a reply cut short.
+    SSL_CTX_set_options(context, SSL_OP_IGNORE_UNEXPECTED_EOF);
+    if (settings.mode != TlsMode::kVerify) {
+        SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
+        return context;
+    }
+    SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
+    bool file = settings.caFile && settings.caFile[0];
+    bool loaded = file ? SSL_CTX_load_verify_locations(context, settings.caFile, nullptr) == 1
+                       : SSL_CTX_set_default_verify_paths(context) == 1;
+    if (!loaded) {
+        char why[200];
+        TakeOpenSslError(why, sizeof why, "cannot be read");
+        snprintf(reason, size, "TLSCAFile %s: %s", file ? settings.caFile : "(system store)", why);
+        SSL_CTX_free(context);
+        return nullptr;
+    }
+    return context;
+}
+
+SSL_CTX* ContextCache::Get(const TlsSettings& settings, char* reason, size_t size, bool& noMemory) {
+    const char* caFile = settings.mode == TlsMode::kVerify && settings.caFile ? settings.caFile : "";
+    if (strlen(caFile) >= sizeof Entry::caFile) {
+        snprintf(reason, size, "TLSCAFile: the path is too long");
+        return nullptr;
+    }
+    struct stat file = {};
+    if (caFile[0] && stat(caFile, &file) != 0) {
+        snprintf(reason, size, "TLSCAFile %s: %s", caFile, strerror(errno));
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    Entry* slot = nullptr;
+    for (Entry& e : entries_) {
+        if (e.context && e.mode == settings.mode && strcmp(e.caFile, caFile) == 0) {
+            if (SameFile(e.file, file)) {
+                SSL_CTX_up_ref(e.context);
+                return e.context;
+            }
+            slot = &e;  // the file changed: read it again into this entry
+        }
+    }
+    SSL_CTX* context = Make(settings, reason, size, noMemory);
+    if (!context)
+        return nullptr;
+    if (!slot) {
+        for (Entry& e : entries_)
+            if (!slot && !e.context)
+                slot = &e;
+        if (!slot)
+            slot = &entries_[next_++ % 4];
+    }
+    SSL_CTX_free(slot->context);  // connections using it hold their own reference
+    slot->context = context;
+    slot->mode = settings.mode;
+    memcpy(slot->caFile, caFile, strlen(caFile) + 1);
+    slot->file = file;
+    SSL_CTX_up_ref(context);
+    return context;
+}
+
+// Freed when the driver is unloaded: OpenSSL itself is never cleaned up.
+ContextCache g_contexts;
+
 bool SetNonBlocking(int fd, bool on) {
     int flags = fcntl(fd, F_GETFL);
     if (flags < 0)
@@ -92,6 +197,12 @@ bool SetNonBlocking(int fd, bool on) {
 }
 
 }  // namespace
+
+TlsLink::Outcome TlsLink::SharedContext(const TlsSettings& settings, SSL_CTX*& context, char* reason, size_t size) {
+    bool noMemory = false;
+    context = g_contexts.Get(settings, reason, size, noMemory);
+    return context ? kReady : noMemory ? kNoMemory : kFailed;
+}
 
 int64_t MonotonicMilliseconds() {
     timespec t;
@@ -126,28 +237,13 @@ TlsLink::~TlsLink() {
 TlsLink::Outcome TlsLink::Start(int fd, const char* host, const TlsSettings& settings, int64_t deadline, char* reason,
                                 size_t size) {
     fd_ = fd;
-    if (!InitialiseOpenSsl() || !ForeignAllocationAllowed() || !(context_ = SSL_CTX_new(TLS_client_method()))) {
-        TakeOpenSslError(reason, size, "no memory for the TLS context");
+    if (!InitialiseOpenSsl() || !ForeignAllocationAllowed()) {
+        snprintf(reason, size, "no memory for the TLS context");
         return kNoMemory;
     }
-    SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
-    // A peer that closes without close_notify ends the stream as a plain
-    // close does; the protocol's framing finds a reply cut short.
-    SSL_CTX_set_options(context_, SSL_OP_IGNORE_UNEXPECTED_EOF);
-    if (settings.mode == TlsMode::kVerify) {
-        SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
-        bool loaded = settings.caFile && settings.caFile[0]
-                          ? SSL_CTX_load_verify_locations(context_, settings.caFile, nullptr) == 1
-                          : SSL_CTX_set_default_verify_paths(context_) == 1;
-        if (!loaded) {
-            char why[200];
-            TakeOpenSslError(why, sizeof why, "cannot be read");
-            snprintf(reason, size, "TLSCAFile %s: %s", settings.caFile ? settings.caFile : "(system store)", why);
-            return kFailed;
-        }
-    } else {
-        SSL_CTX_set_verify(context_, SSL_VERIFY_NONE, nullptr);
-    }
+    Outcome made = SharedContext(settings, context_, reason, size);
+    if (made != kReady)
+        return made;
     BIO* bio = nullptr;
     if (!ForeignAllocationAllowed() || !(ssl_ = SSL_new(context_)) ||
         !(method_ = BIO_meth_new(BIO_TYPE_SOCKET, "vordo socket")) || !BIO_meth_set_write(method_, BioWrite) ||

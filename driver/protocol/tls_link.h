@@ -50,6 +50,8 @@ public:
     void Close();
 
 private:
+    // A reference to the context for settings, made or shared.
+    static Outcome SharedContext(const TlsSettings& settings, SSL_CTX*& context, char* reason, size_t size);
     // Waits for what OpenSSL asked for (error: SSL_get_error's answer);
     // false with errno set when it cannot be had.
     bool Wait(int error, int64_t deadline);

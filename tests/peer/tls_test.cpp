@@ -33,7 +33,9 @@ protected:
     // SQLDriverConnect to the peer at host through a fresh data source.
     SQLRETURN Connect(ScriptedPeer& peer, const std::string& host, const std::string& keywords,
                       const std::string& iniKeys = std::string()) {
+        // One length whatever the counter says: the frames carry the name.
         lastDsn = FreshDataSourceName("tls");
+        lastDsn.resize(16, 'x');
         AddDataSource(lastDsn, host, peer.Service(), iniKeys);
         std::string in = "DSN=" + lastDsn + ";UID=scott;PWD=tiger" + keywords;
         SQLCHAR buffer[1024];
@@ -162,6 +164,20 @@ TEST_F(Tls, RefusedHandshakesAndCertificatesGiveTheirReasons) {
             EXPECT_TRUE(peer->LoginBlock().empty()) << c.what;
         }
     }
+}
+
+// A CA file that changed between two connects is read again: the second
+// connect trusts what the file holds now.
+TEST_F(Tls, AChangedCaFileIsReadAgain) {
+    std::unique_ptr<ScriptedPeer> peer(TlsPeer(vtest::Certificates().stranger));
+    peer->Then(Send(ConnectReply()));
+    EXPECT_EQ(Connect(*peer, "127.0.0.1", ";Encrypt=Verify;TLSCAFile=" + caFile), SQL_ERROR);
+    ExpectOneRecord("08001", "TLS connection failed: certificate verify failed: self-signed certificate");
+    vtest::WriteFile(caFile, vtest::Certificates().stranger.certificate + "\n");
+    ASSERT_EQ(SQLFreeConnect(dbc), SQL_SUCCESS);
+    ASSERT_EQ(SQLAllocConnect(env, &dbc), SQL_SUCCESS);
+    EXPECT_EQ(Connect(*peer, "127.0.0.1", ";Encrypt=Verify;TLSCAFile=" + caFile), SQL_SUCCESS)
+        << Describe(Records(env, dbc, nullptr));
 }
 
 // Yes encrypts without checking: a self-signed certificate is taken.
