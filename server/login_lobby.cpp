@@ -202,6 +202,8 @@ bool LoginLobby::Handshake(Waiting& w, ReadResult& how) {
     ERR_clear_error();
     int rc = SSL_accept(w.tls);
     if (rc == 1) {
+        log_.Line("session %llu: TLS %s, %s", static_cast<unsigned long long>(w.session), SSL_get_version(w.tls),
+                  SSL_get_cipher_name(w.tls));
         w.stage = Stage::Block;
         w.events = POLLIN;
         // The client's first bytes may have come with its last handshake

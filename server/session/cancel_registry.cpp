@@ -184,7 +184,8 @@ void CancelRegistry::InterruptAbandoned() {
         }
     }
     // The entries stay registered while mutex_ is held, so their sockets
-    // stay open.
+    // stay open. A TLS session's socket is watched the same way: the peer's
+    // FIN shows on the socket whatever bytes OpenSSL holds.
     if (fds.empty() || poll(fds.data(), fds.size(), 0) <= 0)
         return;
     for (size_t i = 0; i < fds.size(); ++i) {

@@ -101,24 +101,22 @@ long SessionSocket::TlsReceive(uint8_t* into, size_t room) {
 }
 
 long SessionSocket::TlsSend(const void* from, size_t length) {
-    while (true) {
-        ERR_clear_error();
-        int n = SSL_write(tls_, from, length > INT_MAX ? INT_MAX : static_cast<int>(length));
-        if (n > 0)
-            return n;
-        int e = SSL_get_error(tls_, n);
-        if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-            int ready = TlsWait(e, send_);
-            if (ready > 0 || (ready < 0 && errno == EINTR))
-                continue;
-            errno = ready == 0 ? EAGAIN : errno;
-            return -1;
-        }
-        tlsBroken_ = true;
-        ERR_clear_error();
-        errno = EPIPE;
+    ERR_clear_error();
+    int n = SSL_write(tls_, from, length > INT_MAX ? INT_MAX : static_cast<int>(length));
+    if (n > 0)
+        return n;
+    int e = SSL_get_error(tls_, n);
+    if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+        // Back to WriteAll after each wait, whose clock bounds the whole
+        // reply: one record may take many waits.
+        int ready = TlsWait(e, send_);
+        errno = ready > 0 ? EINTR : ready == 0 ? EAGAIN : errno;
         return -1;
     }
+    tlsBroken_ = true;
+    ERR_clear_error();
+    errno = EPIPE;
+    return -1;
 }
 
 void SessionSocket::SetDeadline(Clock::time_point when) {
@@ -219,6 +217,15 @@ bool SessionSocket::WriteAll(const void* buffer, size_t length) {
     Clock::duration allowed = 2 * send_ + std::chrono::seconds(length / kMinSendRate);
     while (length > 0) {
         ssize_t n = tls_ ? TlsSend(p, length) : send(fd_, p, length, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR && tls_ && send_ > Clock::duration::zero()) {
+            if (!started) {
+                started = true;
+                start = Clock::now();
+            } else if (Clock::now() - start > allowed) {
+                sendTimedOut_ = true;
+                return false;
+            }
+        }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && send_ > Clock::duration::zero()) {

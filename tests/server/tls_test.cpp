@@ -70,10 +70,25 @@ TEST_F(Tls, TlsAndPlainClientsAreServedOnOnePort) {
     ASSERT_EQ(rows.returnCode, 0);
     ASSERT_EQ(rows.rows.size(), 1u);
     EXPECT_EQ(rows.rows[0][0], std::string(3000000, '0'));
+    // What TLS costs, against the plain client in the same run (printed).
+    auto timed = [](TestClient& c, int trips) {
+        auto start = Clock::now();
+        for (int i = 0; i < trips; ++i) {
+            vordo::ExecDirectRequest r;
+            r.statementId()->value = c.AllocStatement();
+            SetText(r.statement()->value, "SELECT hex(zeroblob(500000))");
+            ReadResult(c, r, r.statementId()->value);
+            c.FreeStatement(r.statementId()->value, 1);
+        }
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    double overTls = timed(secure, 20), overTcp = timed(plain, 20);
+    printf("20 statements of 1 MB each: %.3f s over TLS, %.3f s plain (%.2fx)\n", overTls, overTcp, overTls / overTcp);
     secure.Close();
     plain.Close();
     EXPECT_EQ(server->Stop(), 0) << server->LogText();
     EXPECT_NE(server->LogText().find("TLS served with the certificate"), std::string::npos);
+    EXPECT_NE(server->LogText().find("session 1: TLS TLSv1."), std::string::npos) << server->LogText();
 }
 
 TEST_F(Tls, RequiredRefusesPlainClientsAndServesTlsOnes) {

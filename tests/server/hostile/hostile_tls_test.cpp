@@ -105,7 +105,9 @@ TEST_F(HostileTls, StalledHandshakesCostLittleMemoryAndAreEndedInTime) {
             "%d stalled TLS handshakes: peak %ld KiB (%ld KiB at the start, %.1f KiB each), bystander answered "
             "in %.3f s\n",
             count, peak, before, static_cast<double>(peak - before) / count, answer);
+#if !defined(__SANITIZE_ADDRESS__)  // its redzones and quarantine multiply OpenSSL's many small blocks
         EXPECT_LT(peak - before, 64L * 1024) << count;
+#endif
         total += static_cast<size_t>(count);
         for (auto& s : stalled)
             EXPECT_TRUE(s->ReadUntilClosed());
