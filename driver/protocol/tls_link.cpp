@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -91,6 +92,14 @@ int BioCreate(BIO* bio) {
 class ContextCache {
 public:
     ~ContextCache() {
+        bool held = false;
+        for (const Entry& e : entries_)
+            held = held || e.context;
+        // At exit OpenSSL may have been cleaned up first (by an application
+        // that set it up after the driver was loaded): then nothing is left
+        // to free, and freeing would touch what is gone.
+        if (!held || OPENSSL_init_crypto(0, nullptr) != 1)
+            return;
         for (Entry& e : entries_)
             SSL_CTX_free(e.context);
     }
