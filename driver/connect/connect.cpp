@@ -38,6 +38,12 @@ void ReadServerAndService(Connection& conn) {
     if (!conn.readTimeoutSetting[0])
         SQLGetPrivateProfileString(conn.dataSource.Text(), "ReadTimeout", "0", conn.readTimeoutSetting,
                                    sizeof conn.readTimeoutSetting, "odbc.ini");
+    if (!conn.encryptSetting[0])
+        SQLGetPrivateProfileString(conn.dataSource.Text(), "Encrypt", "No", conn.encryptSetting,
+                                   sizeof conn.encryptSetting, "odbc.ini");
+    if (!conn.tlsCaFile[0])
+        SQLGetPrivateProfileString(conn.dataSource.Text(), "TLSCAFile", "", conn.tlsCaFile, sizeof conn.tlsCaFile,
+                                   "odbc.ini");
 }
 
 // ReadTimeout in whole seconds; anything but decimal digits sets no limit.
@@ -84,6 +90,22 @@ SQLRETURN Refuse(Connection& conn, const Diag& d, int line) {
     return static_cast<SQLRETURN>(conn.PushError(SQL_ERROR, d, __FILE_NAME__, line));
 }
 
+// The record of a connect that failed before the login block: past the
+// login timeout, in the TLS handshake (with its reason), or the network.
+SQLRETURN RefuseConnect(Connection& conn) {
+    const ClibConnection& link = conn.transport;
+    if (link.TimedOut() || (!link.TlsFailure() && !link.TlsNoMemory()))
+        return Refuse(conn, LoginFailure(conn, diag::kConnectionFailure), __LINE__);
+    if (link.TlsNoMemory())
+        return Refuse(conn, diag::kMemory, __LINE__);
+    char text[384];
+    snprintf(text, sizeof text, "%s: %s", diag::kTlsFailure.text, link.TlsFailure());
+    conn.transport.ReleaseConnection();
+    conn.connected = false;
+    return static_cast<SQLRETURN>(
+        conn.PushError(SQL_ERROR, diag::kTlsFailure.native, diag::kTlsFailure.state, text, __FILE_NAME__, __LINE__));
+}
+
 // How one host's attempt ended: logged in, refused by the server (final:
 // the same password goes to no other host), or not reached (the next host
 // is tried).
@@ -104,8 +126,9 @@ AttemptResult LogInToHost(Connection& conn, const ServerAddress& address, const 
     if (!request.SetLogin(conn.serverDataSource, conn.userName, password))
         return {Attempt::kRefused, static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMemory))};
 
-    if (!conn.transport.InitiateConnection(address.host, address.service, conn.loginTimeout))
-        return Unreached(Refuse(conn, LoginFailure(conn, diag::kConnectionFailure), __LINE__));
+    TlsSettings tls{conn.tls, conn.tlsCaFile};
+    if (!conn.transport.InitiateConnection(address.host, address.service, conn.loginTimeout, &tls))
+        return Unreached(RefuseConnect(conn));
 
     char block[kLoginBlockSize];
     BuildLoginBlock(block);
@@ -213,6 +236,8 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
     if (conn.dataSource.Empty())
         return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMissingDataSource));
     ReadServerAndService(conn);
+    if (!ParseTlsMode(conn.encryptSetting, conn.tls))
+        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kInvalidEncrypt));
     // The texts go into the request before any server is reached, so that
     // one the request cannot carry whole is refused with nothing sent.
     {
@@ -291,6 +316,8 @@ SQLRETURN Connect(Connection& conn, const SQLCHAR* szDSN, SQLSMALLINT cbDSN, con
     conn.extensionsSetting[0] = '\0';
     conn.readTimeoutSetting[0] = '\0';
     conn.serverOrderSetting[0] = '\0';
+    conn.encryptSetting[0] = '\0';
+    conn.tlsCaFile[0] = '\0';
     return ConnectToServer(conn, password);
 }
 
@@ -298,6 +325,8 @@ SQLRETURN Disconnect(Connection& conn) {
     conn.extensionsSetting[0] = '\0';
     conn.serverOrderSetting[0] = '\0';
     conn.readTimeoutSetting[0] = '\0';
+    conn.encryptSetting[0] = '\0';
+    conn.tlsCaFile[0] = '\0';
     ForgetCancelKey(conn);
     DisconnectRequest request;
     int status = STATUS_INTERNAL;

@@ -67,6 +67,12 @@ public:
     // The data source key or keyword ServerOrder: InOrder (or empty) tries
     // the Server list as written, Random in a shuffled order.
     char serverOrderSetting[12] = {};
+    // The data source keys or keywords Encrypt (No, Yes or Verify; empty
+    // is No) and TLSCAFile; tls is what the last connect made of them, for
+    // the cancel connection to use the same.
+    char encryptSetting[16] = {};
+    char tlsCaFile[512] = {};
+    TlsMode tls = TlsMode::kOff;
     String currentQualifier;
     char driverName[64] = {};
     // The Server key: one host or a list; room for one character more

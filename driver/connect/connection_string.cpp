@@ -99,6 +99,8 @@ SQLRETURN ApplyDataSource(Connection& conn, const char* connStr) {
     ReadDataSourceKey(name, "ServerOrder", "InOrder", conn.serverOrderSetting, sizeof conn.serverOrderSetting);
     ReadDataSourceKey(name, "Extensions", "Yes", conn.extensionsSetting, sizeof conn.extensionsSetting);
     ReadDataSourceKey(name, "ReadTimeout", "0", conn.readTimeoutSetting, sizeof conn.readTimeoutSetting);
+    ReadDataSourceKey(name, "Encrypt", "No", conn.encryptSetting, sizeof conn.encryptSetting);
+    ReadDataSourceKey(name, "TLSCAFile", "", conn.tlsCaFile, sizeof conn.tlsCaFile);
     ReadDataSourceKey(name, "User", "public", conn.user, sizeof conn.user);
     char ask[16];
     ReadDataSourceKey(name, "Password", "no", ask, sizeof ask);
@@ -118,6 +120,8 @@ SQLRETURN ApplyKeywords(Connection& conn, const char* connStr) {
     GetConnectionValue(connStr, "ServerOrder", conn.serverOrderSetting, sizeof conn.serverOrderSetting);
     GetConnectionValue(connStr, "Extensions", conn.extensionsSetting, sizeof conn.extensionsSetting);
     GetConnectionValue(connStr, "ReadTimeout", conn.readTimeoutSetting, sizeof conn.readTimeoutSetting);
+    GetConnectionValue(connStr, "Encrypt", conn.encryptSetting, sizeof conn.encryptSetting);
+    GetConnectionValue(connStr, "TLSCAFile", conn.tlsCaFile, sizeof conn.tlsCaFile);
     int user = GetConnectionValue(connStr, "UID", conn.user, sizeof conn.user);
     if (user < 0)
         user = GetConnectionValue(connStr, "User", conn.user, sizeof conn.user);
@@ -154,7 +158,7 @@ bool BuildOutputString(const Connection& conn, String& out) {
         const char* text;
         bool value;  // a value, braced when it holds a separator
     };
-    Part parts[16];
+    Part parts[20];
     int n = 0;
     if (conn.driverName[0]) {
         parts[n++] = {"DRIVER=", false};
@@ -180,6 +184,16 @@ bool BuildOutputString(const Connection& conn, String& out) {
     if (conn.askPassword) {
         parts[n++] = {conn.password[0] ? ";PWD=" : ";PWD=;", false};
         parts[n++] = {conn.password, true};
+    }
+    // Kept only when set, so that a plain connection's string is as before.
+    TlsMode tls = TlsMode::kOff;
+    if (ParseTlsMode(conn.encryptSetting, tls) && tls != TlsMode::kOff) {
+        parts[n++] = {";Encrypt=", false};
+        parts[n++] = {TlsModeName(tls), false};
+    }
+    if (conn.tlsCaFile[0]) {
+        parts[n++] = {";TLSCAFile=", false};
+        parts[n++] = {conn.tlsCaFile, true};
     }
     if (!out.SetString(""))
         return false;

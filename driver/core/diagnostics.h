@@ -100,6 +100,10 @@ inline constexpr Diag kCommunication{"08S01", 3047, "communication failure"};
 inline constexpr Diag kLoginTimeout{"S1T00", 3047,
                                     "timeout expired: the server did not answer within the login timeout"};
 inline constexpr Diag kReadTimeout{"08S01", 3047, "communication failure: no reply within the read timeout"};
+// Beyond the ODBC 2.0 tables: the Encrypt key. kTlsFailure's text is
+// followed by ": " and the reason (OpenSSL's, or the handshake's timeout).
+inline constexpr Diag kInvalidEncrypt{"08001", 3047, "invalid Encrypt value: use No, Yes or Verify"};
+inline constexpr Diag kTlsFailure{"08001", 3047, "TLS connection failed"};
 inline constexpr Diag kImMissingDataSource{"IM007", 3047, "missing data source name"};
 inline constexpr Diag kImMissingServer{"IM007", 3047, "missing server name"};
 inline constexpr Diag kImMissingService{"IM007", 3047, "missing protocol service name"};

@@ -23,6 +23,11 @@ void* AllocateMemory(size_t size) {
     return p;
 }
 
+bool ForeignAllocationAllowed() {
+    unsigned long failAt = g_failAt.load(std::memory_order_relaxed);
+    return !(failAt && g_count.fetch_add(1, std::memory_order_relaxed) + 1 == failAt);
+}
+
 void FreeMemory(void* p) {
     if (p)
         g_live.fetch_sub(1, std::memory_order_relaxed);

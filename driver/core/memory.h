@@ -9,6 +9,9 @@ namespace vordo {
 
 void* AllocateMemory(size_t size);
 void FreeMemory(void* p);
+// A step that allocates outside these (OpenSSL's objects) counts as one
+// allocation: false where the armed failure falls on it.
+bool ForeignAllocationAllowed();
 
 // Fails allocation number n (counting from 1 after arming); 0 disarms.
 void ArmAllocationFailure(unsigned long n);

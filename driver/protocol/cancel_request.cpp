@@ -12,14 +12,14 @@
 
 namespace vordo {
 
-bool SendCancelRequest(const char* server, const char* service, uint32_t timeoutSeconds, const char* key,
-                       uint32_t statementId) {
+bool SendCancelRequest(const char* server, const char* service, uint32_t timeoutSeconds, const TlsSettings& tls,
+                       const char* key, uint32_t statementId) {
     CancelRequest request;
     if (request.ConstructionFailed() || !request.password()->value.SetString(key, static_cast<int32_t>(strlen(key))))
         return false;
     request.SetStatementId(statementId);
     ClibConnection link;
-    if (!link.InitiateConnection(server, service, timeoutSeconds))
+    if (!link.InitiateConnection(server, service, timeoutSeconds, &tls))
         return false;
     char block[kLoginBlockSize];
     BuildLoginBlock(block);

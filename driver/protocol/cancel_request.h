@@ -5,12 +5,15 @@
 
 #include <cstdint>
 
+#include "protocol/tls_link.h"
+
 namespace vordo {
 
-// Connects to server:service within timeoutSeconds (each step), sends the
+// Connects to server:service within timeoutSeconds (each step), with the
+// TLS settings of the connection it serves, sends the
 // login block and the cancel request for statementId, reads the reply and
 // closes. True when the server took the key (return code 0).
-bool SendCancelRequest(const char* server, const char* service, uint32_t timeoutSeconds, const char* key,
-                       uint32_t statementId);
+bool SendCancelRequest(const char* server, const char* service, uint32_t timeoutSeconds, const TlsSettings& tls,
+                       const char* key, uint32_t statementId);
 
 }  // namespace vordo

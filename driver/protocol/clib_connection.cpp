@@ -46,11 +46,7 @@ uint16_t LeadingPort(const char* s) {
     return static_cast<uint16_t>(port);
 }
 
-int64_t NowMilliseconds() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
+int64_t NowMilliseconds() { return MonotonicMilliseconds(); }
 
 // A blocking connect that a signal interrupted goes on in the background:
 // wait for it (no longer than waitMs, -1 for as long as it takes) and take
@@ -159,6 +155,7 @@ ClibConnection::ClibConnection() {
 
 ClibConnection::~ClibConnection() {
     TraceLine('N', 2, "ClibConnection::~ClibConnection");
+    EndTls(false);
     if (socket_ != -1) {
         // An abortive close: the peer sees a reset and we never wait.
         struct linger lg = {1, 0};
@@ -169,7 +166,17 @@ ClibConnection::~ClibConnection() {
     state_ = kNotStarted;
 }
 
+void ClibConnection::EndTls(bool orderly) {
+    if (!tls_)
+        return;
+    if (orderly)
+        tls_->Close();
+    delete tls_;
+    tls_ = nullptr;
+}
+
 void ClibConnection::CloseSocket() {
+    EndTls(true);
     if (socket_ != -1 && close(socket_) != 0)
         TraceFailure("closesocket() failed.", LastSocketError());
     socket_ = -1;
@@ -182,7 +189,8 @@ bool ClibConnection::FailConnect(const char* text) {
     return false;
 }
 
-bool ClibConnection::InitiateConnection(const char* server, const char* service, uint32_t timeoutSeconds) {
+bool ClibConnection::InitiateConnection(const char* server, const char* service, uint32_t timeoutSeconds,
+                                        const TlsSettings* tls) {
     server = server ? server : "";
     service = service ? service : "";
     TraceLine('N', 2, "ClibConnection::InitiateConnection: server=\"%s\", service=\"%s\"", server, service);
@@ -194,6 +202,8 @@ bool ClibConnection::InitiateConnection(const char* server, const char* service,
     TraceSocketLibrary();
     timedOut_ = false;
     replyTimeout_ = 0;
+    tlsNoMemory_ = false;
+    tlsFailure_[0] = '\0';
     if (!OpenSocket())
         return false;
     SetDeadline(timeoutSeconds);
@@ -219,7 +229,29 @@ bool ClibConnection::InitiateConnection(const char* server, const char* service,
     }
     TraceConnected(server);
     SetSocketOptions();
-    return true;
+    return !tls || tls->mode == TlsMode::kOff || StartTls(server, *tls);
+}
+
+bool ClibConnection::StartTls(const char* server, const TlsSettings& settings) {
+    tls_ = new TlsLink();
+    TlsLink::Outcome outcome = TlsLink::kNoMemory;
+    if (tls_)
+        outcome = tls_->Start(socket_, server, settings, deadline_, tlsFailure_, sizeof tlsFailure_);
+    else
+        snprintf(tlsFailure_, sizeof tlsFailure_, "no memory for the TLS session");
+    if (outcome == TlsLink::kReady)
+        return true;
+    TraceLine('N', 0, "TLS handshake failed: %s", tlsFailure_);
+    tlsNoMemory_ = outcome == TlsLink::kNoMemory;
+    if (outcome == TlsLink::kTimedOut) {
+        timedOut_ = true;
+        tlsFailure_[0] = '\0';
+    }
+    EndTls(false);
+    char text[512];
+    snprintf(text, sizeof text, "Unable to connect to host.\nHost %s\nTLS: %s", server,
+             tlsFailure_[0] ? tlsFailure_ : "timeout expired");
+    return FailConnect(text);
 }
 
 void ClibConnection::SetDeadline(uint32_t seconds) {
@@ -318,9 +350,16 @@ bool ClibConnection::Read(void* buffer, uint32_t length) {
     while (received < length) {
         uint32_t wanted = length - received;
         bool keep = wanted < kKeptCapacity;
-        if (!ArmDeadline(SO_RCVTIMEO, "recv()"))
-            return false;
-        ssize_t n = keep ? recv(socket_, kept_, kKeptCapacity, 0) : recv(socket_, bytes + received, wanted, 0);
+        uint8_t* into = keep ? kept_ : bytes + received;
+        uint32_t room = keep ? kKeptCapacity : wanted;
+        ssize_t n;
+        if (tls_) {
+            n = tls_->Read(into, room, deadline_);
+        } else {
+            if (!ArmDeadline(SO_RCVTIMEO, "recv()"))
+                return false;
+            n = recv(socket_, into, room, 0);
+        }
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -385,9 +424,14 @@ bool ClibConnection::Write(const void* buffer, uint32_t length, uint32_t maskOff
     const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
     uint32_t sent = 0;
     while (sent < length) {
-        if (!ArmDeadline(SO_SNDTIMEO, "send()"))
-            return false;
-        ssize_t n = send(socket_, bytes + sent, length - sent, MSG_NOSIGNAL);
+        ssize_t n;
+        if (tls_) {
+            n = tls_->Write(bytes + sent, length - sent, deadline_);
+        } else {
+            if (!ArmDeadline(SO_SNDTIMEO, "send()"))
+                return false;
+            n = send(socket_, bytes + sent, length - sent, MSG_NOSIGNAL);
+        }
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && deadline_ != 0 && errno == EAGAIN) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "protocol/tls_link.h"
+
 namespace vordo {
 
 class ClibConnection {
@@ -17,9 +19,11 @@ public:
 
     // server: host name or dotted IPv4 address; service: service name or
     // decimal port number. timeoutSeconds, when not 0, is a deadline for
-    // the connect and everything sent and received after it, until
-    // SetDeadline changes it.
-    bool InitiateConnection(const char* server, const char* service, uint32_t timeoutSeconds = 0);
+    // the connect, the TLS handshake and everything sent and received
+    // after them, until SetDeadline changes it. With tls set to Yes or
+    // Verify the whole conversation goes through TLS, set up here.
+    bool InitiateConnection(const char* server, const char* service, uint32_t timeoutSeconds = 0,
+                            const TlsSettings* tls = nullptr);
     // A deadline seconds from now for every later send and receive; 0
     // takes it away.
     void SetDeadline(uint32_t seconds);
@@ -33,6 +37,11 @@ public:
     }
     // The last failure was the deadline passing, not the network.
     bool TimedOut() const { return timedOut_; }
+    // Why the last InitiateConnection failed in its TLS handshake or
+    // verification; null when it failed before, or not at all.
+    const char* TlsFailure() const { return tlsFailure_[0] ? tlsFailure_ : nullptr; }
+    // The last InitiateConnection could not allocate its TLS objects.
+    bool TlsNoMemory() const { return tlsNoMemory_; }
     // Receives exactly length bytes. Short reads receive what the socket
     // holds and keep the surplus, so a reply's header and body usually
     // arrive with one receive.
@@ -61,6 +70,8 @@ private:
     // opening the socket and connecting it.
     bool OpenSocket();
     void TraceConnected(const char* server) const;
+    bool StartTls(const char* server, const TlsSettings& settings);
+    void EndTls(bool orderly);
     void SetSocketOptions();
     // Box, close, INVALID, false: the end of a failed InitiateConnection.
     bool FailConnect(const char* text);
@@ -80,6 +91,9 @@ private:
     bool socketTimeouts_ = false;  // the socket holds a deadline's timeouts
     bool timedOut_ = false;
     uint32_t replyTimeout_ = 0;
+    TlsLink* tls_ = nullptr;  // null: plain TCP
+    bool tlsNoMemory_ = false;
+    char tlsFailure_[256] = {};
     static constexpr uint32_t kKeptCapacity = 1024;
     uint8_t kept_[kKeptCapacity];
     uint32_t keptStart_ = 0;

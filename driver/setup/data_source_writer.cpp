@@ -87,7 +87,8 @@ bool WriteDataSource(void* owner, SetupRecord& record) {
 
     for (int a = ATTR_DESCRIPTION; a < ATTR_COUNT; ++a) {
         SetupAttribute attribute = static_cast<SetupAttribute>(a);
-        if (!owner && !record.Given(attribute))
+        bool dialogField = attribute < ATTR_ENCRYPT;
+        if ((!owner || !dialogField) && !record.Given(attribute))
             continue;
         const char* value = record.Value(attribute);
         // A data source without the key tries its list in order: no empty

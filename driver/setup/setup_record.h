@@ -18,6 +18,9 @@ enum SetupAttribute {
     ATTR_PASSWORD,
     ATTR_DEBUG,
     ATTR_SERVER_ORDER,
+    // No field in the dialog: written when given, else kept as they were.
+    ATTR_ENCRYPT,
+    ATTR_TLS_CA_FILE,
     ATTR_COUNT
 };
 

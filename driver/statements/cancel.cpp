@@ -14,6 +14,8 @@ bool CancelRunningCall(const void* hstmt) {
     // The host this connection reached: the session to cancel is there.
     ServerAddress reached;
     char key[kCancelKeyDigits + 1];
+    char caFile[sizeof Connection::tlsCaFile];
+    TlsSettings tls;
     uint32_t timeout;
     uint32_t statementId;
     {
@@ -28,10 +30,12 @@ bool CancelRunningCall(const void* hstmt) {
             return false;
         memcpy(&reached, &conn->reached, sizeof reached);
         memcpy(key, conn->cancelKey, sizeof key);
+        memcpy(caFile, conn->tlsCaFile, sizeof caFile);
+        tls = TlsSettings{conn->tls, caFile};
         timeout = conn->loginTimeout;
         statementId = static_cast<Statement*>(found)->serverId;
     }
-    bool sent = SendCancelRequest(reached.host, reached.service, timeout, key, statementId);
+    bool sent = SendCancelRequest(reached.host, reached.service, timeout, tls, key, statementId);
     memset(key, 0, sizeof key);
     return sent;
 }

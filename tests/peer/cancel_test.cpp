@@ -16,6 +16,7 @@
 #include "driver_fixture.h"
 #include "query_wire.h"
 #include "support/files.h"
+#include "support/tls_certificates.h"
 
 using namespace vpeer;
 
@@ -52,10 +53,10 @@ struct Gate {
 
 class Cancel : public DriverTest {
 protected:
-    void Connect(const std::string& version) {
+    void Connect(const std::string& version, const std::string& keys = std::string()) {
         peer.ServeConnectionsAtOnce();
         peer.Then(Send(ConnectReply(version)));
-        ASSERT_EQ(ConnectToPeer(peer), SQL_SUCCESS) << Describe(Records(env, dbc, nullptr));
+        ASSERT_EQ(ConnectToPeer(peer, "scott", "tiger", keys), SQL_SUCCESS) << Describe(Records(env, dbc, nullptr));
         peer.Then(Send(Reply(0, U32(3))));
         ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
     }
@@ -64,6 +65,8 @@ protected:
         auto frames = peer.Frames();
         return std::vector<Frame>(frames.begin() + 2, frames.end());
     }
+
+    void ExpectTheRequestOnASecondConnection();
 
     ScriptedPeer peer;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
@@ -107,6 +110,21 @@ TEST_F(Cancel, APeerOfferingNothingSeesTheCloseAfterTheRunningCall) {
 // fails with the peer's record; nothing is closed on the first connection.
 TEST_F(Cancel, APeerOfferingCancelGetsTheRequestOnASecondConnection) {
     Connect(kOffering);
+    ExpectTheRequestOnASecondConnection();
+}
+
+// Over TLS the cancel connection has the same settings: its handshake and
+// Verify's checks pass, and the peer reads the same frames inside it.
+TEST_F(Cancel, OverTlsTheCancelConnectionIsTlsToo) {
+    vtest::TempDir dir;
+    vtest::WriteFile(dir.File("ca.pem"), vtest::Certificates().ca.certificate);
+    peer.UseTls(vtest::ServerContext(vtest::Certificates().leaf));
+    Connect(kOffering, "Encrypt = Verify\nTLSCAFile = " + dir.File("ca.pem") + "\n");
+    ExpectTheRequestOnASecondConnection();
+    EXPECT_EQ(peer.FailedHandshakes(), 0);
+}
+
+void Cancel::ExpectTheRequestOnASecondConnection() {
     peer.OnRequest([&](const Frame& f) {
         switch (f.code) {
         case 10: gate.Wait(); return Send(DescriptionReply(-1, {}));

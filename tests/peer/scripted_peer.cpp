@@ -6,13 +6,74 @@
 #include <fcntl.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
 #include "protocol/message.h"
 
 namespace vpeer {
+
+// A served connection: plain, or TLS over the socket when ssl is set.
+struct Stream {
+    int fd = -1;
+    SSL* ssl = nullptr;
+    // While the handshake runs: what the peer may still send of it, and
+    // what it sent.
+    size_t budget = SIZE_MAX;
+    size_t sent = 0;
+};
+
+namespace {
+
+// The peer's socket BIO: send with MSG_NOSIGNAL, and a handshake cut at
+// its budget (the socket shut down there).
+Stream* StreamOf(BIO* bio) { return static_cast<Stream*>(BIO_get_data(bio)); }
+
+int PeerWrite(BIO* bio, const char* data, int length) {
+    Stream* s = StreamOf(bio);
+    size_t n = static_cast<size_t>(length);
+    if (s->budget != SIZE_MAX && n > s->budget - s->sent)
+        n = s->budget - s->sent;
+    if (n == 0 && length > 0) {
+        shutdown(s->fd, SHUT_RDWR);
+        errno = EPIPE;
+        return -1;
+    }
+    ssize_t r = send(s->fd, data, n, MSG_NOSIGNAL);
+    if (r > 0)
+        s->sent += static_cast<size_t>(r);
+    return static_cast<int>(r);
+}
+
+int PeerRead(BIO* bio, char* data, int length) {
+    return static_cast<int>(recv(StreamOf(bio)->fd, data, static_cast<size_t>(length), 0));
+}
+
+long PeerControl(BIO*, int command, long, void*) { return command == BIO_CTRL_FLUSH ? 1 : 0; }
+
+int PeerCreate(BIO* bio) {
+    BIO_set_init(bio, 1);
+    return 1;
+}
+
+BIO_METHOD* PeerMethod() {
+    static BIO_METHOD* method = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_TYPE_SOURCE_SINK, "scripted peer");
+        BIO_meth_set_write(m, PeerWrite);
+        BIO_meth_set_read(m, PeerRead);
+        BIO_meth_set_ctrl(m, PeerControl);
+        BIO_meth_set_create(m, PeerCreate);
+        return m;
+    }();
+    return method;
+}
+
+}  // namespace
 
 namespace {
 
@@ -23,19 +84,34 @@ constexpr uint32_t kMaxFrame = 256u * 1024 * 1024;
 enum class ReadResult { kOk, kEof, kReset, kStopped };
 
 // Reads n bytes unless the peer is being stopped (wake becomes readable).
-ReadResult ReadExactly(int fd, int wake, void* buffer, size_t n) {
+ReadResult ReadExactly(Stream& stream, int wake, void* buffer, size_t n) {
     char* p = static_cast<char*>(buffer);
     size_t got = 0;
     while (got < n) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
+        pollfd fds[2] = {{stream.fd, POLLIN, 0}, {wake, POLLIN, 0}};
+        // Bytes TLS has already taken off the socket do not wake poll.
+        bool pending = stream.ssl && SSL_pending(stream.ssl) > 0;
+        if (!pending && poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
             return ReadResult::kEof;
         }
-        if (fds[1].revents)
+        if (!pending && fds[1].revents)
             return ReadResult::kStopped;
-        ssize_t r = recv(fd, p + got, n - got, 0);
+        ssize_t r;
+        if (stream.ssl) {
+            errno = 0;
+            ERR_clear_error();
+            r = SSL_read(stream.ssl, p + got, static_cast<int>(n - got));
+            if (r <= 0) {
+                int error = SSL_get_error(stream.ssl, static_cast<int>(r));
+                if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE)
+                    continue;
+                return errno == ECONNRESET ? ReadResult::kReset : ReadResult::kEof;
+            }
+        } else {
+            r = recv(stream.fd, p + got, n - got, 0);
+        }
         if (r < 0 && errno == EINTR)
             continue;
         if (r < 0)
@@ -47,10 +123,14 @@ ReadResult ReadExactly(int fd, int wake, void* buffer, size_t n) {
     return ReadResult::kOk;
 }
 
-bool SendAll(int fd, const std::string& bytes) {
+bool SendAll(Stream& stream, const std::string& bytes) {
+    if (stream.ssl) {
+        ERR_clear_error();
+        return bytes.empty() || SSL_write(stream.ssl, bytes.data(), static_cast<int>(bytes.size())) > 0;
+    }
     size_t sent = 0;
     while (sent < bytes.size()) {
-        ssize_t r = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        ssize_t r = send(stream.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
@@ -108,6 +188,28 @@ ScriptedPeer::~ScriptedPeer() {
     for (int fd : {listener_, wake_[0], wake_[1]})
         if (fd != -1)
             close(fd);
+    SSL_CTX_free(tls_);
+}
+
+void ScriptedPeer::UseTls(SSL_CTX* context) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    SSL_CTX_free(tls_);
+    tls_ = context;
+}
+
+void ScriptedPeer::CutHandshakeAfter(size_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    handshakeCut_ = bytes;
+}
+
+size_t ScriptedPeer::HandshakeBytes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return handshakeBytes_;
+}
+
+int ScriptedPeer::FailedHandshakes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failedHandshakes_;
 }
 
 void ScriptedPeer::OnLogin(Action action) {
@@ -178,22 +280,69 @@ Action ScriptedPeer::NextAction(const Frame& frame) {
 }
 
 // False when the action ended the connection.
-bool ScriptedPeer::Perform(int fd, const Action& action) {
+bool ScriptedPeer::Perform(Stream& stream, const Action& action) {
     switch (action.kind) {
-    case Action::kSend: return SendAll(fd, action.bytes);
+    case Action::kSend: return SendAll(stream, action.bytes);
     case Action::kClose: return false;
     case Action::kReset: {
         struct linger lg = {1, 0};
-        setsockopt(fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
+        setsockopt(stream.fd, SOL_SOCKET, SO_LINGER, &lg, sizeof lg);
         return false;
     }
-    case Action::kSendAndClose: SendAll(fd, action.bytes); return false;
+    case Action::kSendAndClose: SendAll(stream, action.bytes); return false;
     case Action::kSilent: return true;
     }
     return false;
 }
 
 void ScriptedPeer::Serve(int fd) {
+    Stream stream;
+    stream.fd = fd;
+    SSL_CTX* context;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        context = tls_;
+        if (context)
+            SSL_CTX_up_ref(context);
+        stream.budget = handshakeCut_;
+    }
+    bool served = true;
+    if (context) {
+        // A client that never finishes its handshake is let go at the end.
+        struct timeval limit = {10, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        // The handshake's small writes must not wait for delayed ACKs.
+        int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        stream.ssl = SSL_new(context);
+        BIO* bio = BIO_new(PeerMethod());
+        BIO_set_data(bio, &stream);
+        SSL_set_bio(stream.ssl, bio, bio);
+        ERR_clear_error();
+        served = SSL_accept(stream.ssl) == 1;
+        stream.budget = SIZE_MAX;
+        struct timeval none = {0, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+        std::lock_guard<std::mutex> lock(mutex_);
+        handshakeBytes_ = stream.sent;
+        if (!served)
+            ++failedHandshakes_;
+    }
+    if (served) {
+        ServeStream(stream);
+    } else {
+        close(fd);
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++ended_;
+        lastEndWasReset_ = false;
+    }
+    changed_.notify_all();
+    SSL_free(stream.ssl);
+    SSL_CTX_free(context);
+}
+
+void ScriptedPeer::ServeStream(Stream& stream) {
+    int fd = stream.fd;
     bool reset = false;
     bool open = true;
     bool withLogin;
@@ -205,7 +354,7 @@ void ScriptedPeer::Serve(int fd) {
     }
     if (withLogin) {
         std::string block(80, '\0');
-        ReadResult r = ReadExactly(fd, wake_[0], &block[0], block.size());
+        ReadResult r = ReadExactly(stream, wake_[0], &block[0], block.size());
         if (r != ReadResult::kOk) {
             reset = r == ReadResult::kReset;
             open = false;
@@ -214,12 +363,12 @@ void ScriptedPeer::Serve(int fd) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 loginBlock_ = block;
             }
-            open = Perform(fd, login);
+            open = Perform(stream, login);
         }
     }
     while (open) {
         uint8_t prefix[6];
-        ReadResult r = ReadExactly(fd, wake_[0], prefix, sizeof prefix);
+        ReadResult r = ReadExactly(stream, wake_[0], prefix, sizeof prefix);
         if (r != ReadResult::kOk) {
             reset = r == ReadResult::kReset;
             break;
@@ -232,7 +381,7 @@ void ScriptedPeer::Serve(int fd) {
         frame.code = static_cast<uint16_t>(prefix[4] | prefix[5] << 8);
         frame.bytes.assign(reinterpret_cast<char*>(prefix), sizeof prefix);
         frame.bytes.resize(sizeof prefix + length);
-        r = ReadExactly(fd, wake_[0], &frame.bytes[sizeof prefix], length);
+        r = ReadExactly(stream, wake_[0], &frame.bytes[sizeof prefix], length);
         if (r != ReadResult::kOk) {
             reset = r == ReadResult::kReset;
             break;
@@ -242,7 +391,7 @@ void ScriptedPeer::Serve(int fd) {
             frames_.push_back(frame);
         }
         changed_.notify_all();
-        open = Perform(fd, NextAction(frame));
+        open = Perform(stream, NextAction(frame));
     }
     close(fd);
     {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,6 +20,8 @@
 namespace vordo {
 class CQMessage;
 }
+typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_st SSL;
 
 namespace vpeer {
 
@@ -73,6 +76,16 @@ public:
     void Then(Action action);
     // Answers requests with no queued action; without it they are closed.
     void OnRequest(std::function<Action(const Frame&)> answer);
+    // Later connections speak TLS with this server context (the peer takes
+    // it): the handshake first, then the same script inside it. A failed
+    // handshake ends the connection and is counted.
+    void UseTls(SSL_CTX* context);
+    int FailedHandshakes() const;
+    // The next handshakes stop after the peer has sent bytes of its own
+    // (SIZE_MAX: never): the connection is shut down there.
+    void CutHandshakeAfter(size_t bytes);
+    // The bytes the peer sent in the last handshake it began.
+    size_t HandshakeBytes() const;
 
     // Everything recorded so far.
     std::vector<Frame> Frames() const;
@@ -87,7 +100,8 @@ public:
 private:
     void Run();
     void Serve(int fd);
-    bool Perform(int fd, const Action& action);
+    void ServeStream(struct Stream& stream);
+    bool Perform(struct Stream& stream, const Action& action);
     Action NextAction(const Frame& frame);
 
     int listener_ = -1;
@@ -109,6 +123,10 @@ private:
     int ended_ = 0;
     bool lastEndWasReset_ = false;
     bool stopping_ = false;
+    SSL_CTX* tls_ = nullptr;
+    int failedHandshakes_ = 0;
+    size_t handshakeCut_ = SIZE_MAX;
+    size_t handshakeBytes_ = 0;
 };
 
 // Reply frame builders: L (u32) then the elements.

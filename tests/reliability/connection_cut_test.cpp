@@ -53,6 +53,38 @@ TEST_P(ConnectionCut, EveryOffsetOfEveryReply) {
     printf("%s: %zu replies, %zu bytes, %zu runs\n", GetParam().name, replies.size(), bytes, runs);
 }
 
+// Over TLS the server's part of the handshake is cut after each of its
+// bytes too: the connect fails with its record, nothing later is sent.
+// The handshake is the same in every scenario over TLS: the first sweeps it.
+TEST_P(ConnectionCut, EveryOffsetOfTheTlsHandshake) {
+    const NamedScenario* first = nullptr;
+    for (const NamedScenario& s : Scenarios())
+        if (s.tls && !first)
+            first = &s;
+    if (!first || GetParam().name != first->name)
+        GTEST_SKIP() << "swept with the first scenario over TLS";
+    RunResult clean = RunOnce(kCut, 0);
+    ASSERT_TRUE(clean.problems.empty()) << clean.problems[0];
+    size_t handshake = server->HandshakeBytes();
+    ASSERT_GT(handshake, 0u);
+    for (size_t offset = 0; offset < handshake && !HasFailure(); ++offset) {
+        Cut cut;
+        cut.kind = Cut::kHandshake;
+        cut.offset = offset;
+        RunResult run = RunOnce(kCut, 0, cut);
+        // An ECDSA signature varies in length by a byte or two: this
+        // handshake may have ended before the offset.
+        if (!run.failed && server->HandshakeBytes() <= offset)
+            break;
+        for (const std::string& problem : run.problems)
+            ADD_FAILURE() << "handshake cut at " << offset << ": " << problem;
+        EXPECT_EQ(run.leaked, 0) << "handshake cut at " << offset;
+        EXPECT_TRUE(run.failed) << "no call failed when the handshake was cut at " << offset;
+        EXPECT_EQ(run.replies, 1u) << "the login was answered after a cut handshake";
+    }
+    printf("%s: handshake of %zu bytes cut at each\n", GetParam().name, handshake);
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenarios, ConnectionCut, ::testing::ValuesIn(Scenarios()), ScenarioName);
 
 }  // namespace

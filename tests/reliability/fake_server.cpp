@@ -4,6 +4,7 @@
 #include "peer/query_wire.h"
 #include "protocol/data_elements.h"
 #include "protocol/messages.h"
+#include "support/tls_certificates.h"
 
 namespace vrel {
 
@@ -122,10 +123,14 @@ FakeServer::FakeServer() {
     peer_.OnRequest([this](const Frame& frame) { return Answer(frame); });
 }
 
-bool FakeServer::Prepare(const Cut& cut) {
+bool FakeServer::Prepare(const Cut& cut, bool tls) {
     if (!peer_.WaitForClientEnd(peer_.Connections()))
         return false;
     std::lock_guard<std::mutex> lock(mutex_);
+    if (tls != tls_)
+        peer_.UseTls(tls ? vtest::ServerContext(vtest::Certificates().leaf) : nullptr);
+    tls_ = tls;
+    peer_.CutHandshakeAfter(cut.kind == Cut::kHandshake ? cut.offset : SIZE_MAX);
     cut_ = cut;
     rowsSent_ = 0;
     sent_.clear();
@@ -142,7 +147,7 @@ std::string FakeServer::ReplyBytes(size_t k) const {
 }
 
 Action FakeServer::Damage(size_t index, const std::string& bytes) {
-    if (cut_.kind == Cut::kNone || cut_.reply != index)
+    if (cut_.kind == Cut::kNone || cut_.kind == Cut::kHandshake || cut_.reply != index)
         return Send(bytes);
     if (cut_.kind == Cut::kReset)
         return Reset();

@@ -17,7 +17,9 @@ namespace vrel {
 // Which reply to damage and how: reply 0 is the answer to the login block,
 // reply k the answer to the k-th request of the connection.
 struct Cut {
-    enum Kind { kNone, kPartial, kReset } kind = kNone;
+    // kHandshake: the TLS handshake stops after offset bytes of the
+    // server's part of it (reply is not used).
+    enum Kind { kNone, kPartial, kReset, kHandshake } kind = kNone;
     size_t reply = 0;
     size_t offset = 0;  // bytes of the reply sent before the close
 };
@@ -29,8 +31,12 @@ public:
     std::string Service() const { return peer_.Service(); }
 
     // Arms the cut for the next connection and starts counting its replies;
-    // false when the previous connection is still open after a while.
-    bool Prepare(const Cut& cut);
+    // false when the previous connection is still open after a while. With
+    // tls the connection speaks TLS with the test certificate for
+    // 127.0.0.1 (tests/support/tls_certificates.h).
+    bool Prepare(const Cut& cut, bool tls = false);
+    // The bytes of the server's part of the last TLS handshake.
+    size_t HandshakeBytes() const { return peer_.HandshakeBytes(); }
     // Replies sent (or cut) since Prepare, the login answer included, and
     // the bytes of reply k as the undamaged server sends it.
     size_t Replies() const { return replies_.load(); }
@@ -54,6 +60,7 @@ private:
     std::atomic<size_t> replies_{0};
     mutable std::mutex mutex_;
     Cut cut_;
+    bool tls_ = false;
     int rowsSent_ = 0;
     bool broken_ = false;  // the cursor's table fails after its first row
     uint32_t nextId_ = 1;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fake_server.h"
+#include "support/files.h"
 #include "session.h"
 
 namespace vrel {
@@ -31,6 +32,10 @@ protected:
 
     static FakeServer* server;
     static std::string dataSource;
+    // The same server with Encrypt=Verify and the test CA, for the
+    // scenarios over TLS.
+    static std::string tlsDataSource;
+    static vtest::TempDir* files;
 };
 
 std::string ScenarioName(const ::testing::TestParamInfo<NamedScenario>& info);

@@ -414,6 +414,8 @@ const std::vector<NamedScenario>& Scenarios() {
         {"parameter array one by one", ArrayOneByOne},
         {"server extensions", ServerExtensions},
         {"first block", FirstBlock},
+        {"connect over TLS", ConnectOnly, true},
+        {"prepare and execute over TLS", PrepareAndExecute, true},
     };
     return all;
 }

@@ -72,6 +72,7 @@ using Scenario = void (*)(Session&);
 struct NamedScenario {
     const char* name;
     Scenario run;
+    bool tls = false;  // over TLS, with Encrypt=Verify
 };
 
 // Every scenario of the reliability tests, in the order they run.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "support/files.h"
+#include "support/tls_server_files.h"
 
 namespace vtest {
 
@@ -45,6 +46,10 @@ void OdbcConfig::AddDataSource(const std::string& name, const std::map<std::stri
     const char* extensions = getenv("VORDO_TEST_EXTENSIONS");
     if (extensions && *extensions)
         sources_[name].emplace("Extensions", extensions);
+    if (const char* tls = TestTlsMode()) {
+        sources_[name].emplace("Encrypt", tls);
+        sources_[name].emplace("TLSCAFile", VordadCertificate().certificate);
+    }
     WriteOdbcIni();
 }
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "support/tls_server_files.h"
+
 namespace vtest {
 
 namespace {
@@ -98,6 +100,10 @@ std::unique_ptr<VordadProcess> VordadProcess::OnDatabase(const std::string& data
     if (!postgres.empty()) {
         args.push_back("--postgres");
         args.push_back(postgres);
+    }
+    if (TestTlsMode()) {
+        const ServerCertificate& tls = VordadCertificate();
+        args.insert(args.end(), {"--tls-cert", tls.certificate, "--tls-key", tls.key, "--tls-required"});
     }
     return std::make_unique<VordadProcess>(std::move(args), false);
 }

@@ -11,6 +11,7 @@
 #include "support/commands.h"
 #include "support/files.h"
 #include "support/odbc_config.h"
+#include "support/tls_server_files.h"
 #include "support/vordad_process.h"
 
 namespace {
@@ -40,6 +41,8 @@ protected:
         vtest::OdbcConfig::Get().AddDataSource(dsn, {{"Server", "127.0.0.1"}, {"Service", server->Service()}});
         driverString = "DRIVER={" + vtest::OdbcConfig::Get().DriverName() +
                        "};ServerDSN=clients;Server=127.0.0.1;Service=" + server->Service() + ";UID=demo;PWD=secret";
+        if (const char* tls = vtest::TestTlsMode())
+            driverString += std::string(";Encrypt=") + tls + ";TLSCAFile=" + vtest::VordadCertificate().certificate;
     }
 
     // Runs a client script with the data source and the driver string; it

@@ -111,6 +111,8 @@ const std::vector<Row> kTable = {
     DIAG(kCommunication),
     DIAG(kLoginTimeout),
     DIAG(kReadTimeout),
+    DIAG(kInvalidEncrypt),
+    DIAG(kTlsFailure),
     DIAG(kImMissingDataSource),
     DIAG(kImMissingServer),
     DIAG(kImMissingService),

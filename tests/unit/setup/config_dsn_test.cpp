@@ -98,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddWithoutWindow,
                                          WriteCase{"DSN=addD|Server=h|broken|Service=9", "addD", {{"Server", "h"}}},
                                          WriteCase{"DSN=addE|Colour=blue|Server=h", "addE", {{"Server", "h"}}},
                                          WriteCase{"DSN=addF|Password=yes", "addF", {{"Password", "Yes"}}},
-                                         WriteCase{"DSN=addG|Password=hunter2", "addG", {{"Password", "No"}}}));
+                                         WriteCase{"DSN=addG|Password=hunter2", "addG", {{"Password", "No"}}},
+                                         WriteCase{"DSN=addH|encrypt=Verify|TLSCAFile=/etc/vordodbc/ca.pem",
+                                                   "addH",
+                                                   {{"Encrypt", "Verify"}, {"TLSCAFile", "/etc/vordodbc/ca.pem"}}}));
 
 TEST_F(ConfigDsnTest, LongKeywordsAreSkipped) {
     ASSERT_TRUE(Config(nullptr, ODBC_ADD_DSN, "DSN=longKey|" + std::string(256, 'S') + "=x|Server=h"));
@@ -241,6 +244,18 @@ TEST_F(ConfigDsnTest, DefaultKeepsItsNameAndOkNeedsAName) {
     };
     EXPECT_FALSE(Config(kWindow, ODBC_ADD_DSN, "DSN=named"));
     EXPECT_FALSE(okWithoutName) << "OK is disabled while the name is empty";
+}
+
+// Encrypt and TLSCAFile have no field: the dialog's OK keeps them.
+TEST_F(ConfigDsnTest, TheDialogKeepsTheTlsKeys) {
+    ASSERT_TRUE(Config(nullptr, ODBC_ADD_DSN, "DSN=dlgTls|Server=h|Encrypt=Verify|TLSCAFile=/ca.pem"));
+    g_user = [](DialogModel& d) { return d.Press(CONTROL_OK); };
+    SetDialogRenderer(ScriptedUser);
+    EXPECT_TRUE(Config(kWindow, ODBC_CONFIG_DSN, "DSN=dlgTls"));
+    Section section = ReadIni()["dlgTls"];
+    EXPECT_EQ(section["Encrypt"], "Verify");
+    EXPECT_EQ(section["TLSCAFile"], "/ca.pem");
+    EXPECT_EQ(section["Server"], "h");
 }
 
 TEST_F(ConfigDsnTest, TheDialogOnTheTerminal) {
