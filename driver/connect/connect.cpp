@@ -8,6 +8,7 @@
 
 #include "connect/connection.h"
 #include "connect/connection_options.h"
+#include "connect/setting_keys.h"
 #include "core/diagnostics.h"
 #include "core/trace.h"
 #include "platform/message_box.h"
@@ -29,21 +30,7 @@ void ReadServerAndService(Connection& conn) {
     if (!conn.service[0])
         SQLGetPrivateProfileString(conn.dataSource.Text(), "Service", "vordodbc", conn.service, sizeof conn.service,
                                    "odbc.ini");
-    if (!conn.extensionsSetting[0])
-        SQLGetPrivateProfileString(conn.dataSource.Text(), "Extensions", "Yes", conn.extensionsSetting,
-                                   sizeof conn.extensionsSetting, "odbc.ini");
-    if (!conn.serverOrderSetting[0])
-        SQLGetPrivateProfileString(conn.dataSource.Text(), "ServerOrder", "InOrder", conn.serverOrderSetting,
-                                   sizeof conn.serverOrderSetting, "odbc.ini");
-    if (!conn.readTimeoutSetting[0])
-        SQLGetPrivateProfileString(conn.dataSource.Text(), "ReadTimeout", "0", conn.readTimeoutSetting,
-                                   sizeof conn.readTimeoutSetting, "odbc.ini");
-    if (!conn.encryptSetting[0])
-        SQLGetPrivateProfileString(conn.dataSource.Text(), "Encrypt", "No", conn.encryptSetting,
-                                   sizeof conn.encryptSetting, "odbc.ini");
-    if (!conn.tlsCaFile[0])
-        SQLGetPrivateProfileString(conn.dataSource.Text(), "TLSCAFile", "", conn.tlsCaFile, sizeof conn.tlsCaFile,
-                                   "odbc.ini");
+    ReadSettingKeys(conn, conn.dataSource.Text(), true);
 }
 
 // ReadTimeout in whole seconds; anything but decimal digits sets no limit.
@@ -313,20 +300,12 @@ SQLRETURN Connect(Connection& conn, const SQLCHAR* szDSN, SQLSMALLINT cbDSN, con
         return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kDataSourceNameTooLong));
     }
     // The data source's own keys decide, not an earlier connection's.
-    conn.extensionsSetting[0] = '\0';
-    conn.readTimeoutSetting[0] = '\0';
-    conn.serverOrderSetting[0] = '\0';
-    conn.encryptSetting[0] = '\0';
-    conn.tlsCaFile[0] = '\0';
+    ForgetSettingKeys(conn);
     return ConnectToServer(conn, password);
 }
 
 SQLRETURN Disconnect(Connection& conn) {
-    conn.extensionsSetting[0] = '\0';
-    conn.serverOrderSetting[0] = '\0';
-    conn.readTimeoutSetting[0] = '\0';
-    conn.encryptSetting[0] = '\0';
-    conn.tlsCaFile[0] = '\0';
+    ForgetSettingKeys(conn);
     ForgetCancelKey(conn);
     DisconnectRequest request;
     int status = STATUS_INTERNAL;

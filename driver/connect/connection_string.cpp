@@ -8,6 +8,7 @@
 #include <sqlext.h>
 
 #include "connect/connection.h"
+#include "connect/setting_keys.h"
 #include "core/text_copy.h"
 #include "core/trace.h"
 
@@ -74,7 +75,7 @@ SQLRETURN ApplyDataSource(Connection& conn, const char* connStr) {
         return SQL_SUCCESS;
     conn.driverName[0] = '\0';
     conn.server[0] = '\0';
-    conn.serverOrderSetting[0] = '\0';
+    ForgetSettingKeys(conn);
     CopyText(conn.service, sizeof conn.service, "vordodbc");
     CopyText(conn.user, sizeof conn.user, "public");
     memset(conn.password, 0, sizeof conn.password);
@@ -96,11 +97,7 @@ SQLRETURN ApplyDataSource(Connection& conn, const char* connStr) {
         return SQL_SUCCESS;
     ReadDataSourceKey(name, "Server", "", conn.server, sizeof conn.server);
     ReadDataSourceKey(name, "Service", "vordodbc", conn.service, sizeof conn.service);
-    ReadDataSourceKey(name, "ServerOrder", "InOrder", conn.serverOrderSetting, sizeof conn.serverOrderSetting);
-    ReadDataSourceKey(name, "Extensions", "Yes", conn.extensionsSetting, sizeof conn.extensionsSetting);
-    ReadDataSourceKey(name, "ReadTimeout", "0", conn.readTimeoutSetting, sizeof conn.readTimeoutSetting);
-    ReadDataSourceKey(name, "Encrypt", "No", conn.encryptSetting, sizeof conn.encryptSetting);
-    ReadDataSourceKey(name, "TLSCAFile", "", conn.tlsCaFile, sizeof conn.tlsCaFile);
+    ReadSettingKeys(conn, name, false);
     ReadDataSourceKey(name, "User", "public", conn.user, sizeof conn.user);
     char ask[16];
     ReadDataSourceKey(name, "Password", "no", ask, sizeof ask);
@@ -117,11 +114,7 @@ SQLRETURN ApplyKeywords(Connection& conn, const char* connStr) {
     }
     GetConnectionValue(connStr, "Server", conn.server, sizeof conn.server);
     GetConnectionValue(connStr, "Service", conn.service, sizeof conn.service);
-    GetConnectionValue(connStr, "ServerOrder", conn.serverOrderSetting, sizeof conn.serverOrderSetting);
-    GetConnectionValue(connStr, "Extensions", conn.extensionsSetting, sizeof conn.extensionsSetting);
-    GetConnectionValue(connStr, "ReadTimeout", conn.readTimeoutSetting, sizeof conn.readTimeoutSetting);
-    GetConnectionValue(connStr, "Encrypt", conn.encryptSetting, sizeof conn.encryptSetting);
-    GetConnectionValue(connStr, "TLSCAFile", conn.tlsCaFile, sizeof conn.tlsCaFile);
+    ApplySettingKeywords(conn, connStr);
     int user = GetConnectionValue(connStr, "UID", conn.user, sizeof conn.user);
     if (user < 0)
         user = GetConnectionValue(connStr, "User", conn.user, sizeof conn.user);

@@ -24,7 +24,7 @@ int GetConnectionValue(const char* connStr, const char* keyword, char* buffer, s
 // source named by DSN from ODBC.INI. SQL_ERROR (with its record) when out of memory.
 SQLRETURN ApplyDataSource(Connection& conn, const char* connStr);
 // The keywords that override: DRIVER (then ServerDSN), Server, Service,
-// ServerOrder, UID or User, Password, PWD.
+// the setting keys (setting_keys.h), UID or User, Password, PWD.
 SQLRETURN ApplyKeywords(Connection& conn, const char* connStr);
 
 enum AttributeClass { ATTRIBUTES_COMPLETE = 0, ATTRIBUTE_ADDRESS = 1, ATTRIBUTE_LOGIN = 2 };
