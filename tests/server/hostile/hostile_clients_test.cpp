@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "client/test_client.h"
+#include "hostile/hostile_support.h"
 #include "support/vordad_process.h"
 
 namespace vtest {
@@ -34,23 +35,6 @@ std::unique_ptr<VordadProcess> StartServer(std::vector<std::string> args = {}) {
     return server;
 }
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
-bool WaitForCount(const VordadProcess& server, const std::string& what, size_t n, int seconds = 30) {
-    auto until = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < until) {
-        if (Count(server.LogText(), what) >= n)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
 // The server's user and system CPU time so far, in seconds.
 double CpuSeconds(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -63,25 +47,6 @@ double CpuSeconds(pid_t pid) {
         if (i >= 14)
             ticks += std::stod(field);
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// A session whose one statement answers right, and how long it took.
-double TimedAnswer(TestClient& client) {
-    auto start = Clock::now();
-    uint32_t id = client.AllocStatement();
-    EXPECT_NE(id, 0u);
-    EXPECT_EQ(client.ExecDirect(id, "SELECT 1"), 0);
-    EXPECT_EQ(client.FreeStatement(id, 1), 0);
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-void RaiseDescriptorLimit(rlim_t want) {
-    rlimit limit{};
-    getrlimit(RLIMIT_NOFILE, &limit);
-    if (limit.rlim_cur < want) {
-        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, want);
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
 }
 
 // 30 clients announce 60 MiB each: before the login the frame limit is a
