@@ -86,18 +86,9 @@ long SessionSocket::TlsReceive(uint8_t* into, size_t room) {
     int n = SSL_read(tls_, into, room > INT_MAX ? INT_MAX : static_cast<int>(room));
     if (n > 0)
         return n;
-    int e = SSL_get_error(tls_, n);
-    if (e == SSL_ERROR_ZERO_RETURN)
+    if (SSL_get_error(tls_, n) == SSL_ERROR_ZERO_RETURN)
         return 0;
-    if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-        int ready = TlsWait(e, current_);
-        errno = ready > 0 ? EINTR : ready == 0 ? EAGAIN : errno;
-        return -1;
-    }
-    tlsBroken_ = true;
-    ERR_clear_error();
-    errno = EIO;
-    return -1;
+    return TlsNotDone(n, current_, EIO);
 }
 
 long SessionSocket::TlsSend(const void* from, size_t length) {
@@ -105,17 +96,21 @@ long SessionSocket::TlsSend(const void* from, size_t length) {
     int n = SSL_write(tls_, from, length > INT_MAX ? INT_MAX : static_cast<int>(length));
     if (n > 0)
         return n;
+    // Back to WriteAll after each wait, whose clock bounds the whole reply:
+    // one record may take many waits.
+    return TlsNotDone(n, send_, EPIPE);
+}
+
+long SessionSocket::TlsNotDone(int n, Clock::duration limit, int brokenErrno) {
     int e = SSL_get_error(tls_, n);
     if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
-        // Back to WriteAll after each wait, whose clock bounds the whole
-        // reply: one record may take many waits.
-        int ready = TlsWait(e, send_);
+        int ready = TlsWait(e, limit);
         errno = ready > 0 ? EINTR : ready == 0 ? EAGAIN : errno;
         return -1;
     }
     tlsBroken_ = true;
     ERR_clear_error();
-    errno = EPIPE;
+    errno = brokenErrno;
     return -1;
 }
 

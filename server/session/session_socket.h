@@ -70,6 +70,10 @@ private:
     long TlsSend(const void* from, size_t length);
     // Waits for what OpenSSL asked for; the poll result.
     int TlsWait(int sslError, Clock::duration limit);
+    // After an SSL_read or SSL_write that moved nothing (n its result): -1
+    // with errno EINTR once OpenSSL's wait is over, EAGAIN when it timed
+    // out, or brokenErrno when the link is broken.
+    long TlsNotDone(int n, Clock::duration limit, int brokenErrno);
 
     int fd_;
     Clock::duration idle_;  // zero: none
