@@ -74,4 +74,12 @@ PGconn* PgServers::OpenStandby() {
     return nullptr;
 }
 
+void PgServers::StandbyRefused(const ServerError& error) {
+    if (!refusalLogged_.exchange(true) && log_)
+        log_->Line(
+            "the PostgreSQL standby %s refused a read-only session's settings (%s): such sessions use the "
+            "primary (logged once)",
+            MaskConninfo(standby_).c_str(), OneLine(error.text).c_str());
+}
+
 }  // namespace vordad

@@ -31,6 +31,9 @@ public:
     // host that does not answer at all delays one session, not each.
     PGconn* OpenStandby();
     static constexpr std::chrono::seconds kStandbyRetry{10};
+    // A standby answered but refused a session's settings (its role, say):
+    // the session stays on the primary. Logged the first time only.
+    void StandbyRefused(const ServerError& error);
     bool HasStandby() const { return !standby_.empty(); }
     const std::string& Primary() const { return primary_; }
 
@@ -45,6 +48,7 @@ private:
     bool allowSuperuser_;
     ServerLog* log_;
     std::atomic<bool> standbyDown_{false};
+    std::atomic<bool> refusalLogged_{false};
     std::atomic<int64_t> retryAt_{0};  // steady clock, nanoseconds
 };
 

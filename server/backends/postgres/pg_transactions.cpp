@@ -95,7 +95,9 @@ bool PgConnection::Move(bool toStandby, ServerError& error) {
     ServerError replayed;
     if (!Replay(next, replayed)) {
         PQfinish(next);
-        if (!toStandby)
+        if (toStandby)
+            servers_->StandbyRefused(replayed);
+        else
             error = replayed;
         return toStandby;
     }

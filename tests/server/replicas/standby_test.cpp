@@ -251,5 +251,46 @@ TEST_F(Standby, AUsersRoleHoldsOnTheStandbyToo) {
     Direct(super, "DROP ROLE " + role);
 }
 
+// A standby whose login may not take a user's role: the session keeps that
+// role on the primary, and the log says why, once.
+TEST_F(Standby, AStandbyThatRefusesTheSessionsRoleLeavesItOnThePrimary) {
+    const std::string suffix = std::to_string(getpid());
+    const std::string role = "vordo_primary_reader_" + suffix, stranger = "vordo_standby_login_" + suffix;
+    const std::string super = Env("VORDO_TEST_POSTGRES_SUPERUSER");
+    ASSERT_EQ(Direct(super, "CREATE ROLE " + role + " NOLOGIN"), "");
+    ASSERT_EQ(Direct(super, "GRANT " + role + " TO vordad_tests"), "");
+    ASSERT_EQ(Direct(super, "CREATE ROLE " + stranger + " LOGIN"), "");
+    ASSERT_TRUE(StandbyCaughtUp());
+    TempDir dir;
+    std::string users = dir.File("users");
+    ASSERT_EQ(AddUser(users, "reader", "pass-r", role), 0);
+    // The later user= of a libpq string wins.
+    Start(StandbyConninfo() + " user=" + stranger, {"--users", users});
+
+    for (int i = 0; i < 2; ++i) {
+        TestClient client;
+        ASSERT_TRUE(client.Open(server_->Port()));
+        ASSERT_EQ(client.Login(), 0);
+        vordo::ConnectRequest connect;
+        SetText(connect.dataSource()->value, "demo");
+        SetText(connect.userName()->value, "reader");
+        SetText(connect.password()->value, "pass-r");
+        ASSERT_EQ(client.Exchange(connect), 0);
+        ASSERT_EQ(SetAccessMode(client, 1), 0);
+        EXPECT_EQ(InRecovery(client), "false");
+        EXPECT_EQ(Query(client, "SELECT current_user").First(), role);
+        client.Close();
+    }
+    EXPECT_EQ(server_->Stop(), 0);
+    std::string log = server_->LogText();
+    const std::string line = "refused a read-only session's settings";
+    size_t first = log.find(line);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
+    server_.reset();
+    Direct(super, "DROP ROLE " + stranger);
+    Direct(super, "DROP ROLE " + role);
+}
+
 }  // namespace
 }  // namespace vtest
