@@ -46,8 +46,6 @@ uint16_t LeadingPort(const char* s) {
     return static_cast<uint16_t>(port);
 }
 
-int64_t NowMilliseconds() { return MonotonicMilliseconds(); }
-
 // A blocking connect that a signal interrupted goes on in the background:
 // wait for it (no longer than waitMs, -1 for as long as it takes) and take
 // its outcome. A connect the send timeout cut short fails with EINPROGRESS.
@@ -255,7 +253,7 @@ bool ClibConnection::StartTls(const char* server, const TlsSettings& settings) {
 }
 
 void ClibConnection::SetDeadline(uint32_t seconds) {
-    deadline_ = seconds > 0 ? NowMilliseconds() + static_cast<int64_t>(seconds) * 1000 : 0;
+    deadline_ = seconds > 0 ? MonotonicMilliseconds() + static_cast<int64_t>(seconds) * 1000 : 0;
     if (deadline_ == 0 && socketTimeouts_ && socket_ != -1) {
         struct timeval none = {0, 0};
         setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
@@ -267,7 +265,7 @@ void ClibConnection::SetDeadline(uint32_t seconds) {
 int64_t ClibConnection::MillisecondsLeft() const {
     if (deadline_ == 0)
         return -1;
-    int64_t left = deadline_ - NowMilliseconds();
+    int64_t left = deadline_ - MonotonicMilliseconds();
     return left > 0 ? left : 0;
 }
 

@@ -210,20 +210,25 @@ bool SessionSocket::WriteAll(const void* buffer, size_t length) {
     bool started = false;
     Clock::time_point start;
     Clock::duration allowed = 2 * send_ + std::chrono::seconds(length / kMinSendRate);
+    // The whole reply's clock starts at its first wait or partial send.
+    auto overdue = [&] {
+        if (!started) {
+            started = true;
+            start = Clock::now();
+            return false;
+        }
+        return Clock::now() - start > allowed;
+    };
+    const bool limited = send_ > Clock::duration::zero();
     while (length > 0) {
         ssize_t n = tls_ ? TlsSend(p, length) : send(fd_, p, length, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR && tls_ && send_ > Clock::duration::zero()) {
-            if (!started) {
-                started = true;
-                start = Clock::now();
-            } else if (Clock::now() - start > allowed) {
-                sendTimedOut_ = true;
-                return false;
-            }
+        if (n < 0 && errno == EINTR && tls_ && limited && overdue()) {
+            sendTimedOut_ = true;
+            return false;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && send_ > Clock::duration::zero()) {
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && limited) {
             sendTimedOut_ = true;
             return false;
         }
@@ -231,14 +236,9 @@ bool SessionSocket::WriteAll(const void* buffer, size_t length) {
             return false;
         p += n;
         length -= static_cast<size_t>(n);
-        if (length > 0 && send_ > Clock::duration::zero()) {
-            if (!started) {
-                started = true;
-                start = Clock::now();
-            } else if (Clock::now() - start > allowed) {
-                sendTimedOut_ = true;
-                return false;
-            }
+        if (length > 0 && limited && overdue()) {
+            sendTimedOut_ = true;
+            return false;
         }
     }
     return true;

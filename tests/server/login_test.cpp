@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
@@ -20,16 +19,6 @@ namespace vtest {
 namespace {
 
 // Runs vordad with args and the text on its standard input; the exit status.
-int RunVordad(const std::string& args, const std::string& input) {
-    std::string command = std::string(VORDO_VORDAD_PATH) + " " + args + " >/dev/null 2>&1";
-    FILE* p = popen(command.c_str(), "w");
-    if (!p)
-        return -1;
-    fwrite(input.data(), 1, input.size(), p);
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0, end;

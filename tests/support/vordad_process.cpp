@@ -158,4 +158,20 @@ int VordadProcess::Stop(int signal) {
     return exitStatus_;
 }
 
+int RunVordad(const std::string& args, const std::string& input) {
+#ifdef VORDO_VORDAD_PATH
+    std::string command = std::string(VORDO_VORDAD_PATH) + " " + args + " >/dev/null 2>&1";
+    FILE* p = popen(command.c_str(), "w");
+    if (!p)
+        return -1;
+    fwrite(input.data(), 1, input.size(), p);
+    int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#else
+    (void)args;
+    (void)input;
+    return -1;
+#endif
+}
+
 }  // namespace vtest

@@ -58,4 +58,9 @@ private:
     int exitStatus_ = -1;
 };
 
+// Runs the vordad program with args (a shell command line's words, quoted
+// by the caller), input on its standard input, its output dropped; its
+// exit status, -1 when it did not exit normally.
+int RunVordad(const std::string& args, const std::string& input);
+
 }  // namespace vtest

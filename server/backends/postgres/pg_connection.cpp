@@ -417,21 +417,15 @@ bool PgConnection::Guarded(const std::string& text, ServerError& error) const {
 }
 
 std::unique_ptr<BackendStatement> PgConnection::Prepare(const std::string& text, ServerError& error) {
-    if (!Guarded(text, error))
-        return nullptr;
-    used_ = true;
-    if (auto kept = FromKept(text))
-        return kept;
-    PgPrepared prepared;
-    std::vector<std::string> names;
-    bool readsTables = false;
-    if (!NewPrepared(text, prepared, names, readsTables, error) ||
-        !PrepareDescribed(prepared, names, readsTables, error))
-        return nullptr;
-    return std::make_unique<PgStatement>(*this, std::move(prepared));
+    return NewStatement(text, true, error);
 }
 
 std::unique_ptr<BackendStatement> PgConnection::PrepareToRun(const std::string& text, ServerError& error) {
+    return NewStatement(text, false, error);
+}
+
+std::unique_ptr<BackendStatement> PgConnection::NewStatement(const std::string& text, bool describeNow,
+                                                             ServerError& error) {
     if (!Guarded(text, error))
         return nullptr;
     used_ = true;
@@ -442,8 +436,12 @@ std::unique_ptr<BackendStatement> PgConnection::PrepareToRun(const std::string& 
     bool readsTables = false;
     if (!NewPrepared(text, prepared, names, readsTables, error))
         return nullptr;
-    if (readsTables)
+    if (describeNow) {
+        if (!PrepareDescribed(prepared, names, readsTables, error))
+            return nullptr;
+    } else if (readsTables) {
         prepared.names = std::move(names);
+    }
     return std::make_unique<PgStatement>(*this, std::move(prepared));
 }
 

@@ -125,12 +125,15 @@ public:
     uint64_t Schema() const { return schema_; }
     uint64_t Discarded() const { return discarded_; }
     std::string NewName() { return "vordo_" + std::to_string(++statementCounter_); }
+    // The statement of text for Prepare (described now) or PrepareToRun
+    // (described by its first run): a kept one, or a new one.
+    std::unique_ptr<BackendStatement> NewStatement(const std::string& text, bool describeNow, ServerError& error);
     // A statement of the text not yet on the server, named and stamped
     // with the schema generation and discard count it is described under;
     // false with error when the text holds no statement. names and
     // readsTables: what the text says of its tables.
-    bool NewPrepared(const std::string& text, PgPrepared& prepared, std::vector<std::string>& names,
-                     bool& readsTables, ServerError& error);
+    bool NewPrepared(const std::string& text, PgPrepared& prepared, std::vector<std::string>& names, bool& readsTables,
+                     ServerError& error);
     // Parses and describes in one round trip, with the origins of the
     // columns the text names; false with error (and nothing left prepared).
     bool PrepareDescribed(PgPrepared& prepared, const std::vector<std::string>& names, bool readsTables,

@@ -4,7 +4,6 @@
 // role vordad cannot take refuses the login.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -52,15 +51,10 @@ std::string Quoted(const std::string& name) {
 
 int AddUser(const std::string& users, const std::string& name, const std::string& password,
             const std::vector<std::string>& extra) {
-    std::string command = std::string(VORDO_VORDAD_PATH) + " user add " + name + " --users '" + users + "'";
+    std::string args = "user add " + name + " --users '" + users + "'";
     for (const std::string& e : extra)
-        command += " '" + e + "'";
-    FILE* p = popen((command + " >/dev/null 2>&1").c_str(), "w");
-    if (!p)
-        return -1;
-    fputs((password + "\n").c_str(), p);
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        args += " '" + e + "'";
+    return RunVordad(args, password + "\n");
 }
 
 struct Ran {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -211,14 +210,18 @@ TEST_F(Standby, OnlyALostServerEndsTheSession) {
 }
 
 int AddUser(const std::string& users, const std::string& name, const std::string& password, const std::string& role) {
-    std::string command =
-        std::string(VORDO_VORDAD_PATH) + " user add " + name + " --users '" + users + "' --role '" + role + "'";
-    FILE* p = popen((command + " >/dev/null 2>&1").c_str(), "w");
-    if (!p)
-        return -1;
-    fputs((password + "\n").c_str(), p);
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunVordad("user add " + name + " --users '" + users + "' --role '" + role + "'", password + "\n");
+}
+
+// A session logged in as a user of the users file, on data source demo.
+void LogInAs(TestClient& client, int port, const std::string& user, const std::string& password) {
+    ASSERT_TRUE(client.Open(port));
+    ASSERT_EQ(client.Login(), 0);
+    vordo::ConnectRequest connect;
+    SetText(connect.dataSource()->value, "demo");
+    SetText(connect.userName()->value, user);
+    SetText(connect.password()->value, password);
+    ASSERT_EQ(client.Exchange(connect), 0);
 }
 
 TEST_F(Standby, AUsersRoleHoldsOnTheStandbyToo) {
@@ -233,13 +236,7 @@ TEST_F(Standby, AUsersRoleHoldsOnTheStandbyToo) {
     Start(BothHosts("standby"), {"--users", users});
 
     TestClient client;
-    ASSERT_TRUE(client.Open(server_->Port()));
-    ASSERT_EQ(client.Login(), 0);
-    vordo::ConnectRequest connect;
-    SetText(connect.dataSource()->value, "demo");
-    SetText(connect.userName()->value, "reader");
-    SetText(connect.password()->value, "pass-r");
-    ASSERT_EQ(client.Exchange(connect), 0);
+    ASSERT_NO_FATAL_FAILURE(LogInAs(client, server_->Port(), "reader", "pass-r"));
     ASSERT_EQ(SetAccessMode(client, 1), 0);
     EXPECT_EQ(InRecovery(client), "true");
     EXPECT_EQ(Query(client, "SELECT current_user").First(), role);
@@ -269,13 +266,7 @@ TEST_F(Standby, AStandbyThatRefusesTheSessionsRoleLeavesItOnThePrimary) {
 
     for (int i = 0; i < 2; ++i) {
         TestClient client;
-        ASSERT_TRUE(client.Open(server_->Port()));
-        ASSERT_EQ(client.Login(), 0);
-        vordo::ConnectRequest connect;
-        SetText(connect.dataSource()->value, "demo");
-        SetText(connect.userName()->value, "reader");
-        SetText(connect.password()->value, "pass-r");
-        ASSERT_EQ(client.Exchange(connect), 0);
+        ASSERT_NO_FATAL_FAILURE(LogInAs(client, server_->Port(), "reader", "pass-r"));
         ASSERT_EQ(SetAccessMode(client, 1), 0);
         EXPECT_EQ(InRecovery(client), "false");
         EXPECT_EQ(Query(client, "SELECT current_user").First(), role);
