@@ -236,8 +236,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (SQLAllocEnv(&env) != SQL_SUCCESS)
         return 0;
     SQLAllocConnect(env, &dbc);
-    std::string in = "DRIVER=vordodbc;ServerDSN=fuzz;Server=127.0.0.1;Service=" + std::to_string(server.Port()) +
-                     ";UID=fuzz;PWD=x";
+    std::string in =
+        "DRIVER=vordodbc;ServerDSN=fuzz;Server=127.0.0.1;Service=" + std::to_string(server.Port()) + ";UID=fuzz;PWD=x";
     SQLCHAR out[256];
     SQLSMALLINT outLength = 0;
     if (SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, Sql(in.c_str()), SQL_NTS, out, sizeof out, &outLength,

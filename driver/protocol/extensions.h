@@ -14,9 +14,9 @@ inline constexpr char kExtensionsMarker[] = "\nvordo-extensions:";
 
 // The version of each extension this build speaks; 0 when not in use.
 struct Extensions {
-    uint16_t blockFetch = 0;    // "block-fetch": BlockFetchRequest (45)
-    uint16_t longText = 0;      // "long-text": LongPrepareRequest (46), LongExecDirectRequest (47)
-    uint16_t batchExecute = 0;  // "batch-execute": BatchExecuteRequest (48)
+    uint16_t blockFetch = 0;     // "block-fetch": BlockFetchRequest (45)
+    uint16_t longText = 0;       // "long-text": LongPrepareRequest (46), LongExecDirectRequest (47)
+    uint16_t batchExecute = 0;   // "batch-execute": BatchExecuteRequest (48)
     uint16_t firstBlock = 0;     // "first-block": FirstBlockExecDirectRequest (49), FirstBlockExecuteRequest (50)
     uint16_t nativeSql = 0;      // "native-sql": NativeSqlRequest (51)
     uint16_t cancel = 0;         // "cancel": CancelRequest (52), with the session's cancel key
@@ -27,8 +27,9 @@ struct Extensions {
     uint16_t wideTypes = 0;      // "wide-types": WideTypeInfoRequest (61)
 
     bool Any() const {
-        return blockFetch != 0 || longText != 0 || batchExecute != 0 || firstBlock != 0 || nativeSql != 0 || cancel != 0 || queryTimeout != 0 ||
-               catalogs != 0 || serverFacts != 0 || describeParam != 0 || wideTypes != 0;
+        return blockFetch != 0 || longText != 0 || batchExecute != 0 || firstBlock != 0 || nativeSql != 0 ||
+               cancel != 0 || queryTimeout != 0 || catalogs != 0 || serverFacts != 0 || describeParam != 0 ||
+               wideTypes != 0;
     }
 };
 

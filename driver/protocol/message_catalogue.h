@@ -26,55 +26,55 @@ struct MessageLayout {
 };
 
 // X(code, Class) for every message, in code order.
-#define VORDO_MESSAGE_CLASSES(X)  \
-    X(0, AllocStmtRequest)        \
-    X(4, ColumnsRequest)          \
-    X(5, ConnectRequest)          \
-    X(8, DisconnectRequest)       \
-    X(9, ErrorRequest)            \
-    X(10, ExecDirectRequest)      \
-    X(11, ExecuteRequest)         \
-    X(13, FetchRequest)           \
-    X(15, FreeStmtRequest)        \
-    X(16, GetCursorNameRequest)   \
-    X(17, GetDataRequest)         \
-    X(18, RowNumberRequest)       \
-    X(19, TypeInfoRequest)        \
-    X(23, PrepareRequest)         \
-    X(25, RowCountRequest)        \
-    X(26, AccessModeRequest)      \
-    X(27, AutocommitRequest)      \
-    X(28, ConcurrencyRequest)     \
-    X(29, SetCursorNameRequest)   \
-    X(30, CursorTypeRequest)      \
-    X(31, MaxLengthRequest)       \
-    X(32, MaxRowsRequest)         \
-    X(33, NoscanRequest)          \
-    X(35, RetrieveDataRequest)    \
-    X(36, RowsetSizeRequest)      \
-    X(38, TxnIsolationRequest)    \
-    X(39, UseBookmarksRequest)    \
-    X(40, SpecialColumnsRequest)  \
-    X(41, StatisticsRequest)      \
-    X(42, TablePrivilegesRequest) \
-    X(43, TablesRequest)          \
-    X(44, TransactRequest)        \
-    X(45, BlockFetchRequest)      \
-    X(46, LongPrepareRequest)     \
-    X(47, LongExecDirectRequest)  \
-    X(48, BatchExecuteRequest)    \
+#define VORDO_MESSAGE_CLASSES(X)       \
+    X(0, AllocStmtRequest)             \
+    X(4, ColumnsRequest)               \
+    X(5, ConnectRequest)               \
+    X(8, DisconnectRequest)            \
+    X(9, ErrorRequest)                 \
+    X(10, ExecDirectRequest)           \
+    X(11, ExecuteRequest)              \
+    X(13, FetchRequest)                \
+    X(15, FreeStmtRequest)             \
+    X(16, GetCursorNameRequest)        \
+    X(17, GetDataRequest)              \
+    X(18, RowNumberRequest)            \
+    X(19, TypeInfoRequest)             \
+    X(23, PrepareRequest)              \
+    X(25, RowCountRequest)             \
+    X(26, AccessModeRequest)           \
+    X(27, AutocommitRequest)           \
+    X(28, ConcurrencyRequest)          \
+    X(29, SetCursorNameRequest)        \
+    X(30, CursorTypeRequest)           \
+    X(31, MaxLengthRequest)            \
+    X(32, MaxRowsRequest)              \
+    X(33, NoscanRequest)               \
+    X(35, RetrieveDataRequest)         \
+    X(36, RowsetSizeRequest)           \
+    X(38, TxnIsolationRequest)         \
+    X(39, UseBookmarksRequest)         \
+    X(40, SpecialColumnsRequest)       \
+    X(41, StatisticsRequest)           \
+    X(42, TablePrivilegesRequest)      \
+    X(43, TablesRequest)               \
+    X(44, TransactRequest)             \
+    X(45, BlockFetchRequest)           \
+    X(46, LongPrepareRequest)          \
+    X(47, LongExecDirectRequest)       \
+    X(48, BatchExecuteRequest)         \
     X(49, FirstBlockExecDirectRequest) \
     X(50, FirstBlockExecuteRequest)    \
-    X(51, NativeSqlRequest)       \
-    X(52, CancelRequest)          \
-    X(53, QueryTimeoutRequest)    \
-    X(54, PrimaryKeysRequest)     \
-    X(55, ForeignKeysRequest)     \
-    X(56, ProceduresRequest)      \
-    X(57, ProcedureColumnsRequest) \
-    X(58, ColumnPrivilegesRequest) \
-    X(59, ServerFactsRequest)     \
-    X(60, DescribeParamRequest)   \
+    X(51, NativeSqlRequest)            \
+    X(52, CancelRequest)               \
+    X(53, QueryTimeoutRequest)         \
+    X(54, PrimaryKeysRequest)          \
+    X(55, ForeignKeysRequest)          \
+    X(56, ProceduresRequest)           \
+    X(57, ProcedureColumnsRequest)     \
+    X(58, ColumnPrivilegesRequest)     \
+    X(59, ServerFactsRequest)          \
+    X(60, DescribeParamRequest)        \
     X(61, WideTypeInfoRequest)
 
 // Each code by the name of its class, for the few places that name a code

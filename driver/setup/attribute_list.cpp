@@ -11,17 +11,10 @@ const struct {
     const char* keyword;
     SetupAttribute attribute;
 } kKeywords[] = {
-    {"DSN", ATTR_DSN},
-    {"DESC", ATTR_DESCRIPTION},
-    {"Description", ATTR_DESCRIPTION},
-    {"Server", ATTR_SERVER},
-    {"Service", ATTR_SERVICE},
-    {"User", ATTR_USER},
-    {"Password", ATTR_PASSWORD},
-    {"Debug", ATTR_DEBUG},
-    {"ServerOrder", ATTR_SERVER_ORDER},
-    {"Encrypt", ATTR_ENCRYPT},
-    {"TLSCAFile", ATTR_TLS_CA_FILE},
+    {"DSN", ATTR_DSN},           {"DESC", ATTR_DESCRIPTION},      {"Description", ATTR_DESCRIPTION},
+    {"Server", ATTR_SERVER},     {"Service", ATTR_SERVICE},       {"User", ATTR_USER},
+    {"Password", ATTR_PASSWORD}, {"Debug", ATTR_DEBUG},           {"ServerOrder", ATTR_SERVER_ORDER},
+    {"Encrypt", ATTR_ENCRYPT},   {"TLSCAFile", ATTR_TLS_CA_FILE},
 };
 
 const char* const kKeys[ATTR_COUNT] = {"DSN",      "Description", "Server",      "Service", "User",

@@ -113,8 +113,8 @@ SQLRETURN SQLForeignKeysW(SQLHSTMT hstmt, SQLWCHAR* szPkTableQualifier, SQLSMALL
         pt(szPkTableName, cbPkTableName), fq(szFkTableQualifier, cbFkTableQualifier),
         fo(szFkTableOwner, cbFkTableOwner), ft(szFkTableName, cbFkTableName);
     WideTexts<6> texts{{&pq, &po, &pt, &fq, &fo, &ft},
-                       {"szPkTableQualifier", "szPkTableOwner", "szPkTableName", "szFkTableQualifier",
-                        "szFkTableOwner", "szFkTableName"}};
+                       {"szPkTableQualifier", "szPkTableOwner", "szPkTableName", "szFkTableQualifier", "szFkTableOwner",
+                        "szFkTableName"}};
     return texts.Run(hstmt, CatalogCall::ForeignKeys, "SQLForeignKeysW");
 }
 

@@ -76,8 +76,8 @@ SQLRETURN SQLNativeSqlW(SQLHDBC hdbc, SQLWCHAR* szSqlStrIn, SQLINTEGER cbSqlStrI
         const char* text = reinterpret_cast<const char*>(narrow.data());
         SQLSMALLINT units = 0;
         size_t room = cbSqlStrMax > 0 ? size_t(cbSqlStrMax) : 0;
-        WideStore stored = StoreWideText(text, strnlen(text, narrow.size()), szSqlStr, room, &units,
-                                         LengthUnit::Characters);
+        WideStore stored =
+            StoreWideText(text, strnlen(text, narrow.size()), szSqlStr, room, &units, LengthUnit::Characters);
         if (pcbSqlStr)
             *pcbSqlStr = units;
         if (stored.truncated)

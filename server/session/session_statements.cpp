@@ -188,8 +188,8 @@ bool DecodeSet(vordo::ParameterDataSetElement& set, std::vector<BoundValue>& out
     size_t n = 0;
     for (vordo::ParameterDataElement* p = set.List().Head(); p; p = vordo::ParameterDataList::NextOf(p), ++n) {
         out[n].number = p->ParameterNumber();
-        if (!DecodeParameterValue(p->SqlType(), p->Data(), p->Length(), p->IsNull(), p->ParameterNumber(),
-                                  out[n].value, error))
+        if (!DecodeParameterValue(p->SqlType(), p->Data(), p->Length(), p->IsNull(), p->ParameterNumber(), out[n].value,
+                                  error))
             return false;
     }
     return true;

@@ -1,7 +1,8 @@
 # Sourced by start_cluster.sh and start_replicas.sh: stops what an
 # interrupted run left in STATE_DIR, finds PostgreSQL's programs and the
-# user the servers run as (vordo-pg as root, created when missing), makes
-# the cluster's temporary directory and defines free_port. Expects $state
+# user the servers run as (as root, the user of cluster_owner.sh, which
+# scripts/bootstrap creates), makes the cluster's temporary directory and
+# defines free_port. Expects $state
 # (made absolute here) and $me (the calling script's name, for messages);
 # sets bin, owner, run (the command prefix that runs as the owner) and
 # cluster.
@@ -22,9 +23,11 @@ fi
 run=()
 owner=$(id -un)
 if [ "$(id -u)" -eq 0 ]; then
-  owner=vordo-pg
+  . "$here/cluster_owner.sh"
+  owner=$pg_owner
   if ! id -u "$owner" >/dev/null 2>&1; then
-    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$owner"
+    echo "$me: the user $owner the clusters run as is missing: run scripts/bootstrap first" >&2
+    exit 1
   fi
   run=(runuser -u "$owner" --)
 fi

@@ -2,7 +2,8 @@
 # Starts a throwaway PostgreSQL cluster for the tests: initdb in a new
 # temporary directory, listening only on 127.0.0.1 on a free port, unix
 # sockets inside that directory, trust for loopback. As root the cluster
-# runs as the unprivileged user vordo-pg (created when missing).
+# runs as the unprivileged user of cluster_owner.sh, which scripts/bootstrap
+# creates.
 #   start_cluster.sh STATE_DIR
 # writes STATE_DIR/conninfo (a libpq connection string for vordad_tests, a
 # role that is no superuser and may only create databases, as vordad's own

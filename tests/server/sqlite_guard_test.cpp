@@ -62,12 +62,8 @@ protected:
 TEST_F(SqliteGuardQueries, SharedSettingsAreRefusedAndStayAsTheyWere) {
     Exec("CREATE TABLE t (a INTEGER)");
     const char* refused[] = {
-        "PRAGMA writable_schema = ON",
-        "PRAGMA journal_mode = OFF",
-        "PRAGMA temp_store_directory = '/tmp'",
-        "PRAGMA query_only = 0",
-        "PRAGMA cache_size = -10000000",
-        "SELECT fts3_tokenizer('simple')",
+        "PRAGMA writable_schema = ON", "PRAGMA journal_mode = OFF",     "PRAGMA temp_store_directory = '/tmp'",
+        "PRAGMA query_only = 0",       "PRAGMA cache_size = -10000000", "SELECT fts3_tokenizer('simple')",
     };
     for (const char* sql : refused) {
         uint32_t id = client_.AllocStatement();

@@ -30,8 +30,8 @@ struct PgPrepared {
     std::vector<ColumnType> columns;
     std::vector<Oid> types;
     std::vector<Oid> parameterTypes;  // as PostgreSQL inferred them
-    uint64_t schema = 0;     // the connection's schema generation when described
-    uint64_t discarded = 0;  // its count of forgetting every statement then
+    uint64_t schema = 0;              // the connection's schema generation when described
+    uint64_t discarded = 0;           // its count of forgetting every statement then
 };
 
 class PgStatement : public BackendStatement {

@@ -67,9 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       m.statement()->value.SetString("SELECT 1");
                   }),
                   "0E 00 00 00 17 00 03 00 00 00 08 00 53 45 4C 45 43 54 20 31"},
-        FrameCase{"native text of {fn PI()}", With<NativeSqlRequest>([](NativeSqlRequest& m) {
-                      m.longStatement()->Set("{fn PI()}", 9);
-                  }),
+        FrameCase{"native text of {fn PI()}",
+                  With<NativeSqlRequest>([](NativeSqlRequest& m) { m.longStatement()->Set("{fn PI()}", 9); }),
                   "0D 00 00 00 33 00 09 00 00 00 7B 66 6E 20 50 49 28 29 7D"},
         FrameCase{"rollback", With<TransactRequest>([](TransactRequest& m) { m.transactionType()->value = 1; }),
                   "02 00 00 00 2C 00 01 00"},
