@@ -8,8 +8,8 @@
 #include "connect/environment.h"
 #include "connect/handles.h"
 #include "core/api_frame.h"
-#include "protocol/data_elements.h"
-#include "protocol/messages.h"
+#include "wire/data_elements.h"
+#include "wire/messages.h"
 
 using namespace vordo;
 

@@ -1,16 +1,42 @@
 # vordo_library(NAME DIR [DEPS ...]): a static, position-independent library
 # made of every .cpp in DIR; an interface library while DIR has none yet.
+# Its includes are spelled from the root of its program's tree: driver/ for
+# the driver's folders, server/ for vordad's, the top of the tree for the
+# folders both link (base/, wire/).
 function(vordo_library name dir)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
+  string(REGEX MATCH "^(driver|server)" program "${rel}")
+  if(program)
+    set(root ${PROJECT_SOURCE_DIR}/${program})
+  else()
+    set(root ${PROJECT_SOURCE_DIR})
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/driver)
+    target_include_directories(${name} PUBLIC ${root})
     target_link_libraries(${name} PUBLIC ${ARGN})
+    vordo_link_check(${name})
   else()
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/driver)
+    target_include_directories(${name} INTERFACE ${root})
     target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
+endfunction()
+
+# vordo_link_check(LIB): links every object of the static library LIB, with
+# only the libraries it declares, into a shared object that may leave no
+# symbol undefined. A call upwards, into a layer LIB does not link, fails
+# this link, whether or not a program's link line would happen to hide it.
+function(vordo_link_check lib)
+  # clang leaves a shared object's sanitizer runtime to the executable.
+  if(VORDO_FUZZ)
+    return()
+  endif()
+  add_library(${lib}_link_check SHARED ${PROJECT_SOURCE_DIR}/cmake/link_check.cpp)
+  target_link_libraries(${lib}_link_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+  target_link_options(${lib}_link_check PRIVATE "LINKER:--no-undefined")
+  set_target_properties(${lib}_link_check PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/link_checks)
 endfunction()
 
 # vordo_test(NAME DIR LIBS...): one GoogleTest program of every *_test.cpp in

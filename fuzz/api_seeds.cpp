@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "protocol/data_elements.h"
-#include "protocol/messages.h"
+#include "wire/data_elements.h"
+#include "wire/messages.h"
 #include "seed_file.h"
 
 namespace vfuzz {

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/trace.h"
-#include "protocol/message.h"
+#include "base/trace.h"
+#include "wire/message.h"
 
 namespace vfuzz {
 

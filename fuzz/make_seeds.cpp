@@ -9,9 +9,9 @@
 #include <string>
 
 #include "api_seeds.h"
-#include "protocol/data_elements.h"
-#include "protocol/message.h"
-#include "protocol/server_facts.h"
+#include "wire/data_elements.h"
+#include "wire/message.h"
+#include "wire/server_facts.h"
 #include "session_seeds.h"
 
 namespace {

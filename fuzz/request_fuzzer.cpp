@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "fuzz_input.h"
-#include "protocol/data_elements.h"
+#include "wire/data_elements.h"
 #include "values/parameter_values.h"
 
 namespace {

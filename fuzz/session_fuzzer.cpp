@@ -8,7 +8,7 @@
 #include "auth/login_policy.h"
 #include "backends/sqlite/sqlite_backend.h"
 #include "options.h"
-#include "protocol/messages.h"
+#include "wire/messages.h"
 #include "server_log.h"
 #include "session/cancel_registry.h"
 #include "session/session.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "protocol/message.h"
+#include "wire/message.h"
 
 namespace vfuzz {
 

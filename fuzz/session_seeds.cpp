@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "protocol/data_elements.h"
-#include "protocol/messages.h"
+#include "wire/data_elements.h"
+#include "wire/messages.h"
 #include "seed_file.h"
 #include "session_input.h"
 

@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <string>
 
-#include "protocol/little_endian.h"
+#include "wire/little_endian.h"
 
 namespace vordad {
 

@@ -10,13 +10,14 @@
 #include "connect/connection_options.h"
 #include "connect/setting_keys.h"
 #include "core/diagnostics.h"
-#include "core/trace.h"
+#include "base/trace.h"
+#include "exchange/exchange.h"
 #include "platform/message_box.h"
-#include "protocol/little_endian.h"
-#include "protocol/login_block.h"
-#include "protocol/messages.h"
-#include "protocol/outcome.h"
-#include "protocol/server_list.h"
+#include "wire/little_endian.h"
+#include "wire/login_block.h"
+#include "wire/messages.h"
+#include "exchange/outcome.h"
+#include "transport/server_list.h"
 
 namespace vordo {
 
@@ -136,7 +137,7 @@ AttemptResult LogInToHost(Connection& conn, const ServerAddress& address, const 
     }
 
     int status = STATUS_INTERNAL;
-    int32_t rc = request.Exchange(status, conn.transport);
+    int32_t rc = Exchange(request, status, conn.transport);
     if (rc != kReplySuccess && status == STATUS_COMMUNICATION && conn.transport.TimedOut())
         return Unreached(Refuse(conn, diag::kLoginTimeout, __LINE__));
     conn.transport.SetDeadline(0);
@@ -309,7 +310,7 @@ SQLRETURN Disconnect(Connection& conn) {
     ForgetCancelKey(conn);
     DisconnectRequest request;
     int status = STATUS_INTERNAL;
-    int32_t rc = request.Exchange(status, conn.transport);
+    int32_t rc = Exchange(request, status, conn.transport);
     if (rc == kReplySuccess && status == STATUS_SERVER) {
         conn.transport.ReleaseConnection();
         conn.connected = false;

@@ -3,7 +3,7 @@
 
 #include <sql.h>
 
-#include "core/string.h"
+#include "base/string.h"
 
 namespace vordo {
 

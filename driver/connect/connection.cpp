@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "core/handle_table.h"
-#include "protocol/outcome.h"
+#include "exchange/outcome.h"
 
 namespace vordo {
 

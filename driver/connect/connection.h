@@ -6,13 +6,13 @@
 
 #include "core/call_lock.h"
 #include "core/error_data.h"
-#include "core/list.h"
-#include "core/string.h"
-#include "protocol/clib_connection.h"
-#include "protocol/extensions.h"
-#include "protocol/native_lengths.h"
-#include "protocol/server_list.h"
-#include "protocol/server_facts.h"
+#include "base/list.h"
+#include "base/string.h"
+#include "transport/clib_connection.h"
+#include "wire/extensions.h"
+#include "wire/native_lengths.h"
+#include "transport/server_list.h"
+#include "wire/server_facts.h"
 
 namespace vordo {
 

@@ -6,10 +6,11 @@
 
 #include "connect/connection.h"
 #include "core/diagnostics.h"
-#include "core/trace.h"
-#include "protocol/messages.h"
-#include "protocol/option_requests.h"
-#include "protocol/outcome.h"
+#include "base/trace.h"
+#include "exchange/exchange.h"
+#include "wire/messages.h"
+#include "exchange/option_requests.h"
+#include "exchange/outcome.h"
 
 namespace vordo {
 
@@ -19,7 +20,7 @@ SQLRETURN Push(Connection& conn, const Diag& d) { return static_cast<SQLRETURN>(
 
 SQLRETURN Exchange(Connection& conn, CQMessage& request) {
     int status = STATUS_INTERNAL;
-    int32_t rc = request.Exchange(status, conn.transport);
+    int32_t rc = vordo::Exchange(request, status, conn.transport);
     return static_cast<SQLRETURN>(MapOutcome(conn, rc, status));
 }
 

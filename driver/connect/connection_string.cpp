@@ -10,7 +10,7 @@
 #include "connect/connection.h"
 #include "connect/setting_keys.h"
 #include "core/text_copy.h"
-#include "core/trace.h"
+#include "base/trace.h"
 
 namespace vordo {
 

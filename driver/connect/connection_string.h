@@ -8,7 +8,7 @@
 #include <sql.h>
 
 #include "core/diagnostics.h"
-#include "core/string.h"
+#include "base/string.h"
 
 namespace vordo {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/error_data.h"
-#include "core/list.h"
+#include "base/list.h"
 
 namespace vordo {
 

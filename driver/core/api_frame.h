@@ -9,7 +9,7 @@
 #include <sqlext.h>
 
 #include "core/call_guard.h"
-#include "core/trace.h"
+#include "core/api_trace.h"
 
 namespace vordo {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "core/call_lock.h"
-#include "core/trace.h"
+#include "base/trace.h"
 
 namespace vordo {
 

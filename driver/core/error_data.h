@@ -5,8 +5,8 @@
 
 #include "core/diagnostics.h"
 #include "core/handle_table.h"
-#include "core/list.h"
-#include "core/string.h"
+#include "base/list.h"
+#include "base/string.h"
 
 namespace vordo {
 

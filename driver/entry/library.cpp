@@ -2,7 +2,7 @@
 #include <dlfcn.h>
 
 #include "connect/handles.h"
-#include "core/trace.h"
+#include "core/api_trace.h"
 #include "platform/module.h"
 
 namespace {

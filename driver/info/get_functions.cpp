@@ -3,7 +3,7 @@
 #include <sqlext.h>
 
 #include "connect/connection.h"
-#include "core/trace.h"
+#include "base/trace.h"
 
 namespace vordo {
 

@@ -10,7 +10,7 @@
 #include "core/api_frame.h"
 #include "core/diagnostics.h"
 #include "core/text_copy.h"
-#include "core/trace.h"
+#include "base/trace.h"
 #include "info/info_items.h"
 #include "info/info_result.h"
 #include "info/server_facts_info.h"

@@ -2,8 +2,9 @@
 
 #include "connect/connection.h"
 #include "core/diagnostics.h"
+#include "exchange/exchange.h"
 #include "info/info_items.h"
-#include "protocol/messages.h"
+#include "wire/messages.h"
 
 namespace vordo {
 
@@ -24,7 +25,7 @@ SQLRETURN Load(Connection& conn) {
     if (request.ConstructionFailed() || !request.serverFacts())
         return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMemory));
     int status = STATUS_INTERNAL;
-    int32_t rc = request.Exchange(status, conn.transport);
+    int32_t rc = Exchange(request, status, conn.transport);
     SQLRETURN mapped = static_cast<SQLRETURN>(MapOutcome(conn, rc, status));
     if (mapped != SQL_SUCCESS && mapped != SQL_SUCCESS_WITH_INFO)
         return mapped;

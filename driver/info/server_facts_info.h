@@ -5,7 +5,7 @@
 
 #include <sql.h>
 
-#include "protocol/server_facts.h"
+#include "wire/server_facts.h"
 
 namespace vordo {
 

@@ -2,7 +2,7 @@
 
 #include "connect/connection.h"
 #include "connect/environment.h"
-#include "protocol/messages.h"
+#include "wire/messages.h"
 #include "statements/lifecycle.h"
 #include "statements/result_columns.h"
 #include "statements/statement.h"

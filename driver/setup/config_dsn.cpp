@@ -5,7 +5,7 @@
 
 #include <odbcinst.h>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "platform/dialog_model.h"
 #include "platform/module.h"
 #include "setup/attribute_list.h"

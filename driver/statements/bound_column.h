@@ -5,7 +5,7 @@
 
 #include <sql.h>
 
-#include "core/list.h"
+#include "base/list.h"
 #include "types/conversion.h"
 
 namespace vordo {

@@ -5,7 +5,7 @@
 
 #include "connect/connection.h"
 #include "core/handle_table.h"
-#include "protocol/cancel_request.h"
+#include "exchange/cancel_request.h"
 #include "statements/statement.h"
 
 namespace vordo {

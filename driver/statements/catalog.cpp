@@ -4,9 +4,9 @@
 
 #include "connect/connection.h"
 #include "core/diagnostics.h"
-#include "core/string.h"
-#include "core/trace.h"
-#include "protocol/messages.h"
+#include "base/string.h"
+#include "core/api_trace.h"
+#include "wire/messages.h"
 #include "statements/lifecycle.h"
 #include "statements/result_columns.h"
 #include "statements/statement.h"

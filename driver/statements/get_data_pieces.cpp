@@ -1,6 +1,6 @@
 #include "statements/get_data_pieces.h"
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 namespace vordo {
 

@@ -5,9 +5,10 @@
 #include "connect/connection.h"
 #include "core/diagnostics.h"
 #include "core/text_copy.h"
-#include "core/trace.h"
-#include "protocol/messages.h"
-#include "protocol/outcome.h"
+#include "base/trace.h"
+#include "exchange/exchange.h"
+#include "wire/messages.h"
+#include "exchange/outcome.h"
 #include "statements/fetch.h"
 #include "statements/statement.h"
 #include "types/typed_value.h"
@@ -52,7 +53,7 @@ SQLRETURN SendFree(Statement& stmt, SQLUSMALLINT option) {
         free->value = option;
     request.SetStatementId(stmt.serverId);
     int status = STATUS_INTERNAL;
-    int32_t rc = request.Exchange(status, stmt.connection->transport);
+    int32_t rc = Exchange(request, status, stmt.connection->transport);
     if (rc != kReplySuccess && stmt.connection->TransportBroken())
         return SQL_SUCCESS;
     return static_cast<SQLRETURN>(MapOutcome(stmt, rc, status));
@@ -83,7 +84,7 @@ SQLRETURN StatementExchange(Statement& stmt, CQMessage& request) {
     }
     request.SetStatementId(stmt.serverId);
     int status = STATUS_INTERNAL;
-    int32_t rc = request.Exchange(status, stmt.connection->transport);
+    int32_t rc = Exchange(request, status, stmt.connection->transport);
     return static_cast<SQLRETURN>(MapOutcome(stmt, rc, status));
 }
 
@@ -98,7 +99,7 @@ SQLRETURN AllocStmt(Connection& conn, SQLHSTMT* phstmt) {
 
     AllocStmtRequest request;
     int status = STATUS_INTERNAL;
-    int32_t rc = request.Exchange(status, conn.transport);
+    int32_t rc = Exchange(request, status, conn.transport);
     if (MapOutcome(*stmt, rc, status) != SQL_SUCCESS) {
         MoveRecords(*stmt, conn);
         delete stmt;

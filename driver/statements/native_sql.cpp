@@ -4,9 +4,10 @@
 
 #include "connect/connection.h"
 #include "core/diagnostics.h"
-#include "core/string.h"
+#include "base/string.h"
 #include "core/text_copy.h"
-#include "protocol/messages.h"
+#include "exchange/exchange.h"
+#include "wire/messages.h"
 
 namespace vordo {
 
@@ -31,7 +32,7 @@ SQLRETURN NativeSql(Connection& conn, const SQLCHAR* text, SQLINTEGER length, SQ
     if (request.ConstructionFailed() || !request.longStatement()->Set(sql.Text(), sql.Length()))
         return Push(conn, SQL_ERROR, diag::kMemory);
     int status = STATUS_INTERNAL;
-    int32_t rc = request.Exchange(status, conn.transport);
+    int32_t rc = Exchange(request, status, conn.transport);
     SQLRETURN result = static_cast<SQLRETURN>(MapOutcome(conn, rc, status));
     if (result == SQL_ERROR)
         return result;

@@ -4,8 +4,8 @@
 
 #include "connect/connection.h"
 #include "core/diagnostics.h"
-#include "protocol/messages.h"
-#include "protocol/data_elements.h"
+#include "wire/messages.h"
+#include "wire/data_elements.h"
 #include "statements/date_time_types.h"
 #include "statements/execution.h"
 #include "statements/lifecycle.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/diagnostics.h"
-#include "protocol/data_elements.h"
+#include "wire/data_elements.h"
 #include "statements/bound_column.h"
 #include "statements/fetch.h"
 #include "statements/statement.h"

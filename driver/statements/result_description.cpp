@@ -3,8 +3,8 @@
 #include <sqlext.h>
 
 #include "core/diagnostics.h"
-#include "core/string.h"
-#include "core/trace.h"
+#include "base/string.h"
+#include "base/trace.h"
 #include "statements/date_time_types.h"
 #include "statements/result_columns.h"
 #include "statements/statement.h"

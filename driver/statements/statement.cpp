@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "connect/connection.h"
-#include "protocol/messages.h"
-#include "protocol/outcome.h"
+#include "wire/messages.h"
+#include "exchange/outcome.h"
 
 namespace vordo {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/error_data.h"
-#include "core/list.h"
+#include "base/list.h"
 #include "statements/get_data_pieces.h"
 
 namespace vordo {

@@ -6,8 +6,8 @@
 
 #include "connect/connection.h"
 #include "core/diagnostics.h"
-#include "protocol/messages.h"
-#include "protocol/option_requests.h"
+#include "wire/messages.h"
+#include "exchange/option_requests.h"
 #include "statements/fetch.h"
 #include "statements/lifecycle.h"
 #include "statements/statement.h"

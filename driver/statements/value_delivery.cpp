@@ -5,10 +5,10 @@
 #include <sqlext.h>
 
 #include "core/diagnostics.h"
-#include "core/memory.h"
-#include "core/trace.h"
+#include "base/memory.h"
+#include "base/trace.h"
 #include "core/utf16.h"
-#include "protocol/data_elements.h"
+#include "wire/data_elements.h"
 #include "statements/statement.h"
 #include "types/type_names.h"
 #include "types/typed_value.h"

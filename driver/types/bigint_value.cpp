@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "protocol/little_endian.h"
+#include "wire/little_endian.h"
 #include "types/value_store.h"
 
 namespace vordo {

@@ -1,7 +1,7 @@
 // The BIGINT column, held in its BigIntForm words.
 #pragma once
 
-#include "types/bigint_form.h"
+#include "wire/bigint_form.h"
 #include "types/typed_value.h"
 
 namespace vordo {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 namespace vordo {
 

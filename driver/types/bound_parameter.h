@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/list.h"
+#include "base/list.h"
 
 namespace vordo {
 

@@ -1,7 +1,7 @@
 #include "types/datetime_values.h"
 
-#include "protocol/little_endian.h"
-#include "types/datetime_form.h"
+#include "wire/little_endian.h"
+#include "wire/datetime_form.h"
 #include "types/datetime_text.h"
 #include "types/value_store.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "protocol/little_endian.h"
+#include "wire/little_endian.h"
 #include "types/format_double.h"
 #include "types/value_store.h"
 

@@ -2,7 +2,7 @@
 // (and DOUBLE) and NUMERIC (and DECIMAL).
 #pragma once
 
-#include "types/packed_decimal.h"
+#include "wire/packed_decimal.h"
 #include "types/typed_value.h"
 
 namespace vordo {

@@ -1,6 +1,6 @@
 #include "types/held_buffer.h"
 
-#include "core/memory.h"
+#include "base/memory.h"
 
 namespace vordo {
 

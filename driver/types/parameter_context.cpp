@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "protocol/native_lengths.h"
+#include "wire/native_lengths.h"
 
 namespace vordo {
 

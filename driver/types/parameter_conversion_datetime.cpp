@@ -1,7 +1,7 @@
 // Date, time and timestamp C types, and date and time texts.
 #include <cstring>
 
-#include "types/datetime_form.h"
+#include "wire/datetime_form.h"
 #include "types/datetime_text.h"
 #include "types/parameter_context.h"
 

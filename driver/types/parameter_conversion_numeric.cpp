@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "protocol/little_endian.h"
-#include "types/bigint_form.h"
-#include "types/packed_decimal.h"
+#include "wire/little_endian.h"
+#include "wire/bigint_form.h"
+#include "wire/packed_decimal.h"
 #include "types/parameter_context.h"
 
 namespace vordo {

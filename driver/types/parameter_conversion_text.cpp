@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/memory.h"
-#include "protocol/little_endian.h"
-#include "types/bigint_form.h"
+#include "base/memory.h"
+#include "wire/little_endian.h"
+#include "wire/bigint_form.h"
 #include "types/numeric_checks.h"
-#include "types/packed_decimal.h"
+#include "wire/packed_decimal.h"
 #include "types/parameter_context.h"
 
 namespace vordo {

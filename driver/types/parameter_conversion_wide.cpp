@@ -2,7 +2,7 @@
 // to UTF-8 and then sent as a character value would be.
 #include <cstring>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "core/utf16.h"
 #include "types/parameter_conversion.h"
 #include "types/parameter_context.h"

@@ -1,8 +1,9 @@
 #include "types/typed_value.h"
 
-#include "core/memory.h"
+#include "base/memory.h"
+#include "core/reply_limit.h"
 #include "core/utf16.h"
-#include "protocol/message.h"
+#include "wire/message.h"
 #include "types/bigint_value.h"
 #include "types/binary_values.h"
 #include "types/datetime_values.h"

@@ -8,8 +8,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#include "core/list.h"
-#include "protocol/column_description.h"
+#include "base/list.h"
+#include "wire/column_description.h"
 #include "types/conversion.h"
 
 namespace vordo {

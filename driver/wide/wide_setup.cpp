@@ -5,7 +5,7 @@
 
 #include <sqlucode.h>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "core/utf16.h"
 #include "platform/dialog_model.h"
 #include "setup/config_dsn.h"

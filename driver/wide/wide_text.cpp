@@ -4,7 +4,7 @@
 
 #include "core/diagnostics.h"
 #include "core/error_data.h"
-#include "core/memory.h"
+#include "base/memory.h"
 #include "core/utf16.h"
 
 namespace vordo {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "protocol/server_facts.h"
+#include "wire/server_facts.h"
 
 namespace vordad {
 

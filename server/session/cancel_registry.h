@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "backends/backend.h"
-#include "protocol/extensions.h"
+#include "wire/extensions.h"
 
 namespace vordad {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "backends/backend.h"
-#include "protocol/data_elements.h"
+#include "wire/data_elements.h"
 #include "values/column_type.h"
 #include "session/statement_options.h"
 

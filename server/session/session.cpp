@@ -8,11 +8,11 @@
 
 #include "session/login_block.h"
 #include "values/native_lengths.h"
-#include "protocol/extensions.h"
-#include "protocol/little_endian.h"
-#include "protocol/message.h"
-#include "protocol/message_catalogue.h"
-#include "protocol/messages.h"
+#include "wire/extensions.h"
+#include "wire/little_endian.h"
+#include "wire/message.h"
+#include "wire/message_catalogue.h"
+#include "wire/messages.h"
 
 namespace vordad {
 

@@ -18,7 +18,7 @@
 #include "escapes/escape_clauses.h"
 #include "auth/login_policy.h"
 #include "options.h"
-#include "protocol/reply_code.h"
+#include "wire/reply_code.h"
 #include "server_log.h"
 #include "session/cancel_registry.h"
 #include "session/request_budget.h"

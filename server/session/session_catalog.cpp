@@ -1,7 +1,7 @@
 // The catalog requests and the type catalogue: each result becomes the
 // statement's open result set, fetched like a query's.
-#include "protocol/message.h"
-#include "protocol/messages.h"
+#include "wire/message.h"
+#include "wire/messages.h"
 #include "session/session.h"
 #include "catalog/type_catalogue.h"
 

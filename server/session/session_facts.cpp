@@ -1,7 +1,7 @@
 // The server-facts and describe-param requests.
 #include "catalog/server_facts.h"
 #include "escapes/escape_functions.h"
-#include "protocol/message.h"
+#include "wire/message.h"
 #include "session/session.h"
 
 namespace vordad {

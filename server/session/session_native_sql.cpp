@@ -1,6 +1,6 @@
 // The native-sql extension's request: a statement text translated as a
 // statement request would give it to the engine, for SQLNativeSql.
-#include "protocol/message.h"
+#include "wire/message.h"
 #include "session/session.h"
 
 namespace vordad {

@@ -1,6 +1,6 @@
 // Statement options (per statement, or with statement id 0 the defaults
 // of statements allocated later) and cursor names.
-#include "protocol/message.h"
+#include "wire/message.h"
 #include "session/session.h"
 
 namespace vordad {

@@ -8,7 +8,7 @@
 
 #include "escapes/escape_clauses.h"
 #include "values/parameter_values.h"
-#include "protocol/message.h"
+#include "wire/message.h"
 #include "values/result_values.h"
 #include "session/session.h"
 #include "values/sql_type_codes.h"

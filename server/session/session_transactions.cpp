@@ -1,7 +1,7 @@
 // Connection options and transactions. With autocommit off a transaction
 // opens before the first statement that runs after a commit or rollback
 // and stays open until the transact request ends it.
-#include "protocol/message.h"
+#include "wire/message.h"
 #include "session/session.h"
 
 namespace vordad {

@@ -4,8 +4,8 @@
 
 #include <cctype>
 
-#include "protocol/message.h"
-#include "protocol/messages.h"
+#include "wire/message.h"
+#include "wire/messages.h"
 
 namespace vordad {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "errors/error_record.h"
-#include "protocol/reply_code.h"
+#include "wire/reply_code.h"
 
 namespace vordo {
 class CQMessage;

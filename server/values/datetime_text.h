@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "types/datetime_form.h"
+#include "wire/datetime_form.h"
 
 namespace vordad {
 

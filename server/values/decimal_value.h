@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "errors/error_record.h"
-#include "types/packed_decimal.h"
+#include "wire/packed_decimal.h"
 #include "values/value.h"
 
 namespace vordad {

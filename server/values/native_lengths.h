@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "protocol/native_lengths.h"
+#include "wire/native_lengths.h"
 #include "values/sql_type_codes.h"
 
 namespace vordad {

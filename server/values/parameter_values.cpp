@@ -8,10 +8,10 @@
 
 #include "values/datetime_text.h"
 #include "values/native_lengths.h"
-#include "types/bigint_form.h"
-#include "types/packed_decimal.h"
-#include "protocol/little_endian.h"
-#include "types/datetime_form.h"
+#include "wire/bigint_form.h"
+#include "wire/packed_decimal.h"
+#include "wire/little_endian.h"
+#include "wire/datetime_form.h"
 #include "values/sql_type_table.h"
 
 namespace vordad {

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "protocol/little_endian.h"
-#include "types/bigint_form.h"
-#include "types/datetime_form.h"
-#include "types/packed_decimal.h"
+#include "wire/little_endian.h"
+#include "wire/bigint_form.h"
+#include "wire/datetime_form.h"
+#include "wire/packed_decimal.h"
 #include "values/datetime_text.h"
 #include "values/decimal_value.h"
 #include "values/sql_type_codes.h"

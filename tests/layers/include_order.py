@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Fails on any #include "..." of driver/ or server/ that reaches upwards.
+"""Fails on any #include "..." of base/, wire/, driver/ or server/ that
+reaches upwards, or across from one program into the other.
 
 Usage: include_order.py SOURCE_DIR
 
@@ -13,22 +14,33 @@ import os
 import re
 import sys
 
+# What both programs stand on, at the top of the tree: the generic
+# machinery (base/), then the protocol's codec (wire/), which knows no
+# socket and no ODBC handle.
+SHARED = {
+    "base": [],
+    "wire": ["base"],
+}
+WIRE = ["base", "wire"]
+
 # The driver, from the ground up: each folder and the folders it may include.
 # resources holds data only (dialog templates, socket error texts), so the
-# platform's dialogs stand on it. info and setup are one tier: neither
-# includes the other.
-CORE = ["core"]
+# platform's dialogs stand on it. The transport carries frames of the
+# codec; the exchange sends a request over it and maps the outcome to ODBC.
+# info and setup are one tier: neither includes the other.
+CORE = ["base", "core"]
 LOW = CORE + ["resources", "platform"]
-WIRE = LOW + ["protocol", "types"]
-OBJECTS = WIRE + ["connect", "statements"]
+VALUES = LOW + WIRE + ["transport", "exchange", "types"]
+OBJECTS = VALUES + ["connect", "statements"]
 DRIVER = {
-    "core": [],
+    "core": ["base"],
     "resources": CORE,
     "platform": CORE + ["resources"],
-    "protocol": LOW,
-    "types": LOW + ["protocol"],
-    "connect": WIRE,
-    "statements": WIRE + ["connect"],
+    "transport": LOW + WIRE,
+    "exchange": LOW + WIRE + ["transport"],
+    "types": LOW + WIRE,
+    "connect": VALUES,
+    "statements": VALUES + ["connect"],
     "info": OBJECTS,
     "setup": OBJECTS,
     "entry": OBJECTS + ["info", "setup"],
@@ -37,14 +49,14 @@ DRIVER = {
     "wide": OBJECTS + ["info", "setup", "entry"],
 }
 
-# vordad, from the ground up. It stands on the driver's codec and value
-# forms (WIRE) and on nothing of the driver's objects. Its ground is what
-# every part of it reads: the command-line options, the log and the error
-# record with its named states (errors/). Values sit under the backend
-# interface, which the concrete backends implement; the catalogue and the
-# logins use the interface; the escape clauses stand on its dialect and the
-# shared lexemes; a session uses all of these but no concrete
-# backend, which only the root (main, the listener) picks.
+# vordad, from the ground up. It stands on the shared codec (WIRE) and on
+# nothing of the driver. Its ground is what every part of it reads: the
+# command-line options, the log and the error record with its named states
+# (errors/). Values sit under the backend interface, which the concrete
+# backends implement; the catalogue and the logins use the interface; the
+# escape clauses stand on its dialect and the shared lexemes; a session uses
+# all of these but no concrete backend, which only the root (main, the
+# listener) picks.
 SERVER_BASE = WIRE + ["server/base"]
 SERVER = {
     "server/base": WIRE,
@@ -78,7 +90,8 @@ SERVER_FILES = [
     ("server/*", "server"),
 ]
 
-ALLOWED = dict(DRIVER)
+ALLOWED = dict(SHARED)
+ALLOWED.update(DRIVER)
 ALLOWED.update(SERVER)
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
@@ -87,6 +100,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 def layer_of(path):
     """The layer of a path relative to the source directory, or None."""
     parts = path.split("/")
+    if parts[0] in SHARED:
+        return parts[0] if len(parts) == 2 else None
     if parts[0] == "driver":
         return parts[1] if len(parts) > 2 and parts[1] in DRIVER else None
     if parts[0] == "server":
@@ -98,11 +113,13 @@ def layer_of(path):
 
 def resolve(source, path, name):
     """Where the compiler finds name from path: its own folder, then the
-    include roots of its program (vordad sees the driver's too)."""
+    include roots of its program (driver/ or server/), then the top of the
+    tree, where base/ and wire/ are found."""
     roots = [os.path.dirname(path)]
-    if path.startswith("server/"):
-        roots.append("server")
-    roots.append("driver")
+    top = path.split("/")[0]
+    if top in ("driver", "server"):
+        roots.append(top)
+    roots.append("")
     for root in roots:
         candidate = os.path.normpath(os.path.join(root, name))
         if os.path.isfile(os.path.join(source, candidate)):
@@ -117,7 +134,7 @@ def main():
     source = sys.argv[1]
     faults = []
     checked = 0
-    for top in ("driver", "server"):
+    for top in ("base", "wire", "driver", "server"):
         for folder, _, names in os.walk(os.path.join(source, top)):
             for name in sorted(names):
                 if not name.endswith((".h", ".cpp")):

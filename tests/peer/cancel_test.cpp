@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "core/trace.h"
+#include "base/trace.h"
 #include "driver_fixture.h"
 #include "query_wire.h"
 #include "support/files.h"

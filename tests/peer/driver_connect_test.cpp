@@ -9,8 +9,8 @@
 
 #include "connect/connection.h"
 #include "connect/environment.h"
-#include "core/memory.h"
-#include "core/trace.h"
+#include "base/memory.h"
+#include "base/trace.h"
 #include "driver_fixture.h"
 #include "platform/dialog_model.h"
 #include "support/files.h"

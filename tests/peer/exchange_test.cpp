@@ -4,11 +4,13 @@
 #include <string>
 
 #include "connect/connection.h"
-#include "core/memory.h"
+#include "base/memory.h"
+#include "core/reply_limit.h"
+#include "exchange/exchange.h"
 #include "peer/peer_fixture.h"
 #include "peer/scripted_peer.h"
-#include "protocol/messages.h"
-#include "protocol/outcome.h"
+#include "wire/messages.h"
+#include "exchange/outcome.h"
 #include "statements/statement.h"
 
 using namespace vordo;
@@ -49,7 +51,7 @@ TEST_F(Exchange, AllocateStatementRoundTrip) {
     peer.Then(vpeer::Send(FromHex("06 00 00 00 00 00 07 00 00 00")));
     AllocStmtRequest request;
     int status = -1;
-    EXPECT_EQ(request.Exchange(status, connection->transport), 0);
+    EXPECT_EQ(vordo::Exchange(request, status, connection->transport), 0);
     EXPECT_EQ(status, STATUS_SERVER);
     EXPECT_EQ(request.statementId()->value, 7u);
     EXPECT_EQ(MapOutcome(*connection, 0, status), 0);
@@ -73,7 +75,7 @@ TEST_P(ServerCodes, FetchTheServerRecordForTheStatement) {
     FetchRequest request;
     request.statementId()->value = statement->serverId;
     int status = -1;
-    int32_t rc = request.Exchange(status, connection->transport);
+    int32_t rc = vordo::Exchange(request, status, connection->transport);
     EXPECT_EQ(rc, GetParam().code);
     EXPECT_EQ(MapOutcome(*statement, rc, status), GetParam().code);
     ASSERT_TRUE(peer.WaitForFrames(2));
@@ -99,7 +101,7 @@ TEST_F(Exchange, ConnectionFormAsksWithStatementIdZero) {
     TransactRequest request;
     request.transactionType()->value = 1;
     int status = -1;
-    int32_t rc = request.Exchange(status, connection->transport);
+    int32_t rc = vordo::Exchange(request, status, connection->transport);
     EXPECT_EQ(MapOutcome(*connection, rc, status), -1);
     ASSERT_TRUE(peer.WaitForFrames(2));
     EXPECT_EQ(ToHex(peer.Frames()[0].bytes), "02 00 00 00 2C 00 01 00");
@@ -113,7 +115,7 @@ TEST_F(Exchange, AFailingErrorRequestStillQueuesOneEmptyRecord) {
     peer.Then(vpeer::Close());
     DisconnectRequest request;
     int status = -1;
-    int32_t rc = request.Exchange(status, connection->transport);
+    int32_t rc = vordo::Exchange(request, status, connection->transport);
     EXPECT_EQ(MapOutcome(*connection, rc, status), -1);
     ErrorData* record = OnlyRecord(*connection);
     ASSERT_TRUE(record);
@@ -141,7 +143,7 @@ TEST_P(LocalFailures, QueueTheirRecordAndSendNoErrorRequest) {
     RowCountRequest request;
     request.statementId()->value = statement->serverId;
     int status = -1;
-    int32_t rc = request.Exchange(status, connection->transport);
+    int32_t rc = vordo::Exchange(request, status, connection->transport);
     EXPECT_EQ(rc, -1) << GetParam().what;
     EXPECT_EQ(status, GetParam().status) << GetParam().what;
     EXPECT_EQ(MapOutcome(*statement, rc, status), -1);
@@ -172,17 +174,17 @@ TEST_F(Exchange, ATooLongReplyIsRefusedBeforeAnythingIsAllocated) {
     peer.Then(vpeer::Send(FromHex("00 00 00 10 00 00")));  // 256 MiB announced
     RowCountRequest request;
     int status = -1;
-    ASSERT_TRUE(request.SendRequest(status, connection->transport));
+    ASSERT_TRUE(vordo::SendRequest(request, status, connection->transport));
     StartTrace("N0");
     // The next allocation fails: were the frame allocated, this would be a
     // memory failure.
     ArmAllocationFailure(1);
-    EXPECT_FALSE(request.ReceiveReply(status, connection->transport));
+    EXPECT_FALSE(vordo::ReceiveReply(request, status, connection->transport));
     ArmAllocationFailure(0);
     EXPECT_EQ(status, STATUS_COMMUNICATION);
     EXPECT_TRUE(Logged("reply of 268435456 bytes refused: MaxReplyLength is 67108864.")) << Log();
     // The stream is out of step: later exchanges fail instead of reading it.
-    EXPECT_EQ(request.Exchange(status, connection->transport), -1);
+    EXPECT_EQ(vordo::Exchange(request, status, connection->transport), -1);
     EXPECT_EQ(status, STATUS_COMMUNICATION);
 }
 
@@ -190,7 +192,7 @@ TEST_F(Exchange, AFailingWriteSendsNoErrorRequest) {
     connection->transport.ReleaseConnection();
     DisconnectRequest request;
     int status = -1;
-    int32_t rc = request.Exchange(status, connection->transport);
+    int32_t rc = vordo::Exchange(request, status, connection->transport);
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(status, STATUS_COMMUNICATION);
     EXPECT_EQ(MapOutcome(*connection, rc, status), -1);
@@ -215,9 +217,9 @@ TEST_F(Exchange, MemoryFailureWhileDecodingIsS1001) {
     peer.Then(vpeer::Send(vpeer::Reply(0, vpeer::Text("a cursor name too long to be held inline"))));
     GetCursorNameRequest request;
     int status = -1;
-    ASSERT_TRUE(request.SendRequest(status, connection->transport));
+    ASSERT_TRUE(vordo::SendRequest(request, status, connection->transport));
     ArmAllocationFailure(1);  // the name: a short frame needs no allocation
-    EXPECT_FALSE(request.ReceiveReply(status, connection->transport));
+    EXPECT_FALSE(vordo::ReceiveReply(request, status, connection->transport));
     ArmAllocationFailure(0);
     EXPECT_EQ(status, STATUS_MEMORY);
     EXPECT_EQ(MapOutcome(*statement, -1, status), -1);
@@ -236,7 +238,7 @@ TEST_F(Exchange, PasswordsAreMaskedInTheProtocolAndNetworkTraces) {
     ASSERT_TRUE(request.SetLogin(ds, user, pw));
     StartTrace("*3");
     int status = -1;
-    EXPECT_EQ(request.Exchange(status, connection->transport), 0);
+    EXPECT_EQ(vordo::Exchange(request, status, connection->transport), 0);
     StopTrace();
     std::string log = Log();
     EXPECT_EQ(log.find("s3cr3t"), std::string::npos) << log;
@@ -255,9 +257,9 @@ TEST(ReplyLimit, IsASettingWithA64MiBDefault) {
     std::string saved = previous ? previous : "";
     setenv("VORDODBC_INI", ini.c_str(), 1);
     vtest::WriteFile(ini, "[Config]\n");
-    EXPECT_EQ(ReadMaxReplyLength(), 64u * 1024 * 1024);
+    EXPECT_EQ(vordo::ReadMaxReplyLength(), 64u * 1024 * 1024);
     vtest::WriteFile(ini, "[Config]\nMaxReplyLength=4096\n");
-    EXPECT_EQ(ReadMaxReplyLength(), 4096u);
+    EXPECT_EQ(vordo::ReadMaxReplyLength(), 4096u);
     if (previous)
         setenv("VORDODBC_INI", saved.c_str(), 1);
     else

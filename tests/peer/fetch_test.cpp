@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "driver_fixture.h"
 #include "query_wire.h"
 

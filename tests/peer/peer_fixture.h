@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/trace.h"
+#include "base/trace.h"
 #include "platform/message_box.h"
 #include "support/files.h"
 

@@ -1,7 +1,7 @@
 #include "query_wire.h"
 
-#include "protocol/data_elements.h"
-#include "protocol/messages.h"
+#include "wire/data_elements.h"
+#include "wire/messages.h"
 
 namespace vpeer {
 

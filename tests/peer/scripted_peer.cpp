@@ -14,7 +14,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
-#include "protocol/message.h"
+#include "wire/message.h"
 
 namespace vpeer {
 

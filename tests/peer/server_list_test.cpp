@@ -18,7 +18,7 @@
 #include "driver_fixture.h"
 #include "platform/message_box.h"
 #include "query_wire.h"
-#include "core/trace.h"
+#include "base/trace.h"
 #include "support/files.h"
 
 using namespace vpeer;

@@ -1,7 +1,7 @@
 // Allocating, closing, freeing and naming statements against the scripted peer.
 #include <gtest/gtest.h>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "driver_fixture.h"
 
 using namespace vpeer;

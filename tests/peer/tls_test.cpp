@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/trace.h"
+#include "base/trace.h"
 #include "driver_fixture.h"
 #include "support/files.h"
 #include "support/tls_certificates.h"

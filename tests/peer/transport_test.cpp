@@ -6,7 +6,7 @@
 
 #include "peer/peer_fixture.h"
 #include "peer/scripted_peer.h"
-#include "protocol/clib_connection.h"
+#include "transport/clib_connection.h"
 
 using namespace vordo;
 using vpeer::ScriptedPeer;

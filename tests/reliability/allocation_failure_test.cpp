@@ -4,7 +4,7 @@
 // crashes, and freeing the handles gives back everything the run took.
 #include <cstdio>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "reliability_fixture.h"
 
 namespace vrel {

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "peer/driver_fixture.h"
 #include "peer/query_wire.h"
 

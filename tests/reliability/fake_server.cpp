@@ -2,8 +2,8 @@
 
 #include "peer/driver_fixture.h"
 #include "peer/query_wire.h"
-#include "protocol/data_elements.h"
-#include "protocol/messages.h"
+#include "wire/data_elements.h"
+#include "wire/messages.h"
 #include "support/tls_certificates.h"
 
 namespace vrel {

@@ -1,6 +1,6 @@
 #include "reliability_fixture.h"
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "support/tls_certificates.h"
 #include "peer/driver_fixture.h"
 #include "platform/message_box.h"

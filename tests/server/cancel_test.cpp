@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "client/fixture.h"
-#include "protocol/extensions.h"
+#include "wire/extensions.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "client/fixture.h"
 #include "client/result_rows.h"
-#include "protocol/messages.h"
+#include "wire/messages.h"
 
 namespace vtest {
 namespace {

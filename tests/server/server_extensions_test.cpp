@@ -8,8 +8,8 @@
 
 #include "client/fixture.h"
 #include "client/result_rows.h"
-#include "protocol/messages.h"
-#include "protocol/server_facts.h"
+#include "wire/messages.h"
+#include "wire/server_facts.h"
 
 namespace vtest {
 namespace {

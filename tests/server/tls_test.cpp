@@ -13,7 +13,7 @@
 #include "client/result_rows.h"
 #include "client/test_certificate.h"
 #include "client/test_client.h"
-#include "protocol/extensions.h"
+#include "wire/extensions.h"
 #include "server.h"
 #include "support/commands.h"
 #include "support/vordad_process.h"

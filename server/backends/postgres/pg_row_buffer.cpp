@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "protocol/little_endian.h"
+#include "wire/little_endian.h"
 
 namespace vordad {
 

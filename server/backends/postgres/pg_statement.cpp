@@ -11,7 +11,7 @@
 #include "backends/postgres/pg_placeholders.h"
 #include "backends/postgres/pg_row_limit.h"
 #include "backends/postgres/pg_types.h"
-#include "protocol/little_endian.h"
+#include "wire/little_endian.h"
 
 namespace vordad {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/message.h"
-#include "protocol/messages.h"
+#include "wire/message.h"
+#include "wire/messages.h"
 #include "client/tls_link.h"
 #include "support/hex.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "client/fixture.h"
-#include "types/packed_decimal.h"
+#include "wire/packed_decimal.h"
 
 namespace vtest {
 namespace {

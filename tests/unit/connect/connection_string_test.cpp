@@ -5,7 +5,7 @@
 
 #include "connect/connection.h"
 #include "connect/connection_string.h"
-#include "core/trace.h"
+#include "base/trace.h"
 #include "support/files.h"
 #include "support/odbc_ini.h"
 

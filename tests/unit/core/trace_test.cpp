@@ -4,7 +4,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/trace.h"
+#include "core/api_trace.h"
 #include "support/files.h"
 
 namespace {

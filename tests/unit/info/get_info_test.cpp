@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/api_frame.h"
-#include "core/memory.h"
+#include "base/memory.h"
 #include "info/get_info.h"
 #include "info/info_items.h"
 #include "info_fixture.h"

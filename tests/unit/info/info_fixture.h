@@ -10,7 +10,7 @@
 
 #include "connect/connection.h"
 #include "connect/environment.h"
-#include "core/trace.h"
+#include "base/trace.h"
 #include "support/files.h"
 
 namespace vinfo {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "types/bound_parameter.h"
 
 using vordo::BoundParameter;

@@ -3,7 +3,7 @@
 #include <set>
 #include <utility>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "param_cases.h"
 
 using namespace ptest;

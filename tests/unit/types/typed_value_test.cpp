@@ -1,7 +1,7 @@
 // The factory, display sizes, lengths and what Load holds.
 #include <gtest/gtest.h>
 
-#include "core/memory.h"
+#include "base/memory.h"
 #include "types/bigint_value.h"
 #include "types/binary_values.h"
 #include "types/floating_values.h"

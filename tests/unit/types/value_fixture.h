@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "types/bigint_form.h"
-#include "types/packed_decimal.h"
+#include "wire/bigint_form.h"
+#include "wire/packed_decimal.h"
 #include "types/typed_value.h"
 
 namespace vtypes {
