@@ -7,18 +7,6 @@ namespace vordo {
 
 namespace {
 
-constexpr char kBlockFetchName[] = "block-fetch";
-constexpr char kLongTextName[] = "long-text";
-constexpr char kBatchExecuteName[] = "batch-execute";
-constexpr char kFirstBlockName[] = "first-block";
-constexpr char kNativeSqlName[] = "native-sql";
-constexpr char kCancelName[] = "cancel";
-constexpr char kQueryTimeoutName[] = "query-timeout";
-constexpr char kCatalogsName[] = "catalogs";
-constexpr char kServerFactsName[] = "server-facts";
-constexpr char kDescribeParamName[] = "describe-param";
-constexpr char kWideTypesName[] = "wide-types";
-
 bool LowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 // Where needle starts in the first length bytes of text, or -1.
@@ -30,13 +18,42 @@ long Find(const char* text, uint32_t length, const char* needle) {
     return -1;
 }
 
+// The offer with and without batch-execute, written once from the table.
+struct Offers {
+    char all[sizeof kExtensionsMarker + kExtensionsTextSize] = {};
+    char withoutBatches[sizeof kExtensionsMarker + kExtensionsTextSize] = {};
+
+    Offers() {
+        Write(all, sizeof all, true);
+        Write(withoutBatches, sizeof withoutBatches, false);
+    }
+
+    static void Write(char* out, size_t size, bool batchExecute) {
+        size_t used = static_cast<size_t>(snprintf(out, size, "%s", kExtensionsMarker));
+        for (const ExtensionRow& row : kExtensionTable) {
+            if (!batchExecute && row.member == &Extensions::batchExecute)
+                continue;
+            if (used >= size)
+                break;
+            int n = snprintf(out + used, size - used, " %s/%u", row.name, static_cast<unsigned>(row.version));
+            if (n > 0)
+                used += static_cast<size_t>(n);
+        }
+    }
+};
+
 }  // namespace
 
+bool Extensions::Any() const {
+    for (const ExtensionRow& row : kExtensionTable)
+        if (this->*row.member != 0)
+            return true;
+    return false;
+}
+
 const char* OfferedExtensionsText(bool batchExecute) {
-    return batchExecute ? "\nvordo-extensions: block-fetch/1 long-text/1 batch-execute/1 first-block/1 native-sql/1"
-                          " cancel/1 query-timeout/1 catalogs/1 server-facts/1 describe-param/1 wide-types/1"
-                        : "\nvordo-extensions: block-fetch/1 long-text/1 first-block/1 native-sql/1 cancel/1"
-                          " query-timeout/1 catalogs/1 server-facts/1 describe-param/1 wide-types/1";
+    static const Offers offers;
+    return batchExecute ? offers.all : offers.withoutBatches;
 }
 
 uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named, char (*key)[kCancelKeyDigits + 1]) {
@@ -77,30 +94,12 @@ uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named,
         if (!digits || version == 0)
             continue;
         size_t nameLength = static_cast<size_t>(slash - word);
-        auto is = [&](const char* name) { return nameLength == strlen(name) && memcmp(word, name, nameLength) == 0; };
-        if (is(kBlockFetchName))
-            named.blockFetch = static_cast<uint16_t>(version < kBlockFetchVersion ? version : kBlockFetchVersion);
-        else if (is(kLongTextName))
-            named.longText = static_cast<uint16_t>(version < kLongTextVersion ? version : kLongTextVersion);
-        else if (is(kBatchExecuteName))
-            named.batchExecute = static_cast<uint16_t>(version < kBatchExecuteVersion ? version : kBatchExecuteVersion);
-        else if (is(kFirstBlockName))
-            named.firstBlock = static_cast<uint16_t>(version < kFirstBlockVersion ? version : kFirstBlockVersion);
-        else if (is(kNativeSqlName))
-            named.nativeSql = static_cast<uint16_t>(version < kNativeSqlVersion ? version : kNativeSqlVersion);
-        else if (is(kCancelName))
-            named.cancel = static_cast<uint16_t>(version < kCancelVersion ? version : kCancelVersion);
-        else if (is(kQueryTimeoutName))
-            named.queryTimeout = static_cast<uint16_t>(version < kQueryTimeoutVersion ? version : kQueryTimeoutVersion);
-        else if (is(kCatalogsName))
-            named.catalogs = static_cast<uint16_t>(version < kCatalogsVersion ? version : kCatalogsVersion);
-        else if (is(kServerFactsName))
-            named.serverFacts = static_cast<uint16_t>(version < kServerFactsVersion ? version : kServerFactsVersion);
-        else if (is(kDescribeParamName))
-            named.describeParam =
-                static_cast<uint16_t>(version < kDescribeParamVersion ? version : kDescribeParamVersion);
-        else if (is(kWideTypesName))
-            named.wideTypes = static_cast<uint16_t>(version < kWideTypesVersion ? version : kWideTypesVersion);
+        for (const ExtensionRow& row : kExtensionTable) {
+            if (nameLength == strlen(row.name) && memcmp(word, row.name, nameLength) == 0) {
+                named.*row.member = static_cast<uint16_t>(version < row.version ? version : row.version);
+                break;
+            }
+        }
     }
     // The key line: the marker, exactly the digits, then a line feed or the end.
     const char* textEnd = text + length;
@@ -144,17 +143,8 @@ void ExtensionsText(const Extensions& e, char* out, uint32_t size) {
         if (n > 0)
             used += static_cast<size_t>(n);
     };
-    add(kBlockFetchName, e.blockFetch);
-    add(kLongTextName, e.longText);
-    add(kBatchExecuteName, e.batchExecute);
-    add(kFirstBlockName, e.firstBlock);
-    add(kNativeSqlName, e.nativeSql);
-    add(kCancelName, e.cancel);
-    add(kQueryTimeoutName, e.queryTimeout);
-    add(kCatalogsName, e.catalogs);
-    add(kServerFactsName, e.serverFacts);
-    add(kDescribeParamName, e.describeParam);
-    add(kWideTypesName, e.wideTypes);
+    for (const ExtensionRow& row : kExtensionTable)
+        add(row.name, e.*row.member);
 }
 
 }  // namespace vordo

@@ -4,7 +4,9 @@
 // Extensions=No. A server that names none sees the base protocol alone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vordo {
 
@@ -12,39 +14,57 @@ namespace vordo {
 // no version text a server would show an application holds it.
 inline constexpr char kExtensionsMarker[] = "\nvordo-extensions:";
 
-// The version of each extension this build speaks; 0 when not in use.
-struct Extensions {
-    uint16_t blockFetch = 0;     // "block-fetch": BlockFetchRequest (45)
-    uint16_t longText = 0;       // "long-text": LongPrepareRequest (46), LongExecDirectRequest (47)
-    uint16_t batchExecute = 0;   // "batch-execute": BatchExecuteRequest (48)
-    uint16_t firstBlock = 0;     // "first-block": FirstBlockExecDirectRequest (49), FirstBlockExecuteRequest (50)
-    uint16_t nativeSql = 0;      // "native-sql": NativeSqlRequest (51)
-    uint16_t cancel = 0;         // "cancel": CancelRequest (52), with the session's cancel key
-    uint16_t queryTimeout = 0;   // "query-timeout": QueryTimeoutRequest (53)
-    uint16_t catalogs = 0;       // "catalogs": the catalog requests 54 to 58
-    uint16_t serverFacts = 0;    // "server-facts": ServerFactsRequest (59)
-    uint16_t describeParam = 0;  // "describe-param": DescribeParamRequest (60)
-    uint16_t wideTypes = 0;      // "wide-types": WideTypeInfoRequest (61)
+// The one table of the extensions this build speaks: the name vordad
+// offers and the driver reads, the member of Extensions that holds the
+// version in use, the highest version this build speaks, and the message
+// codes it adds (first to last). The offer, the reading, the trace line and
+// docs/extensions.md (a unit test compares them) all come from here.
+#define VORDO_EXTENSIONS(X)                                                                                   \
+    X("block-fetch", blockFetch, 1, 45, 45)       /* BlockFetchRequest */                                     \
+    X("long-text", longText, 1, 46, 47)           /* LongPrepareRequest, LongExecDirectRequest */             \
+    X("batch-execute", batchExecute, 1, 48, 48)   /* BatchExecuteRequest */                                   \
+    X("first-block", firstBlock, 1, 49, 50)       /* FirstBlockExecDirectRequest, FirstBlockExecuteRequest */ \
+    X("native-sql", nativeSql, 1, 51, 51)         /* NativeSqlRequest */                                      \
+    X("cancel", cancel, 1, 52, 52)                /* CancelRequest, with the session's cancel key */          \
+    X("query-timeout", queryTimeout, 1, 53, 53)   /* QueryTimeoutRequest */                                   \
+    X("catalogs", catalogs, 1, 54, 58)            /* the catalog requests */                                  \
+    X("server-facts", serverFacts, 1, 59, 59)     /* ServerFactsRequest */                                    \
+    X("describe-param", describeParam, 1, 60, 60) /* DescribeParamRequest */                                  \
+    X("wide-types", wideTypes, 1, 61, 61)         /* WideTypeInfoRequest */
 
-    bool Any() const {
-        return blockFetch != 0 || longText != 0 || batchExecute != 0 || firstBlock != 0 || nativeSql != 0 ||
-               cancel != 0 || queryTimeout != 0 || catalogs != 0 || serverFacts != 0 || describeParam != 0 ||
-               wideTypes != 0;
-    }
+// The version of each extension in use on a connection; 0 when not.
+struct Extensions {
+#define VORDO_EXTENSION_MEMBER(name, member, version, first, last) uint16_t member = 0;
+    VORDO_EXTENSIONS(VORDO_EXTENSION_MEMBER)
+#undef VORDO_EXTENSION_MEMBER
+
+    bool Any() const;
 };
 
-// What this build speaks, at its highest versions.
-inline constexpr uint16_t kBlockFetchVersion = 1;
-inline constexpr uint16_t kLongTextVersion = 1;
-inline constexpr uint16_t kBatchExecuteVersion = 1;
-inline constexpr uint16_t kFirstBlockVersion = 1;
-inline constexpr uint16_t kNativeSqlVersion = 1;
-inline constexpr uint16_t kCancelVersion = 1;
-inline constexpr uint16_t kQueryTimeoutVersion = 1;
-inline constexpr uint16_t kCatalogsVersion = 1;
-inline constexpr uint16_t kServerFactsVersion = 1;
-inline constexpr uint16_t kDescribeParamVersion = 1;
-inline constexpr uint16_t kWideTypesVersion = 1;
+// One row of the table, for code that walks it.
+struct ExtensionRow {
+    const char* name;
+    uint16_t Extensions::*member;
+    uint16_t version;  // the highest this build speaks
+    uint16_t firstCode;
+    uint16_t lastCode;
+};
+
+inline constexpr ExtensionRow kExtensionTable[] = {
+#define VORDO_EXTENSION_ROW(name, member, version, first, last) {name, &Extensions::member, version, first, last},
+    VORDO_EXTENSIONS(VORDO_EXTENSION_ROW)
+#undef VORDO_EXTENSION_ROW
+};
+
+// Room for every name of the table at its highest version, each after a
+// space, and the terminating NUL: what ExtensionsText may write.
+constexpr size_t ExtensionsTextRoom() {
+    size_t room = 1;
+    for (const ExtensionRow& row : kExtensionTable)
+        room += std::char_traits<char>::length(row.name) + sizeof " /65535" - 1;
+    return room;
+}
+inline constexpr size_t kExtensionsTextSize = ExtensionsTextRoom();
 
 // The session's cancel key follows the extensions line on a line of its
 // own: the marker, then kCancelKeyDigits lowercase hexadecimal digits (128
@@ -61,7 +81,8 @@ inline constexpr uint32_t kBatchBytes = 256u * 1024;
 inline constexpr uint32_t kBatchFrameNeeded = 1024u * 1024;
 
 // The list vordad appends to its version text: kExtensionsMarker, then
-// " name/version" for each; batch-execute only when batchExecute.
+// " name/version" for each row of the table; batch-execute only when
+// batchExecute.
 const char* OfferedExtensionsText(bool batchExecute = true);
 
 // Reads the version text of a connect reply: returns the length of the
@@ -78,7 +99,8 @@ uint32_t ReadServerVersion(const char* text, uint32_t length, Extensions& named,
 // bytes of bytes, for the trace.
 void MaskCancelKey(char* bytes, uint32_t length);
 
-// "block-fetch/1" and so on, or "none", into out (cut to size - 1).
+// "block-fetch/1" and so on, or "none", into out (cut to size - 1;
+// kExtensionsTextSize holds any).
 void ExtensionsText(const Extensions& e, char* out, uint32_t size);
 
 }  // namespace vordo

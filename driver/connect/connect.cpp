@@ -64,7 +64,7 @@ bool TakeServerVersion(Connection& conn, const StringElement& version) {
     SetCancelKey(conn, conn.extensions.cancel ? key : "");
     memset(key, 0, sizeof key);
     if (TraceOn('P', 2)) {
-        char offered[160], used[160];
+        char offered[kExtensionsTextSize], used[kExtensionsTextSize];
         ExtensionsText(named, offered, sizeof offered);
         ExtensionsText(conn.extensions, used, sizeof used);
         TraceLine('P', 2, "extensions: offered %s, in use %s%s", offered, used, off ? " (Extensions=No)" : "");

@@ -389,7 +389,10 @@ TEST(Extensions, TheVersionTextNamesThemAndTheApplicationSeesTheRest) {
     Extensions offered;
     std::string text = std::string("vordad") + OfferedExtensionsText();
     ReadServerVersion(text.c_str(), static_cast<uint32_t>(text.size()), offered);
-    EXPECT_EQ(offered.blockFetch, kBlockFetchVersion) << "vordad names what this build speaks";
+    // cancel counts only with its key line (the next test).
+    for (const ExtensionRow& row : kExtensionTable)
+        EXPECT_EQ(offered.*row.member, row.member == &Extensions::cancel ? 0 : row.version)
+            << row.name << ": vordad names what this build speaks";
 }
 
 // The cancel key rides on the line after the list: taken only whole and
