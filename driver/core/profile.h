@@ -12,7 +12,7 @@ size_t ProfileString(const char* section, const char* key, const char* defaultVa
 // The leading decimal number of the value (with an optional sign), or the default.
 long ProfileInt(const char* section, const char* key, long defaultValue);
 
-// The files consulted, in order (for README and tests).
+// The files consulted, in order (for docs/data-sources.md and tests).
 constexpr const char* kProfileEnvironmentVariable = "VORDODBC_INI";
 constexpr const char* kProfileUserFile = ".vordodbc.ini";
 constexpr const char* kProfileSystemFile = "/etc/vordodbc.ini";

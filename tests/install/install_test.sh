@@ -27,6 +27,10 @@ for f in bin/vordad lib/odbc/libvordodbc.so lib/odbc/libvordodbcw.so share/vordo
          share/vordodbc/vordodbc-register share/doc/vordodbc/README.md; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
+# The README links into docs/: every page of it goes along.
+for doc in "$here"/../../docs/*.md; do
+  [ -e "$prefix/share/doc/vordodbc/$(basename "$doc")" ] || fail "not installed: docs/$(basename "$doc")"
+done
 
 ini="$work/etc/odbcinst.ini"
 [ "$(grep -c '^\[VORDODBC\]' "$ini")" = 1 ] || fail "driver section: $(cat "$ini")"

@@ -4,7 +4,7 @@
 // is a member of, which is every vordad user's. The texts of such a
 // client that would change the role are refused before they reach the
 // server. Code that runs on the server (a function's body, a DO block)
-// is beyond what a text can show: see the README for the grants that
+// is beyond what a text can show: see docs/server.md for the grants that
 // close that.
 #pragma once
 
