@@ -35,7 +35,7 @@ PGconn* PgServers::Open(const std::string& conninfo, ServerError& error) const {
     if (superuser && strcmp(superuser, "on") == 0 && !allowSuperuser_) {
         error = VORDAD_ERRORF(States::kUnableToConnect, 0,
                               "the PostgreSQL role %s is a superuser, and every client would run with its rights: "
-                              "give vordad a role of its own (see the README) or start it with --allow-superuser",
+                              "give vordad a role of its own (see docs/server.md) or start it with --allow-superuser",
                               PQuser(conn));
         PQfinish(conn);
         return nullptr;
