@@ -75,7 +75,7 @@ bool TakeServerVersion(Connection& conn, const StringElement& version) {
 SQLRETURN Refuse(Connection& conn, const Diag& d, int line) {
     conn.transport.ReleaseConnection();
     conn.connected = false;
-    return static_cast<SQLRETURN>(conn.PushError(SQL_ERROR, d, __FILE_NAME__, line));
+    return conn.PushError(SQL_ERROR, d, __FILE_NAME__, line);
 }
 
 // The record of a connect that failed before the login block: past the
@@ -90,8 +90,7 @@ SQLRETURN RefuseConnect(Connection& conn) {
     snprintf(text, sizeof text, "%s: %s", diag::kTlsFailure.text, link.TlsFailure());
     conn.transport.ReleaseConnection();
     conn.connected = false;
-    return static_cast<SQLRETURN>(
-        conn.PushError(SQL_ERROR, diag::kTlsFailure.native, diag::kTlsFailure.state, text, __FILE_NAME__, __LINE__));
+    return conn.PushError(SQL_ERROR, diag::kTlsFailure.native, diag::kTlsFailure.state, text, __FILE_NAME__, __LINE__);
 }
 
 // How one host's attempt ended: logged in, refused by the server (final:
@@ -112,7 +111,7 @@ AttemptResult Unreached(SQLRETURN rc) { return {Attempt::kUnreached, rc}; }
 AttemptResult LogInToHost(Connection& conn, const ServerAddress& address, const String& password) {
     ConnectRequest request;
     if (!request.SetLogin(conn.serverDataSource, conn.userName, password))
-        return {Attempt::kRefused, static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMemory))};
+        return {Attempt::kRefused, VORDO_PUSH(conn, SQL_ERROR, diag::kMemory)};
 
     TlsSettings tls{conn.tls, conn.tlsCaFile};
     if (!conn.transport.InitiateConnection(address.host, address.service, conn.loginTimeout, &tls))
@@ -132,8 +131,7 @@ AttemptResult LogInToHost(Connection& conn, const ServerAddress& address, const 
         char text[128];
         snprintf(text, sizeof text, "Unable to connect.\nProtocol failure #%d detected.", refusal);
         ShowMessageBox("VORDODBC: Connect", text);
-        return Unreached(static_cast<SQLRETURN>(
-            conn.PushError(SQL_ERROR, kNativeCommunication, "08S01", text, __FILE_NAME__, __LINE__)));
+        return Unreached(conn.PushError(SQL_ERROR, kNativeCommunication, "08S01", text, __FILE_NAME__, __LINE__));
     }
 
     int status = STATUS_INTERNAL;
@@ -151,7 +149,7 @@ AttemptResult LogInToHost(Connection& conn, const ServerAddress& address, const 
             conn.nativeLengths[i] = lengths->values[i];
         conn.nativeLengthsSet = true;
     }
-    SQLRETURN result = static_cast<SQLRETURN>(MapOutcome(conn, rc, status));
+    SQLRETURN result = MapOutcome(conn, rc, status);
     if (result != SQL_SUCCESS) {
         conn.transport.ReleaseConnection();
         conn.connected = false;
@@ -222,10 +220,10 @@ private:
 
 SQLRETURN ConnectToServer(Connection& conn, const String& password) {
     if (conn.dataSource.Empty())
-        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMissingDataSource));
+        return VORDO_PUSH(conn, SQL_ERROR, diag::kMissingDataSource);
     ReadServerAndService(conn);
     if (!ParseTlsMode(conn.encryptSetting, conn.tls))
-        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kInvalidEncrypt));
+        return VORDO_PUSH(conn, SQL_ERROR, diag::kInvalidEncrypt);
     // The texts go into the request before any server is reached, so that
     // one the request cannot carry whole is refused with nothing sent.
     {
@@ -233,8 +231,7 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
         if (!request.SetLogin(conn.serverDataSource, conn.userName, password)) {
             auto tooLong = [](const StringElement* e) { return e && e->value.TooLong(); };
             bool refused = tooLong(request.dataSource()) || tooLong(request.userName()) || tooLong(request.password());
-            return static_cast<SQLRETURN>(
-                VORDO_PUSH(conn, SQL_ERROR, refused ? diag::kLoginTextTooLong : diag::kMemory));
+            return VORDO_PUSH(conn, SQL_ERROR, refused ? diag::kLoginTextTooLong : diag::kMemory);
         }
     }
     ServerList list;
@@ -286,19 +283,19 @@ SQLRETURN Connect(Connection& conn, const SQLCHAR* szDSN, SQLSMALLINT cbDSN, con
                   const SQLCHAR* szAuthStr, SQLSMALLINT cbAuthStr) {
     // An open connection is left as it is: a second login would leak it.
     if (conn.connected)
-        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kAlreadyConnected));
+        return VORDO_PUSH(conn, SQL_ERROR, diag::kAlreadyConnected);
     String password;
     if (!conn.dataSource.SetString(reinterpret_cast<const char*>(szDSN), cbDSN) ||
         !conn.serverDataSource.SetString(reinterpret_cast<const char*>(szDSN), cbDSN) ||
         !conn.userName.SetString(reinterpret_cast<const char*>(szUID), cbUID) ||
         !password.SetString(reinterpret_cast<const char*>(szAuthStr), cbAuthStr))
-        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMemory));
+        return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
     // No odbc.ini section can have a longer name (the driver manager refuses
     // one before the driver; this is for callers that load it directly).
     if (conn.dataSource.Length() > SQL_MAX_DSN_LENGTH) {
         conn.dataSource.Clear();
         conn.serverDataSource.Clear();
-        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kDataSourceNameTooLong));
+        return VORDO_PUSH(conn, SQL_ERROR, diag::kDataSourceNameTooLong);
     }
     // The data source's own keys decide, not an earlier connection's.
     ForgetSettingKeys(conn);
@@ -321,9 +318,9 @@ SQLRETURN Disconnect(Connection& conn) {
     if (conn.connected && status == STATUS_COMMUNICATION) {
         conn.transport.ReleaseConnection();
         conn.connected = false;
-        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDisconnectError));
+        return VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDisconnectError);
     }
-    return static_cast<SQLRETURN>(MapOutcome(conn, rc, status));
+    return MapOutcome(conn, rc, status);
 }
 
 }  // namespace vordo

@@ -31,7 +31,7 @@ void SetCancelKey(Connection& connection, const char* key) {
         memcpy(connection.cancelKey, key, n);
 }
 
-int MapOutcome(Connection& connection, int32_t returnCode, int status) {
+SQLRETURN MapOutcome(Connection& connection, int32_t returnCode, int status) {
     return MapOutcome(connection, &connection.transport, 0, returnCode, status);
 }
 

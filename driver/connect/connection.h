@@ -111,6 +111,6 @@ inline void ForgetCancelKey(Connection& connection) { SetCancelKey(connection, "
 
 // The outcome of an exchange on the connection's transport: records go to
 // the connection; the error request carries statement id 0.
-int MapOutcome(Connection& connection, int32_t returnCode, int status);
+SQLRETURN MapOutcome(Connection& connection, int32_t returnCode, int status);
 
 }  // namespace vordo

@@ -16,12 +16,10 @@ namespace vordo {
 
 namespace {
 
-SQLRETURN Push(Connection& conn, const Diag& d) { return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, d)); }
-
 SQLRETURN Exchange(Connection& conn, CQMessage& request) {
     int status = STATUS_INTERNAL;
     int32_t rc = vordo::Exchange(request, status, conn.transport);
-    return static_cast<SQLRETURN>(MapOutcome(conn, rc, status));
+    return MapOutcome(conn, rc, status);
 }
 
 // A connection option that the server applies: one request, one value.
@@ -33,9 +31,7 @@ SQLRETURN SendConnectionOption(Connection& conn, Eid element, uint32_t value) {
     return Exchange(conn, request);
 }
 
-SQLRETURN Changed(Connection& conn) {
-    return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kOptionValueChanged));
-}
+SQLRETURN Changed(Connection& conn) { return VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kOptionValueChanged); }
 
 // The default of a statement option: sent with statement id 0, then
 // recorded as the value statements allocated later run with. A refused
@@ -46,7 +42,7 @@ SQLRETURN SetStatementDefault(Connection& conn, SQLUSMALLINT option, SQLULEN vPa
     uint32_t value = wide && vParam > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(vParam);
     std::unique_ptr<CQMessage> request(CreateOptionRequest(option, value));
     if (!request)
-        return Push(conn, diag::kMemory);
+        return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
     request->SetStatementId(0);
     SQLRETURN rc = Exchange(conn, *request);
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
@@ -118,7 +114,7 @@ SQLRETURN SetConnectOption(Connection& conn, SQLUSMALLINT option, SQLULEN vParam
         if (Record(conn, option, value))
             return SQL_SUCCESS;
         if (option != SQL_LOGIN_TIMEOUT)
-            return Push(conn, diag::kConnectionNotOpen);
+            return VORDO_PUSH(conn, SQL_ERROR, diag::kConnectionNotOpen);
         conn.loginTimeout = value;
         return SQL_SUCCESS;
     }
@@ -140,25 +136,25 @@ SQLRETURN SetConnectOption(Connection& conn, SQLUSMALLINT option, SQLULEN vParam
     case SQL_ASYNC_ENABLE: return vParam != SQL_ASYNC_ENABLE_OFF ? Changed(conn) : SQL_SUCCESS;
     case SQL_BIND_TYPE: conn.bindType = vParam; return SQL_SUCCESS;
     case SQL_TRANSLATE_DLL:
-    case SQL_TRANSLATE_OPTION: return Push(conn, diag::kTranslateDll);
+    case SQL_TRANSLATE_OPTION: return VORDO_PUSH(conn, SQL_ERROR, diag::kTranslateDll);
     case SQL_CURRENT_QUALIFIER:
         // The value is a pointer to the text, carried in the integer.
         if (!conn.currentQualifier.SetString(reinterpret_cast<const char*>(vParam)))
-            return Push(conn, diag::kMemory);
+            return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
         return SQL_SUCCESS;
     case SQL_QUIET_MODE: conn.quietMode = static_cast<uintptr_t>(vParam); return SQL_SUCCESS;
-    case SQL_PACKET_SIZE: return Push(conn, diag::kPacketSize);
+    case SQL_PACKET_SIZE: return VORDO_PUSH(conn, SQL_ERROR, diag::kPacketSize);
     // A server without query-timeout does not end a statement that runs
     // too long; with it, statements allocated later take the value.
     case SQL_QUERY_TIMEOUT:
         conn.queryTimeout = conn.extensions.queryTimeout ? value : 0;
         return vParam && !conn.extensions.queryTimeout ? Changed(conn) : SQL_SUCCESS;
-    case SQL_KEYSET_SIZE: return Push(conn, diag::kKeysetCursors);
-    case SQL_SIMULATE_CURSOR: return Push(conn, diag::kSimulatedCursors);
+    case SQL_KEYSET_SIZE: return VORDO_PUSH(conn, SQL_ERROR, diag::kKeysetCursors);
+    case SQL_SIMULATE_CURSOR: return VORDO_PUSH(conn, SQL_ERROR, diag::kSimulatedCursors);
     default:
         if (OptionHasRequest(option))
             return SetStatementDefault(conn, option, vParam);
-        return Push(conn, diag::kDriverNotCapable);
+        return VORDO_PUSH(conn, SQL_ERROR, diag::kDriverNotCapable);
     }
 }
 
@@ -185,8 +181,8 @@ SQLRETURN GetConnectOption(Connection& conn, SQLUSMALLINT option, SQLPOINTER pvP
             memcpy(pvParam, conn.currentQualifier.Text(), conn.currentQualifier.Length() + 1);
         return SQL_SUCCESS;
     case SQL_TRANSLATE_DLL:
-    case SQL_TRANSLATE_OPTION: return Push(conn, diag::kTranslateDll);
-    case SQL_PACKET_SIZE: return Push(conn, diag::kPacketSize);
+    case SQL_TRANSLATE_OPTION: return VORDO_PUSH(conn, SQL_ERROR, diag::kTranslateDll);
+    case SQL_PACKET_SIZE: return VORDO_PUSH(conn, SQL_ERROR, diag::kPacketSize);
     default: return SQL_SUCCESS;
     }
 }

@@ -31,7 +31,7 @@ SQLRETURN AllocConnect(Environment& env, SQLHDBC* phdbc) {
     Connection* conn = new Connection;
     if (!conn) {
         *phdbc = SQL_NULL_HDBC;
-        return static_cast<SQLRETURN>(VORDO_PUSH(env, SQL_ERROR, diag::kHdbcAllocation));
+        return VORDO_PUSH(env, SQL_ERROR, diag::kHdbcAllocation);
     }
     conn->environment = &env;
     env.AddConnection(conn);

@@ -40,8 +40,8 @@ HandleObject::~HandleObject() {
         lock->departures.fetch_add(1, std::memory_order_relaxed);
 }
 
-int HandleObject::PushError(int rc, int32_t native, const char* state, const char* text, const char* file,
-                            int32_t line) {
+SQLRETURN HandleObject::PushError(SQLRETURN rc, int32_t native, const char* state, const char* text, const char* file,
+                                  int32_t line) {
     ErrorData* record = new ErrorData;
     if (!record)
         return rc;

@@ -1,6 +1,8 @@
 // ErrorData: one diagnostic record, and the per-handle queue that holds them.
 #pragma once
 
+#include <sqltypes.h>
+
 #include <cstdint>
 
 #include "core/diagnostics.h"
@@ -36,9 +38,11 @@ class HandleObject : public CQLListItem {
 public:
     ~HandleObject() override;
     void ClearErrors() { errors.DeleteAll(); }
-    // Queues a driver record; returns rc whatever happens to the record.
-    int PushError(int rc, int32_t native, const char* state, const char* text, const char* file, int32_t line);
-    int PushError(int rc, const Diag& d, const char* file, int32_t line) {
+    // Queues a driver record; returns rc, the call's return code, whatever
+    // happens to the record.
+    SQLRETURN PushError(SQLRETURN rc, int32_t native, const char* state, const char* text, const char* file,
+                        int32_t line);
+    SQLRETURN PushError(SQLRETURN rc, const Diag& d, const char* file, int32_t line) {
         return PushError(rc, d.native, d.state, d.text, file, line);
     }
 

@@ -21,7 +21,7 @@ auto ColumnEntry(const char* name, SQLHSTMT hstmt, SQLUSMALLINT icol, SQLSMALLIN
 
 SQLRETURN NotImplemented(SQLHSTMT hstmt, const char* name, const Diag& d) {
     return ApiCall<Statement>(hstmt, Entry("%s", name),
-                              [&](Statement& stmt) { return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, d)); });
+                              [&](Statement& stmt) { return VORDO_PUSH(stmt, SQL_ERROR, d); });
 }
 
 }  // namespace

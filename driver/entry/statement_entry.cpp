@@ -50,7 +50,7 @@ SQLRETURN SQLParamOptions(SQLHSTMT hstmt, SQLULEN crow, SQLULEN* pirow) {
 
 SQLRETURN SQLSetScrollOptions(SQLHSTMT hstmt, SQLUSMALLINT, SQLLEN, SQLUSMALLINT) {
     return ApiCall<Statement>(hstmt, Entry("SQLSetScrollOptions: hstmt=0x%08lx", Hex(hstmt)), [](Statement& stmt) {
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kSetScrollOptionsNotImplemented));
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kSetScrollOptionsNotImplemented);
     });
 }
 

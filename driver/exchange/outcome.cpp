@@ -46,9 +46,11 @@ void QueueServerRecord(HandleObject& handle, int32_t code, const String& state, 
     handle.errors.Append(record);
 }
 
-int MapOutcome(HandleObject& handle, ClibConnection* transport, uint32_t statementId, int32_t returnCode, int status) {
-    if (returnCode == kReplySuccess)
+SQLRETURN MapOutcome(HandleObject& handle, ClibConnection* transport, uint32_t statementId, int32_t reply, int status) {
+    if (reply == kReplySuccess)
         return SQL_SUCCESS;
+    // The reply codes are ODBC's return codes (wire/reply_code.h).
+    SQLRETURN returnCode = static_cast<SQLRETURN>(reply);
     switch (status) {
     case STATUS_COMMUNICATION:
         return VORDO_PUSH(handle, returnCode,
@@ -58,7 +60,7 @@ int MapOutcome(HandleObject& handle, ClibConnection* transport, uint32_t stateme
     default: break;
     }
     // No record to ask for: the server said nothing an application could act on.
-    if (!KnownReplyCode(returnCode))
+    if (!KnownReplyCode(reply))
         return VORDO_PUSH(handle, SQL_ERROR, diag::kUnknownReplyCode);
     FetchServerError(handle, transport, statementId);
     return returnCode;

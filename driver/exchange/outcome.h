@@ -3,6 +3,8 @@
 // server's record through the error request.
 #pragma once
 
+#include <sqltypes.h>
+
 #include <cstdint>
 
 namespace vordo {
@@ -14,7 +16,8 @@ class String;
 // Records go to handle; the error request carries statementId over
 // transport. The connection and the statement each have a form that picks
 // their own (connect/connection.h, statements/statement.h).
-int MapOutcome(HandleObject& handle, ClibConnection* transport, uint32_t statementId, int32_t returnCode, int status);
+SQLRETURN MapOutcome(HandleObject& handle, ClibConnection* transport, uint32_t statementId, int32_t returnCode,
+                     int status);
 
 // Asks the server for its record with the error request and queues it on
 // handle. Exactly one record; the outcome of that exchange is not examined.

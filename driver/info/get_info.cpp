@@ -134,7 +134,7 @@ SQLRETURN CopyText(Connection& conn, const InfoResult& result, SQLPOINTER infoVa
         *infoLength = static_cast<SQLSMALLINT>(length < 32767u ? length : 32767u);
     if (!CopyTextOut(reinterpret_cast<const char*>(result.Bytes()), length, infoValue, infoValueMax).truncated)
         return SQL_SUCCESS;
-    return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated));
+    return VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
 }
 
 // The driver manager's statement handle is already the driver's own: it is
@@ -159,7 +159,7 @@ SQLRETURN GetInfo(Connection& conn, SQLUSMALLINT infoType, SQLPOINTER infoValue,
                   SQLSMALLINT* infoLength) {
     const InfoItem* item = FindInfoItem(infoType);
     if (!item)
-        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kInternalInfo));
+        return VORDO_PUSH(conn, SQL_ERROR, diag::kInternalInfo);
     if (item->source == InfoSource::StatementHandle)
         return StatementHandleItem(infoValue, infoValueMax, infoLength);
     FactView fact;
@@ -169,7 +169,7 @@ SQLRETURN GetInfo(Connection& conn, SQLUSMALLINT infoType, SQLPOINTER infoValue,
         return asked;
     InfoResult result;
     if (!(reported ? ProduceFact(*item, fact, result) : ProduceItem(conn, *item, result)))
-        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMemory));
+        return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
     if (item->infoClass == InfoClass::Text)
         return CopyText(conn, result, infoValue, infoValueMax, infoLength);
     return CopyFixed(result, infoValue, infoValueMax, infoLength);

@@ -23,10 +23,10 @@ bool SameClass(InfoClass infoClass, FactType type) {
 SQLRETURN Load(Connection& conn) {
     ServerFactsRequest request;
     if (request.ConstructionFailed() || !request.serverFacts())
-        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMemory));
+        return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
     int status = STATUS_INTERNAL;
     int32_t rc = Exchange(request, status, conn.transport);
-    SQLRETURN mapped = static_cast<SQLRETURN>(MapOutcome(conn, rc, status));
+    SQLRETURN mapped = MapOutcome(conn, rc, status);
     if (mapped != SQL_SUCCESS && mapped != SQL_SUCCESS_WITH_INFO)
         return mapped;
     // A list that is not well formed is none at all: every item keeps the

@@ -118,25 +118,23 @@ SQLRETURN RunCatalog(Statement& stmt, CatalogCall call, const CatalogText* texts
     String values[kMaxTexts];
     for (int i = 0; i < count && i < kMaxTexts; ++i) {
         if (!values[i].SetString(reinterpret_cast<const char*>(texts[i].text), texts[i].length))
-            return static_cast<SQLRETURN>(
-                VORDO_PUSH(stmt, SQL_ERROR, entry.memory[i] ? *entry.memory[i] : diag::kMemory));
+            return VORDO_PUSH(stmt, SQL_ERROR, entry.memory[i] ? *entry.memory[i] : diag::kMemory);
     }
     uint16_t code = entry.code;
     if (!code && stmt.connection && stmt.connection->extensions.catalogs)
         code = entry.extensionCode;
     if (!code)
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, *entry.notImplemented));
+        return VORDO_PUSH(stmt, SQL_ERROR, *entry.notImplemented);
 
     std::unique_ptr<CQMessage> request(CreateMessage(code));
     stmt.resultColumns.DeleteAll();
     if (!request)
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
     if (!request->ConstructionFailed()) {
         for (int i = 0; i < count && i < kMaxTexts; ++i) {
             auto* e = static_cast<StringElement*>(request->Find(entry.texts[i]));
             if (e && !e->value.SetString(values[i]))
-                return static_cast<SQLRETURN>(
-                    VORDO_PUSH(stmt, SQL_ERROR, e->value.TooLong() ? diag::kCatalogArgumentTooLong : diag::kMemory));
+                return VORDO_PUSH(stmt, SQL_ERROR, e->value.TooLong() ? diag::kCatalogArgumentTooLong : diag::kMemory);
         }
         SetNumbers(call, *request, numbers);
     }

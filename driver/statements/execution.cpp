@@ -22,7 +22,7 @@ namespace vordo {
 
 namespace {
 
-SQLRETURN MemoryFailure(Statement& stmt) { return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory)); }
+SQLRETURN MemoryFailure(Statement& stmt) { return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory); }
 
 bool AtExecution(const SQLLEN* length) {
     return length && (*length == SQL_DATA_AT_EXEC || *length <= SQL_LEN_DATA_AT_EXEC_OFFSET);
@@ -60,7 +60,7 @@ bool SetText(StringElement* element, const SQLCHAR* text, SQLINTEGER length) {
 // A text the element refused for its length is refused whole; nothing is sent.
 SQLRETURN TextFailure(Statement& stmt, const StringElement* element) {
     if (element && element->value.TooLong())
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kStatementTooLong));
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kStatementTooLong);
     return MemoryFailure(stmt);
 }
 
@@ -111,7 +111,7 @@ SQLRETURN RunSets(Statement& stmt, Open open) {
     if (AnySetAtExecution(stmt)) {
         if (stmt.paramSetsProcessed)
             *stmt.paramSetsProcessed = 0;
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kArrayDataAtExec));
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kArrayDataAtExec);
     }
     SQLRETURN overall = SQL_NO_DATA_FOUND;
     for (uint64_t set = 0; set < stmt.paramSets && overall != SQL_ERROR; ++set) {
@@ -166,7 +166,7 @@ SQLRETURN SendBatch(Statement& stmt, BatchExecuteRequest& request, uint64_t firs
         uint32_t done = request.rowCounts()->Count();
         bool failed = request.batchEnd()->value == kReplyError;
         if (failed ? done >= count : done != count || request.batchEnd()->value != kReplySuccess) {
-            rc = static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kInternal));
+            rc = VORDO_PUSH(stmt, SQL_ERROR, diag::kInternal);
         } else if (failed) {
             QueueServerRecord(stmt, request.errorCode()->value, request.sqlstate()->value.Str(),
                               request.errorText()->value.Str(), request.fileName()->value.Str(),
@@ -375,7 +375,7 @@ SQLRETURN ExecDirect(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
 
 SQLRETURN ParamOptions(Statement& stmt, SQLULEN crow, SQLULEN* pirow) {
     if (crow == 0)
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kRowValueOutOfRange));
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kRowValueOutOfRange);
     stmt.paramSets = crow;
     stmt.paramSetsProcessed = pirow;
     return SQL_SUCCESS;

@@ -21,8 +21,6 @@ namespace vordo {
 
 namespace {
 
-SQLRETURN Push(Statement& stmt, SQLRETURN rc, const Diag& d) { return static_cast<SQLRETURN>(VORDO_PUSH(stmt, rc, d)); }
-
 // A server warning comes with a complete reply: its row, value or count is
 // delivered as with success, and the warning stays the call's result.
 bool Answered(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
@@ -135,7 +133,7 @@ SQLRETURN NextBlockRow(Statement& stmt, FetchDataSetElement*& values) {
     if (!b.row) {
         b.row = new FetchDataSetElement;
         if (!b.row)
-            return Push(stmt, SQL_ERROR, diag::kMemory);
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
     }
     if (!b.nextRows)
         b.nextRows = kFirstBlockRows;
@@ -154,7 +152,7 @@ SQLRETURN NextBlockRow(Statement& stmt, FetchDataSetElement*& values) {
             }
             b.onRow = false;
             if (block.RowsLeft() > 0)
-                return Push(stmt, SQL_ERROR, diag::kMemory);  // the row stays for the next fetch
+                return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);  // the row stays for the next fetch
             int32_t end = source->blockEnd()->value;
             if (end != kReplySuccess && !b.endTaken) {
                 b.endTaken = true;
@@ -175,7 +173,7 @@ SQLRETURN NextBlockRow(Statement& stmt, FetchDataSetElement*& values) {
                 b.request = nullptr;
             }
             if (!b.request)
-                return Push(stmt, SQL_ERROR, diag::kMemory);
+                return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
         }
         BlockFetchRequest& request = *b.request;
         FetchBlockElement& block = *request.fetchBlock();
@@ -184,7 +182,7 @@ SQLRETURN NextBlockRow(Statement& stmt, FetchDataSetElement*& values) {
         uint32_t count = stmt.resultColumns.Count();
         UInt16VectorElement* vector = request.columnNumberVector();
         if (count > UINT16_MAX || !vector->SetCount(static_cast<uint16_t>(count)))
-            return Push(stmt, SQL_ERROR, diag::kMemory);
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
         for (uint32_t i = 0; i < count; ++i)
             vector->SetAt(static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i));
         request.blockRows()->value = b.nextRows;
@@ -201,7 +199,7 @@ SQLRETURN NextBlockRow(Statement& stmt, FetchDataSetElement*& values) {
         int32_t end = request.blockEnd()->value;
         if ((block.Rows() == 0 && end == kReplySuccess) ||
             (end != kReplySuccess && end != kReplyNoData && end != kReplyError))
-            return Push(stmt, SQL_ERROR, diag::kInternal);
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kInternal);
         b.open = true;
         b.endTaken = false;
         b.serverOffRow = false;
@@ -219,14 +217,14 @@ SQLRETURN QueueFailure(Statement& stmt, const FetchDataElement& value) {
         uint16_t n;
         const uint8_t* bytes;
         if (!cursor.U16(n) || !cursor.Take(n, bytes))
-            return Push(stmt, SQL_ERROR, diag::kInternal);
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kInternal);
         if (!texts[i].SetString(reinterpret_cast<const char*>(bytes), n))
-            return Push(stmt, SQL_ERROR, diag::kMemory);
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
         if (i == 0 && !cursor.U16(native))
-            return Push(stmt, SQL_ERROR, diag::kInternal);
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kInternal);
     }
     if (!cursor.U16(line))
-        return Push(stmt, SQL_ERROR, diag::kInternal);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kInternal);
     QueueServerRecord(stmt, static_cast<int16_t>(native), texts[0], texts[1], texts[2], static_cast<int16_t>(line));
     return SQL_ERROR;
 }
@@ -254,7 +252,7 @@ SQLRETURN DeliverRow(Statement& stmt, FetchDataSetElement& values, uint32_t row,
             ++at;
         }
         if (!column || at != wanted)
-            return Push(stmt, SQL_ERROR, diag::kUnknownFetchedColumn);
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kUnknownFetchedColumn);
         BoundColumn* b = column->binding;
         if (fromBlock)
             column->kept = value;
@@ -270,7 +268,7 @@ SQLRETURN DeliverRow(Statement& stmt, FetchDataSetElement& values, uint32_t row,
         }
         ConversionTarget target = b->target;
         if (!b->targetKnown) {
-            Push(stmt, SQL_ERROR, diag::kProgramTypeOutOfRange);
+            VORDO_PUSH(stmt, SQL_ERROR, diag::kProgramTypeOutOfRange);
             failed = true;
         } else {
             Place place = PlaceOf(stmt, *b, target, row);
@@ -341,12 +339,12 @@ SQLRETURN FetchRow(Statement& stmt, uint32_t row, bool* fetched) {
             stmt.fetchRequest = nullptr;
         }
         if (!stmt.fetchRequest)
-            return Push(stmt, SQL_ERROR, diag::kMemory);
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
     }
     FetchRequest& request = *stmt.fetchRequest;
     UInt16VectorElement* vector = request.columnNumberVector();
     if (!vector || !vector->SetCount(static_cast<uint16_t>(count)))
-        return Push(stmt, SQL_ERROR, diag::kMemory);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
     uint16_t slot = 0, number = 1;
     for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c), ++number) {
         if (Requested(*c) && retrieve)
@@ -372,7 +370,7 @@ SQLRETURN BindCol(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
                   SQLLEN* pcbValue) {
     fCType = DriverDateTimeType(stmt, fCType);
     if (icol == 0)
-        return Push(stmt, SQL_ERROR, diag::kBookmarks);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kBookmarks);
     TypedValue* column = ResultColumn(stmt, icol);
     if (BoundColumn* present = FindBinding(stmt, icol)) {
         if (column)
@@ -383,7 +381,7 @@ SQLRETURN BindCol(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
         return SQL_SUCCESS;
     BoundColumn* binding = new BoundColumn(icol, fCType, rgbValue, cbValueMax, pcbValue);
     if (!binding)
-        return Push(stmt, SQL_ERROR, diag::kMemory);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
     stmt.boundColumns.Append(binding);
     if (column)
         column->binding = binding;
@@ -442,7 +440,7 @@ void ForgetRow(Statement& stmt) {
 
 SQLRETURN Fetch(Statement& stmt) {
     if (stmt.fetchedBy == Statement::kByExtendedFetch)
-        return Push(stmt, SQL_ERROR, diag::kSequenceError);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kSequenceError);
     bool fetched = false;
     SQLRETURN rc = FetchRow(stmt, 0, &fetched);
     if (fetched)
@@ -453,9 +451,9 @@ SQLRETURN Fetch(Statement& stmt) {
 SQLRETURN ExtendedFetch(Statement& stmt, SQLUSMALLINT fetchType, SQLULEN* rowsFetched, SQLUSMALLINT* rowStatus) {
     // The cursor is forward-only: its only direction is the next rowset.
     if (fetchType != SQL_FETCH_NEXT)
-        return Push(stmt, SQL_ERROR, diag::kFetchTypeOutOfRange);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kFetchTypeOutOfRange);
     if (stmt.fetchedBy == Statement::kBySQLFetch)
-        return Push(stmt, SQL_ERROR, diag::kSequenceError);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kSequenceError);
     uint32_t rows = stmt.rowsetSize ? stmt.rowsetSize : 1;
     uint32_t count = 0, failed = 0;
     bool info = false;
@@ -504,7 +502,7 @@ SQLRETURN ExtendedFetch(Statement& stmt, SQLUSMALLINT fetchType, SQLULEN* rowsFe
     if (failed == count)
         return SQL_ERROR;
     if (failed)
-        return Push(stmt, SQL_SUCCESS_WITH_INFO, diag::kErrorInRow);
+        return VORDO_PUSH(stmt, SQL_SUCCESS_WITH_INFO, diag::kErrorInRow);
     return info ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
@@ -522,20 +520,20 @@ SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
                   SQLLEN* pcbValue) {
     fCType = DriverDateTimeType(stmt, fCType);
     if (icol == 0)
-        return Push(stmt, SQL_ERROR, diag::kBookmarks);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kBookmarks);
     // The server's current row is the last of a rowset, not the one an
     // application reading a rowset means.
     if (stmt.rowsetFetched > 1)
-        return Push(stmt, SQL_ERROR, diag::kGetDataInRowset);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kGetDataInRowset);
     TypedValue* column = ResultColumn(stmt, icol);
     if (!column)
-        return Push(stmt, SQL_ERROR, diag::kColumnOutOfRange);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kColumnOutOfRange);
     int32_t sqlType = column->description.sqlType;
     if (Refused(sqlType, fCType))
-        return Push(stmt, SQL_ERROR, diag::kInvalidConversion);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kInvalidConversion);
     ConversionTarget target;
     if (!TargetOf(fCType, sqlType, &target))
-        return Push(stmt, SQL_ERROR, diag::kProgramTypeOutOfRange);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kProgramTypeOutOfRange);
 
     bool pieces = DeliversInPieces(*column, target);
     if (pieces && stmt.pieces.Continues(icol, target)) {
@@ -554,11 +552,11 @@ SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
     // Read in blocks, the server's cursor is ahead of the application's:
     // it is asked only when it stands on no row and answers as it would.
     if (stmt.blocks.Used() && !stmt.blocks.serverOffRow)
-        return Push(stmt, SQL_ERROR, diag::kNoResultSet);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kNoResultSet);
     // Not in the row the fetch brought: the server sends this one value.
     GetDataRequest request;
     if (request.ConstructionFailed())
-        return Push(stmt, SQL_ERROR, diag::kMemory);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
     request.columnNumber()->value = static_cast<int16_t>(icol);
     SQLRETURN requestRc = StatementExchange(stmt, request);
     if (!Answered(requestRc))
@@ -576,7 +574,7 @@ SQLRETURN RowCount(Statement& stmt, SQLLEN* pcrow) {
     // The execution's reply carried it: the request would answer the same.
     if (stmt.blocks.rowCountKnown) {
         if (!pcrow)
-            return Push(stmt, SQL_ERROR, diag::kNullPcrow);
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kNullPcrow);
         *pcrow = stmt.blocks.rowCount;
         return SQL_SUCCESS;
     }
@@ -585,7 +583,7 @@ SQLRETURN RowCount(Statement& stmt, SQLLEN* pcrow) {
     if (!Answered(rc))
         return rc;
     if (!pcrow)
-        return Push(stmt, SQL_ERROR, diag::kNullPcrow);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kNullPcrow);
     Int32Element* rows = request.numberOfRows();
     *pcrow = rows ? rows->value : 0;
     return rc;

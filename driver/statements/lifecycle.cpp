@@ -56,7 +56,7 @@ SQLRETURN SendFree(Statement& stmt, SQLUSMALLINT option) {
     int32_t rc = Exchange(request, status, stmt.connection->transport);
     if (rc != kReplySuccess && stmt.connection->TransportBroken())
         return SQL_SUCCESS;
-    return static_cast<SQLRETURN>(MapOutcome(stmt, rc, status));
+    return MapOutcome(stmt, rc, status);
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ SQLRETURN StatementExchange(Statement& stmt, CQMessage& request) {
     request.SetStatementId(stmt.serverId);
     int status = STATUS_INTERNAL;
     int32_t rc = Exchange(request, status, stmt.connection->transport);
-    return static_cast<SQLRETURN>(MapOutcome(stmt, rc, status));
+    return MapOutcome(stmt, rc, status);
 }
 
 SQLRETURN AllocStmt(Connection& conn, SQLHSTMT* phstmt) {
@@ -94,7 +94,7 @@ SQLRETURN AllocStmt(Connection& conn, SQLHSTMT* phstmt) {
     *phstmt = SQL_NULL_HSTMT;
     Statement* stmt = new Statement;
     if (!stmt)
-        return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kHstmtAllocation));
+        return VORDO_PUSH(conn, SQL_ERROR, diag::kHstmtAllocation);
     stmt->connection = &conn;
 
     AllocStmtRequest request;
@@ -150,11 +150,11 @@ SQLRETURN Cancel(Statement& stmt) { return CloseStatement(stmt, SQL_CLOSE); }
 SQLRETURN SetCursorName(Statement& stmt, const SQLCHAR* szCursor, SQLSMALLINT cbCursor) {
     String name;
     if (!name.SetString(reinterpret_cast<const char*>(szCursor), cbCursor))
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemoryFailiure));
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemoryFailiure);
     SetCursorNameRequest request;
     if (!request.ConstructionFailed() && !request.cursorName()->value.SetString(name))
-        return static_cast<SQLRETURN>(VORDO_PUSH(
-            stmt, SQL_ERROR, request.cursorName()->value.TooLong() ? diag::kCursorNameTooLong : diag::kMemory));
+        return VORDO_PUSH(stmt, SQL_ERROR,
+                          request.cursorName()->value.TooLong() ? diag::kCursorNameTooLong : diag::kMemory);
     return StatementExchange(stmt, request);
 }
 
@@ -165,13 +165,13 @@ SQLRETURN GetCursorName(Statement& stmt, SQLCHAR* szCursor, SQLSMALLINT cbCursor
         return rc;
     String name;
     if (!name.SetString(request.cursorName()->value))
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
     uint32_t length = name.Length();
     if (pcbCursor)
         *pcbCursor = static_cast<SQLSMALLINT>(length);
     if (!CopyTextOut(name.Text(), length, szCursor, cbCursorMax).truncated)
         return rc;
-    return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated));
+    return VORDO_PUSH(stmt, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
 }
 
 }  // namespace vordo

@@ -11,29 +11,23 @@
 
 namespace vordo {
 
-namespace {
-
-SQLRETURN Push(Connection& conn, SQLRETURN rc, const Diag& d) {
-    return static_cast<SQLRETURN>(VORDO_PUSH(conn, rc, d));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 SQLRETURN NativeSql(Connection& conn, const SQLCHAR* text, SQLINTEGER length, SQLCHAR* out, SQLINTEGER outMax,
                     SQLINTEGER* outLength) {
     String sql;
     if (!sql.SetString(reinterpret_cast<const char*>(text), length))
-        return Push(conn, SQL_ERROR, diag::kMemory);
+        return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
     if (!conn.extensions.nativeSql)
-        return Push(conn, SQL_ERROR, diag::kNativeSqlNotImplemented);
+        return VORDO_PUSH(conn, SQL_ERROR, diag::kNativeSqlNotImplemented);
     if (!text)
-        return Push(conn, SQL_ERROR, diag::kInvalidArgument);
+        return VORDO_PUSH(conn, SQL_ERROR, diag::kInvalidArgument);
     NativeSqlRequest request;
     if (request.ConstructionFailed() || !request.longStatement()->Set(sql.Text(), sql.Length()))
-        return Push(conn, SQL_ERROR, diag::kMemory);
+        return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
     int status = STATUS_INTERNAL;
     int32_t rc = Exchange(request, status, conn.transport);
-    SQLRETURN result = static_cast<SQLRETURN>(MapOutcome(conn, rc, status));
+    SQLRETURN result = MapOutcome(conn, rc, status);
     if (result == SQL_ERROR)
         return result;
     const LongStringElement& translated = *request.nativeStatement();
@@ -41,7 +35,7 @@ SQLRETURN NativeSql(Connection& conn, const SQLCHAR* text, SQLINTEGER length, SQ
     if (outLength)
         *outLength = n > INT_MAX ? INT_MAX : static_cast<SQLINTEGER>(n);
     if (out && CopyTextOut(translated.Text(), n, out, outMax).truncated)
-        return Push(conn, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
+        return VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
     return result;
 }
 

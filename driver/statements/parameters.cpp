@@ -51,7 +51,7 @@ SQLRETURN AskServer(Statement& stmt, SQLUSMALLINT ipar, DescribeParamRequest& re
     if (!stmt.connection || !stmt.connection->extensions.describeParam || ipar == 0 || ipar > stmt.preparedMarkers)
         return SQL_SUCCESS;
     if (request.ConstructionFailed())
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
     request.columnNumber()->value = static_cast<int16_t>(ipar);
     SQLRETURN rc = StatementExchange(stmt, request);
     if (rc != SQL_SUCCESS)
@@ -81,7 +81,7 @@ SQLRETURN BindParameter(Statement& stmt, SQLUSMALLINT ipar, SQLSMALLINT fParamTy
     BoundParameter* record =
         new BoundParameter(fCType, pcbValue, rgbValue, ipar, cbColDef, fParamType, ibScale, fSqlType, cbValueMax);
     if (!record)
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
     if (later)
         stmt.parameters.InsertBefore(later, record);
     else
@@ -99,7 +99,7 @@ SQLRETURN DescribeParam(Statement& stmt, SQLUSMALLINT ipar, SQLSMALLINT* pfSqlTy
     // applications that describe before they bind (Node's odbc, PHP's
     // odbc_prepare) can go on.
     if (!bound && (ipar == 0 || ipar > stmt.preparedMarkers))
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kDescribeParamNumber));
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kDescribeParamNumber);
     // Where the server knows the engine's type, that is the answer.
     DescribeParamRequest request;
     bool known = false;
@@ -132,7 +132,7 @@ SQLRETURN ParamData(Statement& stmt, SQLPOINTER* prgbValue) {
     switch (stmt.dataAtExecState) {
     case DAE_REQUESTED: return RequestData(stmt, prgbValue);
     case DAE_RECEIVING: break;
-    default: return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kSequenceError));
+    default: return VORDO_PUSH(stmt, SQL_ERROR, diag::kSequenceError);
     }
     BoundParameter& p = *stmt.currentParameter;
     if (!ConvertParameter(p, stmt, stmt.connection->nativeLengths))
@@ -158,16 +158,16 @@ SQLRETURN ParamData(Statement& stmt, SQLPOINTER* prgbValue) {
 
 SQLRETURN PutData(Statement& stmt, SQLPOINTER rgbValue, SQLLEN cbValue) {
     if (stmt.dataAtExecState != DAE_RECEIVING)
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kPutDataContext));
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kPutDataContext);
     BoundParameter& p = *stmt.currentParameter;
     if (!rgbValue || cbValue == SQL_NULL_DATA) {
         p.SetCurrent(nullptr);
         return SQL_SUCCESS;
     }
     if (cbValue == SQL_DEFAULT_PARAM)
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kProcedures));
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kProcedures);
     if (cbValue < 0 && cbValue != SQL_NTS)
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kInvalidArgument));
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kInvalidArgument);
     if (!Accumulates(p)) {
         p.SetCurrent(rgbValue);
         return SQL_SUCCESS;
@@ -176,7 +176,7 @@ SQLRETURN PutData(Statement& stmt, SQLPOINTER rgbValue, SQLLEN cbValue) {
     if (cbValue == SQL_NTS && p.fCType == SQL_C_WCHAR)
         cbValue = static_cast<SQLLEN>(WideTextBytes(rgbValue, SIZE_MAX));
     if (!p.Append(rgbValue, cbValue))
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
     return SQL_SUCCESS;
 }
 

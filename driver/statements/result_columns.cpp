@@ -17,14 +17,14 @@ SQLRETURN BuildResultColumns(Statement& stmt, ResultSetDescriptionElement& descr
     ColumnDescriptionList& columns = description.List();
     // SQLNumResultCols counts in a signed 16 bits.
     if (columns.Count() > uint32_t(INT16_MAX))
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kTooManyColumns));
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kTooManyColumns);
     uint32_t number = 1;
     for (ColumnDescription* column = columns.Head(); column; column = ColumnDescriptionList::NextOf(column), ++number) {
         if (!KnownSqlType(column->sqlType))
-            return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kUnknownColumnType));
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kUnknownColumnType);
         TypedValue* value = CreateTypedValue(*column);
         if (!value)
-            return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
         value->binding = FindBinding(stmt, number);
         stmt.resultColumns.Append(value);
     }
@@ -36,7 +36,7 @@ SQLRETURN DescribeResult(Statement& stmt, SQLRETURN outcome, ResultSetDescriptio
         return outcome;
     if (!description) {
         stmt.resultColumns.DeleteAll();
-        return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
     }
     SQLRETURN built = BuildResultColumns(stmt, *description);
     return built == SQL_SUCCESS ? outcome : built;

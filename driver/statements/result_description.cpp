@@ -17,8 +17,6 @@ namespace vordo {
 
 namespace {
 
-SQLRETURN Push(Statement& stmt, SQLRETURN rc, const Diag& d) { return static_cast<SQLRETURN>(VORDO_PUSH(stmt, rc, d)); }
-
 // Types without a sign: text, bytes, BIT and the date and time types.
 bool IsUnsigned(int32_t sqlType) {
     switch (sqlType) {
@@ -114,7 +112,7 @@ bool Describe(const TypedValue& column, SQLUSMALLINT fDescType, Attribute& a) {
 
 SQLRETURN NumResultCols(Statement& stmt, SQLSMALLINT* pccol) {
     if (!pccol)
-        return Push(stmt, SQL_ERROR, diag::kNullPccol);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kNullPccol);
     *pccol = static_cast<SQLSMALLINT>(stmt.resultColumns.Count());
     return SQL_SUCCESS;
 }
@@ -123,13 +121,13 @@ SQLRETURN DescribeCol(Statement& stmt, SQLUSMALLINT icol, SQLCHAR* szColName, SQ
                       SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef, SQLSMALLINT* pibScale,
                       SQLSMALLINT* pfNullable) {
     if (stmt.resultColumns.Count() == 0)
-        return Push(stmt, SQL_ERROR, diag::kNoResultSet);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kNoResultSet);
     TypedValue* column = ResultColumn(stmt, icol);
     if (!column)
-        return Push(stmt, SQL_ERROR, diag::kColumnOutOfRange);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kColumnOutOfRange);
     String name;
     if (!name.SetString(column->description.name))
-        return Push(stmt, SQL_ERROR, diag::kMemory);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
     const ColumnDescription& d = column->description;
     uint32_t precision = d.EffectivePrecision();
     TraceLine('A', 2, " name = %s", name.Text());
@@ -151,16 +149,16 @@ SQLRETURN DescribeCol(Statement& stmt, SQLUSMALLINT icol, SQLCHAR* szColName, SQ
 SQLRETURN ColAttributes(Statement& stmt, SQLUSMALLINT icol, SQLUSMALLINT fDescType, SQLPOINTER rgbDesc,
                         SQLSMALLINT cbDescMax, SQLSMALLINT* pcbDesc, SQLLEN* pfDesc) {
     if (stmt.resultColumns.Count() == 0)
-        return Push(stmt, SQL_ERROR, diag::kNoResultSet);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kNoResultSet);
     if (icol == 0)
-        return Push(stmt, SQL_ERROR, diag::kBookmarks);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kBookmarks);
     Attribute a;
     if (fDescType == SQL_COLUMN_COUNT) {
         a.number = stmt.resultColumns.Count();
     } else {
         TypedValue* column = ResultColumn(stmt, icol);
         if (!column)
-            return Push(stmt, SQL_ERROR, diag::kColumnOutOfRange);
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kColumnOutOfRange);
         if (!Describe(*column, fDescType, a))
             return SQL_SUCCESS;
     }
@@ -173,7 +171,7 @@ SQLRETURN ColAttributes(Statement& stmt, SQLUSMALLINT icol, SQLUSMALLINT fDescTy
     }
     String text;
     if (!text.SetString(a.text, SQL_NTS))
-        return Push(stmt, SQL_ERROR, diag::kMemory);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
     return StoreText(stmt, text.Text(), text.Length(), rgbDesc, cbDescMax, pcbDesc, SQL_SUCCESS);
 }
 

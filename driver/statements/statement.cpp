@@ -33,7 +33,7 @@ void AddStatement(Connection& conn, Statement* stmt) {
     RegisterHandle(stmt, HandleKind::Statement, &conn.callLock);
 }
 
-int MapOutcome(Statement& statement, int32_t returnCode, int status) {
+SQLRETURN MapOutcome(Statement& statement, int32_t returnCode, int status) {
     ClibConnection* transport = statement.connection ? &statement.connection->transport : nullptr;
     return MapOutcome(statement, transport, statement.serverId, returnCode, status);
 }

@@ -128,6 +128,6 @@ void AddStatement(Connection& conn, Statement* stmt);
 // The outcome of an exchange of the statement: records go to the statement;
 // the error request carries its server statement id over its connection's
 // transport.
-int MapOutcome(Statement& statement, int32_t returnCode, int status);
+SQLRETURN MapOutcome(Statement& statement, int32_t returnCode, int status);
 
 }  // namespace vordo

@@ -16,8 +16,6 @@ namespace vordo {
 
 namespace {
 
-SQLRETURN Push(Statement& stmt, const Diag& d) { return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, d)); }
-
 // The recorded field of an option the statement keeps, or null.
 uint32_t* Field(Statement& stmt, SQLUSMALLINT option) {
     switch (option) {
@@ -39,9 +37,7 @@ bool IsWide(SQLUSMALLINT option) {
     return option == SQL_MAX_LENGTH || option == SQL_MAX_ROWS || option == SQL_ROWSET_SIZE;
 }
 
-SQLRETURN Changed(Statement& stmt) {
-    return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_SUCCESS_WITH_INFO, diag::kOptionValueChanged));
-}
+SQLRETURN Changed(Statement& stmt) { return VORDO_PUSH(stmt, SQL_SUCCESS_WITH_INFO, diag::kOptionValueChanged); }
 
 // The wire carries 32 bits: a larger count becomes the largest it can carry.
 uint32_t Narrowed(SQLUSMALLINT option, SQLULEN value) {
@@ -76,8 +72,8 @@ SQLRETURN Write(SQLPOINTER out, SQLUSMALLINT option, uint32_t value) {
 
 SQLRETURN SetStmtOption(Statement& stmt, SQLUSMALLINT option, SQLULEN vParam) {
     switch (option) {
-    case SQL_KEYSET_SIZE: return Push(stmt, diag::kKeysetCursors);
-    case SQL_SIMULATE_CURSOR: return Push(stmt, diag::kSimulatedCursors);
+    case SQL_KEYSET_SIZE: return VORDO_PUSH(stmt, SQL_ERROR, diag::kKeysetCursors);
+    case SQL_SIMULATE_CURSOR: return VORDO_PUSH(stmt, SQL_ERROR, diag::kSimulatedCursors);
     // A server without query-timeout does not end a statement that runs
     // too long: no limit is what the statement gets. With it, the value
     // goes to the server before the next execution.
@@ -94,11 +90,11 @@ SQLRETURN SetStmtOption(Statement& stmt, SQLUSMALLINT option, SQLULEN vParam) {
     default: break;
     }
     if (!OptionHasRequest(option))
-        return Push(stmt, diag::kOptionOutOfRange);  // read-only and unknown options
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kOptionOutOfRange);  // read-only and unknown options
     uint32_t value = Narrowed(option, vParam);
     std::unique_ptr<CQMessage> request(CreateOptionRequest(option, value));
     if (!request)
-        return Push(stmt, diag::kMemory);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
     SQLRETURN rc = StatementExchange(stmt, *request);
     // A refused value is not in effect: the option keeps the one it had.
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
@@ -117,7 +113,7 @@ SQLRETURN SendQueryTimeout(Statement& stmt) {
         return SQL_SUCCESS;
     QueryTimeoutRequest request;
     if (request.ConstructionFailed())
-        return Push(stmt, diag::kMemory);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
     request.queryTimeout()->value = stmt.queryTimeout;
     SQLRETURN rc = StatementExchange(stmt, request);
     if (rc == SQL_SUCCESS)
@@ -131,9 +127,9 @@ SQLRETURN GetStmtOption(Statement& stmt, SQLUSMALLINT option, SQLPOINTER pvParam
     switch (option) {
     case SQL_ASYNC_ENABLE: return Write(pvParam, option, SQL_ASYNC_ENABLE_OFF);
     case SQL_BIND_TYPE: return Write(pvParam, option, static_cast<uint32_t>(stmt.bindType));
-    case SQL_KEYSET_SIZE: return Push(stmt, diag::kKeysetCursors);
-    case SQL_SIMULATE_CURSOR: return Push(stmt, diag::kSimulatedCursors);
-    case SQL_GET_BOOKMARK: return Push(stmt, diag::kBookmarks);
+    case SQL_KEYSET_SIZE: return VORDO_PUSH(stmt, SQL_ERROR, diag::kKeysetCursors);
+    case SQL_SIMULATE_CURSOR: return VORDO_PUSH(stmt, SQL_ERROR, diag::kSimulatedCursors);
+    case SQL_GET_BOOKMARK: return VORDO_PUSH(stmt, SQL_ERROR, diag::kBookmarks);
     case SQL_ROW_NUMBER: {
         uint32_t local = 0;
         if (LocalRowNumber(stmt, &local))
@@ -144,7 +140,7 @@ SQLRETURN GetStmtOption(Statement& stmt, SQLUSMALLINT option, SQLPOINTER pvParam
             Write(pvParam, option, request.rowNumber()->value);
         return rc;
     }
-    default: return Push(stmt, diag::kOptionOutOfRange);
+    default: return VORDO_PUSH(stmt, SQL_ERROR, diag::kOptionOutOfRange);
     }
 }
 

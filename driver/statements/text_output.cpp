@@ -12,7 +12,7 @@ SQLRETURN StoreText(HandleObject& handle, const char* text, uint32_t length, SQL
         *lengthOut = static_cast<SQLSMALLINT>(length > INT16_MAX ? INT16_MAX : length);
     if (!CopyTextOut(text, length, buffer, bufferLength).truncated)
         return rc;
-    return static_cast<SQLRETURN>(VORDO_PUSH(handle, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated));
+    return VORDO_PUSH(handle, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
 }
 
 }  // namespace vordo

@@ -17,8 +17,6 @@ namespace vordo {
 
 namespace {
 
-SQLRETURN Push(Statement& stmt, SQLRETURN rc, const Diag& d) { return static_cast<SQLRETURN>(VORDO_PUSH(stmt, rc, d)); }
-
 bool DefaultTarget(int32_t sqlType, ConversionTarget* target) {
     switch (sqlType) {
     case SQL_BIT: *target = kToBit; return true;
@@ -82,15 +80,15 @@ SQLRETURN Deliver(Statement& stmt, TypedValue& column, const FetchDataElement& v
     if (length)
         *length = SQL_NO_TOTAL;
     if (!column.Load(value.Data(), value.Length()))
-        return Push(stmt, SQL_ERROR, diag::kMemory);
+        return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
     int result = column.Convert(target, buffer, bufferLength, length);
     if (length)
         TraceDelivered(target, buffer, bufferLength, *length);
     switch (result) {
-    case CONV_LOST: return Push(stmt, SQL_ERROR, diag::kLossOfSignificance);
+    case CONV_LOST: return VORDO_PUSH(stmt, SQL_ERROR, diag::kLossOfSignificance);
     case CONV_OK: return SQL_SUCCESS;
-    case CONV_TRUNCATED: return Push(stmt, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
-    default: return Push(stmt, SQL_ERROR, diag::kMemory);
+    case CONV_TRUNCATED: return VORDO_PUSH(stmt, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
+    default: return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
     }
 }
 
@@ -109,12 +107,12 @@ SQLRETURN DeliverPiece(Statement& stmt, TypedValue& column, SQLPOINTER buffer, S
     if (!pieces.whole) {
         pieces.whole = static_cast<uint8_t*>(AllocateMemory(size_t(pieces.total) + nul + 1));
         if (!pieces.whole)
-            return Push(stmt, SQL_ERROR, diag::kMemory);
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
         SQLLEN wholeLength = 0;
         if (column.Convert(target, pieces.whole, SQLLEN(pieces.total) + nul, &wholeLength) != CONV_OK ||
             wholeLength != SQLLEN(pieces.total)) {
             pieces.Reset();
-            return Push(stmt, SQL_ERROR, diag::kInternal);
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kInternal);
         }
     }
     uint32_t remaining = pieces.total - pieces.offset;
@@ -142,7 +140,7 @@ SQLRETURN DeliverPiece(Statement& stmt, TypedValue& column, SQLPOINTER buffer, S
     if (n < remaining) {
         if (out)
             pieces.offset += n;
-        return Push(stmt, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
+        return VORDO_PUSH(stmt, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
     }
     pieces.finished = true;
     FreeMemory(pieces.whole);

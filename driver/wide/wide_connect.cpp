@@ -41,7 +41,7 @@ SQLRETURN SQLDriverConnectW(SQLHDBC hdbc, SQLHWND hwnd, SQLWCHAR* szConnStrIn, S
             if (SQLRETURN rc = in.Check(conn))
                 return rc;
             if (!out.Ok())
-                return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMemory));
+                return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
             SQLRETURN rc = DriverConnect(conn, hwnd, in.MutableText(), in.ShortLength(), out.Buffer(), out.kSize,
                                          out.Length(), fDriverCompletion);
             return FinishWideText(conn, rc, out, szConnStrOut, cbConnStrOutMax, pcbConnStrOut, LengthUnit::Characters);
@@ -58,7 +58,7 @@ SQLRETURN SQLBrowseConnectW(SQLHDBC hdbc, SQLWCHAR* szConnStrIn, SQLSMALLINT cbC
             if (SQLRETURN rc = in.Check(conn))
                 return rc;
             if (!out.Ok())
-                return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMemory));
+                return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
             SQLRETURN rc =
                 BrowseConnect(conn, in.MutableText(), in.ShortLength(), out.Buffer(), out.kSize, out.Length());
             // SQL_NEED_DATA carries the browse result text too.

@@ -36,9 +36,8 @@ SQLRETURN SQLAllocHandle(SQLSMALLINT fHandleType, SQLHANDLE hInput, SQLHANDLE* p
     case SQL_HANDLE_DESC:
         // Descriptors stay the driver manager's own.
         return ApiCall<Connection>(
-            hInput, Entry("SQLAllocHandle(DESC): hdbc=0x%08lx", Hex(hInput)), [](Connection& conn) {
-                return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kDriverNotCapable));
-            });
+            hInput, Entry("SQLAllocHandle(DESC): hdbc=0x%08lx", Hex(hInput)),
+            [](Connection& conn) { return VORDO_PUSH(conn, SQL_ERROR, diag::kDriverNotCapable); });
     default: return SQL_ERROR;
     }
 }

@@ -30,7 +30,7 @@ SQLRETURN SQLGetInfoW(SQLHDBC hdbc, SQLUSMALLINT fInfoType, SQLPOINTER rgbInfoVa
                 return GetInfo(conn, fInfoType, rgbInfoValue, cbInfoValueMax, pcbInfoValue);
             NarrowOut text;
             if (!text.Ok())
-                return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_ERROR, diag::kMemory));
+                return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
             SQLRETURN rc = GetInfo(conn, fInfoType, text.Buffer(), text.kSize, text.Length());
             return FinishWideText(conn, rc, text, rgbInfoValue, cbInfoValueMax, pcbInfoValue, LengthUnit::Bytes);
         });
@@ -62,7 +62,7 @@ SQLRETURN SQLGetConnectOptionW(SQLHDBC hdbc, SQLUSMALLINT fOption, SQLPOINTER pv
                            .truncated;
             if (!cut)
                 return static_cast<SQLRETURN>(SQL_SUCCESS);
-            return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated));
+            return VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
         });
 }
 

@@ -81,7 +81,7 @@ SQLRETURN SQLNativeSqlW(SQLHDBC hdbc, SQLWCHAR* szSqlStrIn, SQLINTEGER cbSqlStrI
         if (pcbSqlStr)
             *pcbSqlStr = units;
         if (stored.truncated)
-            return static_cast<SQLRETURN>(VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated));
+            return VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
         return rc;
     });
 }

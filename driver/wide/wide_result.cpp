@@ -34,7 +34,7 @@ SQLRETURN SQLDescribeColW(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLWCHAR* szColName
     NarrowOut name;
     return ApiCall<Statement>(hstmt, Entry("SQLDescribeColW"), [&](Statement& stmt) {
         if (!name.Ok())
-            return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
         SQLRETURN rc = DescribeCol(stmt, icol, name.Buffer(), name.kSize, name.Length(), pfSqlType, pcbColDef, pibScale,
                                    pfNullable);
         if ((rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) && pfSqlType)
@@ -55,7 +55,7 @@ SQLRETURN SQLColAttributesW(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLUSMALLINT fDes
         }
         NarrowOut text;
         if (!text.Ok())
-            return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
         SQLRETURN rc = ColAttributes(stmt, icol, fDescType, text.Buffer(), text.kSize, text.Length(), pfDesc);
         return FinishWideText(stmt, rc, text, rgbDesc, cbDescMax, pcbDesc, LengthUnit::Bytes);
     });

@@ -23,7 +23,7 @@ SQLRETURN SQLGetCursorNameW(SQLHSTMT hstmt, SQLWCHAR* szCursor, SQLSMALLINT cbCu
     NarrowOut name;
     return ApiCall<Statement>(hstmt, Entry("SQLGetCursorNameW: hstmt=0x%08lx", Hex(hstmt)), [&](Statement& stmt) {
         if (!name.Ok())
-            return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory));
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
         SQLRETURN rc = GetCursorName(stmt, name.Buffer(), name.kSize, name.Length());
         return FinishWideText(stmt, rc, name, szCursor, cbCursorMax, pcbCursor, LengthUnit::Characters);
     });

@@ -46,38 +46,37 @@ SQLRETURN SQLSetStmtAttr(SQLHSTMT hstmt, SQLINTEGER fAttribute, SQLPOINTER rgbVa
                                       stmt.rowStatusPtr = static_cast<SQLUSMALLINT*>(rgbValue);
                                       return static_cast<SQLRETURN>(SQL_SUCCESS);
                                   }
-                                  return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kOptionOutOfRange));
+                                  return VORDO_PUSH(stmt, SQL_ERROR, diag::kOptionOutOfRange);
                               });
 }
 
 // Integer attributes are written as SQLULEN, whatever width the option has.
 SQLRETURN SQLGetStmtAttr(SQLHSTMT hstmt, SQLINTEGER fAttribute, SQLPOINTER rgbValue, SQLINTEGER, SQLINTEGER* pcbValue) {
-    return ApiCall<Statement>(
-        hstmt, Entry("SQLGetStmtAttr: hstmt=0x%08lx, fAttribute=%d", Hex(hstmt), int(fAttribute)),
-        [&](Statement& stmt) {
-            SQLINTEGER option = Odbc2Option(fAttribute);
-            if (option >= 0) {
-                SQLULEN value = 0;
-                SQLRETURN rc = GetStmtOption(stmt, SQLUSMALLINT(option), &value);
-                if (SQL_SUCCEEDED(rc) && rgbValue)
-                    *static_cast<SQLULEN*>(rgbValue) = value;
-                if (pcbValue)
-                    *pcbValue = sizeof value;
-                return rc;
-            }
-            void* pointer = nullptr;
-            if (fAttribute == SQL_ATTR_ROWS_FETCHED_PTR)
-                pointer = stmt.rowsFetchedPtr;
-            else if (fAttribute == SQL_ATTR_ROW_STATUS_PTR)
-                pointer = stmt.rowStatusPtr;
-            else
-                return static_cast<SQLRETURN>(VORDO_PUSH(stmt, SQL_ERROR, diag::kOptionOutOfRange));
-            if (rgbValue)
-                *static_cast<void**>(rgbValue) = pointer;
-            if (pcbValue)
-                *pcbValue = sizeof pointer;
-            return static_cast<SQLRETURN>(SQL_SUCCESS);
-        });
+    return ApiCall<Statement>(hstmt, Entry("SQLGetStmtAttr: hstmt=0x%08lx, fAttribute=%d", Hex(hstmt), int(fAttribute)),
+                              [&](Statement& stmt) {
+                                  SQLINTEGER option = Odbc2Option(fAttribute);
+                                  if (option >= 0) {
+                                      SQLULEN value = 0;
+                                      SQLRETURN rc = GetStmtOption(stmt, SQLUSMALLINT(option), &value);
+                                      if (SQL_SUCCEEDED(rc) && rgbValue)
+                                          *static_cast<SQLULEN*>(rgbValue) = value;
+                                      if (pcbValue)
+                                          *pcbValue = sizeof value;
+                                      return rc;
+                                  }
+                                  void* pointer = nullptr;
+                                  if (fAttribute == SQL_ATTR_ROWS_FETCHED_PTR)
+                                      pointer = stmt.rowsFetchedPtr;
+                                  else if (fAttribute == SQL_ATTR_ROW_STATUS_PTR)
+                                      pointer = stmt.rowStatusPtr;
+                                  else
+                                      return VORDO_PUSH(stmt, SQL_ERROR, diag::kOptionOutOfRange);
+                                  if (rgbValue)
+                                      *static_cast<void**>(rgbValue) = pointer;
+                                  if (pcbValue)
+                                      *pcbValue = sizeof pointer;
+                                  return static_cast<SQLRETURN>(SQL_SUCCESS);
+                              });
 }
 
 // The offset matters only to the directions a forward-only cursor refuses.

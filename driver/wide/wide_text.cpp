@@ -42,8 +42,8 @@ WideArg::~WideArg() {
 SQLRETURN WideArg::Check(HandleObject& handle) const {
     switch (state_) {
     case State::Ok: return SQL_SUCCESS;
-    case State::Invalid: return static_cast<SQLRETURN>(VORDO_PUSH(handle, SQL_ERROR, diag::kInvalidWideText));
-    default: return static_cast<SQLRETURN>(VORDO_PUSH(handle, SQL_ERROR, diag::kMemory));
+    case State::Invalid: return VORDO_PUSH(handle, SQL_ERROR, diag::kInvalidWideText);
+    default: return VORDO_PUSH(handle, SQL_ERROR, diag::kMemory);
     }
 }
 
@@ -72,7 +72,7 @@ SQLRETURN FinishWideText(HandleObject& handle, SQLRETURN rc, const NarrowOut& na
     size_t room = bufferLength <= 0 ? 0 : size_t(unit == LengthUnit::Bytes ? bufferLength / 2 : bufferLength);
     if (!StoreWideText(narrow.Text(), narrow.TextLength(), buffer, room, lengthOut, unit).truncated)
         return rc;
-    return static_cast<SQLRETURN>(VORDO_PUSH(handle, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated));
+    return VORDO_PUSH(handle, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
 }
 
 SQLSMALLINT WideSqlType(SQLSMALLINT sqlType) {
