@@ -89,7 +89,7 @@ namespace vordo {
 
 // Element ids: Eid::statementId and so on.
 enum class Eid : uint8_t {
-#define VORDO_ELEMENT_ID_ENUM(id, name, kind) name = id,
+#define VORDO_ELEMENT_ID_ENUM(id, name, kind) name = id,  // NOLINT(bugprone-macro-parentheses): the arguments are names
     VORDO_ELEMENT_IDS(VORDO_ELEMENT_ID_ENUM)
 #undef VORDO_ELEMENT_ID_ENUM
 };

@@ -148,7 +148,7 @@ bool MessageOf<message_code::kConnectRequest>::SetLogin(const String& dataSource
 CQMessage* CreateMessage(uint16_t code) {
     switch (code) {
 #define VORDO_CREATE_MESSAGE(number, Class) \
-    case number: return new Class;
+    case number: return new Class; /* NOLINT(bugprone-macro-parentheses): the arguments are names */
         VORDO_MESSAGE_CLASSES(VORDO_CREATE_MESSAGE)
 #undef VORDO_CREATE_MESSAGE
     default: return nullptr;

@@ -49,7 +49,7 @@ private:
 };
 
 #define VORDO_DECLARE_MESSAGE(number, Class) \
-    class Class : public MessageOf<number> {};
+    class Class : public MessageOf<number> {}; /* NOLINT(bugprone-macro-parentheses): the arguments are names */
 VORDO_MESSAGE_CLASSES(VORDO_DECLARE_MESSAGE)
 #undef VORDO_DECLARE_MESSAGE
 

@@ -49,7 +49,7 @@ constexpr ValueName kIsolation[] = {{1, "TXN_READ_UNCOMMITTED"}, {2, "TXN_READ_C
                                     {16, "TXN_VERSIONING"}};
 constexpr ValueName kTransactionType[] = {{0, "COMMIT"}, {1, "ROLLBACK"}};
 
-#define VORDO_TABLE(id, names) {Eid::id, names, static_cast<int>(sizeof names / sizeof names[0])}
+#define VORDO_TABLE(id, names) {Eid::id, names, static_cast<int>(sizeof(names) / sizeof((names)[0]))}
 constexpr ValueTable kTables[] = {
     VORDO_TABLE(accessMode, kAccessMode),
     VORDO_TABLE(autocommitMode, kAutocommitMode),

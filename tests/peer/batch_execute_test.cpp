@@ -27,7 +27,7 @@ const char kThreeDone[] =
     "1E 00 00 00 00 00 03 00 00 00 01 00 00 00 01 00 00 00 01 00 00 00"
     " 00 00 00 00 00 00 00 00 00 00 00 00";
 
-std::string BatchReply(std::vector<int32_t> counts, int16_t end, const std::string& state = "",
+std::string BatchReply(const std::vector<int32_t>& counts, int16_t end, const std::string& state = "",
                        const std::string& text = "", int16_t rc = 0) {
     std::string body = U32(static_cast<uint32_t>(counts.size()));
     for (int32_t c : counts)

@@ -150,7 +150,7 @@ void Cancel::ExpectTheRequestOnASecondConnection() {
     EXPECT_EQ(ToHex(frames[1].bytes), ToHex(FromHex(kCancelFrame)));
     EXPECT_EQ(frames[2].code, 9);
     EXPECT_EQ(peer.Connections(), 2);
-    EXPECT_EQ(peer.LoginBlock().substr(0, 19), std::string("L\x07 WIN32 iso8859-1", 19));
+    EXPECT_EQ(peer.LoginBlock().substr(0, 19), std::string("L\x07 WIN32 iso8859-1\0", 19));
     EXPECT_TRUE(peer.WaitForClientEnd(1)) << "the cancel connection stays open";
 }
 

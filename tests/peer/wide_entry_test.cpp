@@ -157,7 +157,7 @@ TEST(ConfigDsnW, WritesTheDataSourceInUtf8) {
     std::string ini = vtest::ReadFile(vtest::PrivateOdbcIni());
     EXPECT_NE(ini.find("[uni_ü]"), std::string::npos) << ini;
     EXPECT_NE(ini.find("Ωμέγα 😀"), std::string::npos) << ini;
-    const U16 lone = U16(u"DSN=bad\0Description=") + char16_t(0xD800) + U16(u"\0\0", 2);
+    const U16 lone = U16(u"DSN=bad\0Description=", 20) + char16_t(0xD800) + U16(u"\0\0", 2);
     EXPECT_FALSE(ConfigDSNW(nullptr, ODBC_ADD_DSN, reinterpret_cast<LPCWSTR>(u"Vorda ODBC"),
                             reinterpret_cast<LPCWSTR>(lone.c_str())));
     EXPECT_EQ(vtest::ReadFile(vtest::PrivateOdbcIni()).find("[bad]"), std::string::npos);

@@ -60,8 +60,8 @@ protected:
         vordo::BlockFetchRequest m;
         m.statementId()->value = id;
         m.columnNumberVector()->SetCount(static_cast<uint16_t>(columns.size()));
-        for (uint16_t i = 0; i < columns.size(); ++i)
-            m.columnNumberVector()->SetAt(columns[i], i);
+        for (size_t i = 0; i < columns.size(); ++i)
+            m.columnNumberVector()->SetAt(columns[i], static_cast<uint16_t>(i));
         m.blockRows()->value = rows;
         m.blockBytes()->value = budget;
         int rc = client_.Exchange(m);

@@ -36,7 +36,7 @@ TEST_F(Framing, ARequestSentOneByteAtATime) {
     vordo::FetchRequest fetch;
     Fetch(fetch, id);
     ASSERT_EQ(client_.Exchange(fetch), 0);
-    EXPECT_EQ(Value(fetch), std::string("piecemeal", 10));
+    EXPECT_EQ(Value(fetch), std::string("piecemeal\0", 10));
 }
 
 // A large request among small ones, all sent before any reply is read:
@@ -59,7 +59,7 @@ TEST_F(Framing, RequestsSentAheadOfTheirReplies) {
     ASSERT_EQ(client_.Receive(first), 0);
     EXPECT_EQ(Value(first), text + '\0');
     ASSERT_EQ(client_.Receive(second), 0);
-    EXPECT_EQ(Value(second), std::string("b", 2));
+    EXPECT_EQ(Value(second), std::string("b\0", 2));
     EXPECT_EQ(client_.Receive(third), 100);
 }
 

@@ -195,7 +195,7 @@ TEST_F(Logins, PasswordsAreCheckedAndNeverLogged) {
 TEST_F(Logins, TrustModeAcceptsAnyLoginFromLoopback) {
     // Without a users file on a loopback address, and with --trust-loopback
     // beside a users file.
-    for (std::vector<std::string> args : {std::vector<std::string>{}, {"--users", users_, "--trust-loopback"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--users", users_, "--trust-loopback"}}) {
         VordadProcess server(args);
         ASSERT_TRUE(server.Started()) << server.LogText();
         EXPECT_EQ(Connect(server.Port(), "anyone", "anything").returnCode, 0);

@@ -30,8 +30,8 @@ protected:
         vordo::FetchRequest fetch;
         fetch.statementId()->value = id;
         fetch.columnNumberVector()->SetCount(static_cast<uint16_t>(columns.size()));
-        for (uint16_t i = 0; i < columns.size(); ++i)
-            fetch.columnNumberVector()->SetAt(columns[i], i);
+        for (size_t i = 0; i < columns.size(); ++i)
+            fetch.columnNumberVector()->SetAt(columns[i], static_cast<uint16_t>(i));
         int rc = client_.Exchange(fetch);
         for (auto* d = fetch.fetchDataSet()->List().Head(); d; d = vordo::FetchDataList::NextOf(d)) {
             if (values)
@@ -241,7 +241,7 @@ TEST_F(Loopback, FetchSendsTheRequestedColumnsInOrderAndEndsWith100) {
     ASSERT_EQ(client_.Exchange(get), 0);
     EXPECT_EQ(get.fetchData()->ColumnNumber(), 2);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(get.fetchData()->Data()), get.fetchData()->Length()),
-              std::string("one", 4));
+              std::string("one\0", 4));
 
     // No columns asked: the row still moves on.
     values.clear();
@@ -345,7 +345,7 @@ TEST_F(Loopback, AParameterMayChangeItsLengthAndKindBetweenExecutions) {
     };
     const std::string longText(200, 'x');
     for (const Run& r : {Run{12, longText + '\0', false}, Run{12, std::string(1, '\0'), false},
-                         Run{12, std::string("ab", 3), false}, Run{4, LE32(7), false}, Run{12, "", true}}) {
+                         Run{12, std::string("ab\0", 3), false}, Run{4, LE32(7), false}, Run{12, "", true}}) {
         vordo::ExecuteRequest execute;
         execute.statementId()->value = id;
         AddParameter(execute, 1, r.sqlType, r.bytes, r.isNull);

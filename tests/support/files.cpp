@@ -1,7 +1,10 @@
 #include "support/files.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <ftw.h>
 #include <netinet/in.h>
@@ -49,12 +52,17 @@ int FreeLoopbackPort() {
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     addr.sin_port = 0;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    int port = ntohs(addr.sin_port);
-    close(fd);
-    return port;
+    bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                 getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+    if (fd >= 0)
+        close(fd);
+    // Without a port no test of the run can start a server: say why at once.
+    if (!bound) {
+        fprintf(stderr, "FreeLoopbackPort: cannot bind 127.0.0.1:0: %s\n", strerror(errno));
+        abort();
+    }
+    return ntohs(addr.sin_port);
 }
 
 }  // namespace vtest

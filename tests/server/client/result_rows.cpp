@@ -48,8 +48,8 @@ std::vector<std::vector<std::string>> FetchRows(TestClient& client, uint32_t id,
         vordo::FetchRequest fetch;
         fetch.statementId()->value = id;
         fetch.columnNumberVector()->SetCount(static_cast<uint16_t>(types.size()));
-        for (uint16_t i = 0; i < types.size(); ++i)
-            fetch.columnNumberVector()->SetAt(static_cast<uint16_t>(i + 1), i);
+        for (size_t i = 0; i < types.size(); ++i)
+            fetch.columnNumberVector()->SetAt(static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i));
         if (client.Exchange(fetch) != 0)
             break;
         std::vector<std::string> row;

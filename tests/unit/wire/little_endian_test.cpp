@@ -50,7 +50,9 @@ TEST(LittleEndian, RealsByteByByte) {
         StoreF64(b, value);
         EXPECT_EQ(Of(b, 8), c.bytes);
         double back = LoadF64(c.bytes.data());
-        EXPECT_EQ(std::memcmp(&back, &c.bits, sizeof back), 0);
+        uint64_t backBits;
+        std::memcpy(&backBits, &back, sizeof backBits);
+        EXPECT_EQ(backBits, c.bits);
     }
     double one = LoadF64(doubles[0].bytes.data());
     EXPECT_EQ(one, 1.0);
@@ -72,7 +74,9 @@ TEST(LittleEndian, RealsByteByByte) {
         StoreF32(b, value);
         EXPECT_EQ(Of(b, 4), c.bytes);
         float back = LoadF32(c.bytes.data());
-        EXPECT_EQ(std::memcmp(&back, &c.bits, sizeof back), 0);
+        uint32_t backBits;
+        std::memcpy(&backBits, &back, sizeof backBits);
+        EXPECT_EQ(backBits, c.bits);
     }
     EXPECT_EQ(LoadF32(floats[1].bytes.data()), -2.5f);
 }
