@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <optional>
 #include <sqlext.h>
 #include <string>
 
@@ -68,9 +69,9 @@ struct Driver {
     }
 };
 
-void UseProfile(const vtest::TempDir& dir, const std::string& content) {
-    vtest::WriteFile(dir.File("vordodbc.ini"), content);
-    setenv("VORDODBC_INI", dir.File("vordodbc.ini").c_str(), 1);
+void UseProfile(const std::string& dir, const std::string& content) {
+    vtest::WriteFile(dir + "/vordodbc.ini", content);
+    setenv("VORDODBC_INI", (dir + "/vordodbc.ini").c_str(), 1);
 }
 
 class Library : public testing::Test {
@@ -158,11 +159,16 @@ TEST_F(Library, DriverNameIsTheLoadedFileName) {
 }
 
 TEST_F(Library, TraceFromLoadToUnload) {
-    // The death-test child runs this body again: it must use the parent's file.
-    vtest::TempDir dir;
-    if (!getenv("VORDO_LIBRARY_TEST_LOG"))
-        setenv("VORDO_LIBRARY_TEST_LOG", dir.File("trace.log").c_str(), 1);
-    std::string log = getenv("VORDO_LIBRARY_TEST_LOG");
+    // The death-test child runs this body again: it must use the parent's
+    // folder, which only the parent makes (the child ends in exit, which
+    // would leave a folder of its own behind).
+    std::optional<vtest::TempDir> own;
+    if (!getenv("VORDO_LIBRARY_TEST_DIR")) {
+        own.emplace();
+        setenv("VORDO_LIBRARY_TEST_DIR", own->path().c_str(), 1);
+    }
+    std::string dir = getenv("VORDO_LIBRARY_TEST_DIR");
+    std::string log = dir + "/trace.log";
     auto run = [&]() -> int {
         UseProfile(dir, "[Debug]\nLogFile=" + log + "\nLogMode=A2P2\n");
         ChildChecks check;
@@ -181,7 +187,7 @@ TEST_F(Library, TraceFromLoadToUnload) {
     };
     EXPECT_EXIT(exit(run()), testing::ExitedWithCode(0), "");
     std::string text = vtest::ReadFile(log);
-    unsetenv("VORDO_LIBRARY_TEST_LOG");
+    unsetenv("VORDO_LIBRARY_TEST_DIR");
     EXPECT_NE(text.find("   Flags = [A2P2]\n\n"), std::string::npos) << text;
     EXPECT_NE(text.find(") A2: SQLAllocEnv:\n"), std::string::npos) << text;
     EXPECT_NE(text.find(") A2: henv=0x"), std::string::npos) << text;
@@ -197,7 +203,7 @@ TEST_F(Library, TraceFromLoadToUnload) {
 TEST_F(Library, UnopenableLogFileLeavesTracingOffSilently) {
     auto run = [&]() -> int {
         vtest::TempDir dir;
-        UseProfile(dir, "[Debug]\nLogFile=" + dir.path() + "/missing/dir/trace.log\nLogMode=*3\n");
+        UseProfile(dir.path(), "[Debug]\nLogFile=" + dir.path() + "/missing/dir/trace.log\nLogMode=*3\n");
         ChildChecks check;
         Driver d;
         if (!d.Load(check))

@@ -1,6 +1,7 @@
 #include "support/odbc_ini.h"
 
 #include <cstdlib>
+#include <memory>
 #include <odbcinst.h>
 
 #include "support/files.h"
@@ -8,7 +9,8 @@
 namespace vtest {
 
 const std::string& PrivateOdbcDir() {
-    static TempDir* dir = nullptr;
+    // Removed when the process exits (children leave by _exit and keep it).
+    static std::unique_ptr<TempDir> dir;
     static std::string path;
     if (path.empty()) {
         // Reused only when another fixture of this process made it: never a user's own file.
@@ -17,7 +19,7 @@ const std::string& PrivateOdbcDir() {
             path = ini;
             path = path.substr(0, path.find_last_of('/'));
         } else {
-            dir = new TempDir;  // kept for the life of the process
+            dir = std::make_unique<TempDir>();
             path = dir->path();
             WriteFile(dir->File("odbc.ini"), "");
             WriteFile(dir->File("odbcinst.ini"), "");

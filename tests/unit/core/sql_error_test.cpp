@@ -145,20 +145,19 @@ TEST_F(Handles, AllocationFailureOfAConnectionLeavesOneRecordOnTheEnvironment) {
 
 TEST(SqlErrorDebug, SourceLocationSuffixWhenDebugIsSet) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            vtest::TempDir dir;
-            vtest::WriteFile(dir.File("vordodbc.ini"), "[Debug]\nDebug=-3\n");
-            setenv("VORDODBC_INI", dir.File("vordodbc.ini").c_str(), 1);
-            auto* e = new Environment;
-            TheDriver().AddEnvironment(e);
-            e->PushError(SQL_ERROR, 3047, "08S01", "communication failure", "transport.cpp", 42);
-            char message[128];
-            ErrorCall(e, nullptr, nullptr, nullptr, nullptr, reinterpret_cast<SQLCHAR*>(message), sizeof message,
-                      nullptr);
-            exit(strcmp(message, "[QTX][Vorda ODBC Client]communication failure (transport.cpp,42)") == 0 ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    // The child's folder goes before it exits: exit runs no destructor.
+    auto run = []() -> int {
+        vtest::TempDir dir;
+        vtest::WriteFile(dir.File("vordodbc.ini"), "[Debug]\nDebug=-3\n");
+        setenv("VORDODBC_INI", dir.File("vordodbc.ini").c_str(), 1);
+        auto* e = new Environment;
+        TheDriver().AddEnvironment(e);
+        e->PushError(SQL_ERROR, 3047, "08S01", "communication failure", "transport.cpp", 42);
+        char message[128];
+        ErrorCall(e, nullptr, nullptr, nullptr, nullptr, reinterpret_cast<SQLCHAR*>(message), sizeof message, nullptr);
+        return strcmp(message, "[QTX][Vorda ODBC Client]communication failure (transport.cpp,42)") == 0 ? 0 : 1;
+    };
+    EXPECT_EXIT(exit(run()), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
