@@ -25,8 +25,8 @@ class Statement;
 
 class Cursor {
 public:
-    // Where the cursor stands, as far as the driver knows; every change
-    // goes through Move, whose table is the one place they are written.
+    // Where the cursor stands, as far as the driver knows. Every change
+    // goes through Move; Next is the one table of them.
     enum class State : uint8_t {
         // Nothing of a result is held: none ran, it was closed, or its first
         // row is still to be asked for. The server answers for it.
