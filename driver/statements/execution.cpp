@@ -2,14 +2,15 @@
 
 #include <sqlext.h>
 
+#include <memory>
+
 #include "connect/connection.h"
 #include "core/diagnostics.h"
 #include "base/string.h"
 #include "wire/data_elements.h"
-#include "wire/extensions.h"
 #include "wire/messages.h"
 #include "exchange/outcome.h"
-#include "statements/fetch.h"
+#include "statements/execution_request.h"
 #include "statements/lifecycle.h"
 #include "statements/parameter_markers.h"
 #include "statements/result_columns.h"
@@ -17,6 +18,7 @@
 #include "statements/statement.h"
 #include "types/bound_parameter.h"
 #include "types/parameter_conversion.h"
+#include "types/typed_value.h"
 
 namespace vordo {
 
@@ -40,48 +42,18 @@ SQLPOINTER ValueOfSet(const BoundParameter& p, uint64_t set) {
     return static_cast<uint8_t*>(p.rgbValue) + set * ParameterElementSize(p);
 }
 
-// Whether any set of the array asks for a value at execution.
-bool AnySetAtExecution(Statement& stmt) {
-    for (BoundParameter* p = stmt.parameters.Head(); p; p = ParameterList::NextOf(p)) {
-        for (uint64_t set = 0; p->pcbValue && set < stmt.paramSets; ++set) {
-            if (AtExecution(p->pcbValue + set))
-                return true;
-        }
-    }
-    return false;
-}
-
-// Text copied with the String rules: trailing blanks dropped, null or
-// SQL_NULL_DATA empty.
-bool SetText(StringElement* element, const SQLCHAR* text, SQLINTEGER length) {
-    return element && element->value.SetString(reinterpret_cast<const char*>(text), length);
-}
-
-// A text the element refused for its length is refused whole; nothing is sent.
-SQLRETURN TextFailure(Statement& stmt, const StringElement* element) {
-    if (element && element->value.TooLong())
-        return VORDO_PUSH(stmt, SQL_ERROR, diag::kStatementTooLong);
-    return MemoryFailure(stmt);
-}
-
-// Starts an execution: a fresh in-flight request of type Request with an
-// empty parameter set.
-template <class Request>
-Request* OpenExecution(Statement& stmt) {
+// Starts an execution: what is left of the result before it goes (the
+// server replaces its own), and the in-flight request is a fresh one with
+// an empty parameter set. SQL_SUCCESS, or the failure recorded.
+SQLRETURN OpenExecution(Statement& stmt, Run run, const String* text) {
     stmt.dataAtExecState = DAE_IDLE;
-    ForgetBlocks(stmt);
+    stmt.ForgetCursor();
     stmt.DiscardInFlight();
-    Request* request = new Request;
-    if (!request)
-        return nullptr;
-    stmt.inFlight = request;
-    ParameterDataSetElement* set = request->ConstructionFailed() ? nullptr : request->parameterDataSetElement();
-    if (!set)
-        return nullptr;
-    request->SetStatementId(stmt.serverId);
-    set->SetList(nullptr);
-    stmt.pendingParameterSet = set;
-    return request;
+    stmt.inFlight = NewStatementRequest(stmt, run, text);
+    if (!stmt.inFlight)
+        return SQL_ERROR;
+    stmt.pendingParameterSet = stmt.inFlight->parameterDataSetElement();
+    return SQL_SUCCESS;
 }
 
 SQLRETURN RunExecution(Statement& stmt) {
@@ -139,18 +111,6 @@ bool UsesBatches(Statement& stmt) {
     return stmt.paramSets > 1 && stmt.connection->extensions.batchExecute != 0 && !AnySetAtExecution(stmt);
 }
 
-// A single set without values at execution goes in the request that also
-// brings the first block of rows, when the server named it.
-bool UsesFirstBlock(Statement& stmt) {
-    const Extensions& e = stmt.connection->extensions;
-    return e.firstBlock != 0 && e.blockFetch != 0 && stmt.paramSets <= 1 && !AnySetAtExecution(stmt);
-}
-
-bool CarriesFirstBlock(const CQMessage& request) {
-    uint16_t code = request.MessageCode();
-    return code == FirstBlockExecDirectRequest::kCode || code == FirstBlockExecuteRequest::kCode;
-}
-
 // Sends the sets gathered in request, the first of them set number first
 // (from 0). The sets up to a failing one are done and the counter names
 // the failing one; after a lost connection it names the batch's first set,
@@ -189,7 +149,7 @@ SQLRETURN SendBatch(Statement& stmt, BatchExecuteRequest& request, uint64_t firs
 // cannot be converted fails where it stands: the sets before it go first.
 SQLRETURN RunBatches(Statement& stmt) {
     stmt.dataAtExecState = DAE_IDLE;
-    ForgetBlocks(stmt);
+    stmt.ForgetCursor();
     stmt.DiscardInFlight();
     BatchExecuteRequest request;
     if (request.ConstructionFailed())
@@ -243,6 +203,16 @@ SQLRETURN RunBatches(Statement& stmt) {
 
 }  // namespace
 
+bool AnySetAtExecution(const Statement& stmt) {
+    for (const BoundParameter* p = stmt.parameters.Head(); p; p = ParameterList::NextOf(p)) {
+        for (uint64_t set = 0; p->pcbValue && set < stmt.paramSets; ++set) {
+            if (AtExecution(p->pcbValue + set))
+                return true;
+        }
+    }
+    return false;
+}
+
 SQLRETURN AppendConverted(Statement& stmt, BoundParameter& p) {
     ParameterDataElement* element = new ParameterDataElement;
     if (!element)
@@ -278,21 +248,15 @@ SQLRETURN AppendParameters(Statement& stmt, BoundParameter* first) {
 }
 
 SQLRETURN SendExecution(Statement& stmt) {
-    CQMessage* request = stmt.inFlight;
-    SQLRETURN rc = StatementExchange(stmt, *request);
-    if (request->ReturnsDescription())
-        rc = DescribeResult(stmt, rc, request->resultSetDescription());
-    if (CarriesFirstBlock(*request) && (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO))
-        KeepFirstBlock(stmt, stmt.inFlight);
+    CQMessage& request = *stmt.inFlight;
+    SQLRETURN rc = StatementExchange(stmt, request);
+    if (request.ReturnsDescription())
+        rc = DescribeResult(stmt, rc, request.resultSetDescription());
+    if (CarriesFirstBlock(request) && (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO))
+        stmt.cursor.Executed(stmt.inFlight, stmt.resultColumns.Head() != nullptr);
     stmt.DiscardInFlight();
     stmt.dataAtExecState = DAE_IDLE;
     return rc;
-}
-
-// A text the base protocol cannot carry goes whole in the long text
-// extension's form when the server named it.
-bool CarriedLong(const Statement& stmt, uint32_t length) {
-    return length > kMaxStringElementLength && stmt.connection->extensions.longText != 0;
 }
 
 SQLRETURN Prepare(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
@@ -301,21 +265,10 @@ SQLRETURN Prepare(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
         return MemoryFailure(stmt);
     stmt.resultColumns.DeleteAll();
     stmt.preparedMarkers = 0;
-    if (CarriedLong(stmt, sql.Length())) {
-        LongPrepareRequest request;
-        if (request.ConstructionFailed() || !request.longStatement()->Set(sql.Text(), sql.Length()))
-            return MemoryFailure(stmt);
-        SQLRETURN rc = DescribeResult(stmt, StatementExchange(stmt, request), request.resultSetDescription());
-        if (SQL_SUCCEEDED(rc))
-            stmt.preparedMarkers = CountParameterMarkers(sql.Text(), sql.Length());
-        return rc;
-    }
-    PrepareRequest request;
-    if (request.ConstructionFailed())
-        return MemoryFailure(stmt);
-    if (!request.statement()->value.SetString(sql))
-        return TextFailure(stmt, request.statement());
-    SQLRETURN rc = DescribeResult(stmt, StatementExchange(stmt, request), request.resultSetDescription());
+    std::unique_ptr<CQMessage> request = NewStatementRequest(stmt, Run::kPrepare, &sql);
+    if (!request)
+        return SQL_ERROR;
+    SQLRETURN rc = DescribeResult(stmt, StatementExchange(stmt, *request), request->resultSetDescription());
     if (SQL_SUCCEEDED(rc))
         stmt.preparedMarkers = CountParameterMarkers(sql.Text(), sql.Length());
     return rc;
@@ -326,17 +279,7 @@ SQLRETURN Execute(Statement& stmt) {
         return SQL_ERROR;
     if (UsesBatches(stmt))
         return RunBatches(stmt);
-    bool firstBlock = UsesFirstBlock(stmt);
-    return RunSets(stmt, [&]() -> SQLRETURN {
-        if (firstBlock) {
-            FirstBlockExecuteRequest* request = OpenExecution<FirstBlockExecuteRequest>(stmt);
-            if (!request)
-                return MemoryFailure(stmt);
-            AskFirstBlock(*request);
-            return SQL_SUCCESS;
-        }
-        return OpenExecution<ExecuteRequest>(stmt) ? SQL_SUCCESS : MemoryFailure(stmt);
-    });
+    return RunSets(stmt, [&] { return OpenExecution(stmt, Run::kExecute, nullptr); });
 }
 
 SQLRETURN ExecDirect(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
@@ -347,30 +290,9 @@ SQLRETURN ExecDirect(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
     String sql;
     if (!sql.SetString(reinterpret_cast<const char*>(text), length))
         return MemoryFailure(stmt);
-    bool carriedLong = CarriedLong(stmt, sql.Length());
-    bool firstBlock = !carriedLong && UsesFirstBlock(stmt);
     // Every set carries the text again: direct execution leaves nothing
     // prepared that a later set could execute.
-    return RunSets(stmt, [&]() -> SQLRETURN {
-        if (carriedLong) {
-            LongExecDirectRequest* request = OpenExecution<LongExecDirectRequest>(stmt);
-            return request && request->longStatement()->Set(sql.Text(), sql.Length()) ? SQL_SUCCESS
-                                                                                      : MemoryFailure(stmt);
-        }
-        if (firstBlock) {
-            FirstBlockExecDirectRequest* request = OpenExecution<FirstBlockExecDirectRequest>(stmt);
-            if (request && SetText(request->statement(), text, length)) {
-                AskFirstBlock(*request);
-                return SQL_SUCCESS;
-            }
-            return TextFailure(stmt, request ? request->statement() : nullptr);
-        }
-        ExecDirectRequest* request = OpenExecution<ExecDirectRequest>(stmt);
-        if (request && SetText(request->statement(), text, length))
-            return SQL_SUCCESS;
-        // A text too long for the wire is refused before anything is sent.
-        return TextFailure(stmt, request ? request->statement() : nullptr);
-    });
+    return RunSets(stmt, [&] { return OpenExecution(stmt, Run::kExecDirect, &sql); });
 }
 
 SQLRETURN ParamOptions(Statement& stmt, SQLULEN crow, SQLULEN* pirow) {

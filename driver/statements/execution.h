@@ -19,6 +19,10 @@ SQLRETURN NumParams(Statement& stmt, SQLSMALLINT* pcpar);
 // and where the number of the set being executed is kept.
 SQLRETURN ParamOptions(Statement& stmt, SQLULEN crow, SQLULEN* pirow);
 
+// Whether any set of the array of parameter sets asks for a value at
+// execution.
+bool AnySetAtExecution(const Statement& stmt);
+
 // Appends the values of the parameters from first on (in ascending number)
 // to the pending parameter set of the in-flight request. SQL_SUCCESS when
 // every value is appended; SQL_NEED_DATA at a parameter supplied at

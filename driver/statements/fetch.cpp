@@ -2,14 +2,13 @@
 
 #include <sqlext.h>
 
-#include "connect/connection.h"
 #include "core/diagnostics.h"
-#include "core/reply_limit.h"
 #include "core/utf16.h"
 #include "wire/data_elements.h"
 #include "wire/messages.h"
 #include "exchange/outcome.h"
 #include "statements/bound_column.h"
+#include "statements/cursor.h"
 #include "statements/date_time_types.h"
 #include "statements/lifecycle.h"
 #include "statements/result_columns.h"
@@ -105,130 +104,6 @@ Place PlaceOf(const Statement& stmt, const BoundColumn& b, ConversionTarget targ
     return {static_cast<char*>(b.buffer) + step, length};
 }
 
-// Blocks: the rows the first block asks for (an interactive query sees
-// its first row at once), the growth of later ones, and the most bytes of
-// rows a block may bring, which vordad holds to (docs/extensions.md).
-constexpr uint32_t kFirstBlockRows = 16;
-constexpr uint32_t kMostBlockRows = 4096;
-constexpr uint32_t kBlockBytes = 256 * 1024;
-
-// The budget, within what the driver accepts as one reply (MaxReplyLength
-// of vordodbc.ini), less room for the reply's other elements: the end's
-// record may carry a message of up to 65535 bytes.
-uint32_t BlockBudget() {
-    constexpr uint32_t kRestOfReply = 70000;
-    uint32_t limit = MaxReplyLength();
-    if (limit >= kBlockBytes + kRestOfReply)
-        return kBlockBytes;
-    return limit > kRestOfReply ? limit - kRestOfReply : 1;
-}
-
-bool UsesBlocks(const Statement& stmt) { return stmt.connection && stmt.connection->extensions.blockFetch != 0; }
-
-// The next row of the cursor from its block, asking for the next block
-// when this one is read: success with values, or the code of the fetch
-// that would have returned no row (its record queued as the server's).
-SQLRETURN NextBlockRow(Statement& stmt, FetchDataSetElement*& values) {
-    Statement::Blocks& b = stmt.blocks;
-    if (!b.row) {
-        b.row = new FetchDataSetElement;
-        if (!b.row)
-            return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
-    }
-    if (!b.nextRows)
-        b.nextRows = kFirstBlockRows;
-    for (;;) {
-        // The block being read: the execution's reply's, then the block
-        // requests' own.
-        CQMessage* source = b.first ? b.first : b.request;
-        if (b.open) {
-            FetchBlockElement& block = *source->fetchBlock();
-            int status = STATUS_SERVER;
-            if (block.NextRow(*b.row, status)) {
-                b.onRow = true;
-                ++b.rowNumber;
-                values = b.row;
-                return SQL_SUCCESS;
-            }
-            b.onRow = false;
-            if (block.RowsLeft() > 0)
-                return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);  // the row stays for the next fetch
-            int32_t end = source->blockEnd()->value;
-            if (end != kReplySuccess && !b.endTaken) {
-                b.endTaken = true;
-                b.serverOffRow = true;
-                QueueServerRecord(stmt, source->errorCode()->value, source->sqlstate()->value.Str(),
-                                  source->errorText()->value.Str(), source->fileName()->value.Str(),
-                                  source->lineNumber()->value);
-                return static_cast<SQLRETURN>(end);
-            }
-            b.open = false;
-        }
-        delete b.first;
-        b.first = nullptr;
-        if (!b.request) {
-            b.request = new BlockFetchRequest;
-            if (b.request && b.request->ConstructionFailed()) {
-                delete b.request;
-                b.request = nullptr;
-            }
-            if (!b.request)
-                return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
-        }
-        BlockFetchRequest& request = *b.request;
-        FetchBlockElement& block = *request.fetchBlock();
-        // Every column: SQLGetData is served from the block, since the
-        // server's cursor has moved on.
-        uint32_t count = stmt.resultColumns.Count();
-        UInt16VectorElement* vector = request.columnNumberVector();
-        if (count > UINT16_MAX || !vector->SetCount(static_cast<uint16_t>(count)))
-            return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
-        for (uint32_t i = 0; i < count; ++i)
-            vector->SetAt(static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i));
-        request.blockRows()->value = b.nextRows;
-        request.blockBytes()->value = BlockBudget();
-        request.SetStatementId(stmt.serverId);
-        SQLRETURN rc = StatementExchange(stmt, request);
-        if (!Answered(rc)) {
-            b.serverOffRow = true;
-            return rc;
-        }
-        // A block that holds no row and no end would be asked for again
-        // and again, and an end that is neither data, its end nor a
-        // failure is no outcome of a fetch: the server is at fault.
-        int32_t end = request.blockEnd()->value;
-        if ((block.Rows() == 0 && end == kReplySuccess) ||
-            (end != kReplySuccess && end != kReplyNoData && end != kReplyError))
-            return VORDO_PUSH(stmt, SQL_ERROR, diag::kInternal);
-        b.open = true;
-        b.endTaken = false;
-        b.serverOffRow = false;
-        b.nextRows = b.nextRows >= kMostBlockRows / 4 ? kMostBlockRows : b.nextRows * 4;
-    }
-}
-
-// The record a block carries in place of a value the server could not
-// send, queued as the server's; SQL_ERROR.
-SQLRETURN QueueFailure(Statement& stmt, const FetchDataElement& value) {
-    ReadCursor cursor(value.Data(), value.Length());
-    String texts[3];
-    uint16_t native = 0, line = 0;
-    for (int i = 0; i < 3; ++i) {
-        uint16_t n;
-        const uint8_t* bytes;
-        if (!cursor.U16(n) || !cursor.Take(n, bytes))
-            return VORDO_PUSH(stmt, SQL_ERROR, diag::kInternal);
-        if (!texts[i].SetString(reinterpret_cast<const char*>(bytes), n))
-            return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
-        if (i == 0 && !cursor.U16(native))
-            return VORDO_PUSH(stmt, SQL_ERROR, diag::kInternal);
-    }
-    if (!cursor.U16(line))
-        return VORDO_PUSH(stmt, SQL_ERROR, diag::kInternal);
-    QueueServerRecord(stmt, static_cast<int16_t>(native), texts[0], texts[1], texts[2], static_cast<int16_t>(line));
-    return SQL_ERROR;
-}
-
 // Delivers the values of a fetched row into element row of the bound
 // buffers; the values of the columns without a binding (of every column,
 // when read from a block) are kept for SQLGetData.
@@ -286,22 +161,28 @@ SQLRETURN DeliverRow(Statement& stmt, FetchDataSetElement& values, uint32_t row,
     return failed ? SQL_ERROR : rc;
 }
 
-// Fetches the next row into element row of the bound buffers; fetched
-// says whether the server sent a row (its delivery may still have failed).
-SQLRETURN FetchRow(Statement& stmt, uint32_t row, bool* fetched) {
-    stmt.pieces.Reset();
-    // SQL_RD_OFF: the cursor moves and nothing is retrieved.
-    bool retrieve = stmt.retrieveData != SQL_RD_OFF;
-    if (UsesBlocks(stmt)) {
-        for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c)) {
-            c->kept = nullptr;
-            bool wanted = Requested(*c) && retrieve;
-            c->flags = wanted ? TypedValue::kWanted : 0;
-        }
-        FetchDataSetElement* values = nullptr;
-        SQLRETURN rc = NextBlockRow(stmt, values);
-        if (!Answered(rc))
-            return rc;
+// The next row of the cursor into element row of the bound buffers, the
+// columns the application reads marked kWanted first; fetched says whether
+// a row came (its delivery may still have failed).
+template <bool fromBlock>
+SQLRETURN FetchRowFrom(Statement& stmt, uint32_t row, bool retrieve, bool* fetched) {
+    uint32_t wanted = 0;
+    for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c)) {
+        c->kept = nullptr;
+        bool reads = Requested(*c) && retrieve;
+        c->flags = reads ? TypedValue::kWanted : 0;
+        if (!fromBlock)
+            wanted += reads ? 1 : 0;
+    }
+    // Never taken: a description counts its columns in 16 bits, so no
+    // result has more than the vector can name.
+    if (!fromBlock && wanted > UINT16_MAX)
+        return SQL_ERROR;
+    FetchDataSetElement* values = nullptr;
+    SQLRETURN rc = stmt.cursor.NextRow<fromBlock>(stmt, static_cast<uint16_t>(wanted), values);
+    if (!Answered(rc))
+        return rc;
+    if (fromBlock) {
         // A value the server could not send fails the fetch when the
         // one-row fetch would have asked for it, and else SQLGetData.
         TypedValue* column = stmt.resultColumns.Head();
@@ -318,50 +199,22 @@ SQLRETURN FetchRow(Statement& stmt, uint32_t row, bool* fetched) {
                 ++at;
             }
             if (column && at == v->ColumnNumber() && (column->flags & TypedValue::kWanted))
-                return QueueFailure(stmt, *v);
+                return Cursor::ValueFailure(stmt, *v);
         }
-        *fetched = true;
-        return DeliverRow<true>(stmt, *values, row, retrieve, rc);
     }
-    uint32_t count = 0;
-    for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c)) {
-        c->kept = nullptr;
-        count += Requested(*c) && retrieve ? 1 : 0;
-    }
-    // Never taken: a description counts its columns in 16 bits, so no
-    // result has more than the vector can name.
-    if (count > UINT16_MAX)
-        return SQL_ERROR;
-    if (!stmt.fetchRequest) {
-        stmt.fetchRequest = new FetchRequest;
-        if (stmt.fetchRequest && stmt.fetchRequest->ConstructionFailed()) {
-            delete stmt.fetchRequest;
-            stmt.fetchRequest = nullptr;
-        }
-        if (!stmt.fetchRequest)
-            return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
-    }
-    FetchRequest& request = *stmt.fetchRequest;
-    UInt16VectorElement* vector = request.columnNumberVector();
-    if (!vector || !vector->SetCount(static_cast<uint16_t>(count)))
-        return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
-    uint16_t slot = 0, number = 1;
-    for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c), ++number) {
-        if (Requested(*c) && retrieve)
-            vector->SetAt(number, slot++);
-        c->flags &= static_cast<uint8_t>(~TypedValue::kReadByGetData);
-    }
-
-    SQLRETURN rc = StatementExchange(stmt, request);
-    if (!Answered(rc))
-        return rc;
     *fetched = true;
-    // Never null: the reply's elements are built with the request, whose
-    // construction was checked above.
-    FetchDataSetElement* values = request.fetchDataSet();
-    if (!values)
-        return SQL_ERROR;
-    return DeliverRow<false>(stmt, *values, row, true, rc);
+    // The one-row fetch asked for nothing when nothing is retrieved.
+    return DeliverRow<fromBlock>(stmt, *values, row, fromBlock ? retrieve : true, rc);
+}
+
+// Fetches the next row into element row of the bound buffers.
+SQLRETURN FetchRow(Statement& stmt, uint32_t row, bool* fetched) {
+    stmt.pieces.Reset();
+    // SQL_RD_OFF: the cursor moves and nothing is retrieved.
+    bool retrieve = stmt.retrieveData != SQL_RD_OFF;
+    if (Cursor::ReadsBlocks(stmt))
+        return FetchRowFrom<true>(stmt, row, retrieve, fetched);
+    return FetchRowFrom<false>(stmt, row, retrieve, fetched);
 }
 
 }  // namespace
@@ -386,56 +239,6 @@ SQLRETURN BindCol(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
     if (column)
         column->binding = binding;
     return SQL_SUCCESS;
-}
-
-void AskFirstBlock(CQMessage& request) {
-    request.blockRows()->value = kFirstBlockRows;
-    request.blockBytes()->value = BlockBudget();
-}
-
-void KeepFirstBlock(Statement& stmt, CQMessage*& reply) {
-    Statement::Blocks& b = stmt.blocks;
-    b.rowCountKnown = true;
-    b.rowCount = reply->numberOfRows()->value;
-    int32_t end = reply->blockEnd()->value;
-    if (!stmt.resultColumns.Head()) {
-        b.serverClosed = true;  // the statement has no result: nothing to close
-        return;
-    }
-    // A block with neither a row nor an end is not kept: the first fetch
-    // asks for one, as without the extension.
-    if (reply->fetchBlock()->Rows() == 0 && end == kReplySuccess)
-        return;
-    b.first = reply;
-    reply = nullptr;
-    b.open = true;
-    b.serverClosed = end != kReplySuccess;
-    b.nextRows = kFirstBlockRows * 4;
-}
-
-void ForgetBlocks(Statement& stmt) {
-    delete stmt.blocks.first;
-    delete stmt.blocks.request;
-    delete stmt.blocks.row;
-    stmt.blocks = Statement::Blocks();
-}
-
-bool LocalRowNumber(const Statement& stmt, uint32_t* number) {
-    if (!stmt.blocks.Used())
-        return false;
-    *number = stmt.blocks.onRow ? stmt.blocks.rowNumber : 0;
-    return true;
-}
-
-void ForgetRow(Statement& stmt) {
-    ForgetBlocks(stmt);
-    for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c))
-        c->kept = nullptr;
-    stmt.pieces.Reset();
-    stmt.fetchedBy = Statement::kNotFetched;
-    stmt.rowsetFetched = 0;
-    delete stmt.fetchRequest;
-    stmt.fetchRequest = nullptr;
 }
 
 SQLRETURN Fetch(Statement& stmt) {
@@ -543,15 +346,15 @@ SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
     }
     stmt.pieces.Reset();
 
-    if (column->kept && column->kept->Failed() && stmt.blocks.Used()) {
+    if (column->kept && column->kept->Failed() && stmt.cursor.InBlocks()) {
         // As the server's answer to the get-data request would have been.
-        return QueueFailure(stmt, *column->kept);
+        return Cursor::ValueFailure(stmt, *column->kept);
     }
     if (column->kept)
         return DeliverValue(stmt, icol, *column, *column->kept, target, pieces, rgbValue, cbValueMax, pcbValue);
     // Read in blocks, the server's cursor is ahead of the application's:
     // it is asked only when it stands on no row and answers as it would.
-    if (stmt.blocks.Used() && !stmt.blocks.serverOffRow)
+    if (!stmt.cursor.ServerAnswersForRow())
         return VORDO_PUSH(stmt, SQL_ERROR, diag::kNoResultSet);
     // Not in the row the fetch brought: the server sends this one value.
     GetDataRequest request;
@@ -572,10 +375,11 @@ SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOI
 
 SQLRETURN RowCount(Statement& stmt, SQLLEN* pcrow) {
     // The execution's reply carried it: the request would answer the same.
-    if (stmt.blocks.rowCountKnown) {
+    int32_t carried = 0;
+    if (stmt.cursor.RowCount(&carried)) {
         if (!pcrow)
             return VORDO_PUSH(stmt, SQL_ERROR, diag::kNullPcrow);
-        *pcrow = stmt.blocks.rowCount;
+        *pcrow = carried;
         return SQL_SUCCESS;
     }
     RowCountRequest request;

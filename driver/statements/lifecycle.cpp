@@ -9,7 +9,6 @@
 #include "exchange/exchange.h"
 #include "wire/messages.h"
 #include "exchange/outcome.h"
-#include "statements/fetch.h"
 #include "statements/statement.h"
 #include "types/typed_value.h"
 
@@ -67,20 +66,17 @@ SQLRETURN StatementExchange(Statement& stmt, CQMessage& request) {
     // the close goes first, unless the request replaces the result anyway.
     // Only the first block's state asks anything of the request: the
     // one-row fetch of every row pays for none of it.
-    if (stmt.closeOwed || stmt.blocks.rowCountKnown) {
+    if (stmt.cursor.ShapesNextRequest()) {
         bool replacesResult = request.ReturnsDescription() || request.MessageCode() == FirstBlockExecuteRequest::kCode;
-        if (stmt.closeOwed) {
-            stmt.closeOwed = false;
-            if (!replacesResult) {
-                SQLRETURN closed = SendFree(stmt, SQL_CLOSE);
-                if (closed == SQL_ERROR)
-                    return closed;
-            }
+        if (stmt.cursor.TakeOwedClose() && !replacesResult) {
+            SQLRETURN closed = SendFree(stmt, SQL_CLOSE);
+            if (closed == SQL_ERROR)
+                return closed;
         }
         // Whatever its outcome, nothing of the earlier result (a block, a
         // row count from its execution) answers for the statement afterwards.
         if (replacesResult)
-            ForgetRow(stmt);
+            stmt.ForgetCursor();
     }
     request.SetStatementId(stmt.serverId);
     int status = STATUS_INTERNAL;
@@ -122,19 +118,16 @@ SQLRETURN CloseStatement(Statement& stmt, SQLUSMALLINT option) {
     case SQL_DROP: Unbind(stmt); break;
     default: break;
     }
-    bool serverClosed = stmt.blocks.serverClosed;
-    ForgetRow(stmt);
     // With the server gone its statement and cursor are gone too: closing
     // and dropping are done here, and the handle stays releasable.
-    if (stmt.connection->TransportBroken())
-        return SQL_SUCCESS;
-    // The server closed the cursor when it sent its end: the close request
-    // is owed, and sent only before a request whose answer it changes.
-    if (option == SQL_CLOSE && (serverClosed || stmt.closeOwed)) {
-        stmt.closeOwed = true;
+    if (stmt.connection->TransportBroken()) {
+        stmt.ForgetCursor();
         return SQL_SUCCESS;
     }
-    stmt.closeOwed = false;
+    // The server closed the cursor when it sent its end: the close request
+    // is owed, and sent only before a request whose answer it changes.
+    if (!stmt.CloseCursor(option != SQL_CLOSE))
+        return SQL_SUCCESS;
     return SendFree(stmt, option);
 }
 

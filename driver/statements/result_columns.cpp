@@ -5,14 +5,13 @@
 #include "core/diagnostics.h"
 #include "wire/data_elements.h"
 #include "statements/bound_column.h"
-#include "statements/fetch.h"
 #include "statements/statement.h"
 #include "types/typed_value.h"
 
 namespace vordo {
 
 SQLRETURN BuildResultColumns(Statement& stmt, ResultSetDescriptionElement& description) {
-    ForgetRow(stmt);
+    stmt.ForgetCursor();
     stmt.resultColumns.DeleteAll();
     ColumnDescriptionList& columns = description.List();
     // SQLNumResultCols counts in a signed 16 bits.

@@ -5,22 +5,44 @@
 #include "connect/connection.h"
 #include "wire/messages.h"
 #include "exchange/outcome.h"
+#include "types/typed_value.h"
 
 namespace vordo {
 
 void Statement::DiscardInFlight() {
-    delete inFlight;
-    inFlight = nullptr;
+    inFlight.reset();
     pendingParameterSet = nullptr;
     currentParameter = nullptr;
 }
 
+namespace {
+
+// What the application holds of the current row: the values the columns
+// point into, the pieces of a long one, and how the cursor was fetched.
+void ForgetRow(Statement& stmt) {
+    for (TypedValue* c = stmt.resultColumns.Head(); c; c = ResultColumnList::NextOf(c))
+        c->kept = nullptr;
+    stmt.pieces.Reset();
+    stmt.fetchedBy = Statement::kNotFetched;
+    stmt.rowsetFetched = 0;
+}
+
+}  // namespace
+
+void Statement::ForgetCursor() {
+    ForgetRow(*this);
+    cursor.Forget();
+}
+
+bool Statement::CloseCursor(bool dropping) {
+    ForgetRow(*this);
+    return cursor.Close(dropping);
+}
+
+Statement::Statement() = default;
+
 Statement::~Statement() {
     DiscardInFlight();
-    delete fetchRequest;
-    delete blocks.first;
-    delete blocks.request;
-    delete blocks.row;
     resultColumns.DeleteAll();
     parameters.DeleteAll();
     errors.DeleteAll();

@@ -6,9 +6,11 @@
 #include <sqltypes.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "core/error_data.h"
 #include "base/list.h"
+#include "statements/cursor.h"
 #include "statements/get_data_pieces.h"
 
 namespace vordo {
@@ -17,9 +19,6 @@ class BoundColumn;
 class BoundParameter;
 class Connection;
 class CQMessage;
-class BlockFetchRequest;
-class FetchDataSetElement;
-class FetchRequest;
 class ParameterDataSetElement;
 class TypedValue;
 
@@ -34,13 +33,24 @@ class Statement : public HandleObject {
 public:
     static constexpr HandleKind kHandleKind = HandleKind::Statement;
 
+    // Out of line, where the messages it owns are complete.
+    Statement();
     ~Statement() override;
 
     // The execute request while a data-at-execution sequence is open.
     void DiscardInFlight();
+    // The cursor goes or is replaced (a new execution, a new result):
+    // nothing of its rows may be handed out later. A close still owed
+    // stays owed.
+    void ForgetCursor();
+    // The application closes the cursor, or drops the statement with it
+    // (dropping): as ForgetCursor. True when the close request is to go
+    // now, false when the server closed its cursor itself and the close is
+    // owed instead.
+    bool CloseCursor(bool dropping);
 
-    CQMessage* inFlight = nullptr;  // owned
-    uint32_t bookmarkOption = 0;    // SQL_UB_OFF
+    std::unique_ptr<CQMessage> inFlight;
+    uint32_t bookmarkOption = 0;  // SQL_UB_OFF
     // SQL_BIND_TYPE: 0 column-wise, else the size of the application's row.
     uint64_t bindType = 0;
     BoundColumnList boundColumns;
@@ -79,40 +89,9 @@ public:
     SQLUSMALLINT* rowStatusPtr = nullptr;  // not owned
     bool fetchesRowsets = false;
     uint32_t dataAtExecState = DAE_IDLE;
-    // Built by the cursor's first fetch and sent again for every row: its
-    // reply is the current row, whose values of the requested columns
-    // without a binding SQLGetData reads until the next fetch.
-    FetchRequest* fetchRequest = nullptr;  // owned
+    // The result being read: its rows, its end, what the server still holds.
+    Cursor cursor;
     GetDataPieces pieces;
-    // A cursor read in blocks, when the server named block-fetch: the
-    // request and its reply (the block being read), the row taken from it,
-    // and the cursor's place, which the server no longer knows.
-    struct Blocks {
-        BlockFetchRequest* request = nullptr;  // owned
-        FetchDataSetElement* row = nullptr;    // owned
-        bool open = false;                     // a block has been received
-        bool endTaken = false;                 // its end code has been reported
-        // The server's cursor stands on no row (its block ended, or it
-        // refused the request): what SQLGetData cannot serve it may ask.
-        bool serverOffRow = false;
-        uint32_t nextRows = 0;  // rows the next block asks for
-        uint32_t rowNumber = 0;
-        bool onRow = false;
-        // The execution whose reply carried the first block, until it is
-        // read; owned.
-        CQMessage* first = nullptr;
-        // From an execution that carried the first block: the server holds
-        // no cursor (no result, or the block reached its end), so closing
-        // it needs no request; and the row count the reply carried.
-        bool serverClosed = false;
-        bool rowCountKnown = false;
-        int32_t rowCount = -1;
-
-        bool Used() const { return request || first; }
-    } blocks;
-    // A close the driver skipped because the server had closed the cursor
-    // itself; it goes before the next request whose answer it changes.
-    bool closeOwed = false;
     // How the open cursor has been fetched: the two fetch calls do not mix
     // on one cursor. Back to kNotFetched when the cursor goes.
     enum FetchedBy : uint8_t { kNotFetched, kBySQLFetch, kByExtendedFetch } fetchedBy = kNotFetched;

@@ -8,7 +8,6 @@
 #include "core/diagnostics.h"
 #include "wire/messages.h"
 #include "exchange/option_requests.h"
-#include "statements/fetch.h"
 #include "statements/lifecycle.h"
 #include "statements/statement.h"
 
@@ -132,7 +131,7 @@ SQLRETURN GetStmtOption(Statement& stmt, SQLUSMALLINT option, SQLPOINTER pvParam
     case SQL_GET_BOOKMARK: return VORDO_PUSH(stmt, SQL_ERROR, diag::kBookmarks);
     case SQL_ROW_NUMBER: {
         uint32_t local = 0;
-        if (LocalRowNumber(stmt, &local))
+        if (stmt.cursor.RowNumber(&local))
             return Write(pvParam, option, local);
         RowNumberRequest request;
         SQLRETURN rc = StatementExchange(stmt, request);

@@ -213,6 +213,35 @@ TEST_F(FirstBlock, AnInsertHasItsRowCountAndAFailedExecutionItsRecord) {
     EXPECT_EQ(count, -1);
 }
 
+// A prepared statement run again without a close: the server replaces its
+// cursor, and so does the driver. Nothing of the row read before is served,
+// and the new cursor is read by either fetch call.
+TEST_F(FirstBlock, ARunAgainWithoutACloseHoldsNothingOfTheRunBefore) {
+    Prepare();
+    peer.Then(Send(FirstBlockReply(nullptr, -1, {Row(1), Row(2)})));
+    ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << Error();
+    SQLULEN fetched = 0;
+    SQLUSMALLINT status[1] = {};
+    ASSERT_EQ(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 1, &fetched, status), SQL_SUCCESS) << Error();
+    SQLINTEGER n = 0;
+    ASSERT_EQ(SQLGetData(stmt, 1, SQL_C_LONG, &n, 0, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(n, 1);
+
+    peer.Then(Send(FirstBlockReply(nullptr, -1, {Row(7)}, 100, "02000", 0, "no more rows")));
+    ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << Error();
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex(kExecute)));
+    size_t before = FrameCount();
+    EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_LONG, &n, 0, nullptr), SQL_ERROR) << "the new cursor is on no row yet";
+    auto records = Records(env, dbc, stmt);
+    ASSERT_EQ(records.size(), 1u) << Describe(records);
+    EXPECT_EQ(records[0].state, "24000");
+    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS) << Error();
+    ASSERT_EQ(SQLGetData(stmt, 1, SQL_C_LONG, &n, 0, nullptr), SQL_SUCCESS);
+    EXPECT_EQ(n, 7);
+    EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA_FOUND);
+    EXPECT_EQ(FrameCount(), before) << "the row and the end came with the execution";
+}
+
 // Values at execution keep the base execution request; a server that names
 // first-block without block-fetch, or Extensions=No, never sees the new codes.
 TEST_F(FirstBlock, OtherPathsKeepTheBaseRequests) {
