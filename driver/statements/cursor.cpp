@@ -160,6 +160,14 @@ SQLRETURN Cursor::NextRow<true>(Statement& stmt, uint16_t, FetchDataSetElement*&
             }
             const CQMessage& source = *source_;
             int32_t end = source.blockEnd()->value;
+            // An execution's first block is not checked when it comes (the
+            // execution itself succeeded): an end that is neither the end of
+            // the data nor a failure is the server's fault, not a return code.
+            if (end != kReplySuccess && end != kReplyNoData && end != kReplyError) {
+                DropBlock();
+                Move(Event::kBlockUnreadable);
+                return VORDO_PUSH(stmt, SQL_ERROR, diag::kInternal);
+            }
             if (end != kReplySuccess) {
                 QueueServerRecord(stmt, source.errorCode()->value, source.sqlstate()->value.Str(),
                                   source.errorText()->value.Str(), source.fileName()->value.Str(),

@@ -143,6 +143,26 @@ TEST_F(FirstBlock, TheCursorOpenAfterTheBlockIsClosedByRequest) {
     EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex(kClose)));
 }
 
+// An end code that is no outcome of a fetch is the server's fault, as in a
+// block request's reply: never handed to the application as a return code.
+TEST_F(FirstBlock, AnEndThatIsNoOutcomeOfAFetchIsAnInternalError) {
+    for (int16_t end : {5, 1, 99, 2}) {
+        SCOPED_TRACE(end);
+        peer.Then(Send(FirstBlockReply(&kOneInteger, -1, {Row(1)}, end, "01000", 0, "odd")));
+        ASSERT_EQ(SQLExecDirect(stmt, Sql("SELECT 1"), SQL_NTS), SQL_SUCCESS) << Error();
+        EXPECT_EQ(SQLFetch(stmt), SQL_SUCCESS) << "the row before the end is delivered";
+        EXPECT_EQ(SQLFetch(stmt), SQL_ERROR);
+        auto records = Records(env, dbc, stmt);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].state, "S1000");
+        EXPECT_EQ(records[0].native, 3028);
+        // A reply with an end is one of a server that closed its cursor.
+        size_t before = FrameCount();
+        ASSERT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+        EXPECT_EQ(FrameCount(), before);
+    }
+}
+
 TEST_F(FirstBlock, AFailureAtTheFirstRowAndARowOverTheBudget) {
     peer.Then(Send(FirstBlockReply(&kOneInteger, -1, {}, -1, "22012", 7, "division by zero")));
     ASSERT_EQ(SQLExecDirect(stmt, Sql("SELECT 1"), SQL_NTS), SQL_SUCCESS) << Error();
