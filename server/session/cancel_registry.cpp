@@ -93,7 +93,8 @@ void CancelRegistry::Unregister(const std::shared_ptr<CancelEntry>& entry) {
     entry->connection = nullptr;
 }
 
-bool CancelRegistry::Cancel(const std::string& digits, uint32_t statementId, uint64_t& session) {
+CancelRegistry::CancelOutcome CancelRegistry::Cancel(const std::string& digits, uint32_t statementId,
+                                                     uint64_t& session) {
     uint8_t key[vordo::kCancelKeyBytes];
     bool wellFormed = digits.size() == vordo::kCancelKeyDigits;
     for (size_t i = 0; wellFormed && i < sizeof key; ++i) {
@@ -102,7 +103,7 @@ bool CancelRegistry::Cancel(const std::string& digits, uint32_t statementId, uin
         key[i] = static_cast<uint8_t>(wellFormed ? high * 16 + low : 0);
     }
     if (!wellFormed)
-        return false;
+        return CancelOutcome::NotAKey;
     std::shared_ptr<CancelEntry> target;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -114,15 +115,16 @@ bool CancelRegistry::Cancel(const std::string& digits, uint32_t statementId, uin
     }
     memset(key, 0, sizeof key);
     if (!target)
-        return false;
+        return CancelOutcome::NotAKey;
     session = target->session;
     std::lock_guard<std::mutex> lock(target->mutex);
     if (target->connection && target->busy && target->statement != 0 &&
         (statementId == 0 || target->statement == statementId) && target->reason == Interruption::None) {
         target->reason = Interruption::Canceled;
         target->connection->Interrupt();
+        return CancelOutcome::Interrupted;
     }
-    return true;
+    return CancelOutcome::NothingRunning;
 }
 
 void CancelRegistry::Begin(CancelEntry& entry, uint32_t statementId, uint32_t timeoutSeconds) {

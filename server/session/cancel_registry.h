@@ -52,11 +52,13 @@ public:
     // Afterwards nothing interrupts the connection: it may be closed.
     void Unregister(const std::shared_ptr<CancelEntry>& entry);
 
-    // The request of a cancel connection: digits is the key's text. True
-    // when it is some session's key (whatever was running); that session's
-    // number goes to session. The running request is interrupted when its
-    // statement is statementId, or with statementId 0 whatever it is.
-    bool Cancel(const std::string& digits, uint32_t statementId, uint64_t& session);
+    // What a cancel request did.
+    enum class CancelOutcome { NotAKey, NothingRunning, Interrupted };
+    // The request of a cancel connection: digits is the key's text. When it
+    // is some session's key, that session's number goes to session, and
+    // its running request is interrupted when its statement is statementId,
+    // or with statementId 0 whatever it is.
+    CancelOutcome Cancel(const std::string& digits, uint32_t statementId, uint64_t& session);
 
     // Around each request of a session; timeoutSeconds 0 for no deadline.
     void Begin(CancelEntry& entry, uint32_t statementId, uint32_t timeoutSeconds);

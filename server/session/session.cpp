@@ -283,9 +283,14 @@ vordo::ReplyCode Session::Cancel(vordo::CQMessage& m) {
         return Fail(0, VORDAD_ERROR(States::kSequenceError, 0, "a cancel request needs a connection of its own"));
     uint32_t id = m.statementId()->value;
     uint64_t target = 0;
-    if (cancels_.Cancel(TextOf(m.password()->value), id, target)) {
-        log_.Line("session %llu: cancel request for statement %u of session %llu",
-                  static_cast<unsigned long long>(number_), id, static_cast<unsigned long long>(target));
+    CancelRegistry::CancelOutcome outcome = cancels_.Cancel(TextOf(m.password()->value), id, target);
+    if (outcome != CancelRegistry::CancelOutcome::NotAKey) {
+        // Whether it stopped anything: a cancel that came too early or too
+        // late is what a user who saw no effect asks about.
+        log_.Line(
+            "session %llu: cancel request for statement %u of session %llu: %s",
+            static_cast<unsigned long long>(number_), id, static_cast<unsigned long long>(target),
+            outcome == CancelRegistry::CancelOutcome::Interrupted ? "interrupted" : "not running, nothing interrupted");
         return vordo::kReplySuccess;
     }
     unsigned long long missed = 0;

@@ -91,6 +91,7 @@ TEST_F(Cancel, APeerOfferingNothingSeesTheCloseAfterTheRunningCall) {
         canceled = SQLCancel(stmt);
         returned = true;
     });
+    // A window in which SQLCancel must not return: its waiting shows nowhere.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(returned) << "SQLCancel did not wait for the running call";
     gate.Open();

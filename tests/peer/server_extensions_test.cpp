@@ -162,7 +162,8 @@ TEST_F(ServerExtensions, FactsAreAskedOnceAtTheFirstItemTheServerMayReport) {
     EXPECT_EQ(FrameCount(), before);
 
     // A fact of another type than the item's is not taken.
-    peer.Then(Send(FactsReply(Fact16(46, 2) + FactText(29, "\"") + Fact32(89, 5) + FactText(18, "03.45.0000 x"))));
+    peer.Then(Send(FactsReply(Fact16(SQL_TXN_CAPABLE, SQL_TC_ALL) + FactText(SQL_IDENTIFIER_QUOTE_CHAR, "\"") +
+                              Fact32(SQL_KEYWORDS, 5) + FactText(SQL_DBMS_VER, "03.45.0000 x"))));
     SQLUSMALLINT txn = 0;
     ASSERT_EQ(SQLGetInfo(dbc, SQL_TXN_CAPABLE, &txn, sizeof txn, &length), SQL_SUCCESS);
     EXPECT_EQ(txn, SQL_TC_ALL);
@@ -185,7 +186,8 @@ TEST_F(ServerExtensions, FactsAreAskedOnceAtTheFirstItemTheServerMayReport) {
 TEST_F(ServerExtensions, AMalformedFactListIsNone) {
     Connect(kAll);
     // Cut inside its second fact: nothing of it is taken.
-    peer.Then(Send(FactsReply(Fact16(46, 2) + U16(29) + std::string(1, '\x03') + U16(5) + "ab")));
+    peer.Then(Send(FactsReply(Fact16(SQL_TXN_CAPABLE, SQL_TC_ALL) + U16(SQL_IDENTIFIER_QUOTE_CHAR) +
+                              std::string(1, '\x03') + U16(5) + "ab")));
     SQLUSMALLINT txn = 9;
     SQLSMALLINT length = 0;
     ASSERT_EQ(SQLGetInfo(dbc, SQL_TXN_CAPABLE, &txn, sizeof txn, &length), SQL_SUCCESS);
@@ -204,7 +206,7 @@ TEST_F(ServerExtensions, ARefusedFactRequestIsTheCallersFailure) {
     peer.Then(Send(ErrorReply("S1001", 0, "no memory for the facts")));
     EXPECT_EQ(SQLGetInfo(dbc, SQL_TXN_CAPABLE, &txn, sizeof txn, &length), SQL_ERROR);
     EXPECT_NE(Describe(vpeer::Records(env, dbc, nullptr)).find("no memory for the facts"), std::string::npos);
-    peer.Then(Send(FactsReply(Fact16(46, 1))));
+    peer.Then(Send(FactsReply(Fact16(SQL_TXN_CAPABLE, SQL_TC_DML))));
     ASSERT_EQ(SQLGetInfo(dbc, SQL_TXN_CAPABLE, &txn, sizeof txn, &length), SQL_SUCCESS);
     EXPECT_EQ(txn, SQL_TC_DML);
 }

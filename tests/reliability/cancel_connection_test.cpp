@@ -80,7 +80,7 @@ protected:
         std::thread running([&] { executed = SQLExecDirect(stmt, Sql("SELECT 1"), SQL_NTS); });
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (peer.Frames().size() == frames && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the peer's frames are polled
         vordo::ArmAllocationFailure(n);
         SQLRETURN canceled = SQLCancel(stmt);
         running.join();

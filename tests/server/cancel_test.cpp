@@ -65,17 +65,33 @@ int SendCancel(int port, const std::string& key, uint32_t statementId, bool* clo
     return rc;
 }
 
+// What the log says the last cancel request for statement id did.
+std::string CancelOutcome(const vtest::VordadProcess& server, uint32_t id) {
+    std::string log = server.LogText();
+    std::string line = "cancel request for statement " + std::to_string(id) + " of session ";
+    size_t at = log.rfind(line);
+    if (at == std::string::npos)
+        return "no line: " + log;
+    size_t end = log.find('\n', at);
+    size_t outcome = log.find(": ", at + line.size());
+    return outcome < end ? log.substr(outcome + 2, end - outcome - 2) : log.substr(at, end - at);
+}
+
 class Cancel : public vtest::ServerFixture {
 protected:
-    // Runs the count on the session's new statement in a thread; the return
-    // code and the record land in rc and record.
+    // Runs the count on the session's new statement in a thread, and
+    // returns once vordad is computing it; the return code and the record
+    // land in rc and record.
     std::thread RunCount(Keyed& s, uint32_t& id, long upTo, int& rc, vtest::ServerRecord& record) {
         id = s.client.AllocStatement();
-        return std::thread([&s, id, upTo, &rc, &record] {
+        double idle = server_->CpuSeconds();
+        std::thread t([&s, id, upTo, &rc, &record] {
             rc = s.client.ExecDirect(id, Counting(upTo));
             if (rc != 0)
                 record = s.client.Error(id);
         });
+        EXPECT_TRUE(server_->WaitForCpu(idle)) << "the count does not run";
+        return t;
     }
 };
 
@@ -105,25 +121,24 @@ TEST_F(Cancel, OnlyTheSessionsOwnKeyInterruptsItsRunningStatement) {
     int rc = -2;
     vtest::ServerRecord record;
     std::thread t = RunCount(running, id, 3000000, rc, record);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     bool closed = false;
     EXPECT_EQ(SendCancel(server_->Port(), bystander.key, id, &closed), 0);
     EXPECT_TRUE(closed);
+    EXPECT_EQ(CancelOutcome(*server_, id), "not running, nothing interrupted");
     EXPECT_EQ(SendCancel(server_->Port(), bystander.key, 0), 0);
     t.join();
     EXPECT_EQ(rc, 0) << record.sqlstate << " " << record.text;
 
     // The right key for another statement than the running one: nothing.
     t = RunCount(running, id, 3000000, rc, record);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(SendCancel(server_->Port(), running.key, id + 1000), 0);
     t.join();
     EXPECT_EQ(rc, 0) << record.sqlstate << " " << record.text;
+    EXPECT_EQ(CancelOutcome(*server_, id + 1000), "not running, nothing interrupted");
 
     // Its own key, for its statement: canceled, and the session goes on.
     auto started = std::chrono::steady_clock::now();
     t = RunCount(running, id, 500000000, rc, record);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(SendCancel(server_->Port(), running.key, id), 0);
     t.join();
     EXPECT_EQ(rc, -1);
@@ -131,7 +146,7 @@ TEST_F(Cancel, OnlyTheSessionsOwnKeyInterruptsItsRunningStatement) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     uint32_t next = running.client.AllocStatement();
     EXPECT_EQ(running.client.ExecDirect(next, Counting(10)), 0) << running.client.Error(next).text;
-    EXPECT_TRUE(server_->WaitForLog("cancel request for statement"));
+    EXPECT_EQ(CancelOutcome(*server_, id), "interrupted");
 }
 
 // Whatever comes instead of a key is refused, the connection closed, and

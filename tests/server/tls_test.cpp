@@ -135,12 +135,13 @@ TEST_F(Tls, ACancelConnectionOverTlsStopsTheStatement) {
 
     uint32_t id = running.AllocStatement();
     int rc = -2;
+    double idle = server->CpuSeconds();
     std::thread t([&] {
         rc = running.ExecDirect(id,
                                 "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
                                 "WHERE x < 500000000) SELECT COUNT(*) FROM c");
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(server->WaitForCpu(idle)) << "the count does not run";
     TestClient canceller;
     Verifying(canceller);
     ASSERT_TRUE(canceller.Open(server->Port()));

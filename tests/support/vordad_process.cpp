@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "support/tls_server_files.h"
 
@@ -142,6 +144,31 @@ long VordadProcess::StatusField(const std::string& field) const {
 }
 
 long VordadProcess::PeakMemoryKb() const { return StatusField("VmHWM"); }
+
+double VordadProcess::CpuSeconds() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t name = text.rfind(')');
+    if (name == std::string::npos)
+        return 0;
+    std::istringstream fields(text.substr(name + 2));
+    std::string field;
+    double ticks = 0;
+    // After the name: state is field 3; utime and stime are 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i)
+        if (i >= 14)
+            ticks += std::stod(field);
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+bool VordadProcess::WaitForCpu(double since, double more) const {
+    for (int i = 0; i < 4000; ++i) {  // 20 s at most, polled
+        if (CpuSeconds() - since >= more)
+            return true;
+        poll(nullptr, 0, 5);
+    }
+    return false;
+}
 
 int VordadProcess::Stop(int signal) {
     if (pid_ > 0) {

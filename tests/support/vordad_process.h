@@ -46,6 +46,13 @@ public:
     long PeakMemoryKb() const;
     // A number of /proc/PID/status ("Threads", "VmHWM"), -1 when absent.
     long StatusField(const std::string& field) const;
+    // The server's user and system CPU time so far, in seconds.
+    double CpuSeconds() const;
+    // Waits until the server has used more CPU than since (a CpuSeconds
+    // reading) by at least more: on SQLite, whose engine runs inside
+    // vordad, the sign that a long statement is being computed, as an
+    // idle server uses next to none.
+    bool WaitForCpu(double since, double more = 0.05) const;
     // Sends signal and waits; the exit status (-1 when it did not exit
     // normally). Later calls return the same status.
     int Stop(int signal = SIGTERM);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -100,6 +101,16 @@ protected:
         return SQL_SUCCEEDED(rc) ? value : -1;
     }
 
+    // The cancel requests that vordad's log says interrupted a query.
+    size_t CancelsThatInterrupted() const {
+        std::istringstream log(server->LogText());
+        size_t n = 0;
+        for (std::string line; std::getline(log, line);)
+            n += line.find("cancel request for statement") != std::string::npos && line.size() >= 13 &&
+                 line.compare(line.size() - 13, 13, ": interrupted") == 0;
+        return n;
+    }
+
     // The next query on the statement's connection works.
     void ServesTheNextQuery(SQLHSTMT on) {
         std::string failure;
@@ -134,10 +145,21 @@ TEST_F(SystemCancel, CancelFromASecondThreadEndsTheRunningQueryAndTheConnectionG
         count = Count(stmt, Counting(kFar), failure);
         ended = Clock::now();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Clock::time_point canceled = Clock::now();
-    EXPECT_EQ(SQLCancel(stmt), SQL_SUCCESS);
-    Clock::time_point returned = Clock::now();
+    // A cancel that reaches vordad before the query does stops nothing, and
+    // one before the call is a close: again until vordad's log says one
+    // interrupted the query.
+    Clock::time_point canceled, returned;
+    SQLRETURN rc = SQL_SUCCESS;
+    for (auto until = Clock::now() + std::chrono::seconds(20); rc == SQL_SUCCESS && Clock::now() < until;) {
+        canceled = Clock::now();
+        rc = SQLCancel(stmt);
+        returned = Clock::now();
+        if (CancelsThatInterrupted() > 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polled: the query's start shows nowhere else
+    }
+    EXPECT_EQ(rc, SQL_SUCCESS) << State(SQL_NULL_HDBC, stmt);
+    EXPECT_EQ(CancelsThatInterrupted(), 1u) << server->LogText();
     running.join();
     bystander.join();
 

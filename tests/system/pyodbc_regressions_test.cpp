@@ -31,7 +31,7 @@ bool WaitForFile(const std::string& path, std::chrono::seconds limit) {
     while (!vtest::FileExists(path)) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the file is polled
     }
     return true;
 }

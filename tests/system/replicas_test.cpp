@@ -103,7 +103,7 @@ protected:
         for (int i = 0; i < 200; ++i) {
             if (Value(dbc, sql) == want)
                 return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the replay is polled
         }
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,6 +30,11 @@ void TestClient::Close() {
 }
 
 void TestClient::ShutdownWrite() { shutdown(fd_, SHUT_WR); }
+
+size_t TestClient::Unread() const {
+    int n = 0;
+    return fd_ >= 0 && ioctl(fd_, FIONREAD, &n) == 0 && n > 0 ? static_cast<size_t>(n) : 0;
+}
 
 void TestClient::UseTls(const std::string& caFile, const std::string& host) {
     tls_ = true;

@@ -58,6 +58,8 @@ public:
     void Close();
     // Tells the server that nothing more will come.
     void ShutdownWrite();
+    // How many bytes from the server wait unread on the socket (below any TLS).
+    size_t Unread() const;
 
     // Sends the request and decodes the reply into the message; the
     // returnCode, or -1000 when the exchange itself failed.

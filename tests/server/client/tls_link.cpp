@@ -59,7 +59,7 @@ bool TlsLink::Flush() {
             if (w <= 0)
                 return false;
             done += static_cast<int>(w);
-            if (trickleMs_ > 0)
+            if (trickleMs_ > 0)  // what Trickle asks for: a slow client
                 std::this_thread::sleep_for(std::chrono::milliseconds(trickleMs_));
         }
     }

@@ -7,19 +7,17 @@
 
 #include <signal.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "client/test_client.h"
 #include "hostile/hostile_support.h"
+#include "support/tcp_queues.h"
 #include "support/vordad_process.h"
 
 namespace vtest {
@@ -33,20 +31,6 @@ std::unique_ptr<VordadProcess> StartServer(std::vector<std::string> args = {}) {
     auto server = std::make_unique<VordadProcess>(std::move(args));
     EXPECT_TRUE(server->Started()) << server->LogText();
     return server;
-}
-
-// The server's user and system CPU time so far, in seconds.
-double CpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    // After the name: state is field 3; utime and stime are 14 and 15.
-    for (int i = 3; i <= 15 && fields >> field; ++i)
-        if (i >= 14)
-            ticks += std::stod(field);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // 30 clients announce 60 MiB each: before the login the frame limit is a
@@ -83,7 +67,7 @@ TEST(HostileMemory, HugeAnnouncementsCostNothing) {
         if (phase.ended)
             EXPECT_TRUE(WaitForCount(*server, phase.ended, kClients)) << server->LogText();
         else
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_TRUE(WaitForBytesRead(server->Port())) << "the server has not read the announcements";
         long peak = server->PeakMemoryKb();
         printf("30 announcements of 60 MiB %s: peak %ld KiB (%ld KiB at the start)\n", phase.name, peak, before);
         EXPECT_LT(peak - before, 64L * 1024) << phase.name;
@@ -107,7 +91,7 @@ TEST(HostileMemory, TheRequestBudgetRefusesWithARecord) {
     // The holder's request stops short of its end: its room is taken.
     size_t part = request.FrameSize() - 10000;
     ASSERT_TRUE(holder.SendRaw(request.Frame(), part));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(WaitForBytesRead(server->Port())) << "the server has not read the holder's part";
 
     vordo::LongExecDirectRequest other;
     uint32_t id = refused.AllocStatement();
@@ -169,6 +153,7 @@ TEST(SlowClients, TricklersCostNoThreadAndOthersAreServed) {
         TimedAnswer(fresh);
         worstNew = std::max(worstNew, std::chrono::duration<double>(Clock::now() - start).count());
         threads = std::max(threads, server->StatusField("Threads"));
+        // The trickle's pace: ten rounds outlast the login deadline.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     printf("500 tricklers: slowest answer %.3f s to the bystander, %.3f s to a new client; at most %ld threads\n",
@@ -210,7 +195,7 @@ TEST(SlowClients, SessionsOverTheLimitAreRefusedWithoutAThread) {
     for (int i = 0; i < 50 && !served; ++i) {
         TestClient c;
         served = c.Start(server->Port());
-        if (!served)
+        if (!served)  // the place is free once the session's thread has ended: polled
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_TRUE(served);
@@ -230,6 +215,7 @@ TEST(SlowClients, ARequestTrickledPastItsDeadlineEndsTheSession) {
     for (size_t i = 0; i < alloc.FrameSize() - 1; ++i) {
         if (!c.SendRaw(alloc.Frame() + i, 1))
             break;
+        // The trickle itself: a byte every 400 ms, past the 1 s deadline.
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         if (Clock::now() - start > std::chrono::seconds(4))
             break;
@@ -256,10 +242,11 @@ TEST(Descriptors, AcceptBacksOffWhenTheyRunOut) {
         ASSERT_TRUE(clients.back()->Open(server->Port()));
     }
     ASSERT_TRUE(server->WaitForLog("accepting again in 100 ms")) << server->LogText().substr(0, 2000);
-    double cpuBefore = CpuSeconds(server->Pid());
+    double cpuBefore = server->CpuSeconds();
     size_t logBefore = server->LogText().size();
+    // The stretch measured: what 3 s out of descriptors cost.
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    double cpu = CpuSeconds(server->Pid()) - cpuBefore;
+    double cpu = server->CpuSeconds() - cpuBefore;
     size_t logged = server->LogText().size() - logBefore;
     printf("3 s out of descriptors: %.2f s of CPU, %zu bytes of log\n", cpu, logged);
     EXPECT_LT(cpu, 0.5);
@@ -270,7 +257,7 @@ TEST(Descriptors, AcceptBacksOffWhenTheyRunOut) {
     for (int i = 0; i < 50 && !served; ++i) {
         TestClient c;
         served = c.Start(server->Port());
-        if (!served)
+        if (!served)  // the queued connections end at the server's pace: polled
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     EXPECT_TRUE(served);
@@ -302,8 +289,10 @@ TEST(Runaway, TheStatementOfAClientThatLeftIsInterrupted) {
     {
         TestClient leaving;
         ASSERT_TRUE(leaving.Start(server->Port()));
+        double idle = server->CpuSeconds();
         SendRunaway(leaving);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Computing, it holds the write lock.
+        ASSERT_TRUE(server->WaitForCpu(idle)) << "the runaway statement does not run";
     }  // closed here, as by a killed client
     auto start = Clock::now();
     EXPECT_EQ(writer.ExecDirect(id, "INSERT INTO t VALUES (1)"), 0) << writer.Error(id).text;
@@ -322,8 +311,9 @@ TEST(Runaway, StoppingInterruptsARunningStatement) {
     uint32_t id = c.AllocStatement();
     ASSERT_EQ(c.ExecDirect(id, "CREATE TABLE t (a INTEGER)"), 0);
     ASSERT_EQ(c.ExecDirect(id, "INSERT INTO t VALUES (0)"), 0);
+    double idle = server->CpuSeconds();
     SendRunaway(c);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(server->WaitForCpu(idle)) << "the runaway statement does not run";
     auto start = Clock::now();
     EXPECT_EQ(server->Stop(SIGTERM), 0) << server->LogText();
     double took = std::chrono::duration<double>(Clock::now() - start).count();

@@ -29,7 +29,7 @@ inline bool WaitForCount(const VordadProcess& server, const std::string& what, s
     while (std::chrono::steady_clock::now() < until) {
         if (Count(server.LogText(), what) >= n)
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the log is polled: nothing signals a line
     }
     return false;
 }

@@ -61,7 +61,12 @@ TEST_F(HostileTls, StalledHandshakesCostLittleMemoryAndAreEndedInTime) {
             ASSERT_TRUE(stalled.back()->SendClientHello()) << i;
         }
         // Each has had its server flight: the server's state is complete.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        auto until = Clock::now() + std::chrono::seconds(30);
+        for (auto& s : stalled)
+            while (s->Unread() == 0 && Clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polled: nothing signals it
+        for (size_t i = 0; i < stalled.size(); ++i)
+            ASSERT_GT(stalled[i]->Unread(), 0u) << "no server flight for handshake " << i << " of " << count;
         double answer = TimedAnswer(*bystander);
         auto fresh = Secure();
         ASSERT_TRUE(fresh->Start(server->Port())) << fresh->TlsError();
@@ -109,6 +114,7 @@ TEST_F(HostileTls, TrickledHandshakesDoNotBlockTheLobby) {
         ASSERT_TRUE(fresh->Start(server->Port())) << "byte " << at << ": " << fresh->TlsError();
         TimedAnswer(*fresh);
         worstNew = std::max(worstNew, std::chrono::duration<double>(Clock::now() - start).count());
+        // The trickle's pace: twelve bytes outlast the login deadline.
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     printf("%d trickled TLS hellos: slowest answer %.3f s to the bystander, %.3f s to a new TLS client\n", kTricklers,

@@ -107,7 +107,7 @@ TEST_F(Crowd, ClientsTricklingOneByteASecond) {
         for (auto& c : slow)
             ASSERT_TRUE(c->SendRaw(b == 0 ? "L" : "\0", 1));
         ExpectBystanderAnswers();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // the trickle's pace
     }
     for (auto& c : slow)
         c->ShutdownWrite();

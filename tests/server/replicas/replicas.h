@@ -63,7 +63,7 @@ inline bool StandbyCaughtUp() {
     for (int i = 0; i < 300; ++i) {
         if (Direct(StandbyConninfo(), "SELECT pg_last_wal_replay_lsn() >= '" + lsn + "'") == "t")
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the replay is polled
     }
     return false;
 }

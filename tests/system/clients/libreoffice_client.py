@@ -46,7 +46,7 @@ def start_office(profile):
             if office.poll() is not None or time.monotonic() > deadline:
                 print(f"soffice did not start (exit {office.poll()})")
                 sys.exit(1)
-            time.sleep(0.2)
+            time.sleep(0.2)  # the office's pipe is polled until it listens
 
 
 def rows(result, *getters):

@@ -38,7 +38,7 @@ deadline = time.time() + 30
 while not os.path.exists(restarted):
     if time.time() > deadline:
         raise AssertionError("vordad was not restarted")
-    time.sleep(0.05)
+    time.sleep(0.05)  # the file is polled
 
 # pyodbc closes the open result before it executes again: that close meets
 # the break and succeeds, the execution reports it.

@@ -17,18 +17,31 @@ namespace {
 
 constexpr SQLUSMALLINT kGuard = 0xBEEF;
 
-// The functions the driver provides, by number.
+// The functions the driver provides.
 std::set<int> Provided() {
-    std::set<int> s;
-    for (int f = 1; f <= 21; ++f)
-        s.insert(f);
-    s.insert(23);
-    for (int f = 40; f <= 55; ++f)
-        s.insert(f);
-    for (int f : {58, 59, 61, 63, 64, 70, 72})
-        s.insert(f);
-    return s;
+    // clang-format off
+    return {
+        // core
+        SQL_API_SQLALLOCCONNECT, SQL_API_SQLALLOCENV, SQL_API_SQLALLOCSTMT, SQL_API_SQLBINDCOL, SQL_API_SQLCANCEL,
+        SQL_API_SQLCOLATTRIBUTES, SQL_API_SQLCONNECT, SQL_API_SQLDESCRIBECOL, SQL_API_SQLDISCONNECT, SQL_API_SQLERROR,
+        SQL_API_SQLEXECDIRECT, SQL_API_SQLEXECUTE, SQL_API_SQLFETCH, SQL_API_SQLFREECONNECT, SQL_API_SQLFREEENV,
+        SQL_API_SQLFREESTMT, SQL_API_SQLGETCURSORNAME, SQL_API_SQLNUMRESULTCOLS, SQL_API_SQLPREPARE,
+        SQL_API_SQLROWCOUNT, SQL_API_SQLSETCURSORNAME, SQL_API_SQLTRANSACT,
+        // level 1
+        SQL_API_SQLCOLUMNS, SQL_API_SQLDRIVERCONNECT, SQL_API_SQLGETCONNECTOPTION, SQL_API_SQLGETDATA,
+        SQL_API_SQLGETFUNCTIONS, SQL_API_SQLGETINFO, SQL_API_SQLGETSTMTOPTION, SQL_API_SQLGETTYPEINFO,
+        SQL_API_SQLPARAMDATA, SQL_API_SQLPUTDATA, SQL_API_SQLSETCONNECTOPTION, SQL_API_SQLSETSTMTOPTION,
+        SQL_API_SQLSPECIALCOLUMNS, SQL_API_SQLSTATISTICS, SQL_API_SQLTABLES,
+        // level 2
+        SQL_API_SQLBROWSECONNECT, SQL_API_SQLDESCRIBEPARAM, SQL_API_SQLEXTENDEDFETCH, SQL_API_SQLMORERESULTS,
+        SQL_API_SQLNUMPARAMS, SQL_API_SQLPARAMOPTIONS, SQL_API_SQLTABLEPRIVILEGES, SQL_API_SQLBINDPARAMETER,
+    };
+    // clang-format on
 }
+
+// Numbers of no ODBC 2 function: a gap between the core and the level 1
+// functions, the last of the hundred flags, and the first past them.
+constexpr SQLUSMALLINT kInTheGap = 39, kLastFlag = 99, kPastTheFlags = 100, kLastNumber = 65535;
 
 std::string HexText(const void* handle) {
     char text[32];
@@ -70,14 +83,14 @@ TEST_F(GetFunctionsTest, SingleFunctions) {
         {SQL_API_SQLTABLEPRIVILEGES, SQL_TRUE},
         {SQL_API_SQLDRIVERS, SQL_FALSE},
         {SQL_API_SQLBINDPARAMETER, SQL_TRUE},
-        {24, SQL_FALSE},
-        {39, SQL_FALSE},
-        {99, SQL_FALSE},
+        {SQL_API_SQLBULKOPERATIONS, SQL_FALSE},
+        {kInTheGap, SQL_FALSE},
+        {kLastFlag, SQL_FALSE},
         // Beyond the table: 0, and only the one flag is written.
-        {100, SQL_FALSE},
+        {kPastTheFlags, SQL_FALSE},
         {SQL_API_ODBC3_ALL_FUNCTIONS, SQL_FALSE},
         {SQL_API_SQLALLOCHANDLE, SQL_FALSE},
-        {65535, SQL_FALSE},
+        {kLastNumber, SQL_FALSE},
     };
     for (const Case& c : cases) {
         SQLUSMALLINT out[2] = {kGuard, kGuard};
@@ -118,7 +131,8 @@ TEST_F(GetFunctionsTest, TraceListsFunctionsOneToSeventyOne) {
     auto results = std::find(lines.begin(), lines.end(), "SQLGetFunctions: Results");
     ASSERT_NE(results, lines.end()) << log;
     ASSERT_NE(results, lines.begin());
-    EXPECT_EQ(*(results - 1), "SQLGetFunctions: hdbc=0x" + HexText(conn) + ", fFunction=45");
+    EXPECT_EQ(*(results - 1),
+              "SQLGetFunctions: hdbc=0x" + HexText(conn) + ", fFunction=" + std::to_string(SQL_API_SQLGETINFO));
     ASSERT_GE(lines.end() - results, 73) << log;
     std::set<int> provided = Provided();
     for (int f = 1; f <= 71; ++f)

@@ -17,6 +17,19 @@ namespace {
 
 constexpr unsigned char kGuard = 0xAB;
 
+// SQL_OJ_CAPABILITIES as ODBC 2 numbered it; the headers keep only ODBC 3's 115.
+constexpr SQLUSMALLINT kOdbc2OjCapabilities = 65003;
+// Numbers that name no item at all.
+constexpr SQLUSMALLINT kNoItem = 200, kLastNumber = 65535;
+
+// The conversion masks: to the character types; to those and every number
+// type; to the date and time types.
+constexpr uint32_t kToChars = SQL_CVT_CHAR | SQL_CVT_VARCHAR | SQL_CVT_LONGVARCHAR;
+constexpr uint32_t kToNumbers = kToChars | SQL_CVT_NUMERIC | SQL_CVT_DECIMAL | SQL_CVT_INTEGER | SQL_CVT_SMALLINT |
+                                SQL_CVT_FLOAT | SQL_CVT_REAL | SQL_CVT_DOUBLE | SQL_CVT_BIT | SQL_CVT_TINYINT |
+                                SQL_CVT_BIGINT;
+constexpr uint32_t kToDates = SQL_CVT_DATE | SQL_CVT_TIME | SQL_CVT_TIMESTAMP;
+
 class GetInfoTest : public vinfo::InfoTest {
 protected:
     // What one call left behind: return code, length output, and the bytes
@@ -56,27 +69,104 @@ struct FixedCase {
     uint32_t value;
 };
 
-// clang-format off
 const FixedCase kFixedItems[] = {
-    {0, 2, 32},       {1, 2, 16},      {8, 4, 1},      {9, 2, 1},       {12, 2, 0},     {15, 2, 1},
-    {22, 2, 0},       {23, 2, 2},      {24, 2, 2},     {26, 4, 8},      {28, 2, 1},     {30, 2, 30},
-    {31, 2, 0},       {32, 2, 30},     {33, 2, 0},     {34, 2, 30},     {35, 2, 30},    {43, 4, 1},
-    {44, 4, 1},       {46, 2, 0},      {48, 4, 1},     {49, 4, 0},      {50, 4, 0},     {51, 4, 0},
-    {52, 4, 288},     {53, 4, 29695},  {54, 4, 0},     {55, 4, 29695},  {56, 4, 29695}, {57, 4, 230145},
-    {58, 4, 29695},   {59, 4, 29695},  {60, 4, 29695}, {61, 4, 29695},  {62, 4, 769},   {63, 4, 29695},
-    {64, 4, 29695},   {65, 4, 29695},  {66, 4, 229376}, {67, 4, 229376}, {68, 4, 29695}, {69, 4, 0},
-    {70, 4, 769},     {71, 4, 0},      {72, 4, 0},     {74, 2, 2},      {75, 2, 1},     {78, 4, 1},
-    {79, 4, 0},       {80, 4, 0},      {81, 4, 11},    {82, 4, 0},      {83, 4, 0},     {84, 2, 0},
-    {85, 2, 2},       {86, 4, 0},      {88, 2, 2},     {91, 4, 29},     {92, 4, 5},     {93, 2, 1},
-    {95, 4, 0},       {96, 4, 0},      {97, 2, 0},     {98, 2, 0},      {99, 2, 0},     {100, 2, 0},
-    {101, 2, 0},      {102, 4, 0},     {104, 4, 0},    {105, 4, 2047},  {106, 2, 0},    {107, 2, 0},
-    {108, 4, 255},    {109, 4, 2},     {110, 4, 2},    {112, 4, 0},     {114, 2, 1},    {65003, 4, 33},
+    {SQL_ACTIVE_CONNECTIONS, 2, 32},
+    {SQL_ACTIVE_STATEMENTS, 2, 16},
+    {SQL_FETCH_DIRECTION, 4, SQL_FD_FETCH_NEXT},
+    {SQL_ODBC_API_CONFORMANCE, 2, SQL_OAC_LEVEL1},
+    {SQL_ODBC_SAG_CLI_CONFORMANCE, 2, SQL_OSCC_NOT_COMPLIANT},
+    {SQL_ODBC_SQL_CONFORMANCE, 2, SQL_OSC_CORE},
+    {SQL_CONCAT_NULL_BEHAVIOR, 2, SQL_CB_NULL},
+    {SQL_CURSOR_COMMIT_BEHAVIOR, 2, SQL_CB_PRESERVE},
+    {SQL_CURSOR_ROLLBACK_BEHAVIOR, 2, SQL_CB_PRESERVE},
+    {SQL_DEFAULT_TXN_ISOLATION, 4, SQL_TXN_SERIALIZABLE},
+    {SQL_IDENTIFIER_CASE, 2, SQL_IC_UPPER},
+    {SQL_MAX_COLUMN_NAME_LEN, 2, 30},
+    {SQL_MAX_CURSOR_NAME_LEN, 2, 0},
+    {SQL_MAX_OWNER_NAME_LEN, 2, 30},
+    {SQL_MAX_PROCEDURE_NAME_LEN, 2, 0},
+    {SQL_MAX_QUALIFIER_NAME_LEN, 2, 30},
+    {SQL_MAX_TABLE_NAME_LEN, 2, 30},
+    {SQL_SCROLL_CONCURRENCY, 4, SQL_SCCO_READ_ONLY},
+    {SQL_SCROLL_OPTIONS, 4, SQL_SO_FORWARD_ONLY},
+    {SQL_TXN_CAPABLE, 2, SQL_TC_NONE},
+    {SQL_CONVERT_FUNCTIONS, 4, SQL_FN_CVT_CONVERT},
+    {SQL_NUMERIC_FUNCTIONS, 4, 0},
+    {SQL_STRING_FUNCTIONS, 4, 0},
+    {SQL_SYSTEM_FUNCTIONS, 4, 0},
+    {SQL_TIMEDATE_FUNCTIONS, 4, SQL_FN_TD_MONTH | SQL_FN_TD_YEAR},
+    {SQL_CONVERT_BIGINT, 4, kToNumbers},
+    {SQL_CONVERT_BINARY, 4, 0},
+    {SQL_CONVERT_BIT, 4, kToNumbers},
+    {SQL_CONVERT_CHAR, 4, kToNumbers},
+    {SQL_CONVERT_DATE, 4, kToChars | kToDates},
+    {SQL_CONVERT_DECIMAL, 4, kToNumbers},
+    {SQL_CONVERT_DOUBLE, 4, kToNumbers},
+    {SQL_CONVERT_FLOAT, 4, kToNumbers},
+    {SQL_CONVERT_INTEGER, 4, kToNumbers},
+    {SQL_CONVERT_LONGVARCHAR, 4, kToChars},
+    {SQL_CONVERT_NUMERIC, 4, kToNumbers},
+    {SQL_CONVERT_REAL, 4, kToNumbers},
+    {SQL_CONVERT_SMALLINT, 4, kToNumbers},
+    {SQL_CONVERT_TIME, 4, kToDates},
+    {SQL_CONVERT_TIMESTAMP, 4, kToDates},
+    {SQL_CONVERT_TINYINT, 4, kToNumbers},
+    {SQL_CONVERT_VARBINARY, 4, 0},
+    {SQL_CONVERT_VARCHAR, 4, kToChars},
+    {SQL_CONVERT_LONGVARBINARY, 4, 0},
+    {SQL_TXN_ISOLATION_OPTION, 4, 0},
+    {SQL_CORRELATION_NAME, 2, SQL_CN_ANY},
+    {SQL_NON_NULLABLE_COLUMNS, 2, SQL_NNC_NON_NULL},
+    {SQL_LOCK_TYPES, 4, SQL_LCK_NO_CHANGE},
+    {SQL_POS_OPERATIONS, 4, 0},
+    {SQL_POSITIONED_STATEMENTS, 4, 0},
+    {SQL_GETDATA_EXTENSIONS, 4, SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BOUND},
+    {SQL_BOOKMARK_PERSISTENCE, 4, 0},
+    {SQL_STATIC_SENSITIVITY, 4, 0},
+    {SQL_FILE_USAGE, 2, SQL_FILE_NOT_SUPPORTED},
+    {SQL_NULL_COLLATION, 2, SQL_NC_START},
+    {SQL_ALTER_TABLE, 4, 0},
+    {SQL_GROUP_BY, 2, SQL_GB_GROUP_BY_CONTAINS_SELECT},
+    {SQL_OWNER_USAGE, 4,
+     SQL_OU_DML_STATEMENTS | SQL_OU_TABLE_DEFINITION | SQL_OU_INDEX_DEFINITION | SQL_OU_PRIVILEGE_DEFINITION},
+    {SQL_QUALIFIER_USAGE, 4, SQL_QU_DML_STATEMENTS | SQL_QU_TABLE_DEFINITION},
+    {SQL_QUOTED_IDENTIFIER_CASE, 2, SQL_IC_UPPER},
+    {SQL_SUBQUERIES, 4, 0},
+    {SQL_UNION, 4, 0},
+    {SQL_MAX_COLUMNS_IN_GROUP_BY, 2, 0},
+    {SQL_MAX_COLUMNS_IN_INDEX, 2, 0},
+    {SQL_MAX_COLUMNS_IN_ORDER_BY, 2, 0},
+    {SQL_MAX_COLUMNS_IN_SELECT, 2, 0},
+    {SQL_MAX_COLUMNS_IN_TABLE, 2, 0},
+    {SQL_MAX_INDEX_SIZE, 4, 0},
+    {SQL_MAX_ROW_SIZE, 4, 0},
+    {SQL_MAX_STATEMENT_LEN, 4, 2047},
+    {SQL_MAX_TABLES_IN_SELECT, 2, 0},
+    {SQL_MAX_USER_NAME_LEN, 2, 0},
+    {SQL_MAX_CHAR_LITERAL_LEN, 4, 255},
+    {SQL_TIMEDATE_ADD_INTERVALS, 4, SQL_FN_TSI_SECOND},
+    {SQL_TIMEDATE_DIFF_INTERVALS, 4, SQL_FN_TSI_SECOND},
+    {SQL_MAX_BINARY_LITERAL_LEN, 4, 0},
+    {SQL_QUALIFIER_LOCATION, 2, SQL_QL_START},
+    {kOdbc2OjCapabilities, 4, SQL_OJ_LEFT | SQL_OJ_INNER},
     // ODBC 3 items asked at connect
-    {115, 4, 33},     {116, 2, 0},     {120, 4, 0},    {121, 4, 0},     {144, 4, 0},    {145, 4, 0},
-    {146, 4, 1},      {147, 4, 1},     {150, 4, 0},    {151, 4, 0},     {167, 4, 0},    {168, 4, 0},
-    {10001, 4, 0},    {10005, 2, 30},  {10021, 4, 0},  {10022, 4, 0},
+    {SQL_OJ_CAPABILITIES, 4, SQL_OJ_LEFT | SQL_OJ_INNER},
+    {SQL_ACTIVE_ENVIRONMENTS, 2, 0},
+    {SQL_BATCH_ROW_COUNT, 4, 0},
+    {SQL_BATCH_SUPPORT, 4, 0},
+    {SQL_DYNAMIC_CURSOR_ATTRIBUTES1, 4, 0},
+    {SQL_DYNAMIC_CURSOR_ATTRIBUTES2, 4, 0},
+    {SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1, 4, SQL_CA1_NEXT},
+    {SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES2, 4, SQL_CA2_READ_ONLY_CONCURRENCY},
+    {SQL_KEYSET_CURSOR_ATTRIBUTES1, 4, 0},
+    {SQL_KEYSET_CURSOR_ATTRIBUTES2, 4, 0},
+    {SQL_STATIC_CURSOR_ATTRIBUTES1, 4, 0},
+    {SQL_STATIC_CURSOR_ATTRIBUTES2, 4, 0},
+    {SQL_CURSOR_SENSITIVITY, 4, SQL_UNSPECIFIED},
+    {SQL_MAX_IDENTIFIER_LEN, 2, 30},
+    {SQL_ASYNC_MODE, 4, SQL_AM_NONE},
+    {SQL_MAX_ASYNC_CONCURRENT_STATEMENTS, 4, 0},
 };
-// clang-format on
 
 TEST_F(GetInfoTest, FixedItemsWriteTheirWidthAndValue) {
     for (const FixedCase& c : kFixedItems) {
@@ -101,17 +191,38 @@ struct TextCase {
     const char* text;
 };
 
-// clang-format off
 const TextCase kTextItems[] = {
-    {6, "libvordodbc.so"}, {7, "02.01.0004"}, {11, "N"},  {14, "\\"},           {17, "Vorda"},   {19, "Y"},
-    {20, "N"},          {21, "N"},         {25, "Y"},  {27, "N"},            {29, "|"},       {36, "N"},
-    {37, "N"},          {38, "Y"},         {39, "Database"}, {40, ""},       {41, ":"},       {42, "No Qualifier"},
-    {45, "Table"},      {73, "N"},         {77, "02.00"}, {87, "Y"},         {90, "Y"},       {94, ""},
-    {103, "Y"},         {111, "Y"},        {113, "Y"},
+    {SQL_DRIVER_NAME, "libvordodbc.so"},
+    {SQL_DRIVER_VER, "02.01.0004"},
+    {SQL_ROW_UPDATES, "N"},
+    {SQL_SEARCH_PATTERN_ESCAPE, "\\"},
+    {SQL_DBMS_NAME, "Vorda"},
+    {SQL_ACCESSIBLE_TABLES, "Y"},
+    {SQL_ACCESSIBLE_PROCEDURES, "N"},
+    {SQL_PROCEDURES, "N"},
+    {SQL_DATA_SOURCE_READ_ONLY, "Y"},
+    {SQL_EXPRESSIONS_IN_ORDERBY, "N"},
+    {SQL_IDENTIFIER_QUOTE_CHAR, "|"},
+    {SQL_MULT_RESULT_SETS, "N"},
+    {SQL_MULTIPLE_ACTIVE_TXN, "N"},
+    {SQL_OUTER_JOINS, "Y"},
+    {SQL_OWNER_TERM, "Database"},
+    {SQL_PROCEDURE_TERM, ""},
+    {SQL_QUALIFIER_NAME_SEPARATOR, ":"},
+    {SQL_QUALIFIER_TERM, "No Qualifier"},
+    {SQL_TABLE_TERM, "Table"},
+    {SQL_ODBC_SQL_OPT_IEF, "N"},
+    {SQL_DRIVER_ODBC_VER, "02.00"},
+    {SQL_COLUMN_ALIAS, "Y"},
+    {SQL_ORDER_BY_COLUMNS_IN_SELECT, "Y"},
+    {SQL_SPECIAL_CHARACTERS, ""},
+    {SQL_MAX_ROW_SIZE_INCLUDES_LONG, "Y"},
+    {SQL_NEED_LONG_DATA_LEN, "Y"},
+    {SQL_LIKE_ESCAPE_CLAUSE, "Y"},
     // ODBC 3 items asked at connect
-    {10002, "N"},       {10003, "N"},
+    {SQL_DESCRIBE_PARAMETER, "N"},
+    {SQL_CATALOG_NAME, "N"},
 };
-// clang-format on
 
 TEST_F(GetInfoTest, TextItemsCopyTheTextAndItsNul) {
     for (const TextCase& c : kTextItems) {
@@ -334,7 +445,7 @@ TEST_F(GetInfoTest, StatementHandleIsLeftWhereTheCallerPutIt) {
 }
 
 TEST_F(GetInfoTest, ItemsOutsideTheTableAreAnInternalError) {
-    for (SQLUSMALLINT item : {SQLUSMALLINT{200}, SQLUSMALLINT{117}, SQLUSMALLINT{10000}, SQLUSMALLINT{65535}}) {
+    for (SQLUSMALLINT item : {kNoItem, SQLUSMALLINT{SQL_ALTER_DOMAIN}, SQLUSMALLINT{SQL_XOPEN_CLI_YEAR}, kLastNumber}) {
         conn->ClearErrors();
         Result r = Call(item, 100);
         EXPECT_EQ(r.rc, SQL_ERROR) << item;
@@ -348,7 +459,7 @@ TEST_F(GetInfoTest, ItemsOutsideTheTableAreAnInternalError) {
 }
 
 TEST_F(GetInfoTest, EachCallStartsWithoutTheRecordsOfTheLast) {
-    EXPECT_EQ(Call(200, 10).rc, SQL_ERROR);
+    EXPECT_EQ(Call(kNoItem, 10).rc, SQL_ERROR);
     EXPECT_EQ(RecordCount(), 1u);
     EXPECT_EQ(Call(SQL_DBMS_NAME, 10).rc, SQL_SUCCESS);
     EXPECT_EQ(RecordCount(), 0u);
