@@ -14,11 +14,12 @@ SQLRETURN AllocEnv(SQLHENV* phenv) {
     TraceLine('A', 2, "SQLAllocEnv:");
     if (!phenv)
         return static_cast<SQLRETURN>(TraceReturnCode(SQL_ERROR));
+    // Until the environment is registered: a failure, also one the frame
+    // catches, leaves no handle.
+    *phenv = SQL_NULL_HENV;
     Environment* env = new Environment;
-    if (!env) {
-        *phenv = SQL_NULL_HENV;
+    if (!env)
         return static_cast<SQLRETURN>(TraceReturnCode(SQL_ERROR));
-    }
     TheDriver().AddEnvironment(env);
     *phenv = env;
     TraceLine('A', 2, "henv=0x%08lx", Hex(env));

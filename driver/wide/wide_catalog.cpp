@@ -10,26 +10,47 @@ using namespace vordo;
 
 namespace {
 
-// The converted arguments and the names the trace gives them.
+// The arguments as the application passed them and the names the trace
+// gives them; converted inside the call's frame.
 template <size_t N>
 struct WideTexts {
-    const WideArg* args[N];
+    struct Source {
+        const SQLWCHAR* text;
+        SQLSMALLINT length;
+    };
+    struct Converted {
+        explicit Converted(const Source (&sources)[N]) {
+            for (size_t i = 0; i < N; ++i)
+                args[i].Convert(sources[i].text, sources[i].length);
+        }
+        WideArg args[N];
+    };
+
+    Source sources[N];
     const char* names[N];
 
-    SQLRETURN Run(SQLHSTMT hstmt, CatalogCall call, const char* function, const CatalogNumbers& numbers = {}) const {
-        CatalogText texts[N];
+    void Texts(const Converted& converted, CatalogText (&texts)[N]) const {
         for (size_t i = 0; i < N; ++i)
-            texts[i] = {names[i], args[i]->Text(), args[i]->ShortLength()};
-        auto entry = [&] {
-            TraceLine('A', 2, "%s: hstmt=0x%08lx", function, Hex(hstmt));
-            TraceCatalogTexts(texts, int(N));
-        };
-        return ApiCall<Statement>(hstmt, entry, [&](Statement& stmt) {
-            for (const WideArg* arg : args)
-                if (SQLRETURN rc = arg->Check(stmt))
-                    return rc;
-            return RunCatalog(stmt, call, texts, int(N), numbers);
-        });
+            texts[i] = {names[i], converted.args[i].Text(), converted.args[i].ShortLength()};
+    }
+
+    SQLRETURN Run(SQLHSTMT hstmt, CatalogCall call, const char* function, const CatalogNumbers& numbers = {}) const {
+        return ApiCallWith<Statement>(
+            hstmt, [&] { return Converted(sources); },
+            [&](const Converted& converted) {
+                CatalogText texts[N];
+                Texts(converted, texts);
+                TraceLine('A', 2, "%s: hstmt=0x%08lx", function, Hex(hstmt));
+                TraceCatalogTexts(texts, int(N));
+            },
+            [&](Statement& stmt, const Converted& converted) {
+                for (const WideArg& arg : converted.args)
+                    if (SQLRETURN rc = arg.Check(stmt))
+                        return rc;
+                CatalogText texts[N];
+                Texts(converted, texts);
+                return RunCatalog(stmt, call, texts, int(N), numbers);
+            });
     }
 };
 
@@ -40,26 +61,30 @@ extern "C" {
 SQLRETURN SQLTablesW(SQLHSTMT hstmt, SQLWCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier, SQLWCHAR* szTableOwner,
                      SQLSMALLINT cbTableOwner, SQLWCHAR* szTableName, SQLSMALLINT cbTableName, SQLWCHAR* szTableType,
                      SQLSMALLINT cbTableType) {
-    WideArg q(szTableQualifier, cbTableQualifier), o(szTableOwner, cbTableOwner), t(szTableName, cbTableName),
-        y(szTableType, cbTableType);
-    WideTexts<4> texts{{&q, &o, &t, &y}, {"szTableQualifier", "szTableOwner", "szTableName", "szTableType"}};
+    WideTexts<4> texts{{{szTableQualifier, cbTableQualifier},
+                        {szTableOwner, cbTableOwner},
+                        {szTableName, cbTableName},
+                        {szTableType, cbTableType}},
+                       {"szTableQualifier", "szTableOwner", "szTableName", "szTableType"}};
     return texts.Run(hstmt, CatalogCall::Tables, "SQLTablesW");
 }
 
 SQLRETURN SQLColumnsW(SQLHSTMT hstmt, SQLWCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier, SQLWCHAR* szTableOwner,
                       SQLSMALLINT cbTableOwner, SQLWCHAR* szTableName, SQLSMALLINT cbTableName, SQLWCHAR* szColumnName,
                       SQLSMALLINT cbColumnName) {
-    WideArg q(szTableQualifier, cbTableQualifier), o(szTableOwner, cbTableOwner), t(szTableName, cbTableName),
-        c(szColumnName, cbColumnName);
-    WideTexts<4> texts{{&q, &o, &t, &c}, {"szTableQualifier", "szTableOwner", "szTableName", "szColumnName"}};
+    WideTexts<4> texts{{{szTableQualifier, cbTableQualifier},
+                        {szTableOwner, cbTableOwner},
+                        {szTableName, cbTableName},
+                        {szColumnName, cbColumnName}},
+                       {"szTableQualifier", "szTableOwner", "szTableName", "szColumnName"}};
     return texts.Run(hstmt, CatalogCall::Columns, "SQLColumnsW");
 }
 
 SQLRETURN SQLStatisticsW(SQLHSTMT hstmt, SQLWCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
                          SQLWCHAR* szTableOwner, SQLSMALLINT cbTableOwner, SQLWCHAR* szTableName,
                          SQLSMALLINT cbTableName, SQLUSMALLINT fUnique, SQLUSMALLINT fAccuracy) {
-    WideArg q(szTableQualifier, cbTableQualifier), o(szTableOwner, cbTableOwner), t(szTableName, cbTableName);
-    WideTexts<3> texts{{&q, &o, &t}, {"szTableQualifier", "szTableOwner", "szTableName"}};
+    WideTexts<3> texts{{{szTableQualifier, cbTableQualifier}, {szTableOwner, cbTableOwner}, {szTableName, cbTableName}},
+                       {"szTableQualifier", "szTableOwner", "szTableName"}};
     CatalogNumbers numbers;
     numbers.first = fUnique;
     numbers.second = fAccuracy;
@@ -69,8 +94,8 @@ SQLRETURN SQLStatisticsW(SQLHSTMT hstmt, SQLWCHAR* szTableQualifier, SQLSMALLINT
 SQLRETURN SQLTablePrivilegesW(SQLHSTMT hstmt, SQLWCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
                               SQLWCHAR* szTableOwner, SQLSMALLINT cbTableOwner, SQLWCHAR* szTableName,
                               SQLSMALLINT cbTableName) {
-    WideArg q(szTableQualifier, cbTableQualifier), o(szTableOwner, cbTableOwner), t(szTableName, cbTableName);
-    WideTexts<3> texts{{&q, &o, &t}, {"szTableQualifier", "szTableOwner", "szTableName"}};
+    WideTexts<3> texts{{{szTableQualifier, cbTableQualifier}, {szTableOwner, cbTableOwner}, {szTableName, cbTableName}},
+                       {"szTableQualifier", "szTableOwner", "szTableName"}};
     return texts.Run(hstmt, CatalogCall::TablePrivileges, "SQLTablePrivilegesW");
 }
 
@@ -78,8 +103,8 @@ SQLRETURN SQLSpecialColumnsW(SQLHSTMT hstmt, SQLUSMALLINT fColType, SQLWCHAR* sz
                              SQLSMALLINT cbTableQualifier, SQLWCHAR* szTableOwner, SQLSMALLINT cbTableOwner,
                              SQLWCHAR* szTableName, SQLSMALLINT cbTableName, SQLUSMALLINT fScope,
                              SQLUSMALLINT fNullable) {
-    WideArg q(szTableQualifier, cbTableQualifier), o(szTableOwner, cbTableOwner), t(szTableName, cbTableName);
-    WideTexts<3> texts{{&q, &o, &t}, {"szTableQualifier", "szTableOwner", "szTableName"}};
+    WideTexts<3> texts{{{szTableQualifier, cbTableQualifier}, {szTableOwner, cbTableOwner}, {szTableName, cbTableName}},
+                       {"szTableQualifier", "szTableOwner", "szTableName"}};
     CatalogNumbers numbers;
     numbers.first = fColType;
     numbers.second = fScope;
@@ -90,17 +115,19 @@ SQLRETURN SQLSpecialColumnsW(SQLHSTMT hstmt, SQLUSMALLINT fColType, SQLWCHAR* sz
 SQLRETURN SQLColumnPrivilegesW(SQLHSTMT hstmt, SQLWCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
                                SQLWCHAR* szTableOwner, SQLSMALLINT cbTableOwner, SQLWCHAR* szTableName,
                                SQLSMALLINT cbTableName, SQLWCHAR* szColumnName, SQLSMALLINT cbColumnName) {
-    WideArg q(szTableQualifier, cbTableQualifier), o(szTableOwner, cbTableOwner), t(szTableName, cbTableName),
-        c(szColumnName, cbColumnName);
-    WideTexts<4> texts{{&q, &o, &t, &c}, {"szTableQualifier", "szTableOwner", "szTableName", "szColumnName"}};
+    WideTexts<4> texts{{{szTableQualifier, cbTableQualifier},
+                        {szTableOwner, cbTableOwner},
+                        {szTableName, cbTableName},
+                        {szColumnName, cbColumnName}},
+                       {"szTableQualifier", "szTableOwner", "szTableName", "szColumnName"}};
     return texts.Run(hstmt, CatalogCall::ColumnPrivileges, "SQLColumnPrivilegesW");
 }
 
 SQLRETURN SQLPrimaryKeysW(SQLHSTMT hstmt, SQLWCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
                           SQLWCHAR* szTableOwner, SQLSMALLINT cbTableOwner, SQLWCHAR* szTableName,
                           SQLSMALLINT cbTableName) {
-    WideArg q(szTableQualifier, cbTableQualifier), o(szTableOwner, cbTableOwner), t(szTableName, cbTableName);
-    WideTexts<3> texts{{&q, &o, &t}, {"szTableQualifier", "szTableOwner", "szTableName"}};
+    WideTexts<3> texts{{{szTableQualifier, cbTableQualifier}, {szTableOwner, cbTableOwner}, {szTableName, cbTableName}},
+                       {"szTableQualifier", "szTableOwner", "szTableName"}};
     return texts.Run(hstmt, CatalogCall::PrimaryKeys, "SQLPrimaryKeysW");
 }
 
@@ -109,10 +136,12 @@ SQLRETURN SQLForeignKeysW(SQLHSTMT hstmt, SQLWCHAR* szPkTableQualifier, SQLSMALL
                           SQLSMALLINT cbPkTableName, SQLWCHAR* szFkTableQualifier, SQLSMALLINT cbFkTableQualifier,
                           SQLWCHAR* szFkTableOwner, SQLSMALLINT cbFkTableOwner, SQLWCHAR* szFkTableName,
                           SQLSMALLINT cbFkTableName) {
-    WideArg pq(szPkTableQualifier, cbPkTableQualifier), po(szPkTableOwner, cbPkTableOwner),
-        pt(szPkTableName, cbPkTableName), fq(szFkTableQualifier, cbFkTableQualifier),
-        fo(szFkTableOwner, cbFkTableOwner), ft(szFkTableName, cbFkTableName);
-    WideTexts<6> texts{{&pq, &po, &pt, &fq, &fo, &ft},
+    WideTexts<6> texts{{{szPkTableQualifier, cbPkTableQualifier},
+                        {szPkTableOwner, cbPkTableOwner},
+                        {szPkTableName, cbPkTableName},
+                        {szFkTableQualifier, cbFkTableQualifier},
+                        {szFkTableOwner, cbFkTableOwner},
+                        {szFkTableName, cbFkTableName}},
                        {"szPkTableQualifier", "szPkTableOwner", "szPkTableName", "szFkTableQualifier", "szFkTableOwner",
                         "szFkTableName"}};
     return texts.Run(hstmt, CatalogCall::ForeignKeys, "SQLForeignKeysW");
@@ -120,17 +149,19 @@ SQLRETURN SQLForeignKeysW(SQLHSTMT hstmt, SQLWCHAR* szPkTableQualifier, SQLSMALL
 
 SQLRETURN SQLProceduresW(SQLHSTMT hstmt, SQLWCHAR* szProcQualifier, SQLSMALLINT cbProcQualifier, SQLWCHAR* szProcOwner,
                          SQLSMALLINT cbProcOwner, SQLWCHAR* szProcName, SQLSMALLINT cbProcName) {
-    WideArg q(szProcQualifier, cbProcQualifier), o(szProcOwner, cbProcOwner), n(szProcName, cbProcName);
-    WideTexts<3> texts{{&q, &o, &n}, {"szProcQualifier", "szProcOwner", "szProcName"}};
+    WideTexts<3> texts{{{szProcQualifier, cbProcQualifier}, {szProcOwner, cbProcOwner}, {szProcName, cbProcName}},
+                       {"szProcQualifier", "szProcOwner", "szProcName"}};
     return texts.Run(hstmt, CatalogCall::Procedures, "SQLProceduresW");
 }
 
 SQLRETURN SQLProcedureColumnsW(SQLHSTMT hstmt, SQLWCHAR* szProcQualifier, SQLSMALLINT cbProcQualifier,
                                SQLWCHAR* szProcOwner, SQLSMALLINT cbProcOwner, SQLWCHAR* szProcName,
                                SQLSMALLINT cbProcName, SQLWCHAR* szColumnName, SQLSMALLINT cbColumnName) {
-    WideArg q(szProcQualifier, cbProcQualifier), o(szProcOwner, cbProcOwner), n(szProcName, cbProcName),
-        c(szColumnName, cbColumnName);
-    WideTexts<4> texts{{&q, &o, &n, &c}, {"szProcQualifier", "szProcOwner", "szProcName", "szColumnName"}};
+    WideTexts<4> texts{{{szProcQualifier, cbProcQualifier},
+                        {szProcOwner, cbProcOwner},
+                        {szProcName, cbProcName},
+                        {szColumnName, cbColumnName}},
+                       {"szProcQualifier", "szProcOwner", "szProcName", "szColumnName"}};
     return texts.Run(hstmt, CatalogCall::ProcedureColumns, "SQLProcedureColumnsW");
 }
 
