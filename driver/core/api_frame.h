@@ -32,23 +32,37 @@ inline SQLRETURN PushThrown(HandleObject& handle, Thrown thrown) {
     return VORDO_PUSH(handle, SQL_ERROR, ThrownDiag(thrown));
 }
 
+// The call whose entry line or arguments threw, without its work: the
+// handle's lookup and lock, its records cleared, the record of the throw.
+SQLRETURN ThrownCall(const void* handle, HandleKind kind, ClearRecords clear, Thrown thrown);
+
+// The entry line, run on a copy made in the branch that writes it: a throw
+// region around the original would keep its captured arguments in memory,
+// stored on the path of every call, traced or not.
+template <class EntryTrace>
+Thrown TraceEntry(const EntryTrace& entry) {
+    EntryTrace line = entry;
+    return Catching(line);
+}
+
 // T is a handle class: it names its kind in the table as T::kHandleKind.
 // An entry line that throws leaves the work undone: the call fails with
 // its record as the work's would.
 template <class T, class EntryTrace, class Work>
 SQLRETURN ApiCall(const void* handle, EntryTrace&& entry, Work&& work, ClearRecords clear = ClearRecords::Yes) {
-    Thrown thrown = Thrown::Nothing;
-    if (TraceOn('A', 2))  // every entry line is category A level 2
-        thrown = Catching(entry);
+    if (TraceOn('A', 2)) {  // every entry line is category A level 2
+        Thrown thrown = TraceEntry(entry);
+        if (thrown != Thrown::Nothing)
+            return ThrownCall(handle, T::kHandleKind, clear, thrown);
+    }
     CallGuard guard(handle, T::kHandleKind);
     T* object = static_cast<T*>(guard.Object());
     if (!object)
         return static_cast<SQLRETURN>(TraceReturnCode(SQL_INVALID_HANDLE));
     if (clear == ClearRecords::Yes)
         object->ClearErrors();
-    SQLRETURN rc = SQL_ERROR;
-    if (thrown == Thrown::Nothing)
-        thrown = Catching([&] { rc = static_cast<SQLRETURN>(work(*object)); });
+    SQLRETURN rc;
+    Thrown thrown = Catching([&] { rc = static_cast<SQLRETURN>(work(*object)); });
     if (thrown != Thrown::Nothing)
         rc = PushThrown(*object, thrown);
     return static_cast<SQLRETURN>(TraceReturnCode(rc));
@@ -70,8 +84,7 @@ SQLRETURN ApiCallWith(const void* handle, Prepare&& prepare, EntryTrace&& entry,
     if (thrown == Thrown::Nothing)
         return rc;
     // The arguments could not be made: no entry line, the call's record.
-    return ApiCall<T>(
-        handle, [] {}, [&](T& object) { return PushThrown(object, thrown); }, clear);
+    return ThrownCall(handle, T::kHandleKind, clear, thrown);
 }
 
 // The frame of what runs without a handle's call lock: SQLAllocEnv, which
