@@ -38,16 +38,16 @@ SQLRETURN SQLGetInfoW(SQLHDBC hdbc, SQLUSMALLINT fInfoType, SQLPOINTER rgbInfoVa
 
 // A text option's value is a pointer to its text, carried in vParam.
 SQLRETURN SQLSetConnectOptionW(SQLHDBC hdbc, SQLUSMALLINT fOption, SQLULEN vParam) {
-    bool text = IsTextOption(fOption);
     return ApiCallWith<Connection>(
-        hdbc, [&] { return WideArg(text ? reinterpret_cast<const SQLWCHAR*>(vParam) : nullptr, SQL_NTS); },
+        hdbc,
+        [&] { return WideArg(IsTextOption(fOption) ? reinterpret_cast<const SQLWCHAR*>(vParam) : nullptr, SQL_NTS); },
         [&](const WideArg&) {
             TraceLine('A', 2, "SQLSetConnectOptionW: hdbc=0x%08lx, fOption=%u", Hex(hdbc), fOption);
         },
         [&](Connection& conn, const WideArg& value) {
             if (SQLRETURN rc = value.Check(conn))
                 return rc;
-            SQLULEN narrow = text ? reinterpret_cast<SQLULEN>(value.Text()) : vParam;
+            SQLULEN narrow = IsTextOption(fOption) ? reinterpret_cast<SQLULEN>(value.Text()) : vParam;
             return SetConnectOption(conn, fOption, narrow);
         });
 }
