@@ -1,6 +1,7 @@
 // The process-wide registry of handle objects: environments own their
-// connections, connections their statements. A handle given to the
-// application is the object's address; calls find it in the handle table.
+// connections, connections their statements, each in an owning list
+// (base/list.h). A handle given to the application is the object's address;
+// calls find it in the handle table.
 #pragma once
 
 #include "core/error_data.h"
@@ -16,8 +17,10 @@ class Environment : public HandleObject {
 public:
     static constexpr HandleKind kHandleKind = HandleKind::Environment;
 
+    // Takes the connection into the list, which owns it from then on.
     void AddConnection(Connection* conn);
-    // Leaves the registry; the object dies with the last call holding it.
+    // Leaves the registry; the object dies with the last call holding it
+    // (its call lock owns it until then).
     void UnlinkConnection(Connection* conn);
     bool ValidConnection(const Connection* conn) const;
 
@@ -32,7 +35,9 @@ public:
 
 class Driver : public TypedList<Environment> {
 public:
+    // Takes the environment into the list, which owns it from then on.
     void AddEnvironment(Environment* env);
+    // Takes it out of the list and destroys it.
     void RemoveEnvironment(Environment* env);
 };
 

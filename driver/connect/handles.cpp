@@ -1,6 +1,7 @@
 #include "connect/handles.h"
 
 #include <cassert>
+#include <memory>
 
 #include "connect/connection.h"
 #include "connect/environment.h"
@@ -14,12 +15,14 @@ SQLRETURN AllocEnv(SQLHENV* phenv) {
     TraceLine('A', 2, "SQLAllocEnv:");
     if (!phenv)
         return static_cast<SQLRETURN>(TraceReturnCode(SQL_ERROR));
-    Environment* env = new Environment;
-    if (!env) {
-        *phenv = SQL_NULL_HENV;
+    // Until the environment is registered: a failure, also one the frame
+    // catches, leaves no handle.
+    *phenv = SQL_NULL_HENV;
+    std::unique_ptr<Environment> made(new Environment);
+    if (!made)
         return static_cast<SQLRETURN>(TraceReturnCode(SQL_ERROR));
-    }
-    TheDriver().AddEnvironment(env);
+    Environment* env = made.get();
+    TheDriver().AddEnvironment(made.release());
     *phenv = env;
     TraceLine('A', 2, "henv=0x%08lx", Hex(env));
     return static_cast<SQLRETURN>(TraceReturnCode(SQL_SUCCESS));
@@ -28,13 +31,14 @@ SQLRETURN AllocEnv(SQLHENV* phenv) {
 SQLRETURN AllocConnect(Environment& env, SQLHDBC* phdbc) {
     if (!phdbc)
         return SQL_ERROR;
-    Connection* conn = new Connection;
-    if (!conn) {
+    std::unique_ptr<Connection> made(new Connection);
+    if (!made) {
         *phdbc = SQL_NULL_HDBC;
         return VORDO_PUSH(env, SQL_ERROR, diag::kHdbcAllocation);
     }
-    conn->environment = &env;
-    env.AddConnection(conn);
+    made->environment = &env;
+    Connection* conn = made.get();
+    env.AddConnection(made.release());
     *phdbc = conn;
     TraceLine('A', 2, "hdbc=0x%08lx", Hex(conn));
     return SQL_SUCCESS;

@@ -42,8 +42,10 @@ public:
         CallLock* lock = lock_;
         lock->running.store(previous_, std::memory_order_release);
         lock->mutex.unlock();
-        if (lock->pins.fetch_sub(1, std::memory_order_acq_rel) == 1 && lock->unlinked.load(std::memory_order_acquire))
-            delete lock->owner;
+        if (lock->pins.fetch_sub(1, std::memory_order_acq_rel) == 1 && lock->unlinked.load(std::memory_order_acquire)) {
+            // Moved out before it is destroyed: the lock is a member of it.
+            std::unique_ptr<HandleObject> last = std::move(lock->unlinkedOwner);
+        }
     }
 
     CallGuard(const CallGuard&) = delete;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace vordo {
@@ -12,14 +13,21 @@ namespace vordo {
 class HandleObject;
 
 struct CallLock {
+    CallLock();
+    ~CallLock();  // where HandleObject is complete
+    CallLock(const CallLock&) = delete;
+    CallLock& operator=(const CallLock&) = delete;
+
     std::recursive_mutex mutex;
     std::atomic<unsigned> pins{0};  // threads holding or waiting
     // Handles under this lock taken out of the registry so far, counted
     // after each has left the table: a waiting thread that sees the count
     // unchanged once it holds the lock knows its handle is still alive.
     std::atomic<unsigned> departures{0};
-    std::atomic<bool> unlinked{false};  // owner left the registry: delete at the last unpin
-    HandleObject* owner = nullptr;      // the connection the lock belongs to
+    std::atomic<bool> unlinked{false};  // unlinkedOwner is set: destroy it at the last unpin
+    // The connection the lock belongs to, once it has left the registry: its
+    // environment's list owned it until then. Written before unlinked.
+    std::unique_ptr<HandleObject> unlinkedOwner;
     // The handle whose call holds the lock, for SQLCancel from another
     // thread, which must not wait for the lock to learn it.
     std::atomic<const HandleObject*> running{nullptr};

@@ -1,5 +1,6 @@
 #include "core/error_data.h"
 
+#include <memory>
 #include <mutex>
 
 #include "core/call_lock.h"
@@ -42,14 +43,9 @@ HandleObject::~HandleObject() {
 
 SQLRETURN HandleObject::PushError(SQLRETURN rc, int32_t native, const char* state, const char* text, const char* file,
                                   int32_t line) {
-    ErrorData* record = new ErrorData;
-    if (!record)
-        return rc;
-    if (!record->Setup(SOURCE_DRIVER, native, state, text, file, line)) {
-        delete record;
-        return rc;
-    }
-    errors.Append(record);
+    std::unique_ptr<ErrorData> record(new ErrorData);
+    if (record && record->Setup(SOURCE_DRIVER, native, state, text, file, line))
+        errors.Append(record.release());
     return rc;
 }
 

@@ -6,20 +6,21 @@
 
 #include "core/call_lock.h"
 #include "core/error_data.h"
+#include "core/unload_owned.h"
 
 namespace vordo {
 
 namespace {
 
-// Neither is a static object: a static destructor could run before the
+// Neither is destroyed by a static destructor, which could run before the
 // library's unload step, which still frees handles.
-std::mutex*& RegistryMutexSlot() {
-    static auto* mutex = new std::mutex;
-    return mutex;
+std::unique_ptr<std::mutex>& RegistryMutexSlot() {
+    static UnloadOwned<std::mutex> mutex(std::make_unique<std::mutex>());
+    return mutex.Owner();
 }
-CallLock*& EnvironmentLockSlot() {
-    static auto* lock = new CallLock;
-    return lock;
+std::unique_ptr<CallLock>& EnvironmentLockSlot() {
+    static UnloadOwned<CallLock> lock(std::make_unique<CallLock>());
+    return lock.Owner();
 }
 
 // Chained by HandleObject::tableNext, in shards that each have their own
@@ -127,10 +128,8 @@ void ReleaseHandleTable() {
         shard.count = kFirstBuckets;
         shard.entries = 0;
     }
-    delete RegistryMutexSlot();
-    RegistryMutexSlot() = nullptr;
-    delete EnvironmentLockSlot();
-    EnvironmentLockSlot() = nullptr;
+    RegistryMutexSlot().reset();
+    EnvironmentLockSlot().reset();
 }
 
 }  // namespace vordo

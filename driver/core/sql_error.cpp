@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "core/api_frame.h"
 #include "core/profile.h"
@@ -67,8 +68,8 @@ SQLRETURN ErrorCall(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlSt
     if (kind != HandleKind::None && !handle)
         return static_cast<SQLRETURN>(TraceReturnCode(SQL_INVALID_HANDLE));
 
-    ErrorData* record = handle ? handle->errors.Last() : nullptr;
-    if (!record) {
+    ErrorData* last = handle ? handle->errors.Last() : nullptr;
+    if (!last) {
         if (szSqlState)
             memcpy(szSqlState, "00000", 6);
         if (pfNativeError)
@@ -79,7 +80,8 @@ SQLRETURN ErrorCall(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlSt
             *szErrorMsg = '\0';
         return static_cast<SQLRETURN>(TraceReturnCode(SQL_NO_DATA_FOUND));
     }
-    handle->errors.Remove(record);
+    handle->errors.Remove(last);
+    std::unique_ptr<ErrorData> record(last);
 
     if (szSqlState) {
         // A state is five characters; a longer one from a server is cut.
@@ -92,7 +94,7 @@ SQLRETURN ErrorCall(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlSt
 
     String message;
     bool built = BuildMessage(*record, debug, message);
-    delete record;
+    record.reset();
     if (!built)
         return static_cast<SQLRETURN>(TraceReturnCode(SQL_ERROR));
 

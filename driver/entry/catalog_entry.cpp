@@ -9,22 +9,22 @@ using namespace vordo;
 
 namespace {
 
-// The entry line, then the text arguments, before the handle is looked up.
-template <size_t N, class... Args>
-auto CatalogEntry(const CatalogText (&texts)[N], const char* format, Args... args) {
-    return [=, &texts] {
-        if (!TraceOn('A', 2))
-            return;
-        TraceLine('A', 2, format, args...);
-        TraceCatalogTexts(texts, N);
-    };
+// The entry line's head: the function and its handle (the calls with
+// numeric arguments add those).
+auto Head(SQLHSTMT hstmt) {
+    return [=](const char* function) { TraceLine('A', 2, "%s: hstmt=0x%08lx", function, Hex(hstmt)); };
 }
 
-template <size_t N>
-SQLRETURN Catalog(SQLHSTMT hstmt, CatalogCall call, const CatalogText (&texts)[N], const char* name,
-                  const CatalogNumbers& numbers = {}) {
-    return ApiCall<Statement>(hstmt, CatalogEntry(texts, "%s: hstmt=0x%08lx", name, Hex(hstmt)),
-                              [&](Statement& stmt) { return RunCatalog(stmt, call, texts, N, numbers); });
+// values: the text arguments as the function takes them; their names come
+// from the call's signature (statements/catalog.h).
+template <CatalogCall C, size_t N, class EntryHead>
+SQLRETURN Catalog(SQLHSTMT hstmt, const CatalogValue (&values)[N], EntryHead head, const CatalogNumbers& numbers = {}) {
+    CheckCatalogValues<C, N>();
+    auto entry = [&] {
+        head(SignatureOf(C).function);
+        TraceCatalogTexts(C, values);
+    };
+    return ApiCall<Statement>(hstmt, entry, [&](Statement& stmt) { return RunCatalog(stmt, C, values, numbers); });
 }
 
 }  // namespace
@@ -34,81 +34,73 @@ extern "C" {
 SQLRETURN SQLTables(SQLHSTMT hstmt, SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier, SQLCHAR* szTableOwner,
                     SQLSMALLINT cbTableOwner, SQLCHAR* szTableName, SQLSMALLINT cbTableName, SQLCHAR* szTableType,
                     SQLSMALLINT cbTableType) {
-    const CatalogText texts[] = {{"szTableQualifier", szTableQualifier, cbTableQualifier},
-                                 {"szTableOwner", szTableOwner, cbTableOwner},
-                                 {"szTableName", szTableName, cbTableName},
-                                 {"szTableType", szTableType, cbTableType}};
-    return Catalog(hstmt, CatalogCall::Tables, texts, "SQLTables");
+    return Catalog<CatalogCall::Tables>(hstmt,
+                                        {{szTableQualifier, cbTableQualifier},
+                                         {szTableOwner, cbTableOwner},
+                                         {szTableName, cbTableName},
+                                         {szTableType, cbTableType}},
+                                        Head(hstmt));
 }
 
 SQLRETURN SQLColumns(SQLHSTMT hstmt, SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier, SQLCHAR* szTableOwner,
                      SQLSMALLINT cbTableOwner, SQLCHAR* szTableName, SQLSMALLINT cbTableName, SQLCHAR* szColumnName,
                      SQLSMALLINT cbColumnName) {
-    const CatalogText texts[] = {{"szTableQualifier", szTableQualifier, cbTableQualifier},
-                                 {"szTableOwner", szTableOwner, cbTableOwner},
-                                 {"szTableName", szTableName, cbTableName},
-                                 {"szColumnName", szColumnName, cbColumnName}};
-    return Catalog(hstmt, CatalogCall::Columns, texts, "SQLColumns");
+    return Catalog<CatalogCall::Columns>(hstmt,
+                                         {{szTableQualifier, cbTableQualifier},
+                                          {szTableOwner, cbTableOwner},
+                                          {szTableName, cbTableName},
+                                          {szColumnName, cbColumnName}},
+                                         Head(hstmt));
 }
 
 SQLRETURN SQLStatistics(SQLHSTMT hstmt, SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier, SQLCHAR* szTableOwner,
                         SQLSMALLINT cbTableOwner, SQLCHAR* szTableName, SQLSMALLINT cbTableName, SQLUSMALLINT fUnique,
                         SQLUSMALLINT fAccuracy) {
-    const CatalogText texts[] = {{"szTableQualifier", szTableQualifier, cbTableQualifier},
-                                 {"szTableOwner", szTableOwner, cbTableOwner},
-                                 {"szTableName", szTableName, cbTableName}};
-    CatalogNumbers numbers;
-    numbers.first = fUnique;
-    numbers.second = fAccuracy;
-    return ApiCall<Statement>(
-        hstmt,
-        CatalogEntry(texts, "SQLStatistics: hstmt=0x%08lx, fUnique=%u, fAccuracy=%u", Hex(hstmt), fUnique, fAccuracy),
-        [&](Statement& stmt) { return RunCatalog(stmt, CatalogCall::Statistics, texts, 3, numbers); });
+    auto head = [=](const char* function) {
+        TraceLine('A', 2, "%s: hstmt=0x%08lx, fUnique=%u, fAccuracy=%u", function, Hex(hstmt), fUnique, fAccuracy);
+    };
+    return Catalog<CatalogCall::Statistics>(
+        hstmt, {{szTableQualifier, cbTableQualifier}, {szTableOwner, cbTableOwner}, {szTableName, cbTableName}}, head,
+        {fUnique, fAccuracy});
 }
 
 SQLRETURN SQLTablePrivileges(SQLHSTMT hstmt, SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
                              SQLCHAR* szTableOwner, SQLSMALLINT cbTableOwner, SQLCHAR* szTableName,
                              SQLSMALLINT cbTableName) {
-    const CatalogText texts[] = {{"szTableQualifier", szTableQualifier, cbTableQualifier},
-                                 {"szTableOwner", szTableOwner, cbTableOwner},
-                                 {"szTableName", szTableName, cbTableName}};
-    return Catalog(hstmt, CatalogCall::TablePrivileges, texts, "SQLTablePrivileges");
+    return Catalog<CatalogCall::TablePrivileges>(
+        hstmt, {{szTableQualifier, cbTableQualifier}, {szTableOwner, cbTableOwner}, {szTableName, cbTableName}},
+        Head(hstmt));
 }
 
 SQLRETURN SQLSpecialColumns(SQLHSTMT hstmt, SQLUSMALLINT fColType, SQLCHAR* szTableQualifier,
                             SQLSMALLINT cbTableQualifier, SQLCHAR* szTableOwner, SQLSMALLINT cbTableOwner,
                             SQLCHAR* szTableName, SQLSMALLINT cbTableName, SQLUSMALLINT fScope,
                             SQLUSMALLINT fNullable) {
-    const CatalogText texts[] = {{"szTableQualifier", szTableQualifier, cbTableQualifier},
-                                 {"szTableOwner", szTableOwner, cbTableOwner},
-                                 {"szTableName", szTableName, cbTableName}};
-    CatalogNumbers numbers;
-    numbers.first = fColType;
-    numbers.second = fScope;
-    numbers.third = fNullable;
-    return ApiCall<Statement>(
-        hstmt,
-        CatalogEntry(texts, "SQLSpecialColumns: hstmt=0x%08lx, fColType=%u, fScope=%u, fNullable=%u", Hex(hstmt),
-                     fColType, fScope, fNullable),
-        [&](Statement& stmt) { return RunCatalog(stmt, CatalogCall::SpecialColumns, texts, 3, numbers); });
+    auto head = [=](const char* function) {
+        TraceLine('A', 2, "%s: hstmt=0x%08lx, fColType=%u, fScope=%u, fNullable=%u", function, Hex(hstmt), fColType,
+                  fScope, fNullable);
+    };
+    return Catalog<CatalogCall::SpecialColumns>(
+        hstmt, {{szTableQualifier, cbTableQualifier}, {szTableOwner, cbTableOwner}, {szTableName, cbTableName}}, head,
+        {fColType, fScope, fNullable});
 }
 
 SQLRETURN SQLColumnPrivileges(SQLHSTMT hstmt, SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
                               SQLCHAR* szTableOwner, SQLSMALLINT cbTableOwner, SQLCHAR* szTableName,
                               SQLSMALLINT cbTableName, SQLCHAR* szColumnName, SQLSMALLINT cbColumnName) {
-    const CatalogText texts[] = {{"szTableQualifier", szTableQualifier, cbTableQualifier},
-                                 {"szTableOwner", szTableOwner, cbTableOwner},
-                                 {"szTableName", szTableName, cbTableName},
-                                 {"szColumnName", szColumnName, cbColumnName}};
-    return Catalog(hstmt, CatalogCall::ColumnPrivileges, texts, "SQLColumnPrivileges");
+    return Catalog<CatalogCall::ColumnPrivileges>(hstmt,
+                                                  {{szTableQualifier, cbTableQualifier},
+                                                   {szTableOwner, cbTableOwner},
+                                                   {szTableName, cbTableName},
+                                                   {szColumnName, cbColumnName}},
+                                                  Head(hstmt));
 }
 
 SQLRETURN SQLPrimaryKeys(SQLHSTMT hstmt, SQLCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier, SQLCHAR* szTableOwner,
                          SQLSMALLINT cbTableOwner, SQLCHAR* szTableName, SQLSMALLINT cbTableName) {
-    const CatalogText texts[] = {{"szTableQualifier", szTableQualifier, cbTableQualifier},
-                                 {"szTableOwner", szTableOwner, cbTableOwner},
-                                 {"szTableName", szTableName, cbTableName}};
-    return Catalog(hstmt, CatalogCall::PrimaryKeys, texts, "SQLPrimaryKeys");
+    return Catalog<CatalogCall::PrimaryKeys>(
+        hstmt, {{szTableQualifier, cbTableQualifier}, {szTableOwner, cbTableOwner}, {szTableName, cbTableName}},
+        Head(hstmt));
 }
 
 SQLRETURN SQLForeignKeys(SQLHSTMT hstmt, SQLCHAR* szPkTableQualifier, SQLSMALLINT cbPkTableQualifier,
@@ -116,31 +108,31 @@ SQLRETURN SQLForeignKeys(SQLHSTMT hstmt, SQLCHAR* szPkTableQualifier, SQLSMALLIN
                          SQLSMALLINT cbPkTableName, SQLCHAR* szFkTableQualifier, SQLSMALLINT cbFkTableQualifier,
                          SQLCHAR* szFkTableOwner, SQLSMALLINT cbFkTableOwner, SQLCHAR* szFkTableName,
                          SQLSMALLINT cbFkTableName) {
-    const CatalogText texts[] = {{"szPkTableQualifier", szPkTableQualifier, cbPkTableQualifier},
-                                 {"szPkTableOwner", szPkTableOwner, cbPkTableOwner},
-                                 {"szPkTableName", szPkTableName, cbPkTableName},
-                                 {"szFkTableQualifier", szFkTableQualifier, cbFkTableQualifier},
-                                 {"szFkTableOwner", szFkTableOwner, cbFkTableOwner},
-                                 {"szFkTableName", szFkTableName, cbFkTableName}};
-    return Catalog(hstmt, CatalogCall::ForeignKeys, texts, "SQLForeignKeys");
+    return Catalog<CatalogCall::ForeignKeys>(hstmt,
+                                             {{szPkTableQualifier, cbPkTableQualifier},
+                                              {szPkTableOwner, cbPkTableOwner},
+                                              {szPkTableName, cbPkTableName},
+                                              {szFkTableQualifier, cbFkTableQualifier},
+                                              {szFkTableOwner, cbFkTableOwner},
+                                              {szFkTableName, cbFkTableName}},
+                                             Head(hstmt));
 }
 
 SQLRETURN SQLProcedures(SQLHSTMT hstmt, SQLCHAR* szProcQualifier, SQLSMALLINT cbProcQualifier, SQLCHAR* szProcOwner,
                         SQLSMALLINT cbProcOwner, SQLCHAR* szProcName, SQLSMALLINT cbProcName) {
-    const CatalogText texts[] = {{"szProcQualifier", szProcQualifier, cbProcQualifier},
-                                 {"szProcOwner", szProcOwner, cbProcOwner},
-                                 {"szProcName", szProcName, cbProcName}};
-    return Catalog(hstmt, CatalogCall::Procedures, texts, "SQLProcedures");
+    return Catalog<CatalogCall::Procedures>(
+        hstmt, {{szProcQualifier, cbProcQualifier}, {szProcOwner, cbProcOwner}, {szProcName, cbProcName}}, Head(hstmt));
 }
 
 SQLRETURN SQLProcedureColumns(SQLHSTMT hstmt, SQLCHAR* szProcQualifier, SQLSMALLINT cbProcQualifier,
                               SQLCHAR* szProcOwner, SQLSMALLINT cbProcOwner, SQLCHAR* szProcName,
                               SQLSMALLINT cbProcName, SQLCHAR* szColumnName, SQLSMALLINT cbColumnName) {
-    const CatalogText texts[] = {{"szProcQualifier", szProcQualifier, cbProcQualifier},
-                                 {"szProcOwner", szProcOwner, cbProcOwner},
-                                 {"szProcName", szProcName, cbProcName},
-                                 {"szColumnName", szColumnName, cbColumnName}};
-    return Catalog(hstmt, CatalogCall::ProcedureColumns, texts, "SQLProcedureColumns");
+    return Catalog<CatalogCall::ProcedureColumns>(hstmt,
+                                                  {{szProcQualifier, cbProcQualifier},
+                                                   {szProcOwner, cbProcOwner},
+                                                   {szProcName, cbProcName},
+                                                   {szColumnName, cbColumnName}},
+                                                  Head(hstmt));
 }
 
 SQLRETURN SQLGetTypeInfo(SQLHSTMT hstmt, SQLSMALLINT fSqlType) {

@@ -5,7 +5,7 @@
 #include "connect/connect_dialogs.h"
 #include "connect/connection.h"
 #include "connect/driver_connect.h"
-#include "platform/dialog_model.h"
+#include "setup/setup_frame.h"
 
 using namespace vordo;
 
@@ -35,8 +35,7 @@ SQLRETURN SQLBrowseConnect(SQLHDBC hdbc, SQLCHAR* szConnStrIn, SQLSMALLINT cbCon
 // be a dialog the driver has open.
 __attribute__((visibility("default"))) intptr_t PswdDlgProc(void* hdlg, unsigned int message, uintptr_t wParam,
                                                             intptr_t lParam) {
-    std::lock_guard<std::recursive_mutex> guard(DialogMutex());
-    return LoginDialogProc(hdlg, message, wParam, lParam);
+    return DialogCall(intptr_t{0}, [&] { return LoginDialogProc(hdlg, message, wParam, lParam); });
 }
 
 }  // extern "C"

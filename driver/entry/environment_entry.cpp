@@ -13,7 +13,9 @@ extern "C" {
 
 void LoadByOrdinal(void) {}
 
-SQLRETURN SQLAllocEnv(SQLHENV* phenv) { return AllocEnv(phenv); }
+SQLRETURN SQLAllocEnv(SQLHENV* phenv) {
+    return UnlockedCall([&] { return AllocEnv(phenv); });
+}
 
 SQLRETURN SQLAllocConnect(SQLHENV henv, SQLHDBC* phdbc) {
     return ApiCall<Environment>(henv, Entry("SQLAllocConnect: henv=0x%08lx", Hex(henv)),
@@ -34,7 +36,9 @@ SQLRETURN SQLFreeEnv(SQLHENV henv) {
 
 SQLRETURN SQLError(SQLHENV henv, SQLHDBC hdbc, SQLHSTMT hstmt, SQLCHAR* szSqlState, SQLINTEGER* pfNativeError,
                    SQLCHAR* szErrorMsg, SQLSMALLINT cbErrorMsgMax, SQLSMALLINT* pcbErrorMsg) {
-    return ErrorCall(henv, hdbc, hstmt, szSqlState, pfNativeError, szErrorMsg, cbErrorMsgMax, pcbErrorMsg);
+    return UnlockedCall([&] {
+        return ErrorCall(henv, hdbc, hstmt, szSqlState, pfNativeError, szErrorMsg, cbErrorMsgMax, pcbErrorMsg);
+    });
 }
 
 }  // extern "C"

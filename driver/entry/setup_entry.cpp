@@ -2,17 +2,16 @@
 // procedure of the setup dialog.
 #include "entry/entry.h"
 
-#include "platform/dialog_model.h"
 #include "setup/config_dsn.h"
 #include "setup/setup_dialog.h"
+#include "setup/setup_frame.h"
 
 using namespace vordo;
 
 extern "C" {
 
 BOOL ConfigDSN(HWND hwndParent, WORD fRequest, LPCSTR lpszDriver, LPCSTR lpszAttributes) {
-    std::lock_guard<std::recursive_mutex> guard(DialogMutex());
-    return ConfigureDataSource(hwndParent, fRequest, lpszDriver, lpszAttributes) ? 1 : 0;
+    return SetupCall([&] { return ConfigureDataSource(hwndParent, fRequest, lpszDriver, lpszAttributes); });
 }
 
 // Messages: 0x0110 init, 0x0111 command (OK 1, Cancel 2, and control 400
@@ -20,8 +19,7 @@ BOOL ConfigDSN(HWND hwndParent, WORD fRequest, LPCSTR lpszDriver, LPCSTR lpszAtt
 // dialog the driver has open.
 __attribute__((visibility("default"))) intptr_t ConfigDlgProc(void* hdlg, unsigned int message, uintptr_t wParam,
                                                               intptr_t lParam) {
-    std::lock_guard<std::recursive_mutex> guard(DialogMutex());
-    return SetupDialogProc(hdlg, message, wParam, lParam);
+    return DialogCall(intptr_t{0}, [&] { return SetupDialogProc(hdlg, message, wParam, lParam); });
 }
 
 }  // extern "C"

@@ -23,14 +23,16 @@ SQLRETURN SQLFreeStmt(SQLHSTMT hstmt, SQLUSMALLINT fOption) {
 }
 
 SQLRETURN SQLCancel(SQLHSTMT hstmt) {
-    if (TraceOn('A', 2))
-        TraceLine('A', 2, "SQLCancel: hstmt=0x%08lx", Hex(hstmt));
-    // A call running on another thread is interrupted on the server; the
-    // close below would wait for that call to end.
-    if (CancelRunningCall(hstmt))
-        return static_cast<SQLRETURN>(TraceReturnCode(SQL_SUCCESS));
-    return ApiCall<Statement>(
-        hstmt, [] {}, [](Statement& stmt) { return Cancel(stmt); });
+    return UnlockedCall([&] {
+        if (TraceOn('A', 2))
+            TraceLine('A', 2, "SQLCancel: hstmt=0x%08lx", Hex(hstmt));
+        // A call running on another thread is interrupted on the server; the
+        // close below would wait for that call to end.
+        if (CancelRunningCall(hstmt))
+            return static_cast<SQLRETURN>(TraceReturnCode(SQL_SUCCESS));
+        return ApiCall<Statement>(
+            hstmt, [] {}, [](Statement& stmt) { return Cancel(stmt); });
+    });
 }
 
 SQLRETURN SQLSetCursorName(SQLHSTMT hstmt, SQLCHAR* szCursor, SQLSMALLINT cbCursor) {

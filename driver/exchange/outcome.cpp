@@ -2,6 +2,8 @@
 
 #include <sqlext.h>
 
+#include <memory>
+
 #include "core/diagnostics.h"
 #include "core/error_data.h"
 #include "exchange/exchange.h"
@@ -36,14 +38,9 @@ void FetchServerError(HandleObject& handle, ClibConnection* transport, uint32_t 
 
 void QueueServerRecord(HandleObject& handle, int32_t code, const String& state, const String& text, const String& file,
                        int16_t line) {
-    ErrorData* record = new ErrorData;
-    if (!record)
-        return;
-    if (!record->Setup(SOURCE_SERVER, code, state, text, file, line)) {
-        delete record;
-        return;
-    }
-    handle.errors.Append(record);
+    std::unique_ptr<ErrorData> record(new ErrorData);
+    if (record && record->Setup(SOURCE_SERVER, code, state, text, file, line))
+        handle.errors.Append(record.release());
 }
 
 SQLRETURN MapOutcome(HandleObject& handle, ClibConnection* transport, uint32_t statementId, int32_t reply, int status) {

@@ -15,65 +15,25 @@ namespace vordo {
 
 namespace {
 
-constexpr int kMaxTexts = 6;
-
-using E = Eid;
-
 struct CallSpec {
     uint16_t code;  // the base request; 0: none
     // The request of the catalogs extension, sent in place of the
     // not-implemented record on a connection that uses it; 0: none.
     uint16_t extensionCode;
     const Diag* notImplemented;
-    // The text record for running out of memory, per argument (null: the usual one).
-    const Diag* memory[kMaxTexts];
-    // The request's text element of each argument, in argument order.
-    Eid texts[kMaxTexts];
 };
 
 const CallSpec& Spec(CatalogCall call) {
-    static const CallSpec kTables{TablesRequest::kCode,
-                                  0,
-                                  nullptr,
-                                  {nullptr, nullptr, nullptr, &diag::kMemoryAllocationn},
-                                  {E::tableQualifier, E::tableOwner, E::tableName, E::tableType}};
-    static const CallSpec kColumns{ColumnsRequest::kCode,
-                                   0,
-                                   nullptr,
-                                   {nullptr, nullptr, nullptr, &diag::kMemoryAllcoation},
-                                   {E::tableQualifier, E::tableOwner, E::tableName, E::columnName}};
-    static const CallSpec kStatistics{
-        StatisticsRequest::kCode, 0, nullptr, {}, {E::tableQualifier, E::tableOwner, E::tableName}};
-    static const CallSpec kTablePrivileges{
-        TablePrivilegesRequest::kCode, 0, nullptr, {}, {E::tableQualifier, E::tableOwner, E::tableName}};
-    static const CallSpec kSpecialColumns{
-        SpecialColumnsRequest::kCode, 0, nullptr, {}, {E::tableQualifier, E::tableOwner, E::tableName}};
-    static const CallSpec kColumnPrivileges{0,
-                                            ColumnPrivilegesRequest::kCode,
-                                            &diag::kColumnPrivilegesNotImplemented,
-                                            {&diag::kMemoryAllcoation},
-                                            {E::tableQualifier, E::tableOwner, E::tableName, E::columnName}};
-    static const CallSpec kPrimaryKeys{0,
-                                       PrimaryKeysRequest::kCode,
-                                       &diag::kPrimaryKeysNotImplemented,
-                                       {},
-                                       {E::tableQualifier, E::tableOwner, E::tableName}};
-    static const CallSpec kForeignKeys{
-        0,
-        ForeignKeysRequest::kCode,
-        &diag::kForeignKeysNotImplemented,
-        {},
-        {E::tableQualifier, E::tableOwner, E::tableName, E::fkTableQualifier, E::fkTableOwner, E::fkTableName}};
-    static const CallSpec kProcedures{0,
-                                      ProceduresRequest::kCode,
-                                      &diag::kProceduresNotImplemented,
-                                      {},
-                                      {E::tableQualifier, E::tableOwner, E::tableName}};
-    static const CallSpec kProcedureColumns{0,
-                                            ProcedureColumnsRequest::kCode,
-                                            &diag::kProcedureColumnsNotImplemented,
-                                            {},
-                                            {E::tableQualifier, E::tableOwner, E::tableName, E::columnName}};
+    static const CallSpec kTables{TablesRequest::kCode, 0, nullptr};
+    static const CallSpec kColumns{ColumnsRequest::kCode, 0, nullptr};
+    static const CallSpec kStatistics{StatisticsRequest::kCode, 0, nullptr};
+    static const CallSpec kTablePrivileges{TablePrivilegesRequest::kCode, 0, nullptr};
+    static const CallSpec kSpecialColumns{SpecialColumnsRequest::kCode, 0, nullptr};
+    static const CallSpec kColumnPrivileges{0, ColumnPrivilegesRequest::kCode, &diag::kColumnPrivilegesNotImplemented};
+    static const CallSpec kPrimaryKeys{0, PrimaryKeysRequest::kCode, &diag::kPrimaryKeysNotImplemented};
+    static const CallSpec kForeignKeys{0, ForeignKeysRequest::kCode, &diag::kForeignKeysNotImplemented};
+    static const CallSpec kProcedures{0, ProceduresRequest::kCode, &diag::kProceduresNotImplemented};
+    static const CallSpec kProcedureColumns{0, ProcedureColumnsRequest::kCode, &diag::kProcedureColumnsNotImplemented};
     switch (call) {
     case CatalogCall::Tables: return kTables;
     case CatalogCall::Columns: return kColumns;
@@ -107,18 +67,21 @@ void SetNumbers(CatalogCall call, CQMessage& request, const CatalogNumbers& n) {
 
 }  // namespace
 
-void TraceCatalogTexts(const CatalogText* texts, int count) {
-    for (int i = 0; i < count; ++i)
-        TraceApiArg(texts[i].name, reinterpret_cast<const char*>(texts[i].text), texts[i].length);
+void TraceCatalogTexts(CatalogCall call, const CatalogValue* values) {
+    const CatalogSignature& signature = SignatureOf(call);
+    for (size_t i = 0; i < signature.TextCount(); ++i)
+        TraceApiArg(signature.texts[i].name, reinterpret_cast<const char*>(values[i].text), values[i].length);
 }
 
-SQLRETURN RunCatalog(Statement& stmt, CatalogCall call, const CatalogText* texts, int count,
-                     const CatalogNumbers& numbers) {
+SQLRETURN RunCatalog(Statement& stmt, CatalogCall call, const CatalogValue* values, const CatalogNumbers& numbers) {
     const CallSpec& entry = Spec(call);
-    String values[kMaxTexts];
-    for (int i = 0; i < count && i < kMaxTexts; ++i) {
-        if (!values[i].SetString(reinterpret_cast<const char*>(texts[i].text), texts[i].length))
-            return VORDO_PUSH(stmt, SQL_ERROR, entry.memory[i] ? *entry.memory[i] : diag::kMemory);
+    const CatalogSignature& signature = SignatureOf(call);
+    const size_t count = signature.TextCount();
+    String copies[kMaxCatalogTexts];
+    for (size_t i = 0; i < count; ++i) {
+        const Diag* memory = signature.texts[i].memory;
+        if (!copies[i].SetString(reinterpret_cast<const char*>(values[i].text), values[i].length))
+            return VORDO_PUSH(stmt, SQL_ERROR, memory ? *memory : diag::kMemory);
     }
     uint16_t code = entry.code;
     if (!code && stmt.connection && stmt.connection->extensions.catalogs)
@@ -131,9 +94,9 @@ SQLRETURN RunCatalog(Statement& stmt, CatalogCall call, const CatalogText* texts
     if (!request)
         return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
     if (!request->ConstructionFailed()) {
-        for (int i = 0; i < count && i < kMaxTexts; ++i) {
-            auto* e = static_cast<StringElement*>(request->Find(entry.texts[i]));
-            if (e && !e->value.SetString(values[i]))
+        for (size_t i = 0; i < count; ++i) {
+            auto* e = static_cast<StringElement*>(request->Find(signature.texts[i].element));
+            if (e && !e->value.SetString(copies[i]))
                 return VORDO_PUSH(stmt, SQL_ERROR, e->value.TooLong() ? diag::kCatalogArgumentTooLong : diag::kMemory);
         }
         SetNumbers(call, *request, numbers);

@@ -2,6 +2,8 @@
 
 #include <sqlext.h>
 
+#include <memory>
+
 #include "connect/connection.h"
 #include "core/diagnostics.h"
 #include "core/text_copy.h"
@@ -88,9 +90,10 @@ SQLRETURN AllocStmt(Connection& conn, SQLHSTMT* phstmt) {
     if (!phstmt)
         return SQL_ERROR;
     *phstmt = SQL_NULL_HSTMT;
-    Statement* stmt = new Statement;
-    if (!stmt)
+    std::unique_ptr<Statement> made(new Statement);
+    if (!made)
         return VORDO_PUSH(conn, SQL_ERROR, diag::kHstmtAllocation);
+    Statement* stmt = made.get();
     stmt->connection = &conn;
 
     AllocStmtRequest request;
@@ -98,12 +101,11 @@ SQLRETURN AllocStmt(Connection& conn, SQLHSTMT* phstmt) {
     int32_t rc = Exchange(request, status, conn.transport);
     if (MapOutcome(*stmt, rc, status) != SQL_SUCCESS) {
         MoveRecords(*stmt, conn);
-        delete stmt;
         return SQL_ERROR;
     }
     stmt->serverId = request.statementId()->value;
     CopyConnectionDefaults(*stmt, conn);
-    AddStatement(conn, stmt);
+    AddStatement(conn, made.release());
     *phstmt = stmt;
     TraceLine('A', 2, " hstmt=0x%08lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(stmt)));
     return SQL_SUCCESS;

@@ -169,8 +169,7 @@ void ClibConnection::EndTls(bool orderly) {
         return;
     if (orderly)
         tls_->Close();
-    delete tls_;
-    tls_ = nullptr;
+    tls_.reset();
 }
 
 void ClibConnection::CloseSocket() {
@@ -231,7 +230,7 @@ bool ClibConnection::InitiateConnection(const char* server, const char* service,
 }
 
 bool ClibConnection::StartTls(const char* server, const TlsSettings& settings) {
-    tls_ = new TlsLink();
+    tls_.reset(new TlsLink());
     TlsLink::Outcome outcome = TlsLink::kNoMemory;
     if (tls_)
         outcome = tls_->Start(socket_, server, settings, deadline_, tlsFailure_, sizeof tlsFailure_);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "transport/tls_link.h"
 
@@ -91,7 +92,7 @@ private:
     bool socketTimeouts_ = false;  // the socket holds a deadline's timeouts
     bool timedOut_ = false;
     uint32_t replyTimeout_ = 0;
-    TlsLink* tls_ = nullptr;  // null: plain TCP
+    std::unique_ptr<TlsLink> tls_;  // null: plain TCP
     bool tlsNoMemory_ = false;
     char tlsFailure_[256] = {};
     static constexpr uint32_t kKeptCapacity = 1024;

@@ -1,5 +1,10 @@
-// The integer columns: BIT, TINYINT, SMALLINT and INTEGER.
+// The integer columns: BIT, TINYINT, SMALLINT and INTEGER. One class
+// template of the held type, as a columnar library's ColumnVector<T>, with
+// an alias per SQL type; what tells the columns apart (their text, their
+// binary form, their display size) is IntegerColumn<T> in the .cpp.
 #pragma once
+
+#include <cstdint>
 
 #include "types/typed_value.h"
 #include "types/value_store.h"
@@ -30,57 +35,32 @@ protected:
     int StoreDecimalText(void* buffer, SQLLEN bufferLength, SQLLEN* length) const;
 };
 
-class BitValue final : public IntegerSourceValue {
+// An integer column held as T, loaded from its sizeof(T) little-endian
+// bytes. Instantiated for the four held types below only.
+template <class T>
+class IntegerColumnValue final : public IntegerSourceValue {
 public:
     int ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const override;
     int ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const override;
-    uint32_t DisplaySize() const override { return 1; }
+    uint32_t DisplaySize() const override;
     bool Load(const uint8_t* data, uint32_t count) override;
 
-    uint8_t value = 0;
-
-protected:
-    // The byte is passed on whatever its value, also to the signed targets.
-    int64_t Held() const override { return value; }
-};
-
-class TinyIntValue final : public IntegerSourceValue {
-public:
-    int ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const override;
-    int ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const override;
-    uint32_t DisplaySize() const override { return 4; }
-    bool Load(const uint8_t* data, uint32_t count) override;
-
-    int8_t value = 0;
+    T value = 0;
 
 protected:
     int64_t Held() const override { return value; }
 };
 
-class SmallIntValue final : public IntegerSourceValue {
-public:
-    int ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const override;
-    int ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const override;
-    uint32_t DisplaySize() const override { return 6; }
-    bool Load(const uint8_t* data, uint32_t count) override;
+// BIT is held as its byte and passed on whatever its value, also to the
+// signed targets.
+using BitValue = IntegerColumnValue<uint8_t>;
+using TinyIntValue = IntegerColumnValue<int8_t>;
+using SmallIntValue = IntegerColumnValue<int16_t>;
+using IntegerValue = IntegerColumnValue<int32_t>;
 
-    int16_t value = 0;
-
-protected:
-    int64_t Held() const override { return value; }
-};
-
-class IntegerValue final : public IntegerSourceValue {
-public:
-    int ToChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const override;
-    int ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) const override;
-    uint32_t DisplaySize() const override { return 11; }
-    bool Load(const uint8_t* data, uint32_t count) override;
-
-    int32_t value = 0;
-
-protected:
-    int64_t Held() const override { return value; }
-};
+extern template class IntegerColumnValue<uint8_t>;
+extern template class IntegerColumnValue<int8_t>;
+extern template class IntegerColumnValue<int16_t>;
+extern template class IntegerColumnValue<int32_t>;
 
 }  // namespace vordo

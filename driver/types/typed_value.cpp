@@ -1,5 +1,7 @@
 #include "types/typed_value.h"
 
+#include <memory>
+
 #include "base/memory.h"
 #include "core/reply_limit.h"
 #include "core/utf16.h"
@@ -137,16 +139,12 @@ TypedValue* CreateTypedValue(const ColumnDescription& description) {
     for (const ClassEntry& entry : kClasses) {
         if (entry.sqlType != description.sqlType)
             continue;
-        TypedValue* value = entry.make();
-        if (!value)
+        std::unique_ptr<TypedValue> value(entry.make());
+        if (!value || !value->description.CopyFrom(description))
             return nullptr;
-        if (!value->description.CopyFrom(description)) {
-            delete value;
-            return nullptr;
-        }
         if (!entry.variableLength)
             value->length = description.length;
-        return value;
+        return value.release();
     }
     return nullptr;
 }

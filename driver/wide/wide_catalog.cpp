@@ -10,28 +10,48 @@ using namespace vordo;
 
 namespace {
 
-// The converted arguments and the names the trace gives them.
-template <size_t N>
-struct WideTexts {
-    const WideArg* args[N];
-    const char* names[N];
-
-    SQLRETURN Run(SQLHSTMT hstmt, CatalogCall call, const char* function, const CatalogNumbers& numbers = {}) const {
-        CatalogText texts[N];
-        for (size_t i = 0; i < N; ++i)
-            texts[i] = {names[i], args[i]->Text(), args[i]->ShortLength()};
-        auto entry = [&] {
-            TraceLine('A', 2, "%s: hstmt=0x%08lx", function, Hex(hstmt));
-            TraceCatalogTexts(texts, int(N));
-        };
-        return ApiCall<Statement>(hstmt, entry, [&](Statement& stmt) {
-            for (const WideArg* arg : args)
-                if (SQLRETURN rc = arg->Check(stmt))
-                    return rc;
-            return RunCatalog(stmt, call, texts, int(N), numbers);
-        });
-    }
+// One text argument as the application passed it.
+struct WideValue {
+    const SQLWCHAR* text;
+    SQLSMALLINT length;
 };
+
+// The arguments in UTF-8, made inside the call's frame.
+template <size_t N>
+struct Converted {
+    explicit Converted(const WideValue (&values)[N]) {
+        for (size_t i = 0; i < N; ++i)
+            args[i].Convert(values[i].text, values[i].length);
+    }
+    void Values(CatalogValue (&values)[N]) const {
+        for (size_t i = 0; i < N; ++i)
+            values[i] = {args[i].Text(), args[i].ShortLength()};
+    }
+    WideArg args[N];
+};
+
+// values: the text arguments as the function takes them; their names come
+// from the call's signature (statements/catalog.h), as the narrow entry's.
+template <CatalogCall C, size_t N>
+SQLRETURN WideCatalog(SQLHSTMT hstmt, const WideValue (&values)[N], const CatalogNumbers& numbers = {}) {
+    CheckCatalogValues<C, N>();
+    return ApiCallWith<Statement>(
+        hstmt, [&] { return Converted<N>(values); },
+        [&](const Converted<N>& converted) {
+            CatalogValue narrow[N];
+            converted.Values(narrow);
+            TraceLine('A', 2, "%sW: hstmt=0x%08lx", SignatureOf(C).function, Hex(hstmt));
+            TraceCatalogTexts(C, narrow);
+        },
+        [&](Statement& stmt, const Converted<N>& converted) {
+            for (const WideArg& arg : converted.args)
+                if (SQLRETURN rc = arg.Check(stmt))
+                    return rc;
+            CatalogValue narrow[N];
+            converted.Values(narrow);
+            return RunCatalog(stmt, C, narrow, numbers);
+        });
+}
 
 }  // namespace
 
@@ -40,68 +60,59 @@ extern "C" {
 SQLRETURN SQLTablesW(SQLHSTMT hstmt, SQLWCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier, SQLWCHAR* szTableOwner,
                      SQLSMALLINT cbTableOwner, SQLWCHAR* szTableName, SQLSMALLINT cbTableName, SQLWCHAR* szTableType,
                      SQLSMALLINT cbTableType) {
-    WideArg q(szTableQualifier, cbTableQualifier), o(szTableOwner, cbTableOwner), t(szTableName, cbTableName),
-        y(szTableType, cbTableType);
-    WideTexts<4> texts{{&q, &o, &t, &y}, {"szTableQualifier", "szTableOwner", "szTableName", "szTableType"}};
-    return texts.Run(hstmt, CatalogCall::Tables, "SQLTablesW");
+    return WideCatalog<CatalogCall::Tables>(hstmt, {{szTableQualifier, cbTableQualifier},
+                                                    {szTableOwner, cbTableOwner},
+                                                    {szTableName, cbTableName},
+                                                    {szTableType, cbTableType}});
 }
 
 SQLRETURN SQLColumnsW(SQLHSTMT hstmt, SQLWCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier, SQLWCHAR* szTableOwner,
                       SQLSMALLINT cbTableOwner, SQLWCHAR* szTableName, SQLSMALLINT cbTableName, SQLWCHAR* szColumnName,
                       SQLSMALLINT cbColumnName) {
-    WideArg q(szTableQualifier, cbTableQualifier), o(szTableOwner, cbTableOwner), t(szTableName, cbTableName),
-        c(szColumnName, cbColumnName);
-    WideTexts<4> texts{{&q, &o, &t, &c}, {"szTableQualifier", "szTableOwner", "szTableName", "szColumnName"}};
-    return texts.Run(hstmt, CatalogCall::Columns, "SQLColumnsW");
+    return WideCatalog<CatalogCall::Columns>(hstmt, {{szTableQualifier, cbTableQualifier},
+                                                     {szTableOwner, cbTableOwner},
+                                                     {szTableName, cbTableName},
+                                                     {szColumnName, cbColumnName}});
 }
 
 SQLRETURN SQLStatisticsW(SQLHSTMT hstmt, SQLWCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
                          SQLWCHAR* szTableOwner, SQLSMALLINT cbTableOwner, SQLWCHAR* szTableName,
                          SQLSMALLINT cbTableName, SQLUSMALLINT fUnique, SQLUSMALLINT fAccuracy) {
-    WideArg q(szTableQualifier, cbTableQualifier), o(szTableOwner, cbTableOwner), t(szTableName, cbTableName);
-    WideTexts<3> texts{{&q, &o, &t}, {"szTableQualifier", "szTableOwner", "szTableName"}};
-    CatalogNumbers numbers;
-    numbers.first = fUnique;
-    numbers.second = fAccuracy;
-    return texts.Run(hstmt, CatalogCall::Statistics, "SQLStatisticsW", numbers);
+    return WideCatalog<CatalogCall::Statistics>(
+        hstmt, {{szTableQualifier, cbTableQualifier}, {szTableOwner, cbTableOwner}, {szTableName, cbTableName}},
+        {fUnique, fAccuracy});
 }
 
 SQLRETURN SQLTablePrivilegesW(SQLHSTMT hstmt, SQLWCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
                               SQLWCHAR* szTableOwner, SQLSMALLINT cbTableOwner, SQLWCHAR* szTableName,
                               SQLSMALLINT cbTableName) {
-    WideArg q(szTableQualifier, cbTableQualifier), o(szTableOwner, cbTableOwner), t(szTableName, cbTableName);
-    WideTexts<3> texts{{&q, &o, &t}, {"szTableQualifier", "szTableOwner", "szTableName"}};
-    return texts.Run(hstmt, CatalogCall::TablePrivileges, "SQLTablePrivilegesW");
+    return WideCatalog<CatalogCall::TablePrivileges>(
+        hstmt, {{szTableQualifier, cbTableQualifier}, {szTableOwner, cbTableOwner}, {szTableName, cbTableName}});
 }
 
 SQLRETURN SQLSpecialColumnsW(SQLHSTMT hstmt, SQLUSMALLINT fColType, SQLWCHAR* szTableQualifier,
                              SQLSMALLINT cbTableQualifier, SQLWCHAR* szTableOwner, SQLSMALLINT cbTableOwner,
                              SQLWCHAR* szTableName, SQLSMALLINT cbTableName, SQLUSMALLINT fScope,
                              SQLUSMALLINT fNullable) {
-    WideArg q(szTableQualifier, cbTableQualifier), o(szTableOwner, cbTableOwner), t(szTableName, cbTableName);
-    WideTexts<3> texts{{&q, &o, &t}, {"szTableQualifier", "szTableOwner", "szTableName"}};
-    CatalogNumbers numbers;
-    numbers.first = fColType;
-    numbers.second = fScope;
-    numbers.third = fNullable;
-    return texts.Run(hstmt, CatalogCall::SpecialColumns, "SQLSpecialColumnsW", numbers);
+    return WideCatalog<CatalogCall::SpecialColumns>(
+        hstmt, {{szTableQualifier, cbTableQualifier}, {szTableOwner, cbTableOwner}, {szTableName, cbTableName}},
+        {fColType, fScope, fNullable});
 }
 
 SQLRETURN SQLColumnPrivilegesW(SQLHSTMT hstmt, SQLWCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
                                SQLWCHAR* szTableOwner, SQLSMALLINT cbTableOwner, SQLWCHAR* szTableName,
                                SQLSMALLINT cbTableName, SQLWCHAR* szColumnName, SQLSMALLINT cbColumnName) {
-    WideArg q(szTableQualifier, cbTableQualifier), o(szTableOwner, cbTableOwner), t(szTableName, cbTableName),
-        c(szColumnName, cbColumnName);
-    WideTexts<4> texts{{&q, &o, &t, &c}, {"szTableQualifier", "szTableOwner", "szTableName", "szColumnName"}};
-    return texts.Run(hstmt, CatalogCall::ColumnPrivileges, "SQLColumnPrivilegesW");
+    return WideCatalog<CatalogCall::ColumnPrivileges>(hstmt, {{szTableQualifier, cbTableQualifier},
+                                                              {szTableOwner, cbTableOwner},
+                                                              {szTableName, cbTableName},
+                                                              {szColumnName, cbColumnName}});
 }
 
 SQLRETURN SQLPrimaryKeysW(SQLHSTMT hstmt, SQLWCHAR* szTableQualifier, SQLSMALLINT cbTableQualifier,
                           SQLWCHAR* szTableOwner, SQLSMALLINT cbTableOwner, SQLWCHAR* szTableName,
                           SQLSMALLINT cbTableName) {
-    WideArg q(szTableQualifier, cbTableQualifier), o(szTableOwner, cbTableOwner), t(szTableName, cbTableName);
-    WideTexts<3> texts{{&q, &o, &t}, {"szTableQualifier", "szTableOwner", "szTableName"}};
-    return texts.Run(hstmt, CatalogCall::PrimaryKeys, "SQLPrimaryKeysW");
+    return WideCatalog<CatalogCall::PrimaryKeys>(
+        hstmt, {{szTableQualifier, cbTableQualifier}, {szTableOwner, cbTableOwner}, {szTableName, cbTableName}});
 }
 
 SQLRETURN SQLForeignKeysW(SQLHSTMT hstmt, SQLWCHAR* szPkTableQualifier, SQLSMALLINT cbPkTableQualifier,
@@ -109,29 +120,27 @@ SQLRETURN SQLForeignKeysW(SQLHSTMT hstmt, SQLWCHAR* szPkTableQualifier, SQLSMALL
                           SQLSMALLINT cbPkTableName, SQLWCHAR* szFkTableQualifier, SQLSMALLINT cbFkTableQualifier,
                           SQLWCHAR* szFkTableOwner, SQLSMALLINT cbFkTableOwner, SQLWCHAR* szFkTableName,
                           SQLSMALLINT cbFkTableName) {
-    WideArg pq(szPkTableQualifier, cbPkTableQualifier), po(szPkTableOwner, cbPkTableOwner),
-        pt(szPkTableName, cbPkTableName), fq(szFkTableQualifier, cbFkTableQualifier),
-        fo(szFkTableOwner, cbFkTableOwner), ft(szFkTableName, cbFkTableName);
-    WideTexts<6> texts{{&pq, &po, &pt, &fq, &fo, &ft},
-                       {"szPkTableQualifier", "szPkTableOwner", "szPkTableName", "szFkTableQualifier", "szFkTableOwner",
-                        "szFkTableName"}};
-    return texts.Run(hstmt, CatalogCall::ForeignKeys, "SQLForeignKeysW");
+    return WideCatalog<CatalogCall::ForeignKeys>(hstmt, {{szPkTableQualifier, cbPkTableQualifier},
+                                                         {szPkTableOwner, cbPkTableOwner},
+                                                         {szPkTableName, cbPkTableName},
+                                                         {szFkTableQualifier, cbFkTableQualifier},
+                                                         {szFkTableOwner, cbFkTableOwner},
+                                                         {szFkTableName, cbFkTableName}});
 }
 
 SQLRETURN SQLProceduresW(SQLHSTMT hstmt, SQLWCHAR* szProcQualifier, SQLSMALLINT cbProcQualifier, SQLWCHAR* szProcOwner,
                          SQLSMALLINT cbProcOwner, SQLWCHAR* szProcName, SQLSMALLINT cbProcName) {
-    WideArg q(szProcQualifier, cbProcQualifier), o(szProcOwner, cbProcOwner), n(szProcName, cbProcName);
-    WideTexts<3> texts{{&q, &o, &n}, {"szProcQualifier", "szProcOwner", "szProcName"}};
-    return texts.Run(hstmt, CatalogCall::Procedures, "SQLProceduresW");
+    return WideCatalog<CatalogCall::Procedures>(
+        hstmt, {{szProcQualifier, cbProcQualifier}, {szProcOwner, cbProcOwner}, {szProcName, cbProcName}});
 }
 
 SQLRETURN SQLProcedureColumnsW(SQLHSTMT hstmt, SQLWCHAR* szProcQualifier, SQLSMALLINT cbProcQualifier,
                                SQLWCHAR* szProcOwner, SQLSMALLINT cbProcOwner, SQLWCHAR* szProcName,
                                SQLSMALLINT cbProcName, SQLWCHAR* szColumnName, SQLSMALLINT cbColumnName) {
-    WideArg q(szProcQualifier, cbProcQualifier), o(szProcOwner, cbProcOwner), n(szProcName, cbProcName),
-        c(szColumnName, cbColumnName);
-    WideTexts<4> texts{{&q, &o, &n, &c}, {"szProcQualifier", "szProcOwner", "szProcName", "szColumnName"}};
-    return texts.Run(hstmt, CatalogCall::ProcedureColumns, "SQLProcedureColumnsW");
+    return WideCatalog<CatalogCall::ProcedureColumns>(hstmt, {{szProcQualifier, cbProcQualifier},
+                                                              {szProcOwner, cbProcOwner},
+                                                              {szProcName, cbProcName},
+                                                              {szColumnName, cbColumnName}});
 }
 
 }  // extern "C"

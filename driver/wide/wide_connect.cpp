@@ -16,30 +16,40 @@ extern "C" {
 
 SQLRETURN SQLConnectW(SQLHDBC hdbc, SQLWCHAR* szDSN, SQLSMALLINT cbDSN, SQLWCHAR* szUID, SQLSMALLINT cbUID,
                       SQLWCHAR* szAuthStr, SQLSMALLINT cbAuthStr) {
-    WideArg dsn(szDSN, cbDSN), uid(szUID, cbUID), auth(szAuthStr, cbAuthStr);
-    auto entry = [&] {
-        TraceLine('A', 2, "SQLConnectW: hdbc=0x%08lx\n             szDSN=[%s]\n             szUID=[%s]", Hex(hdbc),
-                  ArgText(dsn.Text(), dsn.ShortLength()).c_str(), ArgText(uid.Text(), uid.ShortLength()).c_str());
+    struct Texts {
+        WideArg dsn, uid, auth;
     };
-    return ApiCall<Connection>(hdbc, entry, [&](Connection& conn) {
-        for (const WideArg* arg : {&dsn, &uid, &auth})
-            if (SQLRETURN rc = arg->Check(conn))
-                return rc;
-        return Connect(conn, dsn.Text(), dsn.ShortLength(), uid.Text(), uid.ShortLength(), auth.Text(),
-                       auth.ShortLength());
-    });
+    return ApiCallWith<Connection>(
+        hdbc,
+        [&] {
+            return Texts{{szDSN, cbDSN}, {szUID, cbUID}, {szAuthStr, cbAuthStr}};
+        },
+        [&](const Texts& t) {
+            TraceLine('A', 2, "SQLConnectW: hdbc=0x%08lx\n             szDSN=[%s]\n             szUID=[%s]", Hex(hdbc),
+                      ArgText(t.dsn.Text(), t.dsn.ShortLength()).c_str(),
+                      ArgText(t.uid.Text(), t.uid.ShortLength()).c_str());
+        },
+        [&](Connection& conn, const Texts& t) {
+            for (const WideArg* arg : {&t.dsn, &t.uid, &t.auth})
+                if (SQLRETURN rc = arg->Check(conn))
+                    return rc;
+            return Connect(conn, t.dsn.Text(), t.dsn.ShortLength(), t.uid.Text(), t.uid.ShortLength(), t.auth.Text(),
+                           t.auth.ShortLength());
+        });
 }
 
 SQLRETURN SQLDriverConnectW(SQLHDBC hdbc, SQLHWND hwnd, SQLWCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn,
                             SQLWCHAR* szConnStrOut, SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut,
                             SQLUSMALLINT fDriverCompletion) {
-    WideArg in(szConnStrIn, cbConnStrIn);
-    NarrowOut out;
-    return ApiCall<Connection>(
-        hdbc, [&] { TraceDriverConnectEntry(hdbc, in.MutableText(), in.ShortLength(), fDriverCompletion); },
-        [&](Connection& conn) {
+    return ApiCallWith<Connection>(
+        hdbc, [&] { return WideArg(szConnStrIn, cbConnStrIn); },
+        [&](const WideArg& in) {
+            TraceDriverConnectEntry(hdbc, in.MutableText(), in.ShortLength(), fDriverCompletion);
+        },
+        [&](Connection& conn, const WideArg& in) {
             if (SQLRETURN rc = in.Check(conn))
                 return rc;
+            NarrowOut out;
             if (!out.Ok())
                 return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
             SQLRETURN rc = DriverConnect(conn, hwnd, in.MutableText(), in.ShortLength(), out.Buffer(), out.kSize,
@@ -50,13 +60,13 @@ SQLRETURN SQLDriverConnectW(SQLHDBC hdbc, SQLHWND hwnd, SQLWCHAR* szConnStrIn, S
 
 SQLRETURN SQLBrowseConnectW(SQLHDBC hdbc, SQLWCHAR* szConnStrIn, SQLSMALLINT cbConnStrIn, SQLWCHAR* szConnStrOut,
                             SQLSMALLINT cbConnStrOutMax, SQLSMALLINT* pcbConnStrOut) {
-    WideArg in(szConnStrIn, cbConnStrIn);
-    NarrowOut out;
-    return ApiCall<Connection>(
-        hdbc, [&] { TraceBrowseConnectEntry(hdbc, in.MutableText(), in.ShortLength()); },
-        [&](Connection& conn) {
+    return ApiCallWith<Connection>(
+        hdbc, [&] { return WideArg(szConnStrIn, cbConnStrIn); },
+        [&](const WideArg& in) { TraceBrowseConnectEntry(hdbc, in.MutableText(), in.ShortLength()); },
+        [&](Connection& conn, const WideArg& in) {
             if (SQLRETURN rc = in.Check(conn))
                 return rc;
+            NarrowOut out;
             if (!out.Ok())
                 return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
             SQLRETURN rc =

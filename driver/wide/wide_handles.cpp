@@ -18,15 +18,16 @@ extern "C" {
 
 SQLRETURN SQLAllocHandle(SQLSMALLINT fHandleType, SQLHANDLE hInput, SQLHANDLE* phOutput) {
     switch (fHandleType) {
-    case SQL_HANDLE_ENV: {
-        SQLRETURN rc = AllocEnv(phOutput);
-        if (SQL_SUCCEEDED(rc)) {
-            auto* env = static_cast<Environment*>(*phOutput);
-            env->odbc3DateTimes = true;
-            env->wideTypes = true;
-        }
-        return rc;
-    }
+    case SQL_HANDLE_ENV:
+        return UnlockedCall([&] {
+            SQLRETURN rc = AllocEnv(phOutput);
+            if (SQL_SUCCEEDED(rc)) {
+                auto* env = static_cast<Environment*>(*phOutput);
+                env->odbc3DateTimes = true;
+                env->wideTypes = true;
+            }
+            return rc;
+        });
     case SQL_HANDLE_DBC:
         return ApiCall<Environment>(hInput, Entry("SQLAllocHandle(DBC): henv=0x%08lx", Hex(hInput)),
                                     [&](Environment& env) { return AllocConnect(env, phOutput); });

@@ -38,15 +38,18 @@ SQLRETURN SQLGetInfoW(SQLHDBC hdbc, SQLUSMALLINT fInfoType, SQLPOINTER rgbInfoVa
 
 // A text option's value is a pointer to its text, carried in vParam.
 SQLRETURN SQLSetConnectOptionW(SQLHDBC hdbc, SQLUSMALLINT fOption, SQLULEN vParam) {
-    bool text = IsTextOption(fOption);
-    WideArg value(text ? reinterpret_cast<const SQLWCHAR*>(vParam) : nullptr, SQL_NTS);
-    return ApiCall<Connection>(hdbc, Entry("SQLSetConnectOptionW: hdbc=0x%08lx, fOption=%u", Hex(hdbc), fOption),
-                               [&](Connection& conn) {
-                                   if (SQLRETURN rc = value.Check(conn))
-                                       return rc;
-                                   SQLULEN narrow = text ? reinterpret_cast<SQLULEN>(value.Text()) : vParam;
-                                   return SetConnectOption(conn, fOption, narrow);
-                               });
+    return ApiCallWith<Connection>(
+        hdbc,
+        [&] { return WideArg(IsTextOption(fOption) ? reinterpret_cast<const SQLWCHAR*>(vParam) : nullptr, SQL_NTS); },
+        [&](const WideArg&) {
+            TraceLine('A', 2, "SQLSetConnectOptionW: hdbc=0x%08lx, fOption=%u", Hex(hdbc), fOption);
+        },
+        [&](Connection& conn, const WideArg& value) {
+            if (SQLRETURN rc = value.Check(conn))
+                return rc;
+            SQLULEN narrow = IsTextOption(fOption) ? reinterpret_cast<SQLULEN>(value.Text()) : vParam;
+            return SetConnectOption(conn, fOption, narrow);
+        });
 }
 
 // A text option's buffer holds SQL_MAX_OPTION_STRING_LENGTH characters

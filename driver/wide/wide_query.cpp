@@ -16,8 +16,8 @@ using namespace vordo;
 
 namespace {
 
-auto SqlEntry(const char* format, SQLHANDLE handle, const WideArg& text) {
-    return [=, &text] {
+auto SqlEntry(const char* format, SQLHANDLE handle) {
+    return [=](const WideArg& text) {
         TraceLine('A', 2, format, Hex(handle));
         TraceApiArg("szSqlStr", reinterpret_cast<const char*>(text.Text()), text.Length());
     };
@@ -28,21 +28,23 @@ auto SqlEntry(const char* format, SQLHANDLE handle, const WideArg& text) {
 extern "C" {
 
 SQLRETURN SQLPrepareW(SQLHSTMT hstmt, SQLWCHAR* szSqlStr, SQLINTEGER cbSqlStr) {
-    WideArg sql(szSqlStr, cbSqlStr);
-    return ApiCall<Statement>(hstmt, SqlEntry("SQLPrepareW: hstmt=0x%08lx", hstmt, sql), [&](Statement& stmt) {
-        if (SQLRETURN rc = sql.Check(stmt))
-            return rc;
-        return Prepare(stmt, sql.Text(), sql.Length());
-    });
+    return ApiCallWith<Statement>(
+        hstmt, [&] { return WideArg(szSqlStr, cbSqlStr); }, SqlEntry("SQLPrepareW: hstmt=0x%08lx", hstmt),
+        [&](Statement& stmt, const WideArg& sql) {
+            if (SQLRETURN rc = sql.Check(stmt))
+                return rc;
+            return Prepare(stmt, sql.Text(), sql.Length());
+        });
 }
 
 SQLRETURN SQLExecDirectW(SQLHSTMT hstmt, SQLWCHAR* szSqlStr, SQLINTEGER cbSqlStr) {
-    WideArg sql(szSqlStr, cbSqlStr);
-    return ApiCall<Statement>(hstmt, SqlEntry("SQLExecDirectW: HSTMT=0x%08lx", hstmt, sql), [&](Statement& stmt) {
-        if (SQLRETURN rc = sql.Check(stmt))
-            return rc;
-        return ExecDirect(stmt, sql.Text(), sql.Length());
-    });
+    return ApiCallWith<Statement>(
+        hstmt, [&] { return WideArg(szSqlStr, cbSqlStr); }, SqlEntry("SQLExecDirectW: HSTMT=0x%08lx", hstmt),
+        [&](Statement& stmt, const WideArg& sql) {
+            if (SQLRETURN rc = sql.Check(stmt))
+                return rc;
+            return ExecDirect(stmt, sql.Text(), sql.Length());
+        });
 }
 
 // The narrow function's text into the application's UTF-16, lengths in
@@ -50,40 +52,41 @@ SQLRETURN SQLExecDirectW(SQLHSTMT hstmt, SQLWCHAR* szSqlStr, SQLINTEGER cbSqlStr
 // for again whole, without the record of the cut first answer.
 SQLRETURN SQLNativeSqlW(SQLHDBC hdbc, SQLWCHAR* szSqlStrIn, SQLINTEGER cbSqlStrIn, SQLWCHAR* szSqlStr,
                         SQLINTEGER cbSqlStrMax, SQLINTEGER* pcbSqlStr) {
-    WideArg sql(szSqlStrIn, cbSqlStrIn);
-    return ApiCall<Connection>(hdbc, SqlEntry("SQLNativeSqlW: hdbc=0x%08lx", hdbc, sql), [&](Connection& conn) {
-        if (SQLRETURN rc = sql.Check(conn))
-            return rc;
-        std::vector<SQLCHAR> narrow;
-        SQLINTEGER length = 0;
-        uint32_t records = conn.errors.Count();
-        SQLRETURN rc = SQL_SUCCESS;
-        for (size_t size : {size_t(4096), size_t(0)}) {
-            if (size == 0) {
-                if (length < SQLINTEGER(narrow.size()))
-                    break;
-                while (conn.errors.Count() > records)
-                    conn.errors.RemoveAndDelete(conn.errors.Tail());
-                size = size_t(length) + 1;
-            }
-            narrow.assign(size, 0);
-            length = 0;
-            rc = NativeSql(conn, sql.Text(), sql.Length(), narrow.data(), static_cast<SQLINTEGER>(narrow.size()),
-                           &length);
-            if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+    return ApiCallWith<Connection>(
+        hdbc, [&] { return WideArg(szSqlStrIn, cbSqlStrIn); }, SqlEntry("SQLNativeSqlW: hdbc=0x%08lx", hdbc),
+        [&](Connection& conn, const WideArg& sql) {
+            if (SQLRETURN rc = sql.Check(conn))
                 return rc;
-        }
-        const char* text = reinterpret_cast<const char*>(narrow.data());
-        SQLSMALLINT units = 0;
-        size_t room = cbSqlStrMax > 0 ? size_t(cbSqlStrMax) : 0;
-        WideStore stored =
-            StoreWideText(text, strnlen(text, narrow.size()), szSqlStr, room, &units, LengthUnit::Characters);
-        if (pcbSqlStr)
-            *pcbSqlStr = units;
-        if (stored.truncated)
-            return VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
-        return rc;
-    });
+            std::vector<SQLCHAR> narrow;
+            SQLINTEGER length = 0;
+            uint32_t records = conn.errors.Count();
+            SQLRETURN rc = SQL_SUCCESS;
+            for (size_t size : {size_t(4096), size_t(0)}) {
+                if (size == 0) {
+                    if (length < SQLINTEGER(narrow.size()))
+                        break;
+                    while (conn.errors.Count() > records)
+                        conn.errors.RemoveAndDelete(conn.errors.Tail());
+                    size = size_t(length) + 1;
+                }
+                narrow.assign(size, 0);
+                length = 0;
+                rc = NativeSql(conn, sql.Text(), sql.Length(), narrow.data(), static_cast<SQLINTEGER>(narrow.size()),
+                               &length);
+                if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+                    return rc;
+            }
+            const char* text = reinterpret_cast<const char*>(narrow.data());
+            SQLSMALLINT units = 0;
+            size_t room = cbSqlStrMax > 0 ? size_t(cbSqlStrMax) : 0;
+            WideStore stored =
+                StoreWideText(text, strnlen(text, narrow.size()), szSqlStr, room, &units, LengthUnit::Characters);
+            if (pcbSqlStr)
+                *pcbSqlStr = units;
+            if (stored.truncated)
+                return VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
+            return rc;
+        });
 }
 
 }  // extern "C"

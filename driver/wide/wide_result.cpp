@@ -31,8 +31,8 @@ extern "C" {
 SQLRETURN SQLDescribeColW(SQLHSTMT hstmt, SQLUSMALLINT icol, SQLWCHAR* szColName, SQLSMALLINT cbColNameMax,
                           SQLSMALLINT* pcbColName, SQLSMALLINT* pfSqlType, SQLULEN* pcbColDef, SQLSMALLINT* pibScale,
                           SQLSMALLINT* pfNullable) {
-    NarrowOut name;
     return ApiCall<Statement>(hstmt, Entry("SQLDescribeColW"), [&](Statement& stmt) {
+        NarrowOut name;
         if (!name.Ok())
             return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
         SQLRETURN rc = DescribeCol(stmt, icol, name.Buffer(), name.kSize, name.Length(), pfSqlType, pcbColDef, pibScale,

@@ -7,8 +7,8 @@
 
 #include "base/memory.h"
 #include "core/utf16.h"
-#include "platform/dialog_model.h"
 #include "setup/config_dsn.h"
+#include "setup/setup_frame.h"
 
 using namespace vordo;
 
@@ -44,19 +44,17 @@ extern "C" {
 
 __attribute__((visibility("default"))) BOOL ConfigDSNW(HWND hwndParent, WORD fRequest, LPCWSTR lpszDriver,
                                                        LPCWSTR lpszAttributes) {
-    bool ok = true;
-    const SQLWCHAR* driver = reinterpret_cast<const SQLWCHAR*>(lpszDriver);
-    const SQLWCHAR* attributes = reinterpret_cast<const SQLWCHAR*>(lpszAttributes);
-    char* narrowDriver = ToUtf8(driver, driver ? Utf16Length(driver, SIZE_MAX / 2) : 0, &ok);
-    char* narrowAttributes = ToUtf8(attributes, attributes ? ListUnits(attributes) : 0, &ok);
-    BOOL result = 0;
-    if (ok) {
-        std::lock_guard<std::recursive_mutex> guard(DialogMutex());
-        result = ConfigureDataSource(hwndParent, fRequest, narrowDriver, narrowAttributes) ? 1 : 0;
-    }
-    FreeMemory(narrowDriver);
-    FreeMemory(narrowAttributes);
-    return result;
+    return SetupCall([&] {
+        bool ok = true;
+        const SQLWCHAR* driver = reinterpret_cast<const SQLWCHAR*>(lpszDriver);
+        const SQLWCHAR* attributes = reinterpret_cast<const SQLWCHAR*>(lpszAttributes);
+        char* narrowDriver = ToUtf8(driver, driver ? Utf16Length(driver, SIZE_MAX / 2) : 0, &ok);
+        char* narrowAttributes = ToUtf8(attributes, attributes ? ListUnits(attributes) : 0, &ok);
+        bool done = ok && ConfigureDataSource(hwndParent, fRequest, narrowDriver, narrowAttributes);
+        FreeMemory(narrowDriver);
+        FreeMemory(narrowAttributes);
+        return done;
+    });
 }
 
 }  // extern "C"

@@ -11,17 +11,19 @@ using namespace vordo;
 extern "C" {
 
 SQLRETURN SQLSetCursorNameW(SQLHSTMT hstmt, SQLWCHAR* szCursor, SQLSMALLINT cbCursor) {
-    WideArg name(szCursor, cbCursor);
-    return ApiCall<Statement>(hstmt, Entry("SQLSetCursorNameW: hstmt=0x%08lx", Hex(hstmt)), [&](Statement& stmt) {
-        if (SQLRETURN rc = name.Check(stmt))
-            return rc;
-        return SetCursorName(stmt, name.Text(), name.ShortLength());
-    });
+    return ApiCallWith<Statement>(
+        hstmt, [&] { return WideArg(szCursor, cbCursor); },
+        [&](const WideArg&) { TraceLine('A', 2, "SQLSetCursorNameW: hstmt=0x%08lx", Hex(hstmt)); },
+        [&](Statement& stmt, const WideArg& name) {
+            if (SQLRETURN rc = name.Check(stmt))
+                return rc;
+            return SetCursorName(stmt, name.Text(), name.ShortLength());
+        });
 }
 
 SQLRETURN SQLGetCursorNameW(SQLHSTMT hstmt, SQLWCHAR* szCursor, SQLSMALLINT cbCursorMax, SQLSMALLINT* pcbCursor) {
-    NarrowOut name;
     return ApiCall<Statement>(hstmt, Entry("SQLGetCursorNameW: hstmt=0x%08lx", Hex(hstmt)), [&](Statement& stmt) {
+        NarrowOut name;
         if (!name.Ok())
             return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
         SQLRETURN rc = GetCursorName(stmt, name.Buffer(), name.kSize, name.Length());

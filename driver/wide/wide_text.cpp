@@ -9,7 +9,7 @@
 
 namespace vordo {
 
-WideArg::WideArg(const SQLWCHAR* text, SQLINTEGER length) {
+void WideArg::Convert(const SQLWCHAR* text, SQLINTEGER length) {
     if (!text)
         return;
     if (length < 0 && length != SQL_NTS) {

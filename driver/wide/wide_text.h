@@ -18,7 +18,9 @@ class HandleObject;
 // as it came, so that it refuses it as it refuses a narrow one.
 class WideArg {
 public:
-    WideArg(const SQLWCHAR* text, SQLINTEGER length);
+    WideArg(const SQLWCHAR* text, SQLINTEGER length) { Convert(text, length); }
+    // A null text, for an array converted one by one.
+    WideArg() = default;
     ~WideArg();
     WideArg(const WideArg&) = delete;
     WideArg& operator=(const WideArg&) = delete;
@@ -36,6 +38,9 @@ public:
     SQLSMALLINT ShortLength() const {
         return length_ > INT16_MAX ? SQLSMALLINT(SQL_NTS) : static_cast<SQLSMALLINT>(length_);
     }
+
+    // Converts the text into an argument that holds none yet.
+    void Convert(const SQLWCHAR* text, SQLINTEGER length);
 
 private:
     enum class State : uint8_t { Ok, Invalid, NoMemory };

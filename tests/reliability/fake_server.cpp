@@ -75,7 +75,7 @@ FakeServer::FakeServer() {
     // the scenario that asks for it.
     built_["connect"] = ConnectReply(
         "vordad 1.0\nvordo-extensions: block-fetch/1 batch-execute/1 first-block/1 catalogs/1 server-facts/1"
-        " describe-param/1");
+        " describe-param/1 native-sql/1");
     // SQL_TXN_CAPABLE 2 and SQL_IDENTIFIER_QUOTE_CHAR '"'.
     std::string facts = U16(46) + std::string(1, '\x01') + U16(2) + U16(29) + std::string(1, '\x03') + Text("\"");
     built_["facts"] = Reply(0, U32(static_cast<uint32_t>(facts.size())) + facts);
@@ -86,6 +86,11 @@ FakeServer::FakeServer() {
     built_["no row"] = ErrorReply("01000", 0, "no more rows");
     built_["end"] = Reply(100, U16(0));
     built_["cursor name"] = Reply(0, Text("SQL_CUR1"));
+    // SQLNativeSql's answer: the text in its u32 form; a longer one than the
+    // wide call's first room for the text that names LONG.
+    for (const std::string& text : {std::string("SELECT pi()"), "SELECT '" + std::string(kLongNative, 'x') + "'"})
+        built_[text.size() > kLongNative ? "native long" : "native"] =
+            Reply(0, U32(static_cast<uint32_t>(text.size())) + text);
     built_["count"] = Reply(0, U32(FakeServer::kRows));
     std::vector<std::vector<Value>> all;
     for (int row = 1; row <= kRows; ++row)
@@ -233,6 +238,7 @@ std::string FakeServer::Normal(const Frame& frame) {
         return built_["first block"];
     case 50: rowsSent_ = 1; return built_["first block prepared"];
     case 16: return built_["cursor name"];
+    case 51: return built_[b.find("LONG") != std::string::npos ? "native long" : "native"];
     case 18:
     case 25: return built_["count"];
     default:  // disconnect, free statement, options, transactions

@@ -47,6 +47,9 @@ public:
     static constexpr const char* kLongValue = "a value long enough to be read in several pieces";
     // A parameter value holding it fails its set, in a batch or alone.
     static constexpr const char* kFailMark = "FAIL";
+    // The length of the long answer of SQLNativeSql: past the wide call's
+    // first room of 4096 bytes.
+    static constexpr size_t kLongNative = 4100;
     // The most sets of a batch request it answers.
     static constexpr size_t kMaxSets = 4;
 

@@ -8,6 +8,9 @@
 #include "fake_server.h"
 #include "peer/driver_fixture.h"
 #include "session.h"
+#include "std_allocations.h"
+
+#include <sqlucode.h>
 
 namespace vrel {
 
@@ -395,6 +398,33 @@ void ServerExtensions(Session& s) {
     s.Call("SQLDescribeParam", SQLDescribeParam(stmt, 1, &type, &size, nullptr, nullptr), stmt);
 }
 
+SQLWCHAR* W(const std::u16string& text) { return reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(text.c_str())); }
+
+// The wide entry points. SQLNativeSqlW's buffer is the standard library's,
+// its allocations counted with the driver's (std_allocations.h): once, and
+// again for an answer longer than its first room.
+void WideCalls(Session& s) {
+    SQLHSTMT stmt;
+    if (!s.ConnectWithExtensions() || !s.AllocStmt(&stmt))
+        return;
+    const std::u16string shortText = u"SELECT {fn PI()}", longText = u"SELECT LONG";
+    std::vector<SQLWCHAR> out(FakeServer::kLongNative + 16);
+    SQLINTEGER length = 0;
+    for (const std::u16string* text : {&shortText, &longText}) {
+        SQLRETURN rc = CountingStdAllocations(
+            [&] { return SQLNativeSqlW(s.dbc, W(*text), SQL_NTS, out.data(), SQLINTEGER(out.size()), &length); });
+        s.Call("SQLNativeSqlW", rc);
+    }
+    if (!s.Call("SQLPrepareW", SQLPrepareW(stmt, W(u"SELECT ID, NAME FROM T"), SQL_NTS), stmt) ||
+        !s.Call("SQLExecute", SQLExecute(stmt), stmt) || !s.Call("SQLFetch", SQLFetch(stmt), stmt))
+        return;
+    SQLWCHAR name[64];
+    SQLLEN nameLength = 0;
+    s.Call("SQLGetData wide", SQLGetData(stmt, 2, SQL_C_WCHAR, name, sizeof name, &nameLength), stmt);
+    s.Call("SQLFreeStmt close", SQLFreeStmt(stmt, SQL_CLOSE), stmt);
+    s.Call("SQLExecDirectW", SQLExecDirectW(stmt, W(u"UPDATE T SET NAME = 'x'"), SQL_NTS), stmt);
+}
+
 }  // namespace
 
 const std::vector<NamedScenario>& Scenarios() {
@@ -414,6 +444,7 @@ const std::vector<NamedScenario>& Scenarios() {
         {"parameter array one by one", ArrayOneByOne},
         {"server extensions", ServerExtensions},
         {"first block", FirstBlock},
+        {"wide calls", WideCalls},
         {"connect over TLS", ConnectOnly, true},
         {"prepare and execute over TLS", PrepareAndExecute, true},
     };
