@@ -172,7 +172,8 @@ bool Server::StartSession(int fd, ssl_st* tls, uint64_t number, bool fromLoopbac
     try {
         raw->thread = std::thread([this, raw, fd, tls, number, fromLoopback, block, loginDeadline]() {
             try {
-                Session session(number, fd, fromLoopback, databases_, policy_, options_, log_, cancels_, &budget_, tls);
+                Session session(number, fd, fromLoopback, databases_, policy_, options_, log_, interrupts_, &budget_,
+                                tls);
                 session.Run(block.data(), loginDeadline);
             } catch (const std::exception& e) {
                 log_.Line("session %llu: ended by a failure: %s", static_cast<unsigned long long>(number), e.what());
@@ -237,7 +238,7 @@ void Server::EndAll() {
     // interrupted, again until every session has ended, within a bound.
     auto giveUp = std::chrono::steady_clock::now() + kStopLimit;
     while (true) {
-        cancels_.InterruptAll();
+        interrupts_.InterruptAll();
         bool all = true;
         for (auto& slot : slots_)
             all = all && slot->finished;

@@ -16,7 +16,7 @@
 #include "auth/login_policy.h"
 #include "options.h"
 #include "login_lobby.h"
-#include "session/cancel_registry.h"
+#include "session/request_interrupts.h"
 #include "session/request_budget.h"
 #include "server_log.h"
 #include "tls_context.h"
@@ -77,7 +77,7 @@ private:
     std::mutex mutex_;
     std::list<std::unique_ptr<Slot>> slots_;
     // Outlive every session, whose destructors leave them.
-    CancelRegistry cancels_;
+    RequestInterrupts interrupts_;
     RequestBudget budget_;
     LoginLobby lobby_;
     std::chrono::steady_clock::time_point acceptPausedUntil_;

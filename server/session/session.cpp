@@ -70,8 +70,8 @@ ServerError UnknownStatement(uint32_t id) {
 }
 
 Session::~Session() {
-    if (cancel_)
-        cancels_.Unregister(cancel_);
+    if (request_)
+        interrupts_.Unregister(request_);
     ReleaseBody();
 }
 
@@ -237,9 +237,9 @@ vordo::ReplyCode Session::RefuseOverBudget(vordo::CQMessage& m) {
 }
 
 vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
-    // Held for the request: a disconnect lets go of the session's entry.
-    std::shared_ptr<CancelEntry> entry = cancel_;
-    if (!entry) {
+    // Held for the request: a disconnect lets go of the session's own.
+    std::shared_ptr<RunningRequest> request = request_;
+    if (!request) {
         vordo::ReplyCode rc = Dispatch(m);
         NoteLoss();
         return rc;
@@ -249,10 +249,10 @@ vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
     uint32_t timeout = 0;
     if (ServerStatement* s = id ? FindStatement(id) : nullptr)
         timeout = s->options.queryTimeout;
-    cancels_.Begin(*entry, id, timeout);
+    interrupts_.Begin(request, id, timeout);
     vordo::ReplyCode rc = Dispatch(m);
     NoteLoss();
-    Interruption why = cancels_.End(*entry);
+    Interruption why = interrupts_.End(*request);
     if (why == Interruption::ClientGone || why == Interruption::Stopping)
         log_.Line("session %llu: request code %u interrupted: %s", static_cast<unsigned long long>(number_),
                   m.MessageCode(), why == Interruption::Stopping ? "the server is stopping" : "the client has gone");
@@ -283,7 +283,7 @@ vordo::ReplyCode Session::Cancel(vordo::CQMessage& m) {
         return Fail(0, VORDAD_ERROR(States::kSequenceError, 0, "a cancel request needs a connection of its own"));
     uint32_t id = m.statementId()->value;
     uint64_t target = 0;
-    if (cancels_.Cancel(TextOf(m.password()->value), id, target)) {
+    if (interrupts_.Cancel(TextOf(m.password()->value), id, target)) {
         log_.Line("session %llu: cancel request for statement %u of session %llu",
                   static_cast<unsigned long long>(number_), id, static_cast<unsigned long long>(target));
         return vordo::kReplySuccess;
@@ -465,8 +465,8 @@ vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {
     std::string version = backend_->Version() + offered;
     // The key, on its own line after the list, for this session alone.
     std::string key;
-    cancel_ = cancels_.Register(number_, connection_.get(), key, socket_.Fd());
-    if (cancel_)
+    request_ = interrupts_.Register(number_, connection_.get(), key, socket_.Fd());
+    if (request_)
         version += vordo::kCancelKeyMarker + key;
     std::fill(key.begin(), key.end(), '\0');
     m.versionElement()->value.SetString(version.c_str(), static_cast<int32_t>(version.size()));
@@ -500,9 +500,9 @@ bool Session::TakeRole(const std::string& user, const std::string& role) {
 }
 
 vordo::ReplyCode Session::Disconnect(vordo::CQMessage&) {
-    if (cancel_)
-        cancels_.Unregister(cancel_);
-    cancel_.reset();
+    if (request_)
+        interrupts_.Unregister(request_);
+    request_.reset();
     statements_.clear();
     connection_.reset();
     ended_ = true;
