@@ -202,17 +202,11 @@ bool Server::StartSession(int fd, ssl_st* tls, uint64_t number, bool fromLoopbac
 void Server::AcceptStarved(int error) {
     // The connection stays queued; accepting again at once would only fail
     // again, as fast as poll returns.
-    auto now = std::chrono::steady_clock::now();
-    acceptPausedUntil_ = now + std::chrono::milliseconds(100);
-    if (starvedEver_ && now - starvedLogged_ < std::chrono::seconds(1)) {
-        ++starvedMissed_;
-        return;
-    }
-    log_.Line("accept failed: %s; accepting again in 100 ms (%llu more failures since the last line)", strerror(error),
-              starvedMissed_);
-    starvedEver_ = true;
-    starvedLogged_ = now;
-    starvedMissed_ = 0;
+    acceptPausedUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    unsigned long long missed = 0;
+    if (starved_.Due(missed))
+        log_.Line("accept failed: %s; accepting again in 100 ms (%llu more failures since the last line)",
+                  strerror(error), missed);
 }
 
 void Server::ReapFinished() {

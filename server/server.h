@@ -57,7 +57,7 @@ private:
     bool StartSession(int fd, ssl_st* tls, uint64_t number, bool fromLoopback, const uint8_t* block,
                       std::chrono::steady_clock::time_point loginDeadline);
     // accept failed for want of descriptors or memory: pause accepting,
-    // and log at most once a second.
+    // and log it, at most once a second.
     void AcceptStarved(int error);
     void ReapFinished();
     void EndAll();
@@ -81,9 +81,7 @@ private:
     RequestBudget budget_;
     LoginLobby lobby_;
     std::chrono::steady_clock::time_point acceptPausedUntil_;
-    std::chrono::steady_clock::time_point starvedLogged_;
-    bool starvedEver_ = false;
-    unsigned long long starvedMissed_ = 0;
+    LineThrottle starved_;
 };
 
 }  // namespace vordad

@@ -1,8 +1,6 @@
 #include "session/session.h"
 
 #include <algorithm>
-#include <chrono>
-#include <mutex>
 #include <cstring>
 #include <vector>
 
@@ -30,44 +28,16 @@ bool AllowedBeforeConnect(uint16_t code) {
 // connection's one request.
 bool AllowedBeforeLogin(uint16_t code) { return AllowedBeforeConnect(code) || code == vordo::CancelRequest::kCode; }
 
-// Refused cancel keys are logged at most once a second, with the count
-// since the last line, so that a flood of guesses cannot flood the log.
-class RefusedKeys {
-public:
-    // True when a line is due now; missed: the refusals not logged before.
-    bool Due(unsigned long long& missed) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto now = std::chrono::steady_clock::now();
-        if (logged_ && now - last_ < std::chrono::seconds(1)) {
-            ++missed_;
-            return false;
-        }
-        logged_ = true;
-        last_ = now;
-        missed = missed_;
-        missed_ = 0;
-        return true;
-    }
-
-private:
-    std::mutex mutex_;
-    bool logged_ = false;
-    std::chrono::steady_clock::time_point last_;
-    unsigned long long missed_ = 0;
-};
-
-RefusedKeys& Refusals() {
-    static RefusedKeys refusals;
+// Refused cancel keys, of every session: a flood of guesses cannot flood
+// the log.
+LineThrottle& Refusals() {
+    static LineThrottle refusals;
     return refusals;
 }
 
 }  // namespace
 
 std::string TextOf(const vordo::String& s) { return std::string(s.Text(), s.Length()); }
-
-ServerError UnknownStatement(uint32_t id) {
-    return VORDAD_ERRORF(States::kGeneralError, 0, "statement %u does not exist in this session", id);
-}
 
 Session::~Session() {
     if (request_)
@@ -394,6 +364,13 @@ vordo::ReplyCode Session::Fail(uint32_t statementId, ServerError error, vordo::R
 ServerStatement* Session::FindStatement(uint32_t id) {
     auto it = statements_.find(id);
     return it == statements_.end() ? nullptr : it->second.get();
+}
+
+ServerStatement* Session::StatementOrFail(uint32_t id) {
+    ServerStatement* s = FindStatement(id);
+    if (!s)
+        Fail(id, VORDAD_ERRORF(States::kGeneralError, 0, "statement %u does not exist in this session", id));
+    return s;
 }
 
 vordo::ReplyCode Session::NotImplemented(vordo::CQMessage& m) {

@@ -35,7 +35,6 @@ namespace vordad {
 
 // Shared by the request handlers.
 std::string TextOf(const vordo::String& s);
-ServerError UnknownStatement(uint32_t id);
 
 class Session {
 public:
@@ -87,6 +86,9 @@ private:
 
     vordo::ReplyCode Fail(uint32_t statementId, ServerError error, vordo::ReplyCode code = vordo::kReplyError);
     ServerStatement* FindStatement(uint32_t id);
+    // The statement a request names; null, with the one record of an
+    // unknown statement left for the error request, when there is none.
+    ServerStatement* StatementOrFail(uint32_t id);
 
     vordo::ReplyCode AllocStmt(vordo::CQMessage& m);
     vordo::ReplyCode Connect(vordo::CQMessage& m);
