@@ -1,9 +1,29 @@
 # vordo_library(NAME DIR [DEPS ...]): a static, position-independent library
 # made of every .cpp in DIR; an interface library while DIR has none yet.
+# vordo_library(NAME SOURCES FILES... [DEPS LIBS...]): the same of a list of
+# files, for a layer that is not one folder (vordad's ground is its options,
+# its log and errors/).
 # Its includes are spelled from the root of its program's tree: driver/ for
 # the driver's folders, server/ for vordad's, the top of the tree for the
 # folders both link (base/, wire/).
-function(vordo_library name dir)
+function(vordo_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEPS")
+  if(DEFINED arg_SOURCES OR DEFINED arg_DEPS)
+    if(arg_UNPARSED_ARGUMENTS)
+      message(FATAL_ERROR "vordo_library(${name}): ${arg_UNPARSED_ARGUMENTS} before SOURCES or DEPS")
+    endif()
+    set(srcs ${arg_SOURCES})
+    set(deps ${arg_DEPS})
+    if(NOT srcs)
+      message(FATAL_ERROR "vordo_library(${name}): SOURCES names no file")
+    endif()
+    list(GET srcs 0 first)
+    get_filename_component(dir ${first} DIRECTORY)
+  else()
+    set(deps ${arg_UNPARSED_ARGUMENTS})
+    list(POP_FRONT deps dir)
+    file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  endif()
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${dir})
   string(REGEX MATCH "^(driver|server)" program "${rel}")
   if(program)
@@ -11,16 +31,15 @@ function(vordo_library name dir)
   else()
     set(root ${PROJECT_SOURCE_DIR})
   endif()
-  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${root})
-    target_link_libraries(${name} PUBLIC ${ARGN})
+    target_link_libraries(${name} PUBLIC ${deps})
     vordo_link_check(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${root})
-    target_link_libraries(${name} INTERFACE ${ARGN})
+    target_link_libraries(${name} INTERFACE ${deps})
   endif()
 endfunction()
 

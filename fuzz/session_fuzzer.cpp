@@ -10,7 +10,7 @@
 #include "options.h"
 #include "wire/messages.h"
 #include "server_log.h"
-#include "session/cancel_registry.h"
+#include "session/request_interrupts.h"
 #include "session/session.h"
 #include "session_input.h"
 
@@ -31,7 +31,7 @@ struct World {
     vordad::LoginPolicy policy;
     vordad::ServerOptions options;
     vordad::ServerLog log;
-    vordad::CancelRegistry cancels;
+    vordad::RequestInterrupts interrupts;
 };
 
 World& TheWorld() {
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1u << 16)
         return 0;
     World& world = TheWorld();
-    vordad::Session session(1, -1, true, *world.databases, world.policy, world.options, world.log, world.cancels);
+    vordad::Session session(1, -1, true, *world.databases, world.policy, world.options, world.log, world.interrupts);
     {
         vordo::ConnectRequest connect;
         vordo::String source, user, password;

@@ -36,19 +36,6 @@ std::string PeerOf(int fd) {
 
 }  // namespace
 
-bool LoginLobby::RateLimit::Now(unsigned long long& missedBefore) {
-    auto now = Clock::now();
-    if (ever && now - logged < std::chrono::seconds(1)) {
-        ++missed;
-        return false;
-    }
-    missedBefore = missed;
-    missed = 0;
-    ever = true;
-    logged = now;
-    return true;
-}
-
 LoginLobby::LoginLobby(ServerLog& log, int loginTimeoutSeconds, Start start, const TlsContext* tls, bool tlsRequired)
     : log_(log),
       timeout_(std::chrono::seconds(loginTimeoutSeconds)),
@@ -104,7 +91,7 @@ void LoginLobby::Admit(int fd, uint64_t session, bool fromLoopback) {
             ++waiting_;
             admitted = true;
         } else {
-            logNow = closed_.Now(missed);
+            logNow = closed_.Due(missed);
         }
     }
     if (!admitted) {
@@ -188,7 +175,7 @@ bool LoginLobby::FirstByte(Waiting& w, ReadResult& how) {
     }
     if (tlsRequired_) {
         unsigned long long missed = 0;
-        if (plainRefused_.Now(missed))
+        if (plainRefused_.Due(missed))
             log_.Line("session %llu: plain connection from %s closed: TLS is required (%llu more since the last line)",
                       static_cast<unsigned long long>(w.session), PeerOf(w.fd).c_str(), missed);
         Close(w);

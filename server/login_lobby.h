@@ -61,15 +61,6 @@ private:
         uint8_t block[kLoginBlockSize];
     };
 
-    // A flood of closes is logged once a second, with its count.
-    struct RateLimit {
-        Clock::time_point logged;
-        bool ever = false;
-        unsigned long long missed = 0;
-        // True when a line may go now; missed: how many did not since.
-        bool Now(unsigned long long& missedBefore);
-    };
-
     void Loop();
     // Moves the connection on with what its socket has; true when it ends
     // here, how saying why (Ok: its block is whole).
@@ -87,13 +78,13 @@ private:
     Start start_;
     const TlsContext* tls_;
     bool tlsRequired_;
-    RateLimit plainRefused_;  // the loop's own
+    LineThrottle plainRefused_;
     int wakePipe_[2] = {-1, -1};
     std::mutex mutex_;  // guards the members below
     std::vector<Waiting> incoming_;
     bool stopping_ = false;
-    size_t waiting_ = 0;  // incoming and in the loop
-    RateLimit closed_;
+    size_t waiting_ = 0;   // incoming and in the loop
+    LineThrottle closed_;  // a flood of closes at the door
     std::thread thread_;
 };
 

@@ -172,7 +172,8 @@ bool Server::StartSession(int fd, ssl_st* tls, uint64_t number, bool fromLoopbac
     try {
         raw->thread = std::thread([this, raw, fd, tls, number, fromLoopback, block, loginDeadline]() {
             try {
-                Session session(number, fd, fromLoopback, databases_, policy_, options_, log_, cancels_, &budget_, tls);
+                Session session(number, fd, fromLoopback, databases_, policy_, options_, log_, interrupts_, &budget_,
+                                tls);
                 session.Run(block.data(), loginDeadline);
             } catch (const std::exception& e) {
                 log_.Line("session %llu: ended by a failure: %s", static_cast<unsigned long long>(number), e.what());
@@ -201,17 +202,11 @@ bool Server::StartSession(int fd, ssl_st* tls, uint64_t number, bool fromLoopbac
 void Server::AcceptStarved(int error) {
     // The connection stays queued; accepting again at once would only fail
     // again, as fast as poll returns.
-    auto now = std::chrono::steady_clock::now();
-    acceptPausedUntil_ = now + std::chrono::milliseconds(100);
-    if (starvedEver_ && now - starvedLogged_ < std::chrono::seconds(1)) {
-        ++starvedMissed_;
-        return;
-    }
-    log_.Line("accept failed: %s; accepting again in 100 ms (%llu more failures since the last line)", strerror(error),
-              starvedMissed_);
-    starvedEver_ = true;
-    starvedLogged_ = now;
-    starvedMissed_ = 0;
+    acceptPausedUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    unsigned long long missed = 0;
+    if (starved_.Due(missed))
+        log_.Line("accept failed: %s; accepting again in 100 ms (%llu more failures since the last line)",
+                  strerror(error), missed);
 }
 
 void Server::ReapFinished() {
@@ -237,7 +232,7 @@ void Server::EndAll() {
     // interrupted, again until every session has ended, within a bound.
     auto giveUp = std::chrono::steady_clock::now() + kStopLimit;
     while (true) {
-        cancels_.InterruptAll();
+        interrupts_.InterruptAll();
         bool all = true;
         for (auto& slot : slots_)
             all = all && slot->finished;

@@ -16,7 +16,7 @@
 #include "auth/login_policy.h"
 #include "options.h"
 #include "login_lobby.h"
-#include "session/cancel_registry.h"
+#include "session/request_interrupts.h"
 #include "session/request_budget.h"
 #include "server_log.h"
 #include "tls_context.h"
@@ -57,7 +57,7 @@ private:
     bool StartSession(int fd, ssl_st* tls, uint64_t number, bool fromLoopback, const uint8_t* block,
                       std::chrono::steady_clock::time_point loginDeadline);
     // accept failed for want of descriptors or memory: pause accepting,
-    // and log at most once a second.
+    // and log it, at most once a second.
     void AcceptStarved(int error);
     void ReapFinished();
     void EndAll();
@@ -77,13 +77,11 @@ private:
     std::mutex mutex_;
     std::list<std::unique_ptr<Slot>> slots_;
     // Outlive every session, whose destructors leave them.
-    CancelRegistry cancels_;
+    RequestInterrupts interrupts_;
     RequestBudget budget_;
     LoginLobby lobby_;
     std::chrono::steady_clock::time_point acceptPausedUntil_;
-    std::chrono::steady_clock::time_point starvedLogged_;
-    bool starvedEver_ = false;
-    unsigned long long starvedMissed_ = 0;
+    LineThrottle starved_;
 };
 
 }  // namespace vordad

@@ -55,6 +55,20 @@ void ServerLog::Line(const char* format, ...) {
     fflush(out);
 }
 
+bool LineThrottle::Due(unsigned long long& missed) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Clock::time_point now = now_();
+    if (logged_ && now - last_ < kEvery) {
+        ++missed_;
+        return false;
+    }
+    logged_ = true;
+    last_ = now;
+    missed = missed_;
+    missed_ = 0;
+    return true;
+}
+
 std::string Printable(const std::string& text) {
     constexpr size_t kMost = 200;
     std::string out;

@@ -1,8 +1,6 @@
 #include "session/session.h"
 
 #include <algorithm>
-#include <chrono>
-#include <mutex>
 #include <cstring>
 #include <vector>
 
@@ -30,34 +28,10 @@ bool AllowedBeforeConnect(uint16_t code) {
 // connection's one request.
 bool AllowedBeforeLogin(uint16_t code) { return AllowedBeforeConnect(code) || code == vordo::CancelRequest::kCode; }
 
-// Refused cancel keys are logged at most once a second, with the count
-// since the last line, so that a flood of guesses cannot flood the log.
-class RefusedKeys {
-public:
-    // True when a line is due now; missed: the refusals not logged before.
-    bool Due(unsigned long long& missed) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto now = std::chrono::steady_clock::now();
-        if (logged_ && now - last_ < std::chrono::seconds(1)) {
-            ++missed_;
-            return false;
-        }
-        logged_ = true;
-        last_ = now;
-        missed = missed_;
-        missed_ = 0;
-        return true;
-    }
-
-private:
-    std::mutex mutex_;
-    bool logged_ = false;
-    std::chrono::steady_clock::time_point last_;
-    unsigned long long missed_ = 0;
-};
-
-RefusedKeys& Refusals() {
-    static RefusedKeys refusals;
+// Refused cancel keys, of every session: a flood of guesses cannot flood
+// the log.
+LineThrottle& Refusals() {
+    static LineThrottle refusals;
     return refusals;
 }
 
@@ -65,13 +39,9 @@ RefusedKeys& Refusals() {
 
 std::string TextOf(const vordo::String& s) { return std::string(s.Text(), s.Length()); }
 
-ServerError UnknownStatement(uint32_t id) {
-    return VORDAD_ERRORF(States::kGeneralError, 0, "statement %u does not exist in this session", id);
-}
-
 Session::~Session() {
-    if (cancel_)
-        cancels_.Unregister(cancel_);
+    if (request_)
+        interrupts_.Unregister(request_);
     ReleaseBody();
 }
 
@@ -237,9 +207,9 @@ vordo::ReplyCode Session::RefuseOverBudget(vordo::CQMessage& m) {
 }
 
 vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
-    // Held for the request: a disconnect lets go of the session's entry.
-    std::shared_ptr<CancelEntry> entry = cancel_;
-    if (!entry) {
+    // Held for the request: a disconnect lets go of the session's own.
+    std::shared_ptr<RunningRequest> request = request_;
+    if (!request) {
         vordo::ReplyCode rc = Dispatch(m);
         NoteLoss();
         return rc;
@@ -249,10 +219,10 @@ vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {
     uint32_t timeout = 0;
     if (ServerStatement* s = id ? FindStatement(id) : nullptr)
         timeout = s->options.queryTimeout;
-    cancels_.Begin(*entry, id, timeout);
+    interrupts_.Begin(request, id, timeout);
     vordo::ReplyCode rc = Dispatch(m);
     NoteLoss();
-    Interruption why = cancels_.End(*entry);
+    Interruption why = interrupts_.End(*request);
     if (why == Interruption::ClientGone || why == Interruption::Stopping)
         log_.Line("session %llu: request code %u interrupted: %s", static_cast<unsigned long long>(number_),
                   m.MessageCode(), why == Interruption::Stopping ? "the server is stopping" : "the client has gone");
@@ -283,14 +253,14 @@ vordo::ReplyCode Session::Cancel(vordo::CQMessage& m) {
         return Fail(0, VORDAD_ERROR(States::kSequenceError, 0, "a cancel request needs a connection of its own"));
     uint32_t id = m.statementId()->value;
     uint64_t target = 0;
-    CancelRegistry::CancelOutcome outcome = cancels_.Cancel(TextOf(m.password()->value), id, target);
-    if (outcome != CancelRegistry::CancelOutcome::NotAKey) {
+    RequestInterrupts::CancelOutcome outcome = interrupts_.Cancel(TextOf(m.password()->value), id, target);
+    if (outcome != RequestInterrupts::CancelOutcome::NotAKey) {
         // Whether it stopped anything: a cancel that came too early or too
         // late is what a user who saw no effect asks about.
-        log_.Line(
-            "session %llu: cancel request for statement %u of session %llu: %s",
-            static_cast<unsigned long long>(number_), id, static_cast<unsigned long long>(target),
-            outcome == CancelRegistry::CancelOutcome::Interrupted ? "interrupted" : "not running, nothing interrupted");
+        log_.Line("session %llu: cancel request for statement %u of session %llu: %s",
+                  static_cast<unsigned long long>(number_), id, static_cast<unsigned long long>(target),
+                  outcome == RequestInterrupts::CancelOutcome::Interrupted ? "interrupted"
+                                                                           : "not running, nothing interrupted");
         return vordo::kReplySuccess;
     }
     unsigned long long missed = 0;
@@ -401,6 +371,13 @@ ServerStatement* Session::FindStatement(uint32_t id) {
     return it == statements_.end() ? nullptr : it->second.get();
 }
 
+ServerStatement* Session::StatementOrFail(uint32_t id) {
+    ServerStatement* s = FindStatement(id);
+    if (!s)
+        Fail(id, VORDAD_ERRORF(States::kGeneralError, 0, "statement %u does not exist in this session", id));
+    return s;
+}
+
 vordo::ReplyCode Session::NotImplemented(vordo::CQMessage& m) {
     vordo::UInt32Element* id = m.statementId();
     const vordo::MessageLayout* layout = vordo::FindMessageLayout(m.MessageCode());
@@ -470,8 +447,8 @@ vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {
     std::string version = backend_->Version() + offered;
     // The key, on its own line after the list, for this session alone.
     std::string key;
-    cancel_ = cancels_.Register(number_, connection_.get(), key, socket_.Fd());
-    if (cancel_)
+    request_ = interrupts_.Register(number_, connection_.get(), key, socket_.Fd());
+    if (request_)
         version += vordo::kCancelKeyMarker + key;
     std::fill(key.begin(), key.end(), '\0');
     m.versionElement()->value.SetString(version.c_str(), static_cast<int32_t>(version.size()));
@@ -505,9 +482,9 @@ bool Session::TakeRole(const std::string& user, const std::string& role) {
 }
 
 vordo::ReplyCode Session::Disconnect(vordo::CQMessage&) {
-    if (cancel_)
-        cancels_.Unregister(cancel_);
-    cancel_.reset();
+    if (request_)
+        interrupts_.Unregister(request_);
+    request_.reset();
     statements_.clear();
     connection_.reset();
     ended_ = true;

@@ -20,7 +20,7 @@
 #include "options.h"
 #include "wire/reply_code.h"
 #include "server_log.h"
-#include "session/cancel_registry.h"
+#include "session/request_interrupts.h"
 #include "session/request_budget.h"
 #include "session/server_statement.h"
 #include "session/session_socket.h"
@@ -35,15 +35,14 @@ namespace vordad {
 
 // Shared by the request handlers.
 std::string TextOf(const vordo::String& s);
-ServerError UnknownStatement(uint32_t id);
 
 class Session {
 public:
     // fromLoopback: the peer's address is a loopback address. tls: the
     // connection's SSL object, taken (null: plain TCP).
     Session(uint64_t number, int fd, bool fromLoopback, Databases& databases, const LoginPolicy& policy,
-            const ServerOptions& options, ServerLog& log, CancelRegistry& cancels, RequestBudget* budget = nullptr,
-            ssl_st* tls = nullptr)
+            const ServerOptions& options, ServerLog& log, RequestInterrupts& interrupts,
+            RequestBudget* budget = nullptr, ssl_st* tls = nullptr)
         : number_(number),
           socket_(fd, options.idleTimeoutSeconds, options.requestTimeoutSeconds, options.sendTimeoutSeconds, tls),
           fromLoopback_(fromLoopback),
@@ -51,7 +50,7 @@ public:
           policy_(policy),
           options_(options),
           log_(log),
-          cancels_(cancels),
+          interrupts_(interrupts),
           budget_(budget) {}
     ~Session();
     Session(const Session&) = delete;
@@ -87,6 +86,9 @@ private:
 
     vordo::ReplyCode Fail(uint32_t statementId, ServerError error, vordo::ReplyCode code = vordo::kReplyError);
     ServerStatement* FindStatement(uint32_t id);
+    // The statement a request names; null, with the one record of an
+    // unknown statement left for the error request, when there is none.
+    ServerStatement* StatementOrFail(uint32_t id);
 
     vordo::ReplyCode AllocStmt(vordo::CQMessage& m);
     vordo::ReplyCode Connect(vordo::CQMessage& m);
@@ -186,10 +188,10 @@ private:
     Backend* backend_ = nullptr;
     const ServerOptions& options_;
     ServerLog& log_;
-    CancelRegistry& cancels_;
-    RequestBudget* budget_;                // null: unbounded
-    size_t charged_ = 0;                   // of requestBody_'s room, to the budget
-    std::shared_ptr<CancelEntry> cancel_;  // while connected, when a key was made
+    RequestInterrupts& interrupts_;
+    RequestBudget* budget_;                    // null: unbounded
+    size_t charged_ = 0;                       // of requestBody_'s room, to the budget
+    std::shared_ptr<RunningRequest> request_;  // while connected, when a key was made
 
     std::unique_ptr<BackendConnection> connection_;
     std::map<uint32_t, std::unique_ptr<ServerStatement>> statements_;

@@ -17,9 +17,9 @@ CatalogNames NamesOf(vordo::CQMessage& m) {
 
 vordo::ReplyCode Session::ServeResult(vordo::CQMessage& m, CatalogResult result, ServerError error) {
     uint32_t id = m.statementId()->value;
-    ServerStatement* s = FindStatement(id);
+    ServerStatement* s = StatementOrFail(id);
     if (!s)
-        return Fail(id, UnknownStatement(id));
+        return vordo::kReplyError;
     // The earlier result set is gone whatever happens.
     s->Reset();
     s->prepared.reset();

@@ -39,9 +39,9 @@ vordo::ReplyCode Session::ServerFacts(vordo::CQMessage& m) {
 
 vordo::ReplyCode Session::DescribeParam(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
-    ServerStatement* s = FindStatement(id);
+    ServerStatement* s = StatementOrFail(id);
     if (!s)
-        return Fail(id, UnknownStatement(id));
+        return vordo::kReplyError;
     // Type 0: the engine does not tell, and the client keeps its own default.
     ColumnType type;
     int16_t number = m.columnNumber()->value;

@@ -9,9 +9,9 @@ vordo::ReplyCode Session::StatementOption(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     StatementOptions* options = &defaults_;
     if (id != 0) {
-        ServerStatement* s = FindStatement(id);
+        ServerStatement* s = StatementOrFail(id);
         if (!s)
-            return Fail(id, UnknownStatement(id));
+            return vordo::kReplyError;
         options = &s->options;
     }
     ServerError error;
@@ -21,9 +21,9 @@ vordo::ReplyCode Session::StatementOption(vordo::CQMessage& m) {
 
 vordo::ReplyCode Session::GetCursorName(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
-    ServerStatement* s = FindStatement(id);
+    ServerStatement* s = StatementOrFail(id);
     if (!s)
-        return Fail(id, UnknownStatement(id));
+        return vordo::kReplyError;
     const std::string& name = s->cursorName;
     if (!m.cursorName()->value.SetString(name.c_str(), static_cast<int32_t>(name.size())))
         return Fail(id, VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for the cursor name"));
@@ -32,9 +32,9 @@ vordo::ReplyCode Session::GetCursorName(vordo::CQMessage& m) {
 
 vordo::ReplyCode Session::SetCursorName(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
-    ServerStatement* s = FindStatement(id);
+    ServerStatement* s = StatementOrFail(id);
     if (!s)
-        return Fail(id, UnknownStatement(id));
+        return vordo::kReplyError;
     const vordo::String& text = m.cursorName()->value;
     std::string name(text.Text(), text.Length());
     ServerError error;

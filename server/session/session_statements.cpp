@@ -161,9 +161,9 @@ bool Session::PutDescription(const ServerStatement& s, vordo::CQMessage& m, uint
 
 vordo::ReplyCode Session::Prepare(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
-    ServerStatement* s = FindStatement(id);
+    ServerStatement* s = StatementOrFail(id);
     if (!s)
-        return Fail(id, UnknownStatement(id));
+        return vordo::kReplyError;
     if (!PrepareText(*s, m, id, false))
         return vordo::kReplyError;
     s->columns = s->prepared->Describe();
@@ -172,9 +172,9 @@ vordo::ReplyCode Session::Prepare(vordo::CQMessage& m) {
 
 vordo::ReplyCode Session::Execute(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
-    ServerStatement* s = FindStatement(id);
+    ServerStatement* s = StatementOrFail(id);
     if (!s)
-        return Fail(id, UnknownStatement(id));
+        return vordo::kReplyError;
     if (!s->prepared)
         return Fail(id, VORDAD_ERROR(States::kSequenceError, 0, "the statement has not been prepared"));
     return Run(*s, *m.parameterDataSetElement(), id) ? vordo::kReplySuccess : vordo::kReplyError;
@@ -200,9 +200,9 @@ bool DecodeSet(vordo::ParameterDataSetElement& set, std::vector<BoundValue>& out
 vordo::ReplyCode Session::BatchExecute(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     m.batchEnd()->value = vordo::kReplySuccess;
-    ServerStatement* s = FindStatement(id);
+    ServerStatement* s = StatementOrFail(id);
     if (!s)
-        return Fail(id, UnknownStatement(id));
+        return vordo::kReplyError;
     if (!s->prepared)
         return Fail(id, VORDAD_ERROR(States::kSequenceError, 0, "the statement has not been prepared"));
     vordo::ParameterSetsElement& sets = *m.parameterSets();
@@ -256,9 +256,9 @@ vordo::ReplyCode Session::BatchExecute(vordo::CQMessage& m) {
 
 vordo::ReplyCode Session::ExecDirect(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
-    ServerStatement* s = FindStatement(id);
+    ServerStatement* s = StatementOrFail(id);
     if (!s)
-        return Fail(id, UnknownStatement(id));
+        return vordo::kReplyError;
     if (!PrepareText(*s, m, id, true) || !Run(*s, *m.parameterDataSetElement(), id))
         return vordo::kReplyError;
     s->columns = s->prepared->Describe();
@@ -359,9 +359,9 @@ vordo::ReplyCode Session::RowWithinLimit(vordo::FetchDataList& list, ServerError
 
 vordo::ReplyCode Session::Fetch(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
-    ServerStatement* s = FindStatement(id);
+    ServerStatement* s = StatementOrFail(id);
     if (!s)
-        return Fail(id, UnknownStatement(id));
+        return vordo::kReplyError;
     if (!s->executed || s->columns.empty())
         return Fail(id, VORDAD_ERROR(States::kInvalidCursorState, 0, "the statement has no open result set"));
     if (!FetchColumns(*s, *m.columnNumberVector(), id))
@@ -376,9 +376,9 @@ vordo::ReplyCode Session::Fetch(vordo::CQMessage& m) {
 vordo::ReplyCode Session::BlockFetch(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     m.blockEnd()->value = vordo::kReplySuccess;
-    ServerStatement* s = FindStatement(id);
+    ServerStatement* s = StatementOrFail(id);
     if (!s)
-        return Fail(id, UnknownStatement(id));
+        return vordo::kReplyError;
     if (!s->executed || s->columns.empty())
         return Fail(id, VORDAD_ERROR(States::kInvalidCursorState, 0, "the statement has no open result set"));
     if (!FetchColumns(*s, *m.columnNumberVector(), id))
@@ -435,9 +435,9 @@ vordo::ReplyCode Session::FirstBlockExecDirect(vordo::CQMessage& m) {
 vordo::ReplyCode Session::FirstBlockExecute(vordo::CQMessage& m) {
     m.numberOfRows()->value = -1;
     uint32_t id = m.statementId()->value;
-    ServerStatement* s = FindStatement(id);
+    ServerStatement* s = StatementOrFail(id);
     if (!s)
-        return Fail(id, UnknownStatement(id));
+        return vordo::kReplyError;
     // The earlier cursor is closed first, as by the close request the
     // client may have left out after the server closed it (its answers
     // then are those after a close, whatever the execution does).
@@ -481,9 +481,9 @@ vordo::ReplyCode Session::GetData(vordo::CQMessage& m) {
     int column = m.columnNumber()->value;
     vordo::FetchDataElement* out = m.fetchData();
     out->Set(static_cast<uint16_t>(column), nullptr, 0, true);
-    ServerStatement* s = FindStatement(id);
+    ServerStatement* s = StatementOrFail(id);
     if (!s)
-        return Fail(id, UnknownStatement(id));
+        return vordo::kReplyError;
     if (!s->onRow)
         return Fail(id, VORDAD_ERROR(States::kInvalidCursorState, 0, "the cursor does not stand on a row"));
     if (column < 1 || static_cast<size_t>(column) > s->columns.size())
@@ -499,19 +499,19 @@ vordo::ReplyCode Session::GetData(vordo::CQMessage& m) {
 
 vordo::ReplyCode Session::RowNumber(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
-    ServerStatement* s = FindStatement(id);
+    ServerStatement* s = StatementOrFail(id);
     if (!s)
-        return Fail(id, UnknownStatement(id));
+        return vordo::kReplyError;
     m.rowNumber()->value = s->onRow ? s->rowNumber : 0;
     return vordo::kReplySuccess;
 }
 
 vordo::ReplyCode Session::RowCount(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
-    ServerStatement* s = FindStatement(id);
+    ServerStatement* s = StatementOrFail(id);
     m.numberOfRows()->value = -1;
     if (!s)
-        return Fail(id, UnknownStatement(id));
+        return vordo::kReplyError;
     int64_t n = s->executed ? s->rowCount : -1;
     m.numberOfRows()->value = n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
     return vordo::kReplySuccess;
@@ -520,9 +520,9 @@ vordo::ReplyCode Session::RowCount(vordo::CQMessage& m) {
 vordo::ReplyCode Session::FreeStmt(vordo::CQMessage& m) {
     uint32_t id = m.statementId()->value;
     int32_t option = m.freeOption()->value;
-    ServerStatement* s = FindStatement(id);
+    ServerStatement* s = StatementOrFail(id);
     if (!s)
-        return Fail(id, UnknownStatement(id));
+        return vordo::kReplyError;
     switch (option) {
     case 0:  // SQL_CLOSE
         s->Reset();

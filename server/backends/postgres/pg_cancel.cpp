@@ -2,27 +2,31 @@
 
 namespace vordad {
 
-PgCanceller::~PgCanceller() {
-    if (cancel_)
-        PQfreeCancel(cancel_);
+std::shared_ptr<PGcancel> PgCanceller::Make(PGconn* conn) {
+    PGcancel* cancel = conn ? PQgetCancel(conn) : nullptr;
+    if (!cancel)
+        return nullptr;
+    return std::shared_ptr<PGcancel>(cancel, PQfreeCancel);
 }
 
 void PgCanceller::Cancel() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!cancel_)
+    std::shared_ptr<PGcancel> cancel;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        cancel = cancel_;
+    }
+    if (!cancel)
         return;
     // The failure text has nowhere to go: the running command then simply
     // runs on, as it would without a cancel.
     char error[256];
-    PQcancel(cancel_, error, sizeof error);
+    PQcancel(cancel.get(), error, sizeof error);
 }
 
 void PgCanceller::Reset(PGconn* conn) {
-    PGcancel* next = conn ? PQgetCancel(conn) : nullptr;
+    std::shared_ptr<PGcancel> next = Make(conn);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (cancel_)
-        PQfreeCancel(cancel_);
-    cancel_ = next;
+    cancel_.swap(next);
 }
 
 }  // namespace vordad
