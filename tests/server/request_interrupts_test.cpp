@@ -169,7 +169,12 @@ TEST_P(HeldInterrupt, HoldsUpNoOtherSession) {
     Bounded others([&] {
         joining.Register(interrupts, 5);
         interrupts.Unregister(idle.request);
-        EXPECT_EQ(interrupts.Cancel(running.key, 9, cancelled), Outcome::Interrupted);
+        // A stopping server interrupts it too, perhaps first.
+        Outcome outcome = interrupts.Cancel(running.key, 9, cancelled);
+        if (c.way == Way::Stopping)
+            EXPECT_NE(outcome, Outcome::NotAKey);
+        else
+            EXPECT_EQ(outcome, Outcome::Interrupted);
         interrupts.Begin(timed.request, 11, 1);
         EXPECT_TRUE(timed.engine.WaitForInterrupt()) << "the deadline never came";
     });
