@@ -17,7 +17,6 @@
 #include "backends/postgres/pg_deferred_begin.h"
 #include "backends/postgres/pg_kept_statements.h"
 #include "backends/postgres/pg_link.h"
-#include "backends/postgres/pg_origins.h"
 #include "backends/postgres/pg_pipeline.h"
 #include "backends/postgres/pg_placement.h"
 #include "backends/postgres/pg_role.h"
@@ -97,14 +96,6 @@ public:
     // when it succeeded, nullptr with error otherwise. A BEGIN that waits
     // goes first.
     PGresult* Query(const char* sql, const std::vector<const char*>& parameters, ServerError& error);
-
-    // Fills the columns, their types and the parameter count from a
-    // description, the origins from those given.
-    static void Describe(const PGresult* description, const PgOrigins& origins, PgPrepared& prepared);
-    // Parses and describes in one round trip, with the origins of the
-    // columns the text names; false with error (and nothing left prepared).
-    bool PrepareDescribed(PgPrepared& prepared, const std::vector<std::string>& names, bool readsTables,
-                          ServerError& error);
 
     // The largest value a reply may carry (the frame limit's share).
     const uint32_t valueLimit;

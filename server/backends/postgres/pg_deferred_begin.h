@@ -3,7 +3,8 @@
 // in the same round trip. An execution queues it after the statement's
 // parse, so that a text run at once that does not parse leaves the
 // transaction as though it had been refused before it began; a prepare
-// queues it first; a command of its own sends it in the same text.
+// queues it first (pg_parse_pipeline.h); a command of its own sends it in
+// the same text.
 #pragma once
 
 #include <libpq-fe.h>

@@ -7,7 +7,7 @@
 
 #include "backends/postgres/pg_connection.h"
 #include "backends/postgres/pg_errors.h"
-#include "backends/postgres/pg_origins.h"
+#include "backends/postgres/pg_parse_pipeline.h"
 #include "backends/postgres/pg_placeholders.h"
 #include "backends/postgres/pg_row_limit.h"
 #include "backends/postgres/pg_types.h"
@@ -165,7 +165,7 @@ std::vector<ColumnType> PgStatement::Describe() {
     if (!prepared_.parsed) {
         ServerError ignored;  // a text that does not parse is described as no columns; its run tells why
         std::vector<std::string> names = std::move(prepared_.names);
-        connection_.PrepareDescribed(prepared_, names, !names.empty(), ignored);
+        PgParsePipeline::Prepare(connection_, prepared_, names, ignored);
         prepared_.names.clear();
     }
     described_ = true;
@@ -198,71 +198,22 @@ bool SameColumns(const std::vector<ColumnType>& a, const std::vector<ColumnType>
 
 }  // namespace
 
-bool PgStatement::ReadDescription(bool origins, ServerError& error) {
-    PgPipeline& pipeline = connection_.Pipeline();
-    PgOrigins found;
-    if (origins) {
-        PGresult* r = pipeline.Take();
-        if (r && PQresultStatus(r) == PGRES_TUPLES_OK)
-            ReadOrigins(r, found);
-        PQclear(r);
-        pipeline.TakeSync();
-    }
-    PGresult* parse = pipeline.Take();
-    bool parsed = parse && PQresultStatus(parse) == PGRES_COMMAND_OK;
-    if (!parsed)
-        error = VORDAD_PG_FAILURE(connection_, parse);
-    PQclear(parse);
-    PGresult* d = pipeline.Take();
-    bool described = parsed && d && PQresultStatus(d) == PGRES_COMMAND_OK;
-    if (parsed && !described)
-        error = VORDAD_PG_FAILURE(connection_, d);
-    if (described) {
-        // Columns of tables the text does not name keep unknown origins:
-        // the rows are on their way and the look-up would have to wait.
-        PgConnection::Describe(d, found, prepared_);
-        prepared_.names.clear();
-    }
-    PQclear(d);
-    prepared_.parsed = parsed;
-    if (parsed && !described)
-        prepared_.schema = UINT64_MAX;
-    return described;
-}
-
 bool PgStatement::Run(const std::vector<const char*>& values, const std::vector<int>& lengths,
                       const std::vector<int>& formats, ServerError& error, bool& changed) {
     PGconn* conn = connection_.Handle();
     PgPipeline& pipeline = connection_.Pipeline();
-    if (!connection_.OpenPipeline(error))
+    PgParsePipeline steps(connection_, prepared_, PgParsePipeline::Purpose::Run, prepared_.names);
+    if (!steps.Queue(error))
         return false;
-    bool parse = !prepared_.parsed;
-    std::string nameArray = parse && !prepared_.names.empty() ? PgNameArray(prepared_.names) : std::string();
-    const char* nameParameter = nameArray.c_str();
-    const char* name = prepared_.name.c_str();
     int n = static_cast<int>(values.size());
-    // The origins in a sync point of their own: the look-up cannot fail
-    // the statement, nor the statement it.
-    bool sent = (nameArray.empty() ||
-                 (PQsendQueryParams(conn, kOriginsByName, 1, nullptr, &nameParameter, nullptr, nullptr, 0) &&
-                  PQpipelineSync(conn))) &&
-                (!parse || (PQsendPrepare(conn, name, prepared_.sql.c_str(), 0, nullptr) &&
-                            PQsendDescribePrepared(conn, name))) &&
-                pipeline.QueueBegin() &&
-                PQsendQueryPrepared(conn, name, n, n ? values.data() : nullptr, n ? lengths.data() : nullptr,
-                                    n ? formats.data() : nullptr, 0);
-    if (!sent) {
+    if (!PQsendQueryPrepared(conn, prepared_.name.c_str(), n, n ? values.data() : nullptr, n ? lengths.data() : nullptr,
+                             n ? formats.data() : nullptr, 0)) {
         error = VORDAD_PG_FAILURE(connection_, nullptr);
         pipeline.Close();
         return false;
     }
-    if (!pipeline.Send(error))
+    if (!pipeline.Send(error) || !steps.Read(error))
         return false;
-    if (parse && !ReadDescription(!nameArray.empty(), error)) {
-        pipeline.Close();
-        return false;
-    }
-    pipeline.TakeBegin();
     PQsetSingleRowMode(conn);
     rowCount_ = -1;
     PGresult* r = PQgetResult(conn);
@@ -333,7 +284,8 @@ bool PgStatement::Reprepare() {
     // The client holds the description: run on only when the new one
     // reads the same to it.
     ServerError ignored;
-    if (!connection_.PrepareDescribed(fresh, sql.names, sql.readsTables, ignored))
+    if (!PgParsePipeline::Prepare(connection_, fresh, sql.readsTables ? sql.names : std::vector<std::string>(),
+                                  ignored))
         return false;
     if (!SameColumns(fresh.columns, prepared_.columns)) {
         connection_.Kept().Drop(fresh.name);
