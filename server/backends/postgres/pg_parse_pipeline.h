@@ -3,7 +3,8 @@
 // source of that order:
 //   1. the look-up of the origins of the columns the text names
 //      (kOriginsByName), in a sync point of its own, so that it cannot
-//      fail the parse, nor the parse it;
+//      fail the parse, nor the parse it (inside a transaction block
+//      already open, a refused look-up still fails the transaction);
 //   2. for a prepare, the deferred BEGIN: inside the transaction begun, a
 //      failed parse fails it;
 //   3. the parse and the description;
