@@ -1,6 +1,7 @@
 // One session's PostgreSQL connection, made of pieces with one job each:
 // the line to the server (pg_link.h), the deferred BEGIN
-// (pg_deferred_begin.h), the pipeline a statement runs as (pg_pipeline.h),
+// (pg_deferred_begin.h), the pipeline a statement runs as (pg_pipeline.h)
+// and the steps that parse and describe it there (pg_parse_pipeline.h),
 // the statements kept on the server (pg_kept_statements.h), the role
 // (pg_role.h) and which server the connection is on (pg_placement.h). The
 // catalog requests are in pg_schema.cpp and pg_facts.cpp, the
