@@ -2,9 +2,9 @@
 
 #include <libpq-fe.h>
 
-#include <fstream>
-#include <sstream>
+#include <string>
 
+#include "backends/init_script.h"
 #include "backends/postgres/pg_connection.h"
 #include "backends/postgres/pg_errors.h"
 
@@ -39,15 +39,11 @@ bool PostgresBackend::Initialise(ServerError& error) {
     version_ = std::string("vordad 0.1 (PostgreSQL ") + (server ? server : "?") + ")";
     bool ok = true;
     if (!settings_.initScript.empty() && !HasTables(conn)) {
-        std::ifstream in(settings_.initScript);
-        if (!in) {
-            error = VORDAD_ERROR(States::kGeneralError, 0, "cannot read the script " + settings_.initScript);
-            ok = false;
-        } else {
-            std::stringstream script;
-            script << in.rdbuf();
+        std::string script;
+        ok = ReadInitScript(settings_.initScript, script, error);
+        if (ok) {
             // The script is the operator's own, run as one transaction.
-            PGresult* r = PQexec(conn, script.str().c_str());
+            PGresult* r = PQexec(conn, script.c_str());
             ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
             ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY;
             if (!ok)

@@ -1,10 +1,11 @@
-// One session's PostgreSQL connection. A connection runs one command at a
-// time; a statement streaming its rows holds it until the rows are read or
-// another command needs it, which sets the rest of the rows aside for that
-// statement (Quiesce; a few MiB in memory, the rest in a temporary file). A statement runs as one libpq pipeline:
-// whatever it needs besides (a parse, a description, the origins of its
-// columns, the deallocation of statements no longer kept) goes in the same
-// send, so that each execution costs one round trip.
+// One session's PostgreSQL connection, made of pieces with one job each:
+// the line to the server (pg_link.h), the deferred BEGIN
+// (pg_deferred_begin.h), the pipeline a statement runs as (pg_pipeline.h)
+// and the steps that parse and describe it there (pg_parse_pipeline.h),
+// the statements kept on the server (pg_kept_statements.h), the role
+// (pg_role.h) and which server the connection is on (pg_placement.h). The
+// catalog requests are in pg_schema.cpp and pg_facts.cpp, the
+// transactions and session settings in pg_transactions.cpp.
 #pragma once
 
 #include <libpq-fe.h>
@@ -14,8 +15,12 @@
 #include <vector>
 
 #include "backends/backend.h"
-#include "backends/postgres/pg_cancel.h"
-#include "backends/postgres/pg_origins.h"
+#include "backends/postgres/pg_deferred_begin.h"
+#include "backends/postgres/pg_kept_statements.h"
+#include "backends/postgres/pg_link.h"
+#include "backends/postgres/pg_pipeline.h"
+#include "backends/postgres/pg_placement.h"
+#include "backends/postgres/pg_role.h"
 #include "backends/postgres/pg_servers.h"
 #include "backends/postgres/pg_statement.h"
 
@@ -25,8 +30,7 @@ class PgConnection : public BackendConnection {
 public:
     // servers: where a read-only session may move; null: it stays.
     PgConnection(PGconn* conn, uint32_t valueLimit, PgServers* servers = nullptr)
-        : valueLimit(valueLimit), conn_(conn), canceller_(conn), servers_(servers) {}
-    ~PgConnection() override;
+        : valueLimit(valueLimit), link_(conn), pipeline_(link_, begin_), placement_(link_, begin_, role_, servers) {}
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
 
@@ -53,149 +57,63 @@ public:
     bool Begin(ServerError& error) override;
     bool Commit(ServerError& error) override;
     bool Rollback(ServerError& error) override;
-    bool InTransaction() override;
+    bool InTransaction() override { return begin_.InTransaction(link_.Handle()); }
     // Before the session has prepared anything and outside a transaction,
     // read-only mode moves the session to a standby when one answers, and
     // read-write mode (or the serializable level) back to the primary.
     bool SetReadOnly(bool on, ServerError& error) override;
     bool SetIsolation(int32_t level, ServerError& error) override;
-    // The session's server is gone: the connection failed, the server shut
-    // down, or the primary now answers as a standby. No command of the
-    // session can run any more; record says so.
-    bool Lost(ServerError& record) const override;
-    // Outside any transaction: each statement commits on its own.
-    bool Autocommitting() const { return !beginPending_ && PQtransactionStatus(conn_) == PQTRANS_IDLE; }
+    bool Lost(ServerError& record) const override { return link_.Lost(record); }
+    bool Autocommitting() const { return begin_.Autocommitting(link_.Handle()); }
     // In read-only mode PostgreSQL refuses every change itself.
-    bool ReadOnly() const { return readOnly_; }
-    void Interrupt() override { canceller_.Cancel(); }
+    bool ReadOnly() const { return placement_.ReadOnly(); }
+    void Interrupt() override { link_.Cancel(); }
     // SET ROLE with the name quoted as an identifier; from then on the
     // client's texts that would change the role are refused
     // (pg_role_guard.h).
     bool AssumeRole(const std::string& role, ServerError& error) override;
 
-    PGconn* Handle() const { return conn_; }
-    // The record of a failed result (of the connection's last failure for
-    // null), which once the server is lost is the loss's (Lost).
-    ServerError Failure(const PGresult* result, const char* file, int line);
-    // Frees the connection for a new command.
-    void Quiesce();
-    void SetStreaming(PgStatement* statement) { streaming_ = statement; }
-    PgStatement* Streaming() const { return streaming_; }
-    // Drops a prepared statement in the next pipeline that the transaction
-    // allows.
-    void Deallocate(const std::string& name);
-    // Takes back a statement its owner is done with: kept for its text
-    // while it matches the schema, the least recently kept beyond the limit
-    // dropped.
-    void Keep(PgPrepared prepared);
-    // Learns from a command's tag what it may have changed.
-    void Ran(const char* tag);
-
-    // Few enough to hold little of the server's memory, enough for the
-    // texts an application alternates between. A long text is rarely run
-    // twice: it is not kept.
-    static constexpr size_t kKeptStatements = 16;
-    static constexpr size_t kLongestKeptText = 4096;
-    // The pipeline of one statement: Open enters pipeline mode and queues
-    // the deallocations that wait (a sync point of their own, so that
-    // their failure touches nothing else); the caller queues its commands;
-    // Send adds the closing sync, sends all and reads the deallocations'
-    // results. Take then reads one command's result (nullptr when the
-    // connection failed), TakeSync a sync point's; Close reads what is
-    // left up to the last sync point and leaves pipeline mode.
-    bool OpenPipeline(ServerError& error);
-    bool SendPipeline(ServerError& error);
-    // The BEGIN of autocommit off waits for the transaction's first
-    // statement. An execution queues it after the statement's parse, so
-    // that a text run at once that does not parse leaves the transaction
-    // as though it had been refused before it began; a prepare queues it
-    // first. TakeBegin reads its result in its turn.
-    bool QueueBegin();
-    void TakeBegin();
-    PGresult* Take();
-    bool TakeSync();
-    void ClosePipeline();
-    // Reads and drops one result, ending any COPY it starts.
-    void Drop(PGresult* result);
-    // Fills the columns, their types and the parameter count from a
-    // description, the origins from those given.
-    void Describe(const PGresult* description, const PgOrigins& origins, PgPrepared& prepared) const;
-    // The texts' schema generation and the count of forgetting every
-    // statement: a description holds while both stay.
-    uint64_t Schema() const { return schema_; }
-    uint64_t Discarded() const { return discarded_; }
-    std::string NewName() { return "vordo_" + std::to_string(++statementCounter_); }
-    // The statement of text for Prepare (described now) or PrepareToRun
-    // (described by its first run): a kept one, or a new one.
-    std::unique_ptr<BackendStatement> NewStatement(const std::string& text, bool describeNow, ServerError& error);
-    // A statement of the text not yet on the server, named and stamped
-    // with the schema generation and discard count it is described under;
-    // false with error when the text holds no statement. names and
-    // readsTables: what the text says of its tables.
-    bool NewPrepared(const std::string& text, PgPrepared& prepared, std::vector<std::string>& names, bool& readsTables,
-                     ServerError& error);
-    // Parses and describes in one round trip, with the origins of the
-    // columns the text names; false with error (and nothing left prepared).
-    bool PrepareDescribed(PgPrepared& prepared, const std::vector<std::string>& names, bool readsTables,
-                          ServerError& error);
+    PGconn* Handle() const { return link_.Handle(); }
+    ServerError Failure(const PGresult* result, const char* file, int line) {
+        return link_.Failure(result, file, line);
+    }
     // Waits on PostgreSQL so far: a test's measure of what a request costs.
-    uint64_t RoundTrips() const { return roundTrips_; }
+    uint64_t RoundTrips() const { return link_.RoundTrips(); }
+    static constexpr size_t kKeptStatements = PgKeptStatements::kKept;
 
-    // Runs a command without parameters or results; false with error.
+    // The pieces, for the statements.
+    PgLink& Link() { return link_; }
+    PgPipeline& Pipeline() { return pipeline_; }
+    PgKeptStatements& Kept() { return kept_; }
+    // Opens the pipeline of a statement, with the deallocations that wait.
+    bool OpenPipeline(ServerError& error) { return pipeline_.Open(kept_.Dropping(), error); }
+    // Takes back a statement its owner is done with (PgKeptStatements).
+    void Keep(PgPrepared prepared) { kept_.Keep(std::move(prepared), PQstatus(link_.Handle()) == CONNECTION_OK); }
+
+    // Runs a command without parameters or results; false with error. A
+    // BEGIN that waits goes first, in the same text.
     bool Command(const char* sql, ServerError& error);
     // Runs a query with text parameters (NULL for a null value); the result
-    // when it succeeded, nullptr with error otherwise.
+    // when it succeeded, nullptr with error otherwise. A BEGIN that waits
+    // goes first.
     PGresult* Query(const char* sql, const std::vector<const char*>& parameters, ServerError& error);
 
     // The largest value a reply may carry (the frame limit's share).
     const uint32_t valueLimit;
 
 private:
-    // A kept statement of this text, described under today's schema;
-    // null when there is none.
-    std::unique_ptr<BackendStatement> FromKept(const std::string& text);
-    // False with the record when the session has a role and the text
-    // would change it.
-    bool Guarded(const std::string& text, ServerError& error) const;
-    // On the standby when the session is read-only and not serializable
-    // and the connection holds nothing yet; on the primary otherwise.
-    bool Place(bool readOnly, bool serializable, ServerError& error);
-    // The session's connection replaced by one to the standby (or back to
-    // the primary), its settings taken along; false leaves it where it is,
-    // with error when the primary cannot be reached.
-    bool Move(bool toStandby, ServerError& error);
-    // The role and the isolation level on a new connection.
-    bool Replay(PGconn* conn, ServerError& error) const;
+    // The statement of text for Prepare (described now) or PrepareToRun
+    // (described by its first run): a kept one, or a new one.
+    std::unique_ptr<BackendStatement> NewStatement(const std::string& text, bool describeNow, ServerError& error);
 
-    PGconn* conn_;
-    PgCanceller canceller_;
-    PgServers* servers_;
-    bool onStandby_ = false;
-    // Prepared something: its statements live on this connection.
-    bool used_ = false;
-    std::string isolation_;  // the last isolation level's command
-    bool serializable_ = false;
-    ServerError lost_;  // empty while the server serves
-    PgStatement* streaming_ = nullptr;
-    unsigned long long statementCounter_ = 0;
-    std::vector<std::string> pendingDeallocate_;
-    size_t deallocating_ = 0;  // deallocations queued in the open pipeline
-    bool beginning_ = false;   // the pending BEGIN queued in it
-    uint64_t roundTrips_ = 0;
-    bool inTransaction_ = false;  // a BEGIN of ours not yet ended
-    // That BEGIN waits for the next command, to go in the same round trip.
-    bool beginPending_ = false;
-    bool readOnly_ = false;
-    std::string role_;              // taken at the login; empty: vordad's own
-    std::vector<PgPrepared> kept_;  // the most recently kept last
-    // Changes whenever a kept description may no longer hold: DDL, a
-    // rollback that may undo some, a new search path.
-    uint64_t schema_ = 0;
-    // Changes when the server forgot every prepared statement at once.
-    uint64_t discarded_ = 0;
+    // Declared in the order they are made: each piece is given the ones
+    // before it.
+    PgLink link_;
+    PgDeferredBegin begin_;
+    PgKeptStatements kept_;
+    PgPipeline pipeline_;
+    PgRole role_;
+    PgPlacement placement_;
 };
 
 }  // namespace vordad
-
-// The record of a failed result on the session's connection.
-#define VORDAD_PG_FAILURE(connection, result) (connection).Failure(result, __FILE_NAME__, __LINE__)

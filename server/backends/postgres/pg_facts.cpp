@@ -30,9 +30,9 @@ int32_t IsolationLevel(const char* text) {
 }  // namespace
 
 bool PgConnection::Facts(EngineFacts& out, ServerError& error) {
-    Quiesce();
+    link_.Quiesce();
     out.name = "PostgreSQL";
-    int n = PQserverVersion(conn_);
+    int n = PQserverVersion(link_.Handle());
     char version[96];
     // From version 10 on the number is major * 10000 + minor; before,
     // major * 10000 + second * 100 + minor.

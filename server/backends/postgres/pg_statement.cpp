@@ -7,7 +7,7 @@
 
 #include "backends/postgres/pg_connection.h"
 #include "backends/postgres/pg_errors.h"
-#include "backends/postgres/pg_origins.h"
+#include "backends/postgres/pg_parse_pipeline.h"
 #include "backends/postgres/pg_placeholders.h"
 #include "backends/postgres/pg_row_limit.h"
 #include "backends/postgres/pg_types.h"
@@ -165,7 +165,7 @@ std::vector<ColumnType> PgStatement::Describe() {
     if (!prepared_.parsed) {
         ServerError ignored;  // a text that does not parse is described as no columns; its run tells why
         std::vector<std::string> names = std::move(prepared_.names);
-        connection_.PrepareDescribed(prepared_, names, !names.empty(), ignored);
+        PgParsePipeline::Prepare(connection_, prepared_, names, ignored);
         prepared_.names.clear();
     }
     described_ = true;
@@ -198,69 +198,22 @@ bool SameColumns(const std::vector<ColumnType>& a, const std::vector<ColumnType>
 
 }  // namespace
 
-bool PgStatement::ReadDescription(bool origins, ServerError& error) {
-    PgOrigins found;
-    if (origins) {
-        PGresult* r = connection_.Take();
-        if (r && PQresultStatus(r) == PGRES_TUPLES_OK)
-            ReadOrigins(r, found);
-        PQclear(r);
-        connection_.TakeSync();
-    }
-    PGresult* parse = connection_.Take();
-    bool parsed = parse && PQresultStatus(parse) == PGRES_COMMAND_OK;
-    if (!parsed)
-        error = VORDAD_PG_FAILURE(connection_, parse);
-    PQclear(parse);
-    PGresult* d = connection_.Take();
-    bool described = parsed && d && PQresultStatus(d) == PGRES_COMMAND_OK;
-    if (parsed && !described)
-        error = VORDAD_PG_FAILURE(connection_, d);
-    if (described) {
-        // Columns of tables the text does not name keep unknown origins:
-        // the rows are on their way and the look-up would have to wait.
-        connection_.Describe(d, found, prepared_);
-        prepared_.names.clear();
-    }
-    PQclear(d);
-    prepared_.parsed = parsed;
-    if (parsed && !described)
-        prepared_.schema = UINT64_MAX;
-    return described;
-}
-
 bool PgStatement::Run(const std::vector<const char*>& values, const std::vector<int>& lengths,
                       const std::vector<int>& formats, ServerError& error, bool& changed) {
     PGconn* conn = connection_.Handle();
-    if (!connection_.OpenPipeline(error))
+    PgPipeline& pipeline = connection_.Pipeline();
+    PgParsePipeline steps(connection_, prepared_, PgParsePipeline::Purpose::Run, prepared_.names);
+    if (!steps.Queue(error))
         return false;
-    bool parse = !prepared_.parsed;
-    std::string nameArray = parse && !prepared_.names.empty() ? PgNameArray(prepared_.names) : std::string();
-    const char* nameParameter = nameArray.c_str();
-    const char* name = prepared_.name.c_str();
     int n = static_cast<int>(values.size());
-    // The origins in a sync point of their own: the look-up cannot fail
-    // the statement, nor the statement it.
-    bool sent = (nameArray.empty() ||
-                 (PQsendQueryParams(conn, kOriginsByName, 1, nullptr, &nameParameter, nullptr, nullptr, 0) &&
-                  PQpipelineSync(conn))) &&
-                (!parse || (PQsendPrepare(conn, name, prepared_.sql.c_str(), 0, nullptr) &&
-                            PQsendDescribePrepared(conn, name))) &&
-                connection_.QueueBegin() &&
-                PQsendQueryPrepared(conn, name, n, n ? values.data() : nullptr, n ? lengths.data() : nullptr,
-                                    n ? formats.data() : nullptr, 0);
-    if (!sent) {
+    if (!PQsendQueryPrepared(conn, prepared_.name.c_str(), n, n ? values.data() : nullptr, n ? lengths.data() : nullptr,
+                             n ? formats.data() : nullptr, 0)) {
         error = VORDAD_PG_FAILURE(connection_, nullptr);
-        connection_.ClosePipeline();
+        pipeline.Close();
         return false;
     }
-    if (!connection_.SendPipeline(error))
+    if (!pipeline.Send(error) || !steps.Read(error))
         return false;
-    if (parse && !ReadDescription(!nameArray.empty(), error)) {
-        connection_.ClosePipeline();
-        return false;
-    }
-    connection_.TakeBegin();
     PQsetSingleRowMode(conn);
     rowCount_ = -1;
     PGresult* r = PQgetResult(conn);
@@ -269,31 +222,31 @@ bool PgStatement::Run(const std::vector<const char*>& values, const std::vector<
     case PGRES_SINGLE_TUPLE:
         if (PgRowTooLarge(r, connection_.valueLimit, error)) {
             PQclear(r);
-            connection_.ClosePipeline();  // the rest are read and dropped
+            pipeline.Close();  // the rest are read and dropped
             return false;
         }
         current_ = r;
         pending_ = true;
         state_ = State::Streaming;
-        connection_.SetStreaming(this);
+        connection_.Link().SetStreaming(this);
         return true;
     case PGRES_TUPLES_OK:
         PQclear(r);
-        connection_.ClosePipeline();
+        pipeline.Close();
         state_ = State::Buffered;  // with no rows
         return true;
     case PGRES_COMMAND_OK: {
         const char* tuples = PQcmdTuples(r);
         rowCount_ = ColumnCount() ? -1 : (*tuples ? strtoll(tuples, nullptr, 10) : 0);
-        connection_.Ran(PQcmdStatus(r));
+        connection_.Kept().Ran(PQcmdStatus(r));
         PQclear(r);
-        connection_.ClosePipeline();
+        pipeline.Close();
         return true;
     }
     case PGRES_COPY_IN:
     case PGRES_COPY_OUT:
-        connection_.Drop(r);
-        connection_.ClosePipeline();
+        pipeline.Drop(r);
+        pipeline.Close();
         error = VORDAD_ERROR(States::kNotCapable, 0, "COPY is not served by vordad");
         return false;
     default:
@@ -303,7 +256,7 @@ bool PgStatement::Run(const std::vector<const char*>& values, const std::vector<
         // form wrong for good: the next Prepare of the text starts afresh.
         prepared_.schema = UINT64_MAX;
         PQclear(r);
-        connection_.ClosePipeline();
+        pipeline.Close();
         return false;
     }
 }
@@ -318,35 +271,34 @@ bool PgStatement::Reprepare() {
     fresh.text = prepared_.text;
     fresh.sql = std::move(sql.sql);
     fresh.parameters = prepared_.parameters;
-    fresh.name = connection_.NewName();
-    fresh.schema = connection_.Schema();
-    fresh.discarded = connection_.Discarded();
+    connection_.Kept().Stamp(fresh);
     if (!described_) {
         // Parsed, described and run in the next pipeline.
         if (sql.readsTables)
             fresh.names = std::move(sql.names);
         if (prepared_.parsed)
-            connection_.Deallocate(prepared_.name);
+            connection_.Kept().Drop(prepared_.name);
         prepared_ = std::move(fresh);
         return true;
     }
     // The client holds the description: run on only when the new one
     // reads the same to it.
     ServerError ignored;
-    if (!connection_.PrepareDescribed(fresh, sql.names, sql.readsTables, ignored))
+    if (!PgParsePipeline::Prepare(connection_, fresh, sql.readsTables ? sql.names : std::vector<std::string>(),
+                                  ignored))
         return false;
     if (!SameColumns(fresh.columns, prepared_.columns)) {
-        connection_.Deallocate(fresh.name);
+        connection_.Kept().Drop(fresh.name);
         return false;
     }
-    connection_.Deallocate(prepared_.name);
+    connection_.Kept().Drop(prepared_.name);
     prepared_ = std::move(fresh);
     return true;
 }
 
 bool PgStatement::Execute(const std::vector<BoundValue>& parameters, ServerError& error) {
     Close();
-    connection_.Quiesce();
+    connection_.Link().Quiesce();
     ParameterArrays p;
     if (!BuildParameters(parameters, prepared_.parameters, p, error))
         return false;
@@ -368,15 +320,16 @@ bool PgStatement::Execute(const std::vector<BoundValue>& parameters, ServerError
 bool PgStatement::RunSets(const std::vector<std::vector<BoundValue>>& sets, size_t count,
                           std::vector<int64_t>& rowCounts, ServerError& error) {
     PGconn* conn = connection_.Handle();
+    PgPipeline& pipeline = connection_.Pipeline();
     rowCounts.clear();
     if (!connection_.OpenPipeline(error))
         return false;
     ParameterArrays p;
     size_t sent = 0;
     int n = static_cast<int>(prepared_.parameters);
-    if (!connection_.QueueBegin()) {
+    if (!pipeline.QueueBegin()) {
         error = VORDAD_PG_FAILURE(connection_, nullptr);
-        connection_.ClosePipeline();
+        pipeline.Close();
         return false;
     }
     for (; sent < count; ++sent) {
@@ -385,21 +338,21 @@ bool PgStatement::RunSets(const std::vector<std::vector<BoundValue>>& sets, size
                                  n ? p.lengths.data() : nullptr, n ? p.formats.data() : nullptr, 0)) {
             if (error.Empty())
                 error = VORDAD_PG_FAILURE(connection_, nullptr);
-            connection_.ClosePipeline();
+            pipeline.Close();
             return false;
         }
     }
-    if (!connection_.SendPipeline(error))
+    if (!pipeline.Send(error))
         return false;
-    connection_.TakeBegin();
+    pipeline.TakeBegin();
     bool failed = false;
     for (size_t i = 0; i < sent; ++i) {
-        PGresult* r = connection_.Take();
+        PGresult* r = pipeline.Take();
         ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
         if (!failed && status == PGRES_COMMAND_OK) {
             const char* tuples = PQcmdTuples(r);
             rowCounts.push_back(*tuples ? strtoll(tuples, nullptr, 10) : 0);
-            connection_.Ran(PQcmdStatus(r));
+            connection_.Kept().Ran(PQcmdStatus(r));
         } else if (!failed) {
             failed = true;
             error = status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_TUPLES_OK
@@ -410,7 +363,7 @@ bool PgStatement::RunSets(const std::vector<std::vector<BoundValue>>& sets, size
         if (!r)
             break;
     }
-    connection_.ClosePipeline();
+    pipeline.Close();
     if (failed)
         prepared_.schema = UINT64_MAX;
     rowCount_ = rowCounts.empty() ? -1 : rowCounts.back();
@@ -424,7 +377,7 @@ bool PgStatement::ExecuteBatch(const std::vector<std::vector<BoundValue>>& sets,
     if (!prepared_.parsed || ColumnCount() > 0 || sets.size() < 2)
         return BackendStatement::ExecuteBatch(sets, rowCounts, error);
     Close();
-    connection_.Quiesce();
+    connection_.Link().Quiesce();
     // Inside a transaction the sets join it, and a failing one fails it as
     // a failing statement does. Outside, the sets before the sync are one
     // implicit transaction: when set k fails nothing stays, and sets
@@ -513,9 +466,10 @@ BackendStatement::Step PgStatement::Next(ServerError& error) {
 }
 
 void PgStatement::EndStream() {
-    connection_.ClosePipeline();
-    if (connection_.Streaming() == this)
-        connection_.SetStreaming(nullptr);
+    connection_.Pipeline().Close();
+    PgLink& link = connection_.Link();
+    if (link.Streaming() == this)
+        link.SetStreaming(nullptr);
 }
 
 void PgStatement::Detach() {

@@ -77,8 +77,6 @@ private:
     // result type another session changed.
     bool Run(const std::vector<const char*>& values, const std::vector<int>& lengths, const std::vector<int>& formats,
              ServerError& error, bool& changed);
-    // Reads the parse's and the description's results of a first run.
-    bool ReadDescription(bool origins, ServerError& error);
     // A fresh prepared form after a changed result type; false when
     // running again would not be clean.
     bool Reprepare();

@@ -1,35 +1,30 @@
 // Transactions, isolation levels and read-only mode on PostgreSQL: every
 // text here is fixed, nothing of the client's reaches it.
-#include <string>
-#include <vector>
-
 #include "backends/postgres/pg_connection.h"
 #include "backends/postgres/pg_errors.h"
 
 namespace vordad {
 
 bool PgConnection::Begin(ServerError& error) {
-    Quiesce();
+    link_.Quiesce();
     // The BEGIN goes with the transaction's first statement.
-    if (PQtransactionStatus(conn_) == PQTRANS_IDLE) {
-        beginPending_ = inTransaction_ = true;
+    if (PQtransactionStatus(link_.Handle()) == PQTRANS_IDLE) {
+        begin_.Defer();
         return true;
     }
     if (!Command("BEGIN", error))
         return false;
-    inTransaction_ = true;
+    begin_.Began();
     return true;
 }
 
 bool PgConnection::Commit(ServerError& error) {
-    Quiesce();
-    if (beginPending_) {  // nothing ran in it
-        beginPending_ = inTransaction_ = false;
+    link_.Quiesce();
+    if (begin_.Forget())  // nothing ran in it
         return true;
-    }
-    bool failed = PQtransactionStatus(conn_) == PQTRANS_INERROR;
+    bool failed = PQtransactionStatus(link_.Handle()) == PQTRANS_INERROR;
     bool ok = Command("COMMIT", error);
-    inTransaction_ = false;
+    begin_.Ended();
     if (ok && failed) {
         // PostgreSQL ends a failed transaction with a rollback and calls
         // that a success; the client asked for its changes to stay.
@@ -41,97 +36,26 @@ bool PgConnection::Commit(ServerError& error) {
 }
 
 bool PgConnection::Rollback(ServerError& error) {
-    if (beginPending_) {  // nothing ran in it
-        beginPending_ = inTransaction_ = false;
+    if (begin_.Forget())  // nothing ran in it
         return true;
-    }
     bool ok = Command("ROLLBACK", error);
-    Ran("ROLLBACK");  // it may undo DDL a kept description saw
-    inTransaction_ = false;
+    kept_.Ran("ROLLBACK");  // it may undo DDL a kept description saw
+    begin_.Ended();
     return ok;
 }
 
-bool PgConnection::InTransaction() {
-    if (beginPending_)
-        return true;
-    switch (PQtransactionStatus(conn_)) {
-    case PQTRANS_INTRANS:
-    case PQTRANS_INERROR: return true;
-    case PQTRANS_ACTIVE:  // a result is streaming
-        return inTransaction_;
-    default: inTransaction_ = false; return false;
-    }
-}
-
 bool PgConnection::SetReadOnly(bool on, ServerError& error) {
-    if (!Place(on, serializable_, error))
+    if (!placement_.ForReadOnly(on, error))
         return false;
     if (!Command(on ? "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"
                     : "SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE",
                  error))
         return false;
     // An open transaction keeps its mode; going read-only takes it along.
-    if (on && InTransaction() && PQtransactionStatus(conn_) == PQTRANS_INTRANS &&
+    if (on && InTransaction() && PQtransactionStatus(link_.Handle()) == PQTRANS_INTRANS &&
         !Command("SET TRANSACTION READ ONLY", error))
         return false;
-    readOnly_ = on;
-    return true;
-}
-
-bool PgConnection::Place(bool readOnly, bool serializable, ServerError& error) {
-    // A hot standby refuses serializable transactions.
-    bool standby = readOnly && !serializable && servers_ && servers_->HasStandby();
-    // Only while the connection holds nothing of the session's but its
-    // settings: a prepared statement or a transaction would be lost.
-    if (standby == onStandby_ || used_ || InTransaction())
-        return true;
-    return Move(standby, error);
-}
-
-bool PgConnection::Move(bool toStandby, ServerError& error) {
-    PGconn* next = toStandby ? servers_->OpenStandby() : servers_->OpenPrimary(error);
-    if (!next)
-        return toStandby;  // no standby: the primary serves, as without one
-    ServerError replayed;
-    if (!Replay(next, replayed)) {
-        PQfinish(next);
-        if (toStandby)
-            servers_->StandbyRefused(replayed);
-        else
-            error = replayed;
-        return toStandby;
-    }
-    canceller_.Reset(next);
-    PQfinish(conn_);
-    conn_ = next;
-    onStandby_ = toStandby;
-    return true;
-}
-
-bool PgConnection::Replay(PGconn* conn, ServerError& error) const {
-    std::vector<std::string> commands;
-    if (!role_.empty()) {
-        char* quoted = PQescapeIdentifier(conn, role_.data(), role_.size());
-        if (!quoted) {
-            error = VORDAD_PG_ERROR(conn, nullptr);
-            return false;
-        }
-        commands.push_back(std::string("SET ROLE ") + quoted);
-        PQfreemem(quoted);
-    }
-    if (!isolation_.empty())
-        commands.push_back(isolation_);
-    if (readOnly_)
-        commands.push_back("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
-    for (const std::string& sql : commands) {
-        PGresult* r = PQexec(conn, sql.c_str());
-        bool ok = r && PQresultStatus(r) == PGRES_COMMAND_OK;
-        if (!ok)
-            error = VORDAD_PG_ERROR(conn, r);
-        PQclear(r);
-        if (!ok)
-            return false;
-    }
+    placement_.ReadOnlySet(on);
     return true;
 }
 
@@ -150,10 +74,9 @@ bool PgConnection::SetIsolation(int32_t level, ServerError& error) {
             VORDAD_ERRORF(States::kInvalidArgumentValue, 0, "%d is not an isolation level", static_cast<int>(level));
         return false;
     }
-    if (!Place(readOnly_, level == 8, error) || !Command(sql, error))
+    if (!placement_.ForIsolation(level == 8, error) || !Command(sql, error))
         return false;
-    isolation_ = sql;
-    serializable_ = level == 8;
+    placement_.IsolationSet(sql, level == 8);
     return true;
 }
 

@@ -1,8 +1,6 @@
 #include "backends/sqlite/sqlite_backend.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "backends/init_script.h"
 #include "backends/sqlite/sqlite_connection.h"
 #include "backends/sqlite/sqlite_errors.h"
 
@@ -75,15 +73,8 @@ bool SqliteBackend::Initialise(ServerError& error) {
         return false;
     bool ok = Exec(db, "PRAGMA journal_mode = WAL", error);
     if (ok && !settings_.initScript.empty() && !HasTables(db)) {
-        std::ifstream in(settings_.initScript);
-        if (!in) {
-            error = VORDAD_ERROR(States::kGeneralError, 0, "cannot read the script " + settings_.initScript);
-            ok = false;
-        } else {
-            std::stringstream script;
-            script << in.rdbuf();
-            ok = Exec(db, script.str(), error);
-        }
+        std::string script;
+        ok = ReadInitScript(settings_.initScript, script, error) && Exec(db, script, error);
     }
     sqlite3_close_v2(db);
     return ok;
