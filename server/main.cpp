@@ -172,8 +172,9 @@ void ServeUntilStopped(Server& server, const sigset_t& stopSignals, ServerLog& l
         server.Stop();
     });
     server.Run();
-    // Run ended without a signal only when polling failed; wake the waiter.
-    pthread_kill(signals.native_handle(), SIGTERM);
+    // Run ended without a signal only when polling failed; wake the waiter
+    // with the signal it waits for (blocked, so it ends no thread).
+    pthread_kill(signals.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
     signals.join();
 }
 

@@ -22,10 +22,19 @@ enum class ClearRecords { Yes, No };
 inline unsigned long Hex(const void* handle) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(handle)); }
 
 // The entry line of a function, formatted only when category A level 2 is on.
+// The formats are the entry points' literals, carried by the lambda, which
+// clang cannot see.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wformat-security"
+#endif
 template <class... Args>
 auto Entry(const char* format, Args... args) {
     return [=] { TraceLine('A', 2, format, args...); };
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 // Queues the record of what a call threw; SQL_ERROR.
 inline SQLRETURN PushThrown(HandleObject& handle, Thrown thrown) {

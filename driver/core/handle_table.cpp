@@ -56,7 +56,9 @@ size_t BucketOf(const void* handle, size_t count) { return static_cast<size_t>(M
 
 void Grow(Shard& shard) {
     size_t count = shard.count * 2;
-    auto* buckets = static_cast<HandleObject**>(calloc(count, sizeof(HandleObject*)));
+    // An array of pointers, each bucket's first object.
+    auto* buckets =
+        static_cast<HandleObject**>(calloc(count, sizeof(HandleObject*)));  // NOLINT(bugprone-sizeof-expression)
     if (!buckets)
         return;
     for (size_t i = 0; i < shard.count; ++i) {

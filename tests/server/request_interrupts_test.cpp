@@ -112,7 +112,7 @@ struct Client {
 class Bounded {
 public:
     explicit Bounded(std::function<void()> work) : done_(finished_.get_future()) {
-        thread_ = std::thread([this, work] {
+        thread_ = std::thread([this, work = std::move(work)] {
             work();
             finished_.set_value();
         });
