@@ -49,13 +49,13 @@ bool RunningRequest::Cancel(uint32_t statementId) {
     return true;
 }
 
+BackendConnection* RunningRequest::ClaimSerial(Interruption why, uint64_t serial) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return serial == 0 || serial == serial_ ? Claim(why) : nullptr;
+}
+
 bool RunningRequest::Interrupt(Interruption why, uint64_t serial) {
-    BackendConnection* target = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (serial == 0 || serial == serial_)
-            target = Claim(why);
-    }
+    BackendConnection* target = ClaimSerial(why, serial);
     if (!target)
         return false;
     Deliver(target);
@@ -63,12 +63,7 @@ bool RunningRequest::Interrupt(Interruption why, uint64_t serial) {
 }
 
 bool RunningRequest::InterruptAside(Interruption why, uint64_t serial) {
-    BackendConnection* target = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (serial == 0 || serial == serial_)
-            target = Claim(why);
-    }
+    BackendConnection* target = ClaimSerial(why, serial);
     if (!target)
         return false;
     // At most one per request, as each is interrupted once; Detach and End

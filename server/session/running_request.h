@@ -53,6 +53,9 @@ private:
     // Under mutex_: the request is marked interrupted and the connection
     // pinned; the caller then calls Deliver without the lock.
     BackendConnection* Claim(Interruption why);
+    // Claim under the lock, for the request of that serial number (0:
+    // whichever runs).
+    BackendConnection* ClaimSerial(Interruption why, uint64_t serial);
     void Deliver(BackendConnection* connection);
 
     mutable std::mutex mutex_;
