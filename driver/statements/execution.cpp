@@ -214,14 +214,10 @@ bool AnySetAtExecution(const Statement& stmt) {
 }
 
 SQLRETURN AppendConverted(Statement& stmt, BoundParameter& p) {
-    ParameterDataElement* element = new ParameterDataElement;
-    if (!element)
+    std::unique_ptr<ParameterDataElement> element(new ParameterDataElement);
+    if (!element || !element->Set(p.ipar, p.fSqlType, p.convertedValue, p.convertedLength, p.convertedNull))
         return MemoryFailure(stmt);
-    if (!element->Set(p.ipar, p.fSqlType, p.convertedValue, p.convertedLength, p.convertedNull)) {
-        delete element;
-        return MemoryFailure(stmt);
-    }
-    stmt.pendingParameterSet->List().Append(element);
+    stmt.pendingParameterSet->List().Append(element.release());
     return SQL_SUCCESS;
 }
 
