@@ -199,6 +199,8 @@ static void StartServer(void) {
             args[n++] = (char*)rest[i];
         args[n++] = g.postgres ? "--postgres" : "--database";
         args[n++] = g.postgres ? (char*)g.postgres : database;
+        if (g.postgres)
+            args[n++] = (char*)"--vordad-logins"; /* the bench's logins are trusted loopback ones */
         args[n] = NULL;
         execvp(args[0], args);
         _exit(127);

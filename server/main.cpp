@@ -87,7 +87,8 @@ struct DatabaseChoice {
 DatabaseChoice ChooseDatabases(const ServerOptions& options, ServerLog& log) {
     if (!options.postgres.empty()) {
         PostgresSettings settings{options.postgres,       options.initScript,      ReplyValueLimit(options.maxFrame),
-                                  options.allowSuperuser, options.postgresStandby, &log};
+                                  options.allowSuperuser, options.postgresStandby, &log,
+                                  !options.vordadLogins};
         std::string standby =
             options.postgresStandby.empty() ? "" : ", read-only sessions on " + MaskConninfo(options.postgresStandby);
         return {Databases::Single(std::make_unique<PostgresBackend>(settings)),
@@ -153,7 +154,9 @@ void Announce(const Server& server, const ServerOptions& options, const TlsConte
     std::string warning = ListenWarning(server.Address(), tls.Loaded());
     if (!warning.empty())
         log.Line("%s", warning.c_str());
-    if (!policy.UsersFile().empty())
+    if (policy.EngineChecks())
+        log.Line("logins checked by PostgreSQL: each session logs in as its client's user, with its password");
+    else if (!policy.UsersFile().empty())
         log.Line("logins checked against the users file %s%s", policy.UsersFile().c_str(),
                  policy.TrustsLoopback() ? "; loopback clients trusted" : "");
     else

@@ -100,10 +100,12 @@ const OptionSpec kOptions[] = {
          return true;
      }},
     {"--postgres", "CONNINFO",
-     "run the SQL on PostgreSQL instead, one connection per session;\n"
-     "CONNINFO is a libpq connection string or URI (keep passwords\n"
-     "in a password file, not on the command line); list every host\n"
-     "with target_session_attrs=read-write to find the primary anew",
+     "run the SQL on PostgreSQL instead, one connection per session,\n"
+     "logged in as the client's user with its password, which\n"
+     "PostgreSQL checks; CONNINFO is a libpq connection string or URI\n"
+     "for vordad's own start-up checks (keep passwords in a password\n"
+     "file, not on the command line); list every host with\n"
+     "target_session_attrs=read-write to find the primary anew",
      [](const char* v, Parsed& p) {
          p.options.postgres = v;
          return true;
@@ -116,9 +118,20 @@ const OptionSpec kOptions[] = {
          p.options.postgresStandby = v;
          return true;
      }},
+    {"--vordad-logins", nullptr,
+     "with --postgres: vordad checks the logins (--users, or trusted\n"
+     "loopback clients) and every session connects as the --postgres\n"
+     "role, taking the user's ROLE: PostgreSQL then trusts vordad\n"
+     "with the rights of that role and of every role it is a member of",
+     [](const char*, Parsed& p) {
+         p.options.vordadLogins = true;
+         return true;
+     }},
     {"--allow-superuser", nullptr,
-     "start even when the --postgres role is a superuser (every\n"
-     "client could then run programs and read files as PostgreSQL)",
+     "serve sessions whose PostgreSQL role is a superuser or a member\n"
+     "of pg_execute_server_program, pg_read_server_files or\n"
+     "pg_write_server_files (they could run programs and read and\n"
+     "write files as PostgreSQL)",
      [](const char*, Parsed& p) {
          p.options.allowSuperuser = true;
          return true;
@@ -221,6 +234,17 @@ const OptionSpec* FindOption(const char* name) {
 bool Consistent(Parsed& p) {
     if (!p.options.postgresStandby.empty() && p.options.postgres.empty()) {
         p.message = "--postgres-standby goes with --postgres";
+        return false;
+    }
+    if (p.options.vordadLogins && p.options.postgres.empty()) {
+        p.message = "--vordad-logins goes with --postgres";
+        return false;
+    }
+    if (!p.options.postgres.empty() && !p.options.vordadLogins &&
+        (!p.options.users.empty() || p.options.trustLoopback)) {
+        p.message =
+            "on PostgreSQL each login is checked by PostgreSQL: --users and --trust-loopback go with "
+            "--vordad-logins";
         return false;
     }
     if (p.databaseGiven && !p.options.databases.empty()) {

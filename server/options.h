@@ -25,6 +25,10 @@ struct ServerOptions {
     std::string postgres;
     // Another for the sessions in read-only mode: PostgreSQL's standbys.
     std::string postgresStandby;
+    // On PostgreSQL, vordad checks the logins (users or trust) and every
+    // session connects as the role of postgres; false: each session logs
+    // in to PostgreSQL as its client's user, with its password.
+    bool vordadLogins = false;
     // Start on a PostgreSQL superuser role all the same.
     bool allowSuperuser = false;
     std::string log;  // empty: stderr

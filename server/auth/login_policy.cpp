@@ -30,6 +30,10 @@ bool ResolveIPv4(const std::string& host, std::string& dotted) {
 }
 
 bool LoginPolicy::FromOptions(const ServerOptions& options, LoginPolicy& policy, std::string& message) {
+    if (!options.postgres.empty() && !options.vordadLogins) {
+        policy = ByEngine();
+        return true;
+    }
     bool trust = options.trustLoopback;
     if (options.users.empty()) {
         std::string address;
@@ -53,6 +57,8 @@ bool LoginPolicy::FromOptions(const ServerOptions& options, LoginPolicy& policy,
 LoginPolicy::Outcome LoginPolicy::Check(const std::string& user, const std::string& password, bool fromLoopback,
                                         std::string& role, std::string& detail) const {
     role.clear();
+    if (engineChecks_)
+        return Outcome::EngineChecked;
     if (trustLoopback_ && fromLoopback)
         return Outcome::Trusted;
     if (usersFile_.empty())
@@ -74,6 +80,8 @@ const char* OutcomeText(LoginPolicy::Outcome outcome) {
     case LoginPolicy::Outcome::WrongPassword: return "wrong password";
     case LoginPolicy::Outcome::NotAllowed: return "only loopback clients are served without a users file";
     case LoginPolicy::Outcome::Unreadable: return "the users file cannot be read";
+    case LoginPolicy::Outcome::EngineChecked: return "password checked by PostgreSQL";
+    case LoginPolicy::Outcome::EngineRefused: return "PostgreSQL refused it";
     }
     return "?";
 }

@@ -229,6 +229,18 @@ public:
     }
 };
 
+// A client's own name and password, for an engine that checks each login
+// itself; the password is wiped when the login goes.
+struct EngineLogin {
+    EngineLogin(std::string user, std::string password) : user(std::move(user)), password(std::move(password)) {}
+    ~EngineLogin();
+    EngineLogin(const EngineLogin&) = delete;
+    EngineLogin& operator=(const EngineLogin&) = delete;
+
+    const std::string user;
+    std::string password;
+};
+
 // The engine: opens connections, one per session.
 class Backend {
 public:
@@ -236,7 +248,17 @@ public:
     // Checks that the database can be opened (and creates it); run once at
     // start-up.
     virtual bool Initialise(ServerError& error) = 0;
+    // A connection with vordad's own rights (the engine's, or the role of
+    // --postgres).
     virtual std::unique_ptr<BackendConnection> Connect(ServerError& error) = 0;
+    // Whether the engine checks each client's login itself: then the
+    // session's connection is made with ConnectAs and nothing else.
+    virtual bool ChecksLogins() const { return false; }
+    // A connection as the client's own login, which the engine checks;
+    // null with error, whose state is States::kInvalidAuthorization when
+    // the engine refused the login (and the text the engine's reason, for
+    // the log only).
+    virtual std::unique_ptr<BackendConnection> ConnectAs(const EngineLogin& login, ServerError& error);
     // Product name and version for the connect reply.
     virtual std::string Version() const = 0;
     // Whose SQL the engine speaks, for the escape clauses' spellings.

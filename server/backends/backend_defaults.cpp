@@ -2,6 +2,8 @@
 // plain forms of the operations an engine may do better.
 #include "backends/backend.h"
 
+#include <string.h>
+
 namespace vordad {
 
 namespace {
@@ -51,5 +53,12 @@ bool BackendConnection::SetReadOnly(bool, ServerError& error) { return NotServed
 bool BackendConnection::SetIsolation(int32_t, ServerError& error) { return NotServed("this isolation level", error); }
 
 bool BackendConnection::AssumeRole(const std::string&, ServerError& error) { return NotServed("a role", error); }
+
+EngineLogin::~EngineLogin() { explicit_bzero(password.data(), password.size()); }
+
+std::unique_ptr<BackendConnection> Backend::ConnectAs(const EngineLogin&, ServerError& error) {
+    NotServed("a login of its own", error);
+    return nullptr;
+}
 
 }  // namespace vordad

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "session/login_block.h"
@@ -404,6 +405,7 @@ void Session::PutRecord(vordo::CQMessage& m, const ServerError& error) {
 }
 
 vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {
+    auto began = std::chrono::steady_clock::now();
     unsigned long long n = number_;
     if (connection_)
         return Fail(0, VORDAD_ERROR(States::kConnectionInUse, 0, "the session is already connected"));
@@ -412,21 +414,21 @@ vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {
     std::string password = TextOf(m.password()->value);
     std::string detail, role;
     LoginPolicy::Outcome outcome = policy_.Check(user, password, fromLoopback_, role, detail);
-    std::fill(password.begin(), password.end(), '\0');
-    if (outcome != LoginPolicy::Outcome::Accepted && outcome != LoginPolicy::Outcome::Trusted) {
-        log_.Line("session %llu: login of user \"%s\" refused: %s%s%s", n, Printable(user).c_str(),
-                  OutcomeText(outcome), detail.empty() ? "" : ": ", detail.c_str());
-        // One attempt per connection: guessing costs a new connection each
-        // time. The error request may still read the record.
-        refusedLogin_ = true;
-        return Fail(0, VORDAD_ERROR(States::kInvalidAuthorization, 0,
-                                    "invalid authorization: the user name or the "
-                                    "password is not right"));
+    if (outcome != LoginPolicy::Outcome::Accepted && outcome != LoginPolicy::Outcome::Trusted &&
+        outcome != LoginPolicy::Outcome::EngineChecked) {
+        std::fill(password.begin(), password.end(), '\0');
+        return RefuseLogin(user, outcome, detail);
     }
     ServerError error;
     backend_ = databases_.Find(dataSource, error);
     if (backend_)
-        connection_ = backend_->Connect(error);
+        connection_ = OpenConnection(outcome == LoginPolicy::Outcome::EngineChecked, user, password, error);
+    std::fill(password.begin(), password.end(), '\0');
+    if (!connection_ && error.sqlstate == States::kInvalidAuthorization.Text()) {
+        backend_ = nullptr;
+        std::this_thread::sleep_until(began + kEngineRefusalTime);
+        return RefuseLogin(user, LoginPolicy::Outcome::EngineRefused, Printable(error.text));
+    }
     if (!connection_) {
         log_.Line("session %llu: cannot open the database of data source \"%s\": %s", n, Printable(dataSource).c_str(),
                   error.text.c_str());
@@ -456,6 +458,34 @@ vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {
     for (int i = 0; i < vordo::NativeLengthValuesElement::kCount; ++i)
         lengths->values[i] = kNativeLengths[i].length;
     return vordo::kReplySuccess;
+}
+
+std::unique_ptr<BackendConnection> Session::OpenConnection(bool asClient, const std::string& user,
+                                                           std::string& password, ServerError& error) {
+    if (!asClient)
+        return backend_->Connect(error);
+    // Fails closed: a login nobody checked never reaches vordad's own
+    // connection. An empty name or password would let libpq fill in
+    // vordad's own (its user, PGPASSWORD, its password file).
+    if (!backend_->ChecksLogins())
+        error = VORDAD_ERROR(States::kInvalidAuthorization, 0, "this database does not check logins itself");
+    else if (user.empty() || password.empty())
+        error = VORDAD_ERROR(States::kInvalidAuthorization, 0, "no user name or no password was given");
+    else
+        return backend_->ConnectAs(EngineLogin(user, password), error);
+    return nullptr;
+}
+
+vordo::ReplyCode Session::RefuseLogin(const std::string& user, LoginPolicy::Outcome outcome,
+                                      const std::string& detail) {
+    log_.Line("session %llu: login of user \"%s\" refused: %s%s%s", static_cast<unsigned long long>(number_),
+              Printable(user).c_str(), OutcomeText(outcome), detail.empty() ? "" : ": ", detail.c_str());
+    // One attempt per connection: guessing costs a new connection each
+    // time. The error request may still read the record.
+    refusedLogin_ = true;
+    return Fail(0, VORDAD_ERROR(States::kInvalidAuthorization, 0,
+                                "invalid authorization: the user name or the "
+                                "password is not right"));
 }
 
 bool Session::TakeRole(const std::string& user, const std::string& role) {

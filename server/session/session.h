@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -97,6 +98,16 @@ private:
     // engine without roles); false, the connection closed and the login
     // refused, when it cannot be taken.
     bool TakeRole(const std::string& user, const std::string& role);
+    // The session's connection, as the client's own login when the engine
+    // checks it; null with error (States::kInvalidAuthorization: refused).
+    std::unique_ptr<BackendConnection> OpenConnection(bool asClient, const std::string& user, std::string& password,
+                                                      ServerError& error);
+    // The one answer to every refused login, with a log line of why.
+    vordo::ReplyCode RefuseLogin(const std::string& user, LoginPolicy::Outcome outcome, const std::string& detail);
+    // A login the engine refused is answered this long after its request
+    // at the soonest, whichever check refused it and however quickly, so
+    // that the answer's time tells nothing of which one did.
+    static constexpr std::chrono::milliseconds kEngineRefusalTime{500};
     vordo::ReplyCode Error(vordo::CQMessage& m);
     // The record into the elements the error request answers with (also
     // carried by the replies of a block fetch and a batch).

@@ -41,3 +41,20 @@ echo "$bin" > "$state/bin"
 free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
+
+# The database of the tests of PostgreSQL's own logins, vordo_logins:
+# there PostgreSQL asks every role for its password but the cluster's
+# superuser and vordad_tests (vordad's own connection), and refuses the
+# members of vordo_refused outright. Lines first: the first that matches
+# decides. Written through the existing file, so its owner stays.
+logins_hba() {
+  local hba=$1/pg_hba.conf
+  { printf '%s\n' "host vordo_logins vordo,vordad_tests 127.0.0.1/32 trust" \
+      "host vordo_logins +vordo_refused 127.0.0.1/32 reject" \
+      "host vordo_logins all 127.0.0.1/32 scram-sha-256"
+    cat "$hba"; } > "$cluster/pg_hba.new"
+  cat "$cluster/pg_hba.new" > "$hba"
+  rm -f "$cluster/pg_hba.new"
+}
+logins_sql=(-c "CREATE ROLE vordo_refused NOLOGIN" -c "CREATE DATABASE vordo_logins"
+            -c "GRANT CONNECT ON DATABASE vordo_logins TO vordad_tests")

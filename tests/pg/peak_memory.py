@@ -29,7 +29,7 @@ def main():
         os.environ["ODBCINI"] = os.path.join(tmp, "odbc.ini")
         for n in counts:
             server = subprocess.Popen(
-                [f"{build}/bin/vordad", "--listen", "127.0.0.1", "--port", "0", "--postgres", conninfo,
+                [f"{build}/bin/vordad", "--listen", "127.0.0.1", "--port", "0", "--postgres", conninfo, "--vordad-logins",
                  "--log", os.path.join(tmp, "vordad.log")],
                 stdout=subprocess.PIPE, text=True)
             try:

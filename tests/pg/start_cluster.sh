@@ -19,6 +19,7 @@ me=start_cluster
 "${run[@]}" "$bin/initdb" -D "$cluster/data" -U vordo --auth-local=trust --auth-host=trust \
   --encoding=UTF8 --locale=C.UTF-8 > "$cluster/initdb.log" 2>&1 ||
   { cat "$cluster/initdb.log" >&2; exit 1; }
+logins_hba "$cluster/data"
 
 # The port may be taken between the choice and the start: try a few.
 for attempt in 1 2 3 4 5; do
@@ -29,7 +30,7 @@ for attempt in 1 2 3 4 5; do
     superuser="host=127.0.0.1 port=$port user=vordo dbname=postgres"
     "$bin/psql" -X -q -v ON_ERROR_STOP=1 -d "$superuser" \
       -c "CREATE ROLE vordad_tests LOGIN NOSUPERUSER CREATEDB NOCREATEROLE" \
-      -c "CREATE DATABASE vordad_tests OWNER vordad_tests" >/dev/null
+      -c "CREATE DATABASE vordad_tests OWNER vordad_tests" "${logins_sql[@]}" >/dev/null
     echo "$superuser" > "$state/superuser_conninfo"
     echo "host=127.0.0.1 port=$port user=vordad_tests dbname=vordad_tests" > "$state/conninfo"
     echo "start_cluster: PostgreSQL on 127.0.0.1:$port in $cluster"

@@ -18,6 +18,7 @@ me=start_replicas
 "${run[@]}" "$bin/initdb" -D "$cluster/data" -U vordo --auth-local=trust --auth-host=trust \
   --encoding=UTF8 --locale=C.UTF-8 --wal-segsize=1 > "$cluster/initdb.log" 2>&1 ||
   { cat "$cluster/initdb.log" >&2; exit 1; }
+logins_hba "$cluster/data"
 
 settings() {
   echo "-c listen_addresses=127.0.0.1 -p $1 -c unix_socket_directories=$cluster -c fsync=off" \
@@ -47,7 +48,7 @@ superuser="host=127.0.0.1 port=$port user=vordo dbname=postgres"
 "$bin/psql" -X -q -v ON_ERROR_STOP=1 -d "$superuser" \
   -c "CREATE ROLE vordad_tests LOGIN NOSUPERUSER CREATEDB NOCREATEROLE" \
   -c "CREATE ROLE vordo_replicator LOGIN REPLICATION" \
-  -c "CREATE DATABASE vordad_tests OWNER vordad_tests" >/dev/null
+  -c "CREATE DATABASE vordad_tests OWNER vordad_tests" "${logins_sql[@]}" >/dev/null
 
 "${run[@]}" "$bin/pg_basebackup" -h 127.0.0.1 -p "$port" -U vordo_replicator -D "$cluster/standby" \
   -R -X stream -c fast > "$cluster/basebackup.log" 2>&1 ||

@@ -128,6 +128,11 @@ TEST(CommandLine, DefaultsAndValues) {
     EXPECT_EQ(o.databases, "dir");
     EXPECT_EQ(o.users, "u");
     EXPECT_TRUE(o.trustLoopback);
+    ServerOptions pg;
+    ASSERT_EQ(Parse({"--postgres", "host=db"}, pg, message), ParseResult::Run);
+    EXPECT_FALSE(pg.vordadLogins);
+    ASSERT_EQ(Parse({"--postgres", "host=db", "--vordad-logins", "--users", "u"}, pg, message), ParseResult::Run);
+    EXPECT_TRUE(pg.vordadLogins);
     EXPECT_EQ(Parse({"--help"}, o, message), ParseResult::Help);
 }
 
@@ -171,7 +176,11 @@ TEST(CommandLine, BadArgumentsAreErrors) {
                                                {"--send-timeout", "0"},
                                                {"--request-memory", "1000"},
                                                {"--request-memory", "1000000"},
-                                               {"--postgres-standby", "host=standby"}}) {
+                                               {"--postgres-standby", "host=standby"},
+                                               {"--vordad-logins"},
+                                               // PostgreSQL checks the logins unless told otherwise.
+                                               {"--postgres", "host=db", "--users", "u"},
+                                               {"--postgres", "host=db", "--trust-loopback"}}) {
         ServerOptions o;
         std::string message;
         EXPECT_EQ(Parse(args, o, message), ParseResult::Error) << args[0];

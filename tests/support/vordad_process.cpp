@@ -100,8 +100,8 @@ std::unique_ptr<VordadProcess> VordadProcess::OnDatabase(const std::string& data
     std::string postgres = PostgresFor(database);
     args.insert(args.begin(), {"--database", database});
     if (!postgres.empty()) {
-        args.push_back("--postgres");
-        args.push_back(postgres);
+        // The suites' logins are vordad's to check, as on SQLite.
+        args.insert(args.end(), {"--postgres", postgres, "--vordad-logins"});
     }
     if (TestTlsMode()) {
         const ServerCertificate& tls = VordadCertificate();

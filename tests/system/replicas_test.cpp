@@ -42,7 +42,8 @@ protected:
         if (Env("VORDO_TEST_POSTGRES_STANDBY").empty())
             GTEST_SKIP() << "needs a primary and a standby (tests/pg/start_replicas.sh)";
         server_ = std::make_unique<VordadProcess>(
-            std::vector<std::string>{"--postgres", BothHosts("read-write"), "--postgres-standby", BothHosts("standby")},
+            std::vector<std::string>{"--postgres", BothHosts("read-write"), "--postgres-standby", BothHosts("standby"),
+                                     "--vordad-logins"},
             false);
         ASSERT_TRUE(server_->Started()) << server_->LogText();
         dsn_ = "replicas" + std::to_string(server_->Port());

@@ -28,12 +28,14 @@ PostgresBackend::PostgresBackend(PostgresSettings settings)
                                            settings_.log)) {}
 
 bool PostgresBackend::Initialise(ServerError& error) {
-    PGconn* conn = servers_->OpenPrimary(error);
+    PGconn* conn = servers_->OpenPrimary(nullptr, error);
     if (!conn)
         return false;
+    if (settings_.checksLogins)
+        WarnOfMemberships(conn);
     // A standby that does not answer yet is no reason not to start: the
     // log says so, and read-only sessions use the primary meanwhile.
-    if (PGconn* standby = servers_->OpenStandby())
+    if (PGconn* standby = servers_->OpenStandby(nullptr))
         PQfinish(standby);
     const char* server = PQparameterStatus(conn, "server_version");
     version_ = std::string("vordad 0.1 (PostgreSQL ") + (server ? server : "?") + ")";
@@ -56,10 +58,34 @@ bool PostgresBackend::Initialise(ServerError& error) {
 }
 
 std::unique_ptr<BackendConnection> PostgresBackend::Connect(ServerError& error) {
-    PGconn* conn = servers_->OpenPrimary(error);
+    PGconn* conn = servers_->OpenPrimary(nullptr, error);
     if (!conn)
         return nullptr;
     return std::make_unique<PgConnection>(conn, settings_.valueLimit, servers_.get());
+}
+
+std::unique_ptr<BackendConnection> PostgresBackend::ConnectAs(const EngineLogin& login, ServerError& error) {
+    PGconn* conn = servers_->OpenPrimary(&login, error);
+    if (!conn)
+        return nullptr;
+    return std::make_unique<PgConnection>(conn, settings_.valueLimit, servers_.get(),
+                                          std::make_unique<EngineLogin>(login.user, login.password));
+}
+
+void PostgresBackend::WarnOfMemberships(PGconn* conn) const {
+    // No session runs as vordad's role when PostgreSQL checks the logins:
+    // what it may do through other roles is only what an attacker who
+    // took vordad over could use.
+    PGresult* r = PQexec(conn,
+                         "SELECT pg_catalog.string_agg(pg_catalog.quote_ident(r.rolname), ', ' ORDER BY r.rolname) "
+                         "FROM pg_catalog.pg_auth_members m JOIN pg_catalog.pg_roles r ON r.oid = m.roleid "
+                         "WHERE m.member = (SELECT oid FROM pg_catalog.pg_roles WHERE rolname = current_user)");
+    if (r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && !PQgetisnull(r, 0, 0) && settings_.log)
+        settings_.log->Line(
+            "warning: vordad's own PostgreSQL role %s is a member of %s: PostgreSQL checks each "
+            "login, so it needs no role but its own (REVOKE them)",
+            PQuser(conn), PQgetvalue(r, 0, 0));
+    PQclear(r);
 }
 
 }  // namespace vordad

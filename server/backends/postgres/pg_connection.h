@@ -28,9 +28,16 @@ namespace vordad {
 
 class PgConnection : public BackendConnection {
 public:
-    // servers: where a read-only session may move; null: it stays.
-    PgConnection(PGconn* conn, uint32_t valueLimit, PgServers* servers = nullptr)
-        : valueLimit(valueLimit), link_(conn), pipeline_(link_, begin_), placement_(link_, begin_, role_, servers) {}
+    // servers: where a read-only session may move; null: it stays. login:
+    // the client's own, which a connection to another server logs in as
+    // too; null: the --postgres role's.
+    PgConnection(PGconn* conn, uint32_t valueLimit, PgServers* servers = nullptr,
+                 std::unique_ptr<EngineLogin> login = nullptr)
+        : valueLimit(valueLimit),
+          login_(std::move(login)),
+          link_(conn),
+          pipeline_(link_, begin_),
+          placement_(link_, begin_, role_, servers, login_.get()) {}
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
 
@@ -108,6 +115,7 @@ private:
 
     // Declared in the order they are made: each piece is given the ones
     // before it.
+    std::unique_ptr<EngineLogin> login_;
     PgLink link_;
     PgDeferredBegin begin_;
     PgKeptStatements kept_;

@@ -14,7 +14,7 @@ bool PgPlacement::Place(bool readOnly, bool serializable, ServerError& error) {
 }
 
 bool PgPlacement::Move(bool toStandby, ServerError& error) {
-    PGconn* next = toStandby ? servers_->OpenStandby() : servers_->OpenPrimary(error);
+    PGconn* next = toStandby ? servers_->OpenStandby(login_) : servers_->OpenPrimary(login_, error);
     if (!next)
         return toStandby;  // no standby: the primary serves, as without one
     ServerError replayed;

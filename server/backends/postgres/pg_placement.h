@@ -2,7 +2,7 @@
 // is read-only and not serializable (a hot standby refuses serializable
 // transactions) and one answers, the primary otherwise. The connection
 // moves only while it holds nothing of the session's but its settings,
-// which go along: its role, its isolation level, read-only mode. A
+// which go along: its login, its role, its isolation level, read-only mode. A
 // prepared statement or a transaction would be lost: then it stays.
 #pragma once
 
@@ -20,9 +20,11 @@ namespace vordad {
 
 class PgPlacement {
 public:
-    // servers: where a read-only session may move; null: it stays.
-    PgPlacement(PgLink& link, PgDeferredBegin& transaction, const PgRole& role, PgServers* servers)
-        : link_(link), transaction_(transaction), role_(role), servers_(servers) {}
+    // servers: where a read-only session may move; null: it stays. login:
+    // the client's, null for the --postgres role.
+    PgPlacement(PgLink& link, PgDeferredBegin& transaction, const PgRole& role, PgServers* servers,
+                const EngineLogin* login)
+        : link_(link), transaction_(transaction), role_(role), servers_(servers), login_(login) {}
 
     // The session prepared something: its statements live on this
     // connection.
@@ -54,6 +56,7 @@ private:
     PgDeferredBegin& transaction_;
     const PgRole& role_;
     PgServers* servers_;
+    const EngineLogin* login_;
     bool used_ = false;
     std::string isolation_;  // the last isolation level's command
     bool serializable_ = false;

@@ -110,14 +110,19 @@ int TestClient::Login() {
     return static_cast<int16_t>(answer[0] | answer[1] << 8);
 }
 
-bool TestClient::Start(int port) {
+bool TestClient::Start(int port) { return StartAs(port, "tester", "secret") == 0; }
+
+int TestClient::StartAs(int port, const std::string& user, const std::string& password, ServerRecord* refusal) {
     if (!Open(port) || Login() != 0)
-        return false;
+        return -1000;
     vordo::ConnectRequest connect;
     SetText(connect.dataSource()->value, "demo");
-    SetText(connect.userName()->value, "tester");
-    SetText(connect.password()->value, "secret");
-    return Exchange(connect) == 0;
+    SetText(connect.userName()->value, user);
+    SetText(connect.password()->value, password);
+    int rc = Exchange(connect);
+    if (rc != 0 && refusal)
+        *refusal = Error(0);
+    return rc;
 }
 
 bool TestClient::ReadUntilClosed(std::string* rest) {

@@ -50,6 +50,10 @@ public:
     int Login();
     // Open, login, connect request: the usual start.
     bool Start(int port);
+    // Open, login and the connect request as user with password: its
+    // return code (-1000 when no answer came), the refusal's record into
+    // refusal when given.
+    int StartAs(int port, const std::string& user, const std::string& password, ServerRecord* refusal = nullptr);
 
     bool SendRaw(const void* bytes, size_t n);
     // Every byte until the server closes; false when the connection is

@@ -3,19 +3,17 @@
 // a role that is none.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
 #include "postgres/pg_fixture.h"
+#include "postgres/pg_sessions.h"
 #include "support/vordad_process.h"
 
 namespace vtest {
 namespace {
-
-std::string SuperuserConninfo() {
-    const char* c = getenv("VORDO_TEST_POSTGRES_SUPERUSER");
-    return c ? c : "";
-}
 
 TEST(PgPrivilege, ASuperuserRoleIsRefusedUnlessAllowed) {
     ASSERT_FALSE(SuperuserConninfo().empty()) << "run through tests/pg/with_cluster.sh";
@@ -42,13 +40,39 @@ TEST(PgPrivilege, ASuperuserRoleIsRefusedUnlessAllowed) {
     }
 }
 
+// A member of the roles that run programs or read and write the server's
+// files has that much of a superuser's powers: refused alike.
+TEST(PgPrivilege, ARoleWithServerPowersIsRefusedUnlessAllowed) {
+    ASSERT_FALSE(SuperuserConninfo().empty()) << "run through tests/pg/with_cluster.sh";
+    for (const char* power : vordad::PgServers::kServerPowers) {
+        SCOPED_TRACE(power);
+        std::string role = std::string("vordo_powers_") + std::to_string(getpid());
+        // Through a role of its own, as a grant usually comes.
+        ASSERT_EQ(Admin(SuperuserConninfo(), {"CREATE ROLE " + role + "_group NOLOGIN IN ROLE " + power,
+                                              "CREATE ROLE " + role + " LOGIN IN ROLE " + role + "_group"}),
+                  "");
+        for (bool allow : {false, true}) {
+            vordad::PostgresBackend backend(
+                vordad::PostgresSettings{ClusterConninfo() + " user=" + role, "", 0xffffffffu, allow});
+            vordad::ServerError error;
+            EXPECT_EQ(backend.Initialise(error), allow) << error.text;
+            if (!allow) {
+                EXPECT_EQ(error.sqlstate, "08001");
+                EXPECT_NE(error.text.find("the PostgreSQL role " + role + " is a member of"), std::string::npos)
+                    << error.text;
+            }
+        }
+        Admin(SuperuserConninfo(), {"DROP ROLE " + role, "DROP ROLE " + role + "_group"});
+    }
+}
+
 // The whole server: it does not start on a superuser, and says why.
 TEST(PgPrivilege, VordadOnASuperuserDoesNotStart) {
     ASSERT_FALSE(SuperuserConninfo().empty()) << "run through tests/pg/with_cluster.sh";
-    VordadProcess refused({"--postgres", SuperuserConninfo()}, false);
+    VordadProcess refused({"--postgres", SuperuserConninfo(), "--vordad-logins"}, false);
     EXPECT_FALSE(refused.Started());
     EXPECT_NE(refused.LogText().find("is a superuser"), std::string::npos) << refused.LogText();
-    VordadProcess allowed({"--postgres", SuperuserConninfo(), "--allow-superuser"}, false);
+    VordadProcess allowed({"--postgres", SuperuserConninfo(), "--vordad-logins", "--allow-superuser"}, false);
     EXPECT_TRUE(allowed.Started()) << allowed.LogText();
 }
 

@@ -11,57 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "client/result_rows.h"
-#include "client/test_client.h"
 #include "postgres/pg_fixture.h"
+#include "postgres/pg_sessions.h"
 #include "support/files.h"
 #include "support/vordad_process.h"
 
 namespace vtest {
 namespace {
-
-std::string SuperuserConninfo() {
-    const char* c = getenv("VORDO_TEST_POSTGRES_SUPERUSER");
-    return c ? c : "";
-}
-
-// Runs each command on conninfo; the first error's text, empty when all ran.
-std::string Admin(const std::string& conninfo, const std::vector<std::string>& commands) {
-    PGconn* conn = PQconnectdb(conninfo.c_str());
-    std::string failure;
-    if (PQstatus(conn) != CONNECTION_OK)
-        failure = PQerrorMessage(conn);
-    for (size_t i = 0; failure.empty() && i < commands.size(); ++i) {
-        PGresult* r = PQexec(conn, commands[i].c_str());
-        ExecStatusType status = PQresultStatus(r);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-            failure = commands[i] + ": " + PQresultErrorMessage(r);
-        PQclear(r);
-    }
-    PQfinish(conn);
-    return failure;
-}
-
-std::string Quoted(const std::string& name) {
-    std::string q = "\"";
-    for (char c : name)
-        q += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return q + "\"";
-}
-
-int AddUser(const std::string& users, const std::string& name, const std::string& password,
-            const std::vector<std::string>& extra) {
-    std::string args = "user add " + name + " --users '" + users + "'";
-    for (const std::string& e : extra)
-        args += " '" + e + "'";
-    return RunVordad(args, password + "\n");
-}
-
-struct Ran {
-    int returnCode = 0;
-    std::string sqlstate, text;
-    std::vector<std::vector<std::string>> rows;
-};
 
 class PgRoles : public ::testing::Test {
 protected:
@@ -93,8 +49,8 @@ protected:
         ASSERT_EQ(AddUser(users_, "plain", "pass-p", {}), 0);
         ASSERT_EQ(AddUser(users_, "lost", "pass-l", {"--role", "vordo_no_such_role"}), 0);
         ASSERT_EQ(AddUser(users_, "stranger", "pass-s", {"--role", stranger_}), 0);
-        server_ = std::make_unique<VordadProcess>(std::vector<std::string>{"--postgres", conninfo_, "--users", users_},
-                                                  false);
+        server_ = std::make_unique<VordadProcess>(
+            std::vector<std::string>{"--postgres", conninfo_, "--vordad-logins", "--users", users_}, false);
         ASSERT_TRUE(server_->Started()) << server_->LogText();
     }
     void TearDown() override {
@@ -105,39 +61,12 @@ protected:
     }
     std::string DatabaseName() const { return conninfo_.substr(conninfo_.rfind("dbname=") + 7); }
 
-    // The connect request's return code, and the record of a refusal.
     int Login(TestClient& client, const std::string& user, const std::string& password, std::string* state = nullptr) {
-        if (!client.Open(server_->Port()) || client.Login() != 0)
-            return -1000;
-        vordo::ConnectRequest connect;
-        SetText(connect.dataSource()->value, "demo");
-        SetText(connect.userName()->value, user);
-        SetText(connect.password()->value, password);
-        int rc = client.Exchange(connect);
-        if (rc != 0 && state)
-            *state = client.Error(0).sqlstate;
+        ServerRecord refusal;
+        int rc = client.StartAs(server_->Port(), user, password, &refusal);
+        if (state)
+            *state = refusal.sqlstate;
         return rc;
-    }
-    Ran Exec(TestClient& client, const std::string& sql) {
-        Ran run;
-        uint32_t id = client.AllocStatement();
-        vordo::ExecDirectRequest m;
-        m.statementId()->value = id;
-        SetText(m.statement()->value, sql);
-        ResultRows result = ReadResult(client, m, id);
-        run.returnCode = result.returnCode;
-        run.rows = result.rows;
-        if (run.returnCode < 0) {
-            ServerRecord record = client.Error(id);
-            run.sqlstate = record.sqlstate;
-            run.text = record.text;
-        }
-        client.FreeStatement(id, 1);
-        return run;
-    }
-    std::string CurrentUser(TestClient& client) {
-        Ran run = Exec(client, "SELECT current_user");
-        return run.rows.size() == 1 && run.rows[0].size() == 1 ? run.rows[0][0] : "?";
     }
 
     TempDir dir_;

@@ -30,7 +30,8 @@ TEST(Failover, OpenSessionsEndAndNewOnesWriteOnThePromotedStandby) {
     ASSERT_FALSE(Env("VORDO_TEST_PG_STATE").empty()) << "run through tests/pg/with_cluster.sh on start_replicas.sh";
     ASSERT_EQ(Direct(PrimaryConninfo(), "CREATE TABLE failover_rows (v text)"), "");
     ASSERT_TRUE(StandbyCaughtUp());
-    std::vector<std::string> args{"--postgres", BothHosts("read-write"), "--postgres-standby", BothHosts("standby")};
+    std::vector<std::string> args{"--postgres", BothHosts("read-write"), "--postgres-standby", BothHosts("standby"),
+                                  "--vordad-logins"};
     VordadProcess first(args, false), second(args, false);
     ASSERT_TRUE(first.Started()) << first.LogText();
     ASSERT_TRUE(second.Started()) << second.LogText();

@@ -56,7 +56,8 @@ protected:
         Direct(PrimaryConninfo(), "DROP TABLE IF EXISTS " + table_);
     }
     void Start(const std::string& standby, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args{"--postgres", BothHosts("read-write"), "--postgres-standby", standby};
+        std::vector<std::string> args{"--postgres", BothHosts("read-write"), "--postgres-standby", standby,
+                                      "--vordad-logins"};
         args.insert(args.end(), extra.begin(), extra.end());
         server_ = std::make_unique<VordadProcess>(args, false);
         ASSERT_TRUE(server_->Started()) << server_->LogText();
@@ -203,7 +204,8 @@ TEST_F(Standby, OnlyALostServerEndsTheSession) {
 
     // A "primary" that is in recovery: a write of a read-write session
     // fails there as on a primary that was demoted, and the session ends.
-    server_ = std::make_unique<VordadProcess>(std::vector<std::string>{"--postgres", StandbyConninfo()}, false);
+    server_ = std::make_unique<VordadProcess>(
+        std::vector<std::string>{"--postgres", StandbyConninfo(), "--vordad-logins"}, false);
     ASSERT_TRUE(server_->Started()) << server_->LogText();
     TestClient writer;
     ASSERT_TRUE(writer.Start(server_->Port()));
@@ -285,6 +287,34 @@ TEST_F(Standby, AStandbyThatRefusesTheSessionsRoleLeavesItOnThePrimary) {
     EXPECT_EQ(log.find(line, first + 1), std::string::npos) << log;
     server_.reset();
     Direct(super, "DROP ROLE " + stranger);
+    Direct(super, "DROP ROLE " + role);
+}
+
+// When PostgreSQL checks the logins, a read-only session's connection to
+// the standby logs in as the same user with the same password.
+TEST(StandbyLogins, AReadOnlySessionIsItsOwnLoginOnTheStandbyToo) {
+    ASSERT_FALSE(StandbyConninfo().empty()) << "run through tests/pg/with_cluster.sh on start_replicas.sh";
+    // The database where PostgreSQL asks for passwords (tests/pg).
+    std::string logins = " dbname=vordo_logins";
+    std::string super = Env("VORDO_TEST_POSTGRES_SUPERUSER") + logins;
+    std::string role = "vordo_standby_reader_" + std::to_string(getpid());
+    ASSERT_EQ(Direct(super, "CREATE ROLE " + role + " LOGIN PASSWORD 'reader-Pw-1'"), "");
+    ASSERT_TRUE(StandbyCaughtUp());
+    {
+        VordadProcess server(
+            {"--postgres", BothHosts("read-write") + logins, "--postgres-standby", BothHosts("standby") + logins},
+            false);
+        ASSERT_TRUE(server.Started()) << server.LogText();
+        TestClient reader, wrong;
+        ASSERT_EQ(reader.StartAs(server.Port(), role, "reader-Pw-1"), 0);
+        ASSERT_EQ(SetAccessMode(reader, 1), 0);
+        EXPECT_EQ(InRecovery(reader), "true");
+        EXPECT_EQ(Query(reader, "SELECT session_user").First(), role);
+        ServerRecord refusal;
+        EXPECT_EQ(wrong.StartAs(server.Port(), role, "wrong-Pw-2", &refusal), -1);
+        EXPECT_EQ(refusal.sqlstate, "28000");
+        EXPECT_EQ(server.LogText().find("-Pw-"), std::string::npos) << server.LogText();
+    }
     Direct(super, "DROP ROLE " + role);
 }
 
