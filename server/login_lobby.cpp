@@ -36,9 +36,11 @@ std::string PeerOf(int fd) {
 
 }  // namespace
 
-LoginLobby::LoginLobby(ServerLog& log, int loginTimeoutSeconds, Start start, const TlsContext* tls, bool tlsRequired)
+LoginLobby::LoginLobby(ServerLog& log, int loginTimeoutSeconds, size_t maxWaiting, Start start, const TlsContext* tls,
+                       bool tlsRequired)
     : log_(log),
       timeout_(std::chrono::seconds(loginTimeoutSeconds)),
+      maxWaiting_(maxWaiting),
       start_(std::move(start)),
       tls_(tls && tls->Loaded() ? tls : nullptr),
       tlsRequired_(tlsRequired) {
@@ -76,7 +78,7 @@ void LoginLobby::Admit(int fd, uint64_t session, bool fromLoopback) {
     unsigned long long missed = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (waiting_ < kMaxWaiting && wakePipe_[1] >= 0 && !stopping_) {
+        if (waiting_ < maxWaiting_ && wakePipe_[1] >= 0 && !stopping_) {
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
             Waiting w{fd,
                       session,
@@ -99,7 +101,7 @@ void LoginLobby::Admit(int fd, uint64_t session, bool fromLoopback) {
             log_.Line(
                 "session %llu: closed at once: %zu connections wait for their login block (%llu more closed "
                 "since the last line)",
-                static_cast<unsigned long long>(session), kMaxWaiting, missed);
+                static_cast<unsigned long long>(session), maxWaiting_, missed);
         close(fd);
         return;
     }

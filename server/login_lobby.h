@@ -31,11 +31,10 @@ public:
     using Start = std::function<bool(int fd, ssl_st* tls, uint64_t session, bool fromLoopback, const uint8_t* block,
                                      Clock::time_point deadline)>;
 
-    static constexpr size_t kMaxWaiting = 1024;
-
+    // maxWaiting: the connections that may wait at once (at least one);
     // tls: null when only plain TCP is served; tlsRequired: plain
     // connections are closed at once.
-    LoginLobby(ServerLog& log, int loginTimeoutSeconds, Start start, const TlsContext* tls = nullptr,
+    LoginLobby(ServerLog& log, int loginTimeoutSeconds, size_t maxWaiting, Start start, const TlsContext* tls = nullptr,
                bool tlsRequired = false);
     ~LoginLobby();
     LoginLobby(const LoginLobby&) = delete;
@@ -75,6 +74,7 @@ private:
 
     ServerLog& log_;
     Clock::duration timeout_;
+    size_t maxWaiting_;
     Start start_;
     const TlsContext* tls_;
     bool tlsRequired_;

@@ -7,6 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "wire/extensions.h"
+#include "wire/messages.h"
 
 namespace vordad {
 
@@ -31,12 +36,14 @@ struct Parsed {
     bool databaseGiven = false;
 };
 
-// A number in [low, high] into field, or the message "invalid WHAT: VALUE".
+// A number in [low, high] into field, or the message "invalid WHAT: VALUE
+// (LOW to HIGH)".
 template <class T>
 bool Number(const char* value, long long low, long long high, const char* what, Parsed& p, T& field) {
     long long n = 0;
     if (!ParseNumber(value, low, high, n)) {
-        p.message = std::string("invalid ") + what + ": " + value;
+        p.message = std::string("invalid ") + what + ": " + value + " (" + std::to_string(low) + " to " +
+                    std::to_string(high) + ")";
         return false;
     }
     field = static_cast<T>(n);
@@ -52,6 +59,10 @@ bool Service(const char* value, Parsed& p) {
     p.options.port = ntohs(static_cast<uint16_t>(s->s_port));
     return true;
 }
+
+// Before the login only a few short requests come: a larger bound than
+// this would only let one connection hold more.
+constexpr uint32_t kMostLoginFrame = 1024 * 1024;
 
 struct OptionSpec {
     const char* name;
@@ -154,6 +165,12 @@ const OptionSpec kOptions[] = {
      "sessions served at once (default 256); until its\n"
      "login block has come a connection takes no thread",
      [](const char* v, Parsed& p) { return Number(v, 1, 100000, "session limit", p, p.options.maxSessions); }},
+    {"--max-waiting-logins", "N",
+     "connections that may wait for their login block at once\n"
+     "(default 1024); more are closed at once",
+     [](const char* v, Parsed& p) {
+         return Number(v, 1, 65536, "waiting login limit", p, p.options.maxWaitingLogins);
+     }},
     {"--idle-timeout", "SECS", "end a session silent for SECS seconds (default 0: never)",
      [](const char* v, Parsed& p) {
          return Number(v, 0, 86400 * 365, "idle timeout", p, p.options.idleTimeoutSeconds);
@@ -163,6 +180,13 @@ const OptionSpec kOptions[] = {
      "request have not come SECS seconds after the accept\n"
      "(default 10)",
      [](const char* v, Parsed& p) { return Number(v, 1, 86400, "login timeout", p, p.options.loginTimeoutSeconds); }},
+    {"--max-login-frame", "BYTES",
+     "largest request frame read before the login (default\n"
+     "4096, at least 1024); a connect request takes 6 bytes\n"
+     "and its data source name, user name and password",
+     [](const char* v, Parsed& p) {
+         return Number(v, LeastLoginFrame(), kMostLoginFrame, "login frame limit", p, p.options.maxLoginFrame);
+     }},
     {"--request-timeout", "SECS",
      "end a session whose request has not come whole\n"
      "SECS seconds after its first byte (default 60)",
@@ -182,6 +206,10 @@ const OptionSpec kOptions[] = {
      }},
     {"--busy-timeout", "MS", "how long a statement waits for a locked database (default 5000)",
      [](const char* v, Parsed& p) { return Number(v, 0, 3600000, "busy timeout", p, p.options.busyTimeoutMs); }},
+    {"--stop-timeout", "SECS",
+     "how long a stop waits for the sessions to end before\n"
+     "vordad exits without them (default 10)",
+     [](const char* v, Parsed& p) { return Number(v, 0, 3600, "stop timeout", p, p.options.stopTimeoutSeconds); }},
     {"--tls-cert", "FILE",
      "serve TLS as well, with the certificate (chain) in FILE,\n"
      "PEM; plain clients are served on the same port",
@@ -273,6 +301,27 @@ bool Consistent(Parsed& p) {
 }
 
 }  // namespace
+
+uint32_t LeastLoginFrame() {
+    static const uint32_t least = [] {
+        // The requests a connection may send before its login, as encoded:
+        // the cancel request with a key, the error request, and the connect
+        // request with its three texts empty, as they are the user's.
+        std::string key(vordo::kCancelKeyDigits, '0');
+        vordo::CancelRequest cancel;
+        cancel.password()->value.SetString(key.c_str(), static_cast<int32_t>(key.size()));
+        vordo::ErrorRequest error;
+        vordo::ConnectRequest connect;
+        uint32_t need = 0;
+        for (vordo::CQMessage* request : std::initializer_list<vordo::CQMessage*>{&cancel, &error, &connect}) {
+            int status = 0;
+            if (request->EncodeRequest(status))
+                need = std::max(need, request->FrameLength());
+        }
+        return std::max<uint32_t>(1024, need);
+    }();
+    return least;
+}
 
 const char* UsageText() {
     static const std::string text =

@@ -35,9 +35,13 @@ struct ServerOptions {
     std::string initScript;
     uint32_t maxFrame = 64u * 1024 * 1024;
     unsigned maxSessions = 256;
+    // Connections waiting for their login block at once; more are closed.
+    unsigned maxWaitingLogins = 1024;
     int idleTimeoutSeconds = 0;  // 0: none
     // From the accept to the connect request read whole.
     int loginTimeoutSeconds = 10;
+    // The largest request frame read before the login.
+    uint32_t maxLoginFrame = 4096;
     // From a request's first byte to its last.
     int requestTimeoutSeconds = 60;
     // For a reply to be taken by the client.
@@ -46,6 +50,8 @@ struct ServerOptions {
     // at least maxFrame.
     uint64_t requestMemory = 0;
     int busyTimeoutMs = 5000;
+    // How long a stop waits for the sessions to end before exiting without them.
+    int stopTimeoutSeconds = 10;
     // Both set: TLS is served beside plain connections on the same port.
     std::string tlsCert;
     std::string tlsKey;
@@ -60,6 +66,10 @@ constexpr uint32_t kReplyOverhead = 64;
 inline uint32_t ReplyValueLimit(uint32_t maxFrame) {
     return maxFrame > 2 * kReplyOverhead ? maxFrame - kReplyOverhead : maxFrame / 2;
 }
+
+// The least --max-login-frame: 1 KiB, and never less than the largest
+// pre-login request whose size the protocol fixes.
+uint32_t LeastLoginFrame();
 
 enum class ParseResult { Run, Help, Error };
 

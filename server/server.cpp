@@ -37,7 +37,7 @@ Server::Server(const ServerOptions& options, Databases& databases, const LoginPo
       log_(log),
       budget_(options.requestMemory),
       lobby_(
-          log, options.loginTimeoutSeconds,
+          log, options.loginTimeoutSeconds, options.maxWaitingLogins,
           [this](int fd, ssl_st* tls, uint64_t number, bool fromLoopback, const uint8_t* block,
                  std::chrono::steady_clock::time_point deadline) {
               return StartSession(fd, tls, number, fromLoopback, block, deadline);
@@ -230,7 +230,7 @@ void Server::EndAll() {
         shutdown(slot->fd, SHUT_RDWR);
     // A session running a statement sees no shut socket: its statement is
     // interrupted, again until every session has ended, within a bound.
-    auto giveUp = std::chrono::steady_clock::now() + kStopLimit;
+    auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(options_.stopTimeoutSeconds);
     while (true) {
         interrupts_.InterruptAll();
         bool all = true;
@@ -239,8 +239,8 @@ void Server::EndAll() {
         if (all)
             break;
         if (std::chrono::steady_clock::now() >= giveUp) {
-            log_.Line("stopping: a session did not end within %lld seconds; exiting without it",
-                      static_cast<long long>(kStopLimit.count()));
+            log_.Line("stopping: a session did not end within %d seconds (--stop-timeout); exiting without it",
+                      options_.stopTimeoutSeconds);
             _exit(1);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

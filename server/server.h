@@ -61,7 +61,6 @@ private:
     void AcceptStarved(int error);
     void ReapFinished();
     void EndAll();
-    static constexpr std::chrono::seconds kStopLimit{10};
 
     const ServerOptions& options_;
     Databases& databases_;

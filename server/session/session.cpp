@@ -86,7 +86,9 @@ bool Session::Serve() {
         log_.Line("session %llu: ended: request code %u before the login", n, code);
         return false;
     }
-    uint32_t limit = loggedIn ? options_.maxFrame : kLoginFrameLimit;
+    // Before the login only the connect, error and cancel requests come,
+    // each of a few short texts.
+    uint32_t limit = loggedIn ? options_.maxFrame : options_.maxLoginFrame;
     if (length > limit) {
         log_.Line("session %llu: ended: request frame of %lu bytes exceeds the limit of %lu bytes%s", n,
                   static_cast<unsigned long>(length), static_cast<unsigned long>(limit),

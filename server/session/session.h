@@ -230,9 +230,6 @@ private:
     // back once it is decoded.
     std::vector<uint8_t> requestBody_;
     static constexpr size_t kKeptRequestBytes = 16 * 1024;
-    // Before the login only the connect, error and cancel requests come,
-    // each of a few short texts.
-    static constexpr uint32_t kLoginFrameLimit = 4096;
     std::vector<unsigned> fetchColumns_;  // of the fetch being served, kept for the next
 };
 
