@@ -163,6 +163,18 @@ private:
     bool Put(const char* t) { return Put(t, std::strlen(t)); }
     bool Put(const std::string& t) { return Put(t.data(), t.size()); }
     bool PutInput(size_t from, size_t to) { return Put(s_.data() + from, to - from); }
+    // What the translation writes of its own rather than copies of the
+    // text (the engine's words, the markers' numbers, blanks) widens the
+    // bound by as much: only the text's bytes, each time they are copied,
+    // count against it.
+    bool Own(const char* t) {
+        limit_ += std::strlen(t);
+        return Put(t);
+    }
+    bool Own(const std::string& t) {
+        limit_ += t.size();
+        return Put(t);
+    }
 
     // Appends the translation from i_ up to the first character of stops
     // outside parentheses (not taken), or to the end of the text.
@@ -195,10 +207,7 @@ private:
             } else if (c == ')' && parens > 0) {
                 --parens;
             } else if (c == '?') {
-                std::string number = std::to_string(++markers_);
-                // A marker's number is not growth the bound is for.
-                limit_ += number.size();
-                if (!Put(c_.dialect == SqlDialect::Postgres ? '$' : '?') || !Put(number))
+                if (!Put(c_.dialect == SqlDialect::Postgres ? '$' : '?') || !Own(std::to_string(++markers_)))
                     return false;
                 ++i_;
                 continue;
@@ -237,12 +246,13 @@ private:
         if (out_.size() == start)
             return true;
         if (start > base && RunTogether(out_[start - 1], out_[start])) {
+            ++limit_;
             if (!Grow(1))
                 return false;
             out_.insert(start, 1, ' ');
         }
         if (i_ < s_.size() && RunTogether(out_.back(), s_[i_]))
-            return Put(' ');
+            return Own(" ");
         return true;
     }
 
@@ -284,11 +294,12 @@ private:
             // Functions are PostgreSQL's procedures that return rows.
             static const char kSelect[] = "SELECT * FROM ";
             constexpr size_t kSelectLength = sizeof kSelect - 1;
+            limit_ += kSelectLength;
             if (blanks < kSelectLength && !Grow(kSelectLength - blanks))
                 return false;
             out_.replace(body, blanks, kSelect, kSelectLength);
             if (out_.back() != ')')
-                return Put("()", 2);
+                return Own("()");
             return true;
         }
         if (keyword == "escape") {
@@ -300,7 +311,7 @@ private:
                     "{escape '\\'}");
             if (!Close(keyword))
                 return false;
-            return Put("ESCAPE ", 7) && PutInput(from, to);
+            return Own("ESCAPE ") && PutInput(from, to);
         }
         return Syntax("unknown escape clause {" + keyword + " ...}: d, t, ts, fn, oj, escape and call are known");
     }
@@ -355,7 +366,7 @@ private:
                           ": the form is " + kForms[kind]);
         if (!Close(keyword))
             return false;
-        if (c_.dialect == SqlDialect::Postgres && !Put(kind == 0 ? "DATE " : kind == 1 ? "TIME " : "TIMESTAMP "))
+        if (c_.dialect == SqlDialect::Postgres && !Own(kind == 0 ? "DATE " : kind == 1 ? "TIME " : "TIMESTAMP "))
             return false;
         return PutInput(from, to);
     }
@@ -479,24 +490,28 @@ private:
 
     // The spelling with the arguments put in, written after them and moved
     // down to start, where the clause began. Its length is known first, so
-    // that a spelling past the bound is refused before it is written.
+    // that a spelling past the bound is refused before it is written; of
+    // it, only the arguments are the text's bytes.
     bool Expand(const char* spelling, const Argument* args, size_t count, size_t start) {
         std::string user, dataSource;
-        size_t length = 0;
+        size_t length = 0, own = 0;
         for (const char* p = spelling; *p; ++p) {
             if (*p == '$' && p[1] >= '1' && p[1] <= '9' && static_cast<size_t>(p[1] - '1') < count) {
                 const Argument& a = args[static_cast<size_t>(p[1] - '1')];
-                length += a.Length() + (a.simple ? 0 : 2);
+                length += a.Length();
+                own += a.simple ? 0 : 2;
                 ++p;
             } else if (*p == '$' && (p[1] == 'U' || p[1] == 'D')) {
                 std::string& q = p[1] == 'U' ? user : dataSource;
                 q = Quoted(p[1] == 'U' ? c_.user : c_.dataSource);
-                length += q.size();
+                own += q.size();
                 ++p;
             } else {
-                ++length;
+                ++own;
             }
         }
+        length += own;
+        limit_ += own;
         if (start + length > limit_)
             return Overgrown();
         size_t from = out_.size();

@@ -20,9 +20,10 @@ struct EscapeContext {
     std::string dataSource;  // for SQLite's {fn DBNAME()}
 };
 
-// The most a translation may hold: twice the text, and kEscapeSlack more
-// for the spellings of a short text's functions, the numbers its markers
-// get aside. Spellings that repeat an argument would otherwise make a
+// The most a translation may hold: twice the text, and kEscapeSlack more,
+// besides what it writes of its own (the engine's words of a clause, the
+// markers' numbers). The text's bytes count each time they are copied:
+// spellings that name an argument more than once would otherwise make a
 // short text grow with each level of nesting.
 constexpr size_t kEscapeSlack = 64 * 1024;
 

@@ -85,5 +85,48 @@ TEST(HostileEscapes, NestedGrowthIsRefusedWithinBoundedMemory) {
     EXPECT_EQ(server->Stop(), 0) << server->LogText();
 }
 
+// A translation's room is taken from the server's request memory: while
+// another request holds most of it, a statement whose translation would
+// pass the rest is refused with its record; once the other request is
+// done, the same statement runs.
+TEST(HostileEscapes, TranslationsAreCountedInTheRequestMemory) {
+    auto server = std::make_unique<VordadProcess>(
+        std::vector<std::string>{"--max-frame", "262144", "--request-memory", "262144"});
+    ASSERT_TRUE(server->Started()) << server->LogText();
+    TestClient holder, translating;
+    ASSERT_TRUE(holder.Start(server->Port()));
+    ASSERT_TRUE(translating.Start(server->Port()));
+    // The holder's request stops short of its end: its room of some 200 KB is taken.
+    std::string held = "SELECT '" + std::string(200000, 'a') + "'";
+    vordo::LongExecDirectRequest request;
+    request.statementId()->value = holder.AllocStatement();
+    ASSERT_TRUE(request.longStatement()->Set(held.data(), static_cast<uint32_t>(held.size())));
+    int status = 0;
+    ASSERT_TRUE(request.EncodeRequest(status));
+    size_t part = request.FrameSize() - 10000;
+    ASSERT_TRUE(holder.SendRaw(request.Frame(), part));
+    ASSERT_TRUE(WaitForBytesRead(server->Port())) << "the server has not read the holder's part";
+
+    // 42 KB whose translation is some 75 KB: within its bound, past the
+    // memory left.
+    std::string text = "SELECT length('" + std::string(40000, 'b') + "')";
+    for (int i = 0; i < 100; ++i)
+        text += ", {fn MONTHNAME({d '2024-05-06'})}";
+    uint32_t id = translating.AllocStatement();
+    EXPECT_EQ(translating.ExecDirect(id, text), -1);
+    ServerRecord record = translating.Error(id);
+    EXPECT_EQ(record.sqlstate, "S1001");
+    EXPECT_NE(record.text.find("memory for requests"), std::string::npos) << record.text;
+    EXPECT_TRUE(server->WaitForLog("a translation of escape clauses to")) << server->LogText();
+    EXPECT_EQ(translating.ExecDirect(id, "SELECT {fn UCASE('x')}"), 0) << translating.Error(id).text;
+
+    ASSERT_TRUE(holder.SendRaw(request.Frame() + part, request.FrameSize() - part));
+    EXPECT_EQ(holder.Receive(request), 0);
+    EXPECT_EQ(translating.ExecDirect(id, text), 0) << translating.Error(id).text;
+    holder.Close();
+    translating.Close();
+    EXPECT_EQ(server->Stop(), 0) << server->LogText();
+}
+
 }  // namespace
 }  // namespace vtest
