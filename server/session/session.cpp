@@ -176,12 +176,8 @@ ReadResult Session::ReadBody(uint32_t length, bool& overBudget) {
 bool Session::GrowBody(size_t size) {
     // The first kKeptRequestBytes of a session are its own; the budget
     // counts the room of the larger requests.
-    size_t charge = size > kKeptRequestBytes ? size : 0;
-    if (charge > charged_) {
-        if (budget_ && !budget_->Take(charge - charged_))
-            return false;
-        charged_ = charge;
-    }
+    if (!bodyShare_.Grow(size))
+        return false;
     if (requestBody_.capacity() < size)
         requestBody_.reserve(size);
     requestBody_.resize(size);
@@ -191,9 +187,12 @@ bool Session::GrowBody(size_t size) {
 void Session::ReleaseBody() {
     if (requestBody_.capacity() > kKeptRequestBytes)
         std::vector<uint8_t>().swap(requestBody_);
-    if (charged_ && budget_)
-        budget_->Give(charged_);
-    charged_ = 0;
+    bodyShare_.Release();
+}
+
+ServerError Session::RequestMemoryInUse() {
+    return VORDAD_ERROR(States::kMemoryAllocationFailure, 0,
+                        "memory allocation failure: the server's memory for requests is in use; try again later");
 }
 
 vordo::ReplyCode Session::RefuseOverBudget(vordo::CQMessage& m) {
@@ -204,9 +203,7 @@ vordo::ReplyCode Session::RefuseOverBudget(vordo::CQMessage& m) {
     if (layout && layout->header.count > 0 && layout->header.ids[0] == vordo::Eid::statementId &&
         requestBody_.size() >= 4)
         id = vordo::LoadU32(requestBody_.data());
-    return Fail(id, VORDAD_ERROR(States::kMemoryAllocationFailure, 0,
-                                 "memory allocation failure: the server's memory for requests is in use; "
-                                 "try again later"));
+    return Fail(id, RequestMemoryInUse());
 }
 
 vordo::ReplyCode Session::Handle(vordo::CQMessage& m) {

@@ -82,8 +82,13 @@ private:
     bool GrowBody(size_t size);
     // A large request's room given back to the system and the budget.
     void ReleaseBody();
+    // The record of a request refused for the server's request memory.
+    static ServerError RequestMemoryInUse();
     // The reply to a request refused for the server's request memory.
     vordo::ReplyCode RefuseOverBudget(vordo::CQMessage& m);
+    // sql's escape clauses translated, the translation's room charged to
+    // share, which must outlive sql; false with the record of why not.
+    bool TranslateText(std::string& sql, BudgetShare& share, ServerError& error);
 
     vordo::ReplyCode Fail(uint32_t statementId, ServerError error, vordo::ReplyCode code = vordo::kReplyError);
     ServerStatement* FindStatement(uint32_t id);
@@ -200,9 +205,9 @@ private:
     const ServerOptions& options_;
     ServerLog& log_;
     RequestInterrupts& interrupts_;
-    RequestBudget* budget_;                    // null: unbounded
-    size_t charged_ = 0;                       // of requestBody_'s room, to the budget
-    std::shared_ptr<RunningRequest> request_;  // while connected, when a key was made
+    RequestBudget* budget_;                              // null: unbounded
+    BudgetShare bodyShare_{budget_, kKeptRequestBytes};  // requestBody_'s room
+    std::shared_ptr<RunningRequest> request_;            // while connected, when a key was made
 
     std::unique_ptr<BackendConnection> connection_;
     std::map<uint32_t, std::unique_ptr<ServerStatement>> statements_;

@@ -6,10 +6,11 @@
 namespace vordad {
 
 vordo::ReplyCode Session::NativeSql(vordo::CQMessage& m) {
+    BudgetShare translation(budget_, kKeptRequestBytes);  // until the text goes
     vordo::LongStringElement& in = *m.longStatement();
     std::string sql(in.Text(), in.Length());
     ServerError error;
-    if (!TranslateEscapes(escapes_, sql, error))
+    if (!TranslateText(sql, translation, error))
         return Fail(0, std::move(error));
     if (!m.nativeStatement()->Set(sql.data(), static_cast<uint32_t>(sql.size())))
         return Fail(0, VORDAD_ERROR(States::kMemoryAllocationFailure, 0, "out of memory for the translated text"));

@@ -94,6 +94,8 @@ bool Session::PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id, 
     s.prepared.reset();
     s.columns.clear();
     s.rowCount = -1;
+    // The translated text's room is charged until the text goes.
+    BudgetShare translation(budget_, kKeptRequestBytes);
     // The long text extension's requests carry the text in their own form.
     std::string sql;
     if (vordo::LongStringElement* longText = m.longStatement())
@@ -101,7 +103,7 @@ bool Session::PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id, 
     else
         sql.assign(m.statement()->value.Text(), m.statement()->value.Length());
     ServerError error;
-    if (s.options.noscan || TranslateEscapes(escapes_, sql, error))  // SQL_NOSCAN on: the text as it came
+    if (s.options.noscan || TranslateText(sql, translation, error))  // SQL_NOSCAN on: the text as it came
         s.prepared = toRun ? connection_->PrepareToRun(sql, error) : connection_->Prepare(sql, error);
     if (!s.prepared) {
         Fail(id, std::move(error));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -148,6 +149,122 @@ TEST(EscapeClauses, RepeatedArgumentsCannotBlowTheTextUp) {
     for (int i = 0; i < 40; ++i)
         nested = "{fn WEEK(" + nested + ")}";
     EXPECT_EQ(Translate(kSqlite, "SELECT " + nested).rfind("S1000 the escape clauses translate to more than", 0), 0u);
+}
+
+// The bound: twice the text and 64 KiB more, besides the engine's own
+// words and the markers' numbers; the text's bytes count each time they
+// are copied.
+TEST(EscapeClauses, TranslationsAreBoundedByTheirText) {
+    auto nested = [](const char* function, int depth, const std::string& inner) {
+        std::string t = inner;
+        for (int i = 0; i < depth; ++i)
+            t = std::string("{fn ") + function + "(" + t + ")}";
+        return "select " + t;
+    };
+    auto repeated = [](const std::string& part, int times) {
+        std::string t = "SELECT 1";
+        for (int i = 0; i < times; ++i)
+            t += ", " + part;
+        return t;
+    };
+    const std::string date = "{d '2024-01-01'}";
+    struct Bounded {
+        SqlDialect dialect;
+        std::string in;
+        const char* refusal;  // null: translated
+    };
+    const Bounded cases[] = {
+        // an argument named three times, nested
+        {kSqlite, nested("WEEK", 12, date),
+         "S1000 the escape clauses translate to more than twice the text's 155 bytes and 64 KiB more"},
+        {kPg, nested("WEEK", 40, date),
+         "S1000 the escape clauses translate to more than twice the text's 463 bytes and 64 KiB more"},
+        {kPg, "SELECT {fn LOCATE({fn LOCATE('a', 'b', {fn RIGHT(?, 1)})}, {fn UCASE(c)}, ?)}", nullptr},
+        {kSqlite, nested("WEEK", 3, "'" + std::string(20000, 'x') + "'"),
+         "S1000 the escape clauses translate to more than twice the text's 20042 bytes"},
+        {kSqlite, nested("WEEK", 4, date), nullptr},
+        {kSqlite, nested("MONTHNAME", 63, date), nullptr},
+        // ordinary texts, however many clauses they hold
+        {kSqlite, repeated("{fn MONTHNAME(d)}", 1000), nullptr},
+        {kPg, repeated("{fn LOCATE(?, ?, ?)}", 1000), nullptr},
+        {kSqlite, repeated("{fn RAND()}", 20000), nullptr},
+        {kSqlite, repeated("{fn WEEK({fn CONVERT(?, SQL_DATE)})}", 2000), nullptr},
+        {kPg, repeated("?", 60000) + ", " + date, nullptr},
+    };
+    for (const Bounded& c : cases) {
+        std::string got = Translate(c.dialect, c.in);
+        if (c.refusal)
+            EXPECT_EQ(got.rfind(c.refusal, 0), 0u) << c.in.substr(0, 60) << "\n got: " << got.substr(0, 200);
+        else
+            EXPECT_EQ(got.find("escape clause"), std::string::npos) << c.in.substr(0, 60) << ": " << got.substr(0, 200);
+    }
+}
+
+// Every function of each table, in ordinary use: a hundred calls side by
+// side, and nested three deep in each of its arguments.
+TEST(EscapeClauses, EveryFunctionStaysWithinTheBound) {
+    for (SqlDialect d : {kSqlite, kPg}) {
+        size_t count = 0;
+        const vordad::EscapeFunction* table = vordad::EscapeFunctions(d, count);
+        for (size_t i = 0; i < count; ++i) {
+            const vordad::EscapeFunction& f = table[i];
+            auto call = [&](const std::string& argument) {
+                std::string c = std::string("{fn ") + f.name + "(";
+                for (unsigned a = 0; a < f.arguments; ++a)
+                    c += (a ? ", " : "") + argument;
+                return c + ")}";
+            };
+            std::string side = "SELECT " + call("?");
+            for (int n = 1; n < 100; ++n)
+                side += ", " + call("?");
+            std::string deep = "col";
+            for (int n = 0; n < 3; ++n)
+                deep = call(deep);
+            for (const std::string& in : {side, "SELECT " + deep}) {
+                std::string got = Translate(d, in);
+                EXPECT_EQ(got.rfind("SELECT ", 0), 0u) << f.name << ": " << got.substr(0, 200);
+            }
+        }
+    }
+}
+
+// The translation asks for its one buffer's room before it grows: a bomb
+// never holds more than twice its bound, and a room refused refuses the
+// translation with the room's record.
+TEST(EscapeClauses, TheRoomIsAskedBeforeTheBufferGrows) {
+    std::string bomb = "{d '2024-01-01'}";
+    for (int i = 0; i < 40; ++i)
+        bomb = "{fn WEEK(" + bomb + ")}";
+    bomb = "SELECT " + bomb;
+    vordad::EscapeContext context{kSqlite, "ann", "Sample"};
+    size_t most = 0;
+    vordad::EscapeRoom measure = [&](size_t bytes, vordad::ServerError&) {
+        most = std::max(most, bytes);
+        return true;
+    };
+    std::string text = bomb;
+    vordad::ServerError error;
+    EXPECT_FALSE(vordad::TranslateEscapes(context, text, error, measure));
+    EXPECT_EQ(error.sqlstate, "S1000");
+    EXPECT_GT(most, 0u);
+    EXPECT_LE(most, 2 * (2 * bomb.size() + vordad::kEscapeSlack));
+
+    size_t asked = 0;
+    vordad::EscapeRoom refuse = [&](size_t bytes, vordad::ServerError& refusal) {
+        asked = bytes;
+        refusal.sqlstate = "S1001";
+        refusal.text = "no room";
+        return bytes < 64;
+    };
+    const std::string ordinary = "SELECT {fn UCASE(name)}, '" + std::string(100, 'x') + "' FROM t";
+    text = ordinary;
+    EXPECT_FALSE(vordad::TranslateEscapes(context, text, error, refuse));
+    EXPECT_EQ(error.sqlstate + " " + error.text, "S1001 no room");
+    EXPECT_EQ(text, ordinary);
+    EXPECT_GE(asked, ordinary.size());
+    text = "SELECT {fn UCASE(name)}";
+    EXPECT_TRUE(vordad::TranslateEscapes(context, text, error, refuse));
+    EXPECT_EQ(text, "SELECT upper(name)");
 }
 
 // Every function of each table, with the number of arguments it takes,

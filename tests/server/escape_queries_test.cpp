@@ -158,6 +158,28 @@ TEST_F(EscapeQueries, TheNativeSqlRequestAnswersTheEnginesText) {
     EXPECT_EQ(Native(longText), "SELECT pi() /*" + std::string(100000, 'x') + "*/");
 }
 
+// Nested spellings that name their argument thrice are refused by every
+// path that translates, with the bound named; the session goes on.
+TEST_F(EscapeQueries, ATranslationPastItsBoundIsRefusedByEveryPath) {
+    std::string bomb = "{d '2024-01-01'}";
+    for (int i = 0; i < 12; ++i)
+        bomb = "{fn WEEK(" + bomb + ")}";
+    bomb = "SELECT " + bomb;
+    const std::string refusal = "S1000 the escape clauses translate to more than twice the text's 155 bytes";
+    ServerRecord failure;
+    EXPECT_NE(Query(bomb, &failure).returnCode, 0);
+    EXPECT_EQ((failure.sqlstate + " " + failure.text).rfind(refusal, 0), 0u) << failure.text;
+    EXPECT_EQ(Native(bomb).rfind(refusal, 0), 0u);
+    uint32_t id = client_.AllocStatement();
+    vordo::PrepareRequest prepare;
+    prepare.statementId()->value = id;
+    SetText(prepare.statement()->value, bomb);
+    EXPECT_EQ(client_.Exchange(prepare), -1);
+    ServerRecord record = client_.Error(id);
+    EXPECT_EQ((record.sqlstate + " " + record.text).rfind(refusal, 0), 0u) << record.text;
+    EXPECT_EQ(Query("SELECT {fn WEEK({d '2024-01-08'})} || ''").rows, (Rows{{"2"}}));
+}
+
 TEST_F(EscapeQueries, TheLogNamesTheExtensionsOfferedAtConnect) {
     EXPECT_TRUE(
         server_->WaitForLog("offering extensions block-fetch/1 long-text/1 batch-execute/1 first-block/1 "
