@@ -48,7 +48,7 @@ std::unique_ptr<BackendStatement> PgConnection::PrepareToRun(const std::string& 
 
 std::unique_ptr<BackendStatement> PgConnection::NewStatement(const std::string& text, bool describeNow,
                                                              ServerError& error) {
-    if (!role_.Guard(text, error))
+    if (!role_.Guard(text, PgRole::Reading(link_.Handle()), error))
         return nullptr;
     placement_.Used();
     PgPrepared prepared;

@@ -30,6 +30,10 @@ TEST(PgPlaceholders, MarkersOutsideLiteralsIdentifiersAndComments) {
         {"SELECT /* ? /* nested ? */ still ? */ ?", "SELECT /* ? /* nested ? */ still ? */ $1", 1},
         {"SELECT $$ ? $$, $tag$ ?$$ ? $tag$, ?", "SELECT $$ ? $$, $tag$ ?$$ ? $tag$, $1", 1},
         {"SELECT $1, ?", "SELECT $1, $1", 1},
+        // $ continues a name: x$$$ opens no dollar quote.
+        {"SELECT 1 AS x$$$, ? AS y --$$", "SELECT 1 AS x$$$, $1 AS y --$$", 1},
+        {"SELECT ? -- a comment to a carriage return\r, ?", "SELECT $1 -- a comment to a carriage return\r, $2", 2},
+        {"SELECT E'a'\n'\\' ?', ?", "SELECT E'a'\n'\\' ?', $1", 1},  // the string goes on, still E''
         {"SELECT 'open ?", "SELECT 'open ?", 0},
     };
     for (const Case& c : cases) {
