@@ -35,6 +35,9 @@ TEST(PgRoleGuard, RefusesEveryChangeOfRoleAndNothingElse) {
         {"SELECT pg_catalog.SET_CONFIG('role', 'other', false)", true},
         {"SELECT \"set_config\"('role', 'other', false)", true},
         {"SELECT * FROM t WHERE x = (SELECT set_config('role', 'other', true))", true},
+        // SQL in a string, run by the server where the text cannot show it.
+        {"SELECT query_to_xml('SELECT set_config(''role'',''other'',false)', false, false, '')", true},
+        {"SELECT * FROM ts_stat('SELECT 1')", true},
         // In any statement of the text, not only the first.
         {"SELECT 1; RESET ROLE", true},
         {"SELECT 'a;b' ; /* ; */ SET ROLE other", true},

@@ -221,10 +221,15 @@ bool ChangesRole(const std::string& sql, PlainStrings plain) {
     std::vector<Words> statements;
     if (!Statements(sql, plain, statements))
         return true;
+    // set_config sets the role; the others run SQL given as a string,
+    // which no reading of this text can see into.
+    static const char* const kFunctions[] = {
+        "set_config", "query_to_xml", "query_to_xmlschema", "query_to_xml_and_xmlschema", "ts_stat", "ts_rewrite"};
     for (const Words& w : statements) {
         for (const std::string& word : w)
-            if (word == "set_config")
-                return true;
+            for (const char* f : kFunctions)
+                if (word == f)
+                    return true;
         if (StatementChangesRole(w))
             return true;
     }

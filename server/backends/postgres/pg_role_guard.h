@@ -20,9 +20,10 @@ namespace vordad {
 // PostgreSQL reads the session's next texts: in any of its statements,
 // SET or RESET of role, session authorization, standard_conforming_strings
 // or client_encoding (any spelling of the name, quoted or not, SET NAMES
-// too), RESET ALL, DISCARD ALL, an UPDATE of pg_settings, set_config
-// named anywhere outside literals and comments, or a U& name that cannot
-// be decoded exactly. plain: how the session reads '...' now.
+// too), RESET ALL, DISCARD ALL, an UPDATE of pg_settings, set_config or
+// a function that runs SQL from a string (query_to_xml and its kin,
+// ts_stat, ts_rewrite) named anywhere outside literals and comments, or a
+// U& name that cannot be decoded exactly. plain: how the session reads '...' now.
 bool ChangesRole(const std::string& sql, PlainStrings plain = PlainStrings::Standard);
 
 }  // namespace vordad

@@ -71,8 +71,8 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(SuperuserConninfo().empty()) << "run through tests/pg/with_cluster.sh";
         tag_ = std::to_string(getpid());
-        anna_ = "vordo_anna_" + tag_;
-        bob_ = "vordo_bob_" + tag_;
+        anna_ = "vordo_login_anna_" + tag_;
+        bob_ = "vordo_login_bob_" + tag_;
         ASSERT_EQ(Admin(SuperuserHere(),
                         {
                             "REVOKE TEMPORARY ON DATABASE " + std::string(kDatabase) + " FROM PUBLIC",

@@ -15,36 +15,12 @@
 #include "client/result_rows.h"
 #include "client/test_client.h"
 #include "postgres/pg_fixture.h"
+#include "postgres/pg_sessions.h"
 #include "support/files.h"
 #include "support/vordad_process.h"
 
 namespace vtest {
 namespace {
-
-std::string SuperuserConninfo() {
-    const char* c = getenv("VORDO_TEST_POSTGRES_SUPERUSER");
-    return c ? c : "";
-}
-
-// Runs each command on conninfo; the first error's text, empty when all ran.
-std::string Admin(const std::string& conninfo, const std::vector<std::string>& commands) {
-    PGconn* conn = PQconnectdb(conninfo.c_str());
-    std::string failure = PQstatus(conn) == CONNECTION_OK ? "" : PQerrorMessage(conn);
-    for (size_t i = 0; failure.empty() && i < commands.size(); ++i) {
-        PGresult* r = PQexec(conn, commands[i].c_str());
-        ExecStatusType status = PQresultStatus(r);
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-            failure = commands[i] + ": " + PQresultErrorMessage(r);
-        PQclear(r);
-    }
-    PQfinish(conn);
-    return failure;
-}
-
-struct Ran {
-    int returnCode = 0;
-    std::string sqlstate, text, value;  // value: the first column of the one row
-};
 
 class PgRoleEscapes : public ::testing::Test {
 protected:
@@ -60,8 +36,8 @@ protected:
                   "");
         std::string users = dir_.File("users");
         ASSERT_EQ(RunVordad("user add anna --users '" + users + "' --role " + anna_, "pass-a\n"), 0);
-        server_ =
-            std::make_unique<VordadProcess>(std::vector<std::string>{"--postgres", conninfo_, "--users", users}, false);
+        server_ = std::make_unique<VordadProcess>(
+            std::vector<std::string>{"--postgres", conninfo_, "--vordad-logins", "--users", users}, false);
         ASSERT_TRUE(server_->Started()) << server_->LogText();
     }
     void TearDown() override {
@@ -82,31 +58,13 @@ protected:
         SetText(connect.password()->value, "pass-a");
         return client.Exchange(connect) == 0;
     }
-    Ran Exec(TestClient& client, const std::string& sql) {
-        Ran run;
-        uint32_t id = client.AllocStatement();
-        vordo::ExecDirectRequest m;
-        m.statementId()->value = id;
-        SetText(m.statement()->value, sql);
-        ResultRows result = ReadResult(client, m, id);
-        run.returnCode = result.returnCode;
-        if (result.rows.size() == 1 && !result.rows[0].empty())
-            run.value = result.rows[0][0];
-        if (run.returnCode < 0) {
-            ServerRecord record = client.Error(id);
-            run.sqlstate = record.sqlstate;
-            run.text = record.text;
-        }
-        client.FreeStatement(id, 1);
-        return run;
-    }
     void ExpectRefused(TestClient& client, const std::string& sql) {
         SCOPED_TRACE(sql);
         Ran run = Exec(client, sql);
         EXPECT_EQ(run.returnCode, -1);
         EXPECT_EQ(run.sqlstate, "37000");
         EXPECT_NE(run.text.find("cannot be changed"), std::string::npos) << run.text;
-        EXPECT_EQ(Exec(client, "SELECT current_user").value, anna_);
+        EXPECT_EQ(Exec(client, "SELECT current_user").First(), anna_);
     }
 
     // The role a plain connection ends in after taking anna's, then
@@ -160,7 +118,7 @@ TEST_F(PgRoleEscapes, NoTextThatLeavesTheRoleOnAPlainConnectionPassesTheGuard) {
     };
     TestClient client;
     ASSERT_TRUE(Login(client));
-    ASSERT_EQ(Exec(client, "SELECT current_user").value, anna_);
+    ASSERT_EQ(Exec(client, "SELECT current_user").First(), anna_);
     for (const std::string& escape : escapes) {
         EXPECT_EQ(DirectRole(escape), bob_) << escape;
         ExpectRefused(client, escape);
@@ -183,17 +141,17 @@ TEST_F(PgRoleEscapes, PlainStringsAreReadByTheSessionsSetting) {
 
     TestClient client;
     ASSERT_TRUE(Login(client));
-    ASSERT_EQ(Exec(client, "SHOW standard_conforming_strings").value, "off");
+    ASSERT_EQ(Exec(client, "SHOW standard_conforming_strings").First(), "off");
     ExpectRefused(client, escape);
     Ran quoted = Exec(client, "SELECT 'it\\'s'");
     ASSERT_EQ(quoted.returnCode, 0) << quoted.text;
-    EXPECT_EQ(quoted.value, "it's");
+    EXPECT_EQ(quoted.First(), "it's");
     // The setting may not change under the guard, in any spelling.
     for (const char* change : {"SET standard_conforming_strings = on", "RESET standard_conforming_strings",
                                "SET LOCAL \"Standard_Conforming_Strings\" TO on", "RESET ALL",
                                "SET client_encoding TO 'SJIS'", "SET NAMES 'SJIS'"})
         ExpectRefused(client, change);
-    EXPECT_EQ(Exec(client, "SHOW standard_conforming_strings").value, "off");
+    EXPECT_EQ(Exec(client, "SHOW standard_conforming_strings").First(), "off");
 }
 
 // A setting changed by code on the server, out of the guard's sight,
@@ -207,7 +165,7 @@ TEST_F(PgRoleEscapes, TheGuardFollowsTheSettingsTheServerReports) {
     EXPECT_EQ(on.returnCode, -1);
     EXPECT_EQ(on.text.find("cannot be changed"), std::string::npos)
         << "on, a syntax error of PostgreSQL's: " << on.text;
-    EXPECT_EQ(Exec(client, "SELECT current_user").value, anna_);
+    EXPECT_EQ(Exec(client, "SELECT current_user").First(), anna_);
 
     Ran off = Exec(client, "DO $$BEGIN PERFORM set_config('standard_conforming_strings', 'off', false); END$$");
     ASSERT_EQ(off.returnCode, 0) << off.text;

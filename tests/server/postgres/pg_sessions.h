@@ -57,6 +57,8 @@ struct Ran {
     int returnCode = 0;
     std::string sqlstate, text;
     std::vector<std::vector<std::string>> rows;
+    // The first column of the first row, empty when there is none.
+    std::string First() const { return rows.empty() || rows[0].empty() ? "" : rows[0][0]; }
 };
 
 // sql run directly on the session, its rows read whole.
