@@ -149,7 +149,7 @@ AttemptResult LogInToHost(Connection& conn, const ServerAddress& address, const 
             conn.nativeLengths[i] = lengths->values[i];
         conn.nativeLengthsSet = true;
     }
-    SQLRETURN result = MapOutcome(conn, rc, status);
+    SQLRETURN result = MapOutcome(conn, request, rc, status);
     if (result != SQL_SUCCESS) {
         conn.transport.ReleaseConnection();
         conn.connected = false;
@@ -320,7 +320,7 @@ SQLRETURN Disconnect(Connection& conn) {
         conn.connected = false;
         return VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDisconnectError);
     }
-    return MapOutcome(conn, rc, status);
+    return MapOutcome(conn, request, rc, status);
 }
 
 }  // namespace vordo
