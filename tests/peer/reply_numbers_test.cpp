@@ -7,11 +7,14 @@
 // was read whole and the stream is in step.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "driver_fixture.h"
 #include "query_wire.h"
+#include "support/client_programs.h"
+#include "support/files.h"
 
 using namespace vpeer;
 
@@ -249,6 +252,52 @@ TEST_F(OddNumbers, AConnectAnsweredWithAnOddCodeLeavesNoConnection) {
     EXPECT_TRUE(peer.WaitForClientEnd(1));
     SQLHSTMT none = SQL_NULL_HSTMT;
     EXPECT_EQ(SQLAllocStmt(dbc, &none), SQL_ERROR);
+}
+
+// Through unixODBC and pyodbc, as an application sees it: the record is
+// read with SQLGetDiagRec (ODBC 3's HY000 for S1000) and raised with its
+// text, not "The driver did not supply an error!".
+TEST_F(OddNumbers, TheRecordReachesAnApplicationThroughTheDriverManager) {
+    std::string python = vtest::PythonWithPyodbc();
+    if (python.empty())
+        GTEST_SKIP() << "no pyodbc";
+    vtest::TempDir dir;
+    vtest::WriteFile(dir.File("odbcinst.ini"), std::string("[VORDODBC]\nDriver = ") + VORDO_DRIVER_PATH + "\n");
+    vtest::WriteFile(dir.File("odbc.ini"), "");
+    vtest::WriteFile(dir.File("client.py"),
+                     "import pyodbc, sys\n"
+                     "c = pyodbc.connect(sys.argv[1], autocommit=True)\n"
+                     "try:\n"
+                     "    c.cursor().execute('SELECT 1')\n"
+                     "    print('no error')\n"
+                     "except pyodbc.Error as e:\n"
+                     "    print('raised', e.args[0], e.args[1])\n");
+    peer.OnRequest([statement = uint32_t(10)](const Frame& f) mutable {
+        switch (f.code) {
+        case 5: return Send(ConnectReply(kPlain));
+        case 0: return Send(Reply(0, U32(statement++)));
+        case 9: return Send(ErrorReply("S1000", 0, "refused"));
+        case 19: return Send(DescriptionReply(-1, {}));
+        case 10: return Send(DescriptionReply(7, {}));  // SELECT 1
+        default: return Send(Reply(0));
+        }
+    });
+    peer.ServeConnectionsAtOnce();
+    std::string command = "ODBCSYSINI='" + dir.path() + "' ODBCINI='" + dir.File("odbc.ini") + "' " + python + " '" +
+                          dir.File("client.py") +
+                          "' 'DRIVER={VORDODBC};DSN=peer;Server=127.0.0.1;Service=" + peer.Service() +
+                          ";UID=scott;PWD=tiger' 2>&1";
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_TRUE(child);
+    std::string output;
+    char line[1024];
+    while (fgets(line, sizeof line, child))
+        output += line;
+    EXPECT_EQ(pclose(child), 0) << output;
+    EXPECT_NE(output.find("raised HY000 [HY000] [QTX][Vorda ODBC Client]the server answered a number it may not "
+                          "send: return code 7 to ExecDirectRequest"),
+              std::string::npos)
+        << output;
 }
 
 }  // namespace
