@@ -155,9 +155,9 @@ AttemptResult LogInToHost(Connection& conn, const ServerAddress& address, const 
         // way is an unreachable host.
         return {status == STATUS_COMMUNICATION ? Attempt::kUnreached : Attempt::kRefused, result};
     }
-    // The options set before the connect go within the same deadline; a
-    // refused one is a warning, a connection lost (or past the deadline)
-    // on the way is no connection: its records say which.
+    // The options set before the connect go within the same deadline. A
+    // refused one is a warning; a connection lost (or past the deadline)
+    // on the way is no connection, and its record is the connect's own.
     ErrorData* mark = conn.errors.Tail();
     SQLRETURN options = ApplySetOptions(conn);
     if (conn.TransportBroken()) {
