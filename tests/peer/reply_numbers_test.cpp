@@ -14,6 +14,7 @@
 #include "driver_fixture.h"
 #include "query_wire.h"
 #include "support/client_programs.h"
+#include "support/commands.h"
 #include "support/files.h"
 
 using namespace vpeer;
@@ -169,6 +170,16 @@ const OddCase kCases[] = {
      [] { return FirstBlockReply(&kOneInteger, -1, {}, 100, "02000", 0, "no more rows").replace(4, 2, U16(99)); },
      [](OddNumbers& t) { return SQLExecDirect(t.stmt, Sql("SELECT 1"), SQL_NTS); },
      "return code 99 to FirstBlockExecDirectRequest", false},
+    // The Unicode library's entries run the same functions.
+    {"wide direct execution, return code 99", kPlain, Nothing, [] { return DescriptionReply(99, kOneInteger); },
+     [](OddNumbers& t) {
+         SQLWCHAR text[] = {'S', 'E', 'L', 'E', 'C', 'T', ' ', '1', 0};
+         return SQLExecDirectW(t.stmt, text, SQL_NTS);
+     },
+     "return code 99 to ExecDirectRequest", false},
+    {"wide fetch scroll, first block end 7", kFirstBlock, [](OddNumbers& t) { t.FirstBlockWith(7); }, nullptr,
+     [](OddNumbers& t) { return SQLFetchScroll(t.stmt, SQL_FETCH_NEXT, 0); },
+     "block end 7 to FirstBlockExecDirectRequest", false},
     {"batch, batch end 7", kBlocks, [](OddNumbers& t) { t.TwoSets(); }, [] { return BatchResultReply({1}, 7); },
      [](OddNumbers& t) { return SQLExecute(t.stmt); }, "batch end 7 to BatchExecuteRequest", false},
     {"batch, batch end 100", kBlocks, [](OddNumbers& t) { t.TwoSets(); },
@@ -261,6 +272,8 @@ TEST_F(OddNumbers, TheRecordReachesAnApplicationThroughTheDriverManager) {
     std::string python = vtest::PythonWithPyodbc();
     if (python.empty())
         GTEST_SKIP() << "no pyodbc";
+    if (!vtest::FileExists(VORDO_DRIVER_PATH))
+        GTEST_SKIP() << "the driver library is not built";
     vtest::TempDir dir;
     vtest::WriteFile(dir.File("odbcinst.ini"), std::string("[VORDODBC]\nDriver = ") + VORDO_DRIVER_PATH + "\n");
     vtest::WriteFile(dir.File("odbc.ini"), "");
@@ -283,17 +296,12 @@ TEST_F(OddNumbers, TheRecordReachesAnApplicationThroughTheDriverManager) {
         }
     });
     peer.ServeConnectionsAtOnce();
-    std::string command = "ODBCSYSINI='" + dir.path() + "' ODBCINI='" + dir.File("odbc.ini") + "' " + python + " '" +
-                          dir.File("client.py") +
+    std::string command = vtest::SanitizerPrefix() + "ODBCSYSINI='" + dir.path() + "' ODBCINI='" +
+                          dir.File("odbc.ini") + "' " + python + " '" + dir.File("client.py") +
                           "' 'DRIVER={VORDODBC};DSN=peer;Server=127.0.0.1;Service=" + peer.Service() +
                           ";UID=scott;PWD=tiger' 2>&1";
-    FILE* child = popen(command.c_str(), "r");
-    ASSERT_TRUE(child);
-    std::string output;
-    char line[1024];
-    while (fgets(line, sizeof line, child))
-        output += line;
-    EXPECT_EQ(pclose(child), 0) << output;
+    auto [status, output] = vtest::RunCommand(command);
+    EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("raised HY000 [HY000] [QTX][Vorda ODBC Client]the server answered a number it may not "
                           "send: return code 7 to ExecDirectRequest"),
               std::string::npos)
