@@ -105,9 +105,9 @@ struct AttemptResult {
 
 AttemptResult Unreached(SQLRETURN rc) { return {Attempt::kUnreached, rc}; }
 
-// The TCP connect and the login exchange with one host, up to the connect
-// reply, within the login timeout; the records of a failure go to the
-// connection.
+// The TCP connect and the login exchange with one host, from the name's
+// lookup to the connection options sent after the connect reply, all
+// within one login timeout; the records of a failure go to the connection.
 AttemptResult LogInToHost(Connection& conn, const ServerAddress& address, const String& password) {
     ConnectRequest request;
     if (!request.SetLogin(conn.serverDataSource, conn.userName, password))
@@ -138,8 +138,6 @@ AttemptResult LogInToHost(Connection& conn, const ServerAddress& address, const 
     int32_t rc = Exchange(request, status, conn.transport);
     if (rc != kReplySuccess && status == STATUS_COMMUNICATION && conn.transport.TimedOut())
         return Unreached(Refuse(conn, diag::kLoginTimeout, __LINE__));
-    conn.transport.SetDeadline(0);
-    conn.transport.SetReplyTimeout(ReadTimeoutSeconds(conn));
     if (rc == kReplySuccess) {
         conn.connected = true;
         if (!TakeServerVersion(conn, *request.versionElement()))
@@ -149,7 +147,7 @@ AttemptResult LogInToHost(Connection& conn, const ServerAddress& address, const 
             conn.nativeLengths[i] = lengths->values[i];
         conn.nativeLengthsSet = true;
     }
-    SQLRETURN result = MapOutcome(conn, rc, status);
+    SQLRETURN result = MapOutcome(conn, request, rc, status);
     if (result != SQL_SUCCESS) {
         conn.transport.ReleaseConnection();
         conn.connected = false;
@@ -157,7 +155,19 @@ AttemptResult LogInToHost(Connection& conn, const ServerAddress& address, const 
         // way is an unreachable host.
         return {status == STATUS_COMMUNICATION ? Attempt::kUnreached : Attempt::kRefused, result};
     }
-    return {Attempt::kLoggedIn, SQL_SUCCESS};
+    // The options set before the connect go within the same deadline. A
+    // refused one is a warning; a connection lost (or past the deadline)
+    // on the way is no connection, and its record is the connect's own.
+    ErrorData* mark = conn.errors.Tail();
+    SQLRETURN options = ApplySetOptions(conn);
+    if (conn.TransportBroken()) {
+        while (conn.errors.Tail() != mark)
+            conn.errors.RemoveAndDelete(conn.errors.Tail());
+        return Unreached(Refuse(conn, LoginFailure(conn, diag::kCommunication), __LINE__));
+    }
+    conn.transport.SetDeadline(0);
+    conn.transport.SetReplyTimeout(ReadTimeoutSeconds(conn));
+    return {Attempt::kLoggedIn, options};
 }
 
 // The list of hosts of conn.server, or false with the record that refuses it.
@@ -269,7 +279,7 @@ SQLRETURN ConnectToServer(Connection& conn, const String& password) {
         memset(&conn.reached, 0, sizeof conn.reached);
         return result.rc;
     }
-    SQLRETURN rc = ApplySetOptions(conn);
+    SQLRETURN rc = result.rc;
     if (failed.Warn() && rc == SQL_SUCCESS)
         rc = SQL_SUCCESS_WITH_INFO;
     return rc;
@@ -320,7 +330,7 @@ SQLRETURN Disconnect(Connection& conn) {
         conn.connected = false;
         return VORDO_PUSH(conn, SQL_SUCCESS_WITH_INFO, diag::kDisconnectError);
     }
-    return MapOutcome(conn, rc, status);
+    return MapOutcome(conn, request, rc, status);
 }
 
 }  // namespace vordo

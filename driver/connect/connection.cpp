@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/handle_table.h"
+#include "wire/message.h"
 #include "exchange/outcome.h"
 
 namespace vordo {
@@ -31,8 +32,8 @@ void SetCancelKey(Connection& connection, const char* key) {
         memcpy(connection.cancelKey, key, n);
 }
 
-SQLRETURN MapOutcome(Connection& connection, int32_t returnCode, int status) {
-    return MapOutcome(connection, &connection.transport, 0, returnCode, status);
+SQLRETURN MapOutcome(Connection& connection, const CQMessage& request, int32_t returnCode, int status) {
+    return MapOutcome(connection, &connection.transport, 0, request.MessageCode(), returnCode, status);
 }
 
 }  // namespace vordo

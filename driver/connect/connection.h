@@ -19,6 +19,7 @@ namespace vordo {
 // The longest user name or password a connection string may carry.
 constexpr size_t kMaxLoginText = 255;
 
+class CQMessage;
 class Environment;
 class Statement;
 
@@ -109,8 +110,8 @@ public:
 void SetCancelKey(Connection& connection, const char* key);
 inline void ForgetCancelKey(Connection& connection) { SetCancelKey(connection, ""); }
 
-// The outcome of an exchange on the connection's transport: records go to
-// the connection; the error request carries statement id 0.
-SQLRETURN MapOutcome(Connection& connection, int32_t returnCode, int status);
+// The outcome of the exchange of request on the connection's transport:
+// records go to the connection; the error request carries statement id 0.
+SQLRETURN MapOutcome(Connection& connection, const CQMessage& request, int32_t returnCode, int status);
 
 }  // namespace vordo

@@ -19,7 +19,7 @@ namespace {
 SQLRETURN Exchange(Connection& conn, CQMessage& request) {
     int status = STATUS_INTERNAL;
     int32_t rc = vordo::Exchange(request, status, conn.transport);
-    return MapOutcome(conn, rc, status);
+    return MapOutcome(conn, request, rc, status);
 }
 
 // A connection option that the server applies: one request, one value.

@@ -80,7 +80,9 @@ inline constexpr Diag kMemoryFailiure{"S1001", 3008, "memory allocation failiure
 inline constexpr Diag kInternal{"S1000", 3028, "internal error"};
 inline constexpr Diag kInternalInfo{"S1000", 3028, "Internal error"};
 // Replies no sound server sends, each named for what was wrong with it.
-inline constexpr Diag kUnknownReplyCode{"S1000", 3028, "server return code is no ODBC return code"};
+// kUnknownReplyCode's text is followed by ": ", the number, its value and
+// the request answered ("block end 7 to BlockFetchRequest").
+inline constexpr Diag kUnknownReplyCode{"S1000", 3028, "the server answered a number it may not send"};
 inline constexpr Diag kTooManyColumns{"S1000", 3028, "server described more than 32767 result columns"};
 inline constexpr Diag kUnknownColumnType{"S1000", 3028, "server described a column of an unknown SQL type"};
 inline constexpr Diag kUnknownFetchedColumn{"S1000", 3028, "server sent a value for a column the result lacks"};

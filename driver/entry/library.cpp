@@ -5,6 +5,7 @@
 #include "core/api_trace.h"
 #include "core/call_boundary.h"
 #include "platform/module.h"
+#include "transport/host_lookup.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ __attribute__((constructor)) void LibraryLoad() {
 __attribute__((destructor)) void LibraryUnload() {
     vordo::TraceClose();
     vordo::DestroyRegistry();
+    vordo::ReleaseHostLookups();
 }
 
 }  // namespace

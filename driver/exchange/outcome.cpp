@@ -2,12 +2,15 @@
 
 #include <sqlext.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "core/diagnostics.h"
 #include "core/error_data.h"
+#include "base/trace.h"
 #include "exchange/exchange.h"
 #include "transport/clib_connection.h"
+#include "wire/message_catalogue.h"
 #include "wire/messages.h"
 
 namespace vordo {
@@ -43,10 +46,59 @@ void QueueServerRecord(HandleObject& handle, int32_t code, const String& state, 
         handle.errors.Append(record.release());
 }
 
-SQLRETURN MapOutcome(HandleObject& handle, ClibConnection* transport, uint32_t statementId, int32_t reply, int status) {
+namespace {
+
+const char* NumberName(ReplyNumber number) {
+    switch (number) {
+    case ReplyNumber::kReturnCode: return "return code";
+    case ReplyNumber::kBlockEnd: return "block end";
+    case ReplyNumber::kBatchEnd: return "batch end";
+    }
+    return "number";
+}
+
+// The requests whose replies say only whether they were taken.
+bool TakenOrRefused(uint16_t messageCode) {
+    return messageCode == BlockFetchRequest::kCode || messageCode == BatchExecuteRequest::kCode;
+}
+
+}  // namespace
+
+bool MaySend(ReplyNumber number, uint16_t messageCode, int32_t value) {
+    switch (number) {
+    case ReplyNumber::kReturnCode:
+        if (value == kReplySuccess || value == kReplyError)
+            return true;
+        return !TakenOrRefused(messageCode) && (value == kReplySuccessWithInfo || value == kReplyNoData);
+    case ReplyNumber::kBlockEnd: return value == kReplySuccess || value == kReplyNoData || value == kReplyError;
+    case ReplyNumber::kBatchEnd: return value == kReplySuccess || value == kReplyError;
+    }
+    return false;
+}
+
+SQLRETURN CheckReplyNumber(HandleObject& handle, ReplyNumber number, uint16_t messageCode, int32_t value) {
+    if (MaySend(number, messageCode, value))
+        return SQL_SUCCESS;
+    const MessageLayout* layout = FindMessageLayout(messageCode);
+    char request[48];
+    if (layout)
+        snprintf(request, sizeof request, "%s", layout->className);
+    else
+        snprintf(request, sizeof request, "request %u", static_cast<unsigned>(messageCode));
+    char text[160];
+    snprintf(text, sizeof text, "%s: %s %d to %s", diag::kUnknownReplyCode.text, NumberName(number),
+             static_cast<int>(value), request);
+    TraceLine('P', 0, "%s", text);
+    return handle.PushError(SQL_ERROR, diag::kUnknownReplyCode.native, diag::kUnknownReplyCode.state, text,
+                            __FILE_NAME__, __LINE__);
+}
+
+SQLRETURN MapOutcome(HandleObject& handle, ClibConnection* transport, uint32_t statementId, uint16_t messageCode,
+                     int32_t reply, int status) {
     if (reply == kReplySuccess)
         return SQL_SUCCESS;
-    // The reply codes are ODBC's return codes (wire/reply_code.h).
+    // The reply codes are ODBC's return codes (wire/reply_code.h); a code
+    // outside the set has been caught when the status says the server.
     SQLRETURN returnCode = static_cast<SQLRETURN>(reply);
     switch (status) {
     case STATUS_COMMUNICATION:
@@ -57,8 +109,8 @@ SQLRETURN MapOutcome(HandleObject& handle, ClibConnection* transport, uint32_t s
     default: break;
     }
     // No record to ask for: the server said nothing an application could act on.
-    if (!KnownReplyCode(reply))
-        return VORDO_PUSH(handle, SQL_ERROR, diag::kUnknownReplyCode);
+    if (CheckReplyNumber(handle, ReplyNumber::kReturnCode, messageCode, reply) != SQL_SUCCESS)
+        return SQL_ERROR;
     FetchServerError(handle, transport, statementId);
     return returnCode;
 }

@@ -26,7 +26,7 @@ SQLRETURN Load(Connection& conn) {
         return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
     int status = STATUS_INTERNAL;
     int32_t rc = Exchange(request, status, conn.transport);
-    SQLRETURN mapped = MapOutcome(conn, rc, status);
+    SQLRETURN mapped = MapOutcome(conn, request, rc, status);
     if (mapped != SQL_SUCCESS && mapped != SQL_SUCCESS_WITH_INFO)
         return mapped;
     // A list that is not well formed is none at all: every item keeps the

@@ -163,10 +163,10 @@ SQLRETURN Cursor::NextRow<true>(Statement& stmt, uint16_t, FetchDataSetElement*&
             // An execution's first block is not checked when it comes (the
             // execution itself succeeded): an end that is neither the end of
             // the data nor a failure is the server's fault, not a return code.
-            if (end != kReplySuccess && end != kReplyNoData && end != kReplyError) {
+            if (CheckReplyNumber(stmt, ReplyNumber::kBlockEnd, source.MessageCode(), end) != SQL_SUCCESS) {
                 DropBlock();
                 Move(Event::kBlockUnreadable);
-                return VORDO_PUSH(stmt, SQL_ERROR, diag::kInternal);
+                return SQL_ERROR;
             }
             if (end != kReplySuccess) {
                 QueueServerRecord(stmt, source.errorCode()->value, source.sqlstate()->value.Str(),
@@ -217,8 +217,11 @@ SQLRETURN Cursor::AskNextBlock(Statement& stmt) {
     // outcome of a fetch: the server is at fault.
     FetchBlockElement* block = request.fetchBlock();
     int32_t end = request.blockEnd()->value;
-    if ((block->Rows() == 0 && end == kReplySuccess) ||
-        (end != kReplySuccess && end != kReplyNoData && end != kReplyError)) {
+    if (CheckReplyNumber(stmt, ReplyNumber::kBlockEnd, request.MessageCode(), end) != SQL_SUCCESS) {
+        Move(Event::kBlockUnreadable);
+        return SQL_ERROR;
+    }
+    if (block->Rows() == 0 && end == kReplySuccess) {
         Move(Event::kBlockUnreadable);
         return VORDO_PUSH(stmt, SQL_ERROR, diag::kInternal);
     }

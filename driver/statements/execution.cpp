@@ -124,8 +124,13 @@ SQLRETURN SendBatch(Statement& stmt, BatchExecuteRequest& request, uint64_t firs
     uint64_t named = first + 1;
     if (rc == SQL_SUCCESS) {
         uint32_t done = request.rowCounts()->Count();
-        bool failed = request.batchEnd()->value == kReplyError;
-        if (failed ? done >= count : done != count || request.batchEnd()->value != kReplySuccess) {
+        int32_t end = request.batchEnd()->value;
+        bool failed = end == kReplyError;
+        // Which sets ran is unknown after an end the server may not send:
+        // the counter names the batch's first set, as after a lost reply.
+        if (CheckReplyNumber(stmt, ReplyNumber::kBatchEnd, request.MessageCode(), end) != SQL_SUCCESS) {
+            rc = SQL_ERROR;
+        } else if (failed ? done >= count : done != count) {
             rc = VORDO_PUSH(stmt, SQL_ERROR, diag::kInternal);
         } else if (failed) {
             QueueServerRecord(stmt, request.errorCode()->value, request.sqlstate()->value.Str(),

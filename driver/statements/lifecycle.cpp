@@ -57,7 +57,7 @@ SQLRETURN SendFree(Statement& stmt, SQLUSMALLINT option) {
     int32_t rc = Exchange(request, status, stmt.connection->transport);
     if (rc != kReplySuccess && stmt.connection->TransportBroken())
         return SQL_SUCCESS;
-    return MapOutcome(stmt, rc, status);
+    return MapOutcome(stmt, request, rc, status);
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ SQLRETURN StatementExchange(Statement& stmt, CQMessage& request) {
     request.SetStatementId(stmt.serverId);
     int status = STATUS_INTERNAL;
     int32_t rc = Exchange(request, status, stmt.connection->transport);
-    return MapOutcome(stmt, rc, status);
+    return MapOutcome(stmt, request, rc, status);
 }
 
 SQLRETURN AllocStmt(Connection& conn, SQLHSTMT* phstmt) {
@@ -99,7 +99,7 @@ SQLRETURN AllocStmt(Connection& conn, SQLHSTMT* phstmt) {
     AllocStmtRequest request;
     int status = STATUS_INTERNAL;
     int32_t rc = Exchange(request, status, conn.transport);
-    if (MapOutcome(*stmt, rc, status) != SQL_SUCCESS) {
+    if (MapOutcome(*stmt, request, rc, status) != SQL_SUCCESS) {
         MoveRecords(*stmt, conn);
         return SQL_ERROR;
     }

@@ -27,7 +27,7 @@ SQLRETURN NativeSql(Connection& conn, const SQLCHAR* text, SQLINTEGER length, SQ
         return VORDO_PUSH(conn, SQL_ERROR, diag::kMemory);
     int status = STATUS_INTERNAL;
     int32_t rc = Exchange(request, status, conn.transport);
-    SQLRETURN result = MapOutcome(conn, rc, status);
+    SQLRETURN result = MapOutcome(conn, request, rc, status);
     if (result == SQL_ERROR)
         return result;
     const LongStringElement& translated = *request.nativeStatement();

@@ -55,9 +55,9 @@ void AddStatement(Connection& conn, Statement* stmt) {
     RegisterHandle(stmt, HandleKind::Statement, &conn.callLock);
 }
 
-SQLRETURN MapOutcome(Statement& statement, int32_t returnCode, int status) {
+SQLRETURN MapOutcome(Statement& statement, const CQMessage& request, int32_t returnCode, int status) {
     ClibConnection* transport = statement.connection ? &statement.connection->transport : nullptr;
-    return MapOutcome(statement, transport, statement.serverId, returnCode, status);
+    return MapOutcome(statement, transport, statement.serverId, request.MessageCode(), returnCode, status);
 }
 
 }  // namespace vordo

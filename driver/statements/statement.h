@@ -104,9 +104,9 @@ public:
 // Registers a new statement of conn; it runs under the connection's lock.
 void AddStatement(Connection& conn, Statement* stmt);
 
-// The outcome of an exchange of the statement: records go to the statement;
-// the error request carries its server statement id over its connection's
-// transport.
-SQLRETURN MapOutcome(Statement& statement, int32_t returnCode, int status);
+// The outcome of the exchange of request for the statement: records go to
+// the statement; the error request carries its server statement id over
+// its connection's transport.
+SQLRETURN MapOutcome(Statement& statement, const CQMessage& request, int32_t returnCode, int status);
 
 }  // namespace vordo

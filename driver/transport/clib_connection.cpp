@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -19,6 +20,7 @@
 #include "wire/extensions.h"
 #include "core/profile.h"
 #include "resources/socket_errors.h"
+#include "transport/host_lookup.h"
 
 namespace vordo {
 
@@ -46,29 +48,44 @@ uint16_t LeadingPort(const char* s) {
     return static_cast<uint16_t>(port);
 }
 
-// A blocking connect that a signal interrupted goes on in the background:
-// wait for it (no longer than waitMs, -1 for as long as it takes) and take
-// its outcome. A connect the send timeout cut short fails with EINPROGRESS.
-bool ConnectSocket(int fd, const sockaddr_in& addr, int64_t waitMs) {
+// The connect, waited for with poll until the deadline (monotonic
+// milliseconds, 0 for none): its timer is exact, where the send timeout
+// that bounds a blocking connect may end late. One past the deadline fails
+// with EINPROGRESS; the socket is blocking again afterwards.
+bool ConnectSocket(int fd, const sockaddr_in& addr, int64_t deadline) {
+    int flags = fcntl(fd, F_GETFL);
+    bool nonBlocking = flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+    auto done = [&](bool ok) {
+        int saved = errno;
+        if (nonBlocking)
+            fcntl(fd, F_SETFL, flags);
+        errno = saved;
+        return ok;
+    };
     if (connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0)
-        return true;
-    if (errno != EINTR)
-        return false;
+        return done(true);
+    if (errno != EINPROGRESS && errno != EINTR)
+        return done(false);
     pollfd p = {fd, POLLOUT, 0};
     int ready;
-    while ((ready = poll(&p, 1, waitMs < 0 ? -1 : static_cast<int>(waitMs))) < 0)
-        if (errno != EINTR)
-            return false;
+    do {
+        int64_t left = deadline == 0 ? -1 : deadline - MonotonicMilliseconds();
+        if (left < -1)
+            left = 0;
+        ready = poll(&p, 1, static_cast<int>(left));
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0)
+        return done(false);
     if (ready == 0) {
         errno = EINPROGRESS;
-        return false;
+        return done(false);
     }
     int error = 0;
     socklen_t size = sizeof error;
     if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
-        return false;
+        return done(false);
     errno = error;
-    return error == 0;
+    return done(error == 0);
 }
 
 // What a socket library's start-up would report, from what POSIX has.
@@ -109,8 +126,10 @@ bool ResolveService(const char* service, sockaddr_in& addr, char* text, size_t s
     return true;
 }
 
-// The IPv4 address of a dotted address or of a host name, as above.
-bool ResolveHost(const char* server, sockaddr_in& addr, char* text, size_t size) {
+// The IPv4 address of a dotted address or of a host name, as above; the
+// lookup of a name gives up at the deadline (monotonic milliseconds, 0 for
+// none), with timedOut set.
+bool ResolveHost(const char* server, int64_t deadline, sockaddr_in& addr, char* text, size_t size, bool& timedOut) {
     if (StartsWithDigit(server)) {
         if (inet_pton(AF_INET, server, &addr.sin_addr) == 1)
             return true;
@@ -118,19 +137,23 @@ bool ResolveHost(const char* server, sockaddr_in& addr, char* text, size_t size)
         TraceLine('N', 0, "%s", text);
         return false;
     }
-    addrinfo hints = {};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* result = nullptr;
-    int rc = getaddrinfo(server, nullptr, &hints, &result);
-    if (rc != 0 || !result) {
-        TraceFailure("gethostbyname() failed.", SocketErrorFromResolver(rc, errno));
-        snprintf(text, size, "Unable to resolve host name:\nHost %s not found in your HOSTS file.", server);
+    int error = 0;
+    switch (LookUpHost(server, deadline, addr.sin_addr, error)) {
+    case LookupOutcome::kFound: return true;
+    case LookupOutcome::kTimedOut:
+        timedOut = true;
+        TraceLine('N', 0, "gethostbyname() failed: timeout expired.");
+        snprintf(text, size, "Unable to resolve host name:\nHost %s: no answer within the login timeout.", server);
         return false;
+    case LookupOutcome::kNoMemory:
+        TraceLine('N', 0, "gethostbyname() failed: no memory for the lookup.");
+        snprintf(text, size, "Unable to resolve host name:\nHost %s: no memory for the lookup.", server);
+        return false;
+    case LookupOutcome::kNotFound: break;
     }
-    addr.sin_addr = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr;
-    freeaddrinfo(result);
-    return true;
+    TraceFailure("gethostbyname() failed.", SocketErrorFromResolver(error, errno));
+    snprintf(text, size, "Unable to resolve host name:\nHost %s not found in your HOSTS file.", server);
+    return false;
 }
 
 int ReadKeepAlive() {
@@ -203,17 +226,24 @@ bool ClibConnection::InitiateConnection(const char* server, const char* service,
     tlsFailure_[0] = '\0';
     if (!OpenSocket())
         return false;
+    // One deadline for every step: the name's lookup, the connect, the TLS
+    // handshake and the login exchange after them.
     SetDeadline(timeoutSeconds);
-    // On Linux the send timeout bounds connect() too.
-    ArmDeadline(SO_SNDTIMEO, "connect()");
     // The socket comes first: a failure to make one is reported before any
     // name is looked at.
     char text[512];
     sockaddr_in addr = {};
     addr.sin_family = AF_INET;
-    if (!ResolveService(service, addr, text, sizeof text) || !ResolveHost(server, addr, text, sizeof text))
+    if (!ResolveService(service, addr, text, sizeof text) ||
+        !ResolveHost(server, deadline_, addr, text, sizeof text, timedOut_))
         return FailConnect(text);
-    if (!ConnectSocket(socket_, addr, MillisecondsLeft())) {
+    // On Linux the send timeout bounds connect() too: what the lookup left.
+    if (!ArmDeadline(SO_SNDTIMEO, "connect()", false)) {
+        snprintf(text, sizeof text, "Unable to connect to host.\nHost %s, Service %s\nerrno %d: %s", server, service,
+                 10060, SocketErrorText(10060));
+        return FailConnect(text);
+    }
+    if (!ConnectSocket(socket_, addr, deadline_)) {
         int number = LastSocketError();
         if (deadline_ != 0 && (errno == EINPROGRESS || errno == EAGAIN)) {
             timedOut_ = true;
@@ -268,15 +298,25 @@ int64_t ClibConnection::MillisecondsLeft() const {
     return left > 0 ? left : 0;
 }
 
-bool ClibConnection::ArmDeadline(int option, const char* call) {
+bool ClibConnection::ArmDeadline(int option, const char* call, bool wait) {
     int64_t left = MillisecondsLeft();
     if (left < 0)
         return true;
-    if (left == 0) {
+    // The wait is poll's, whose timer is exact; the socket's own timeouts,
+    // which may end late by a good part of a long one, only back it up for
+    // a send that blocks half done.
+    pollfd p = {socket_, static_cast<short>(option == SO_RCVTIMEO ? POLLIN : POLLOUT), 0};
+    int ready = 1;
+    while (wait && left > 0 && (ready = poll(&p, 1, static_cast<int>(left))) < 0 && errno == EINTR)
+        left = MillisecondsLeft();
+    if (left == 0 || ready == 0) {
         timedOut_ = true;
         TraceLine('N', 0, "%s failed: timeout expired.", call);
         return false;
     }
+    left = MillisecondsLeft();
+    if (left == 0)
+        left = 1;
     struct timeval limit = {static_cast<time_t>(left / 1000), static_cast<suseconds_t>(left % 1000 * 1000)};
     setsockopt(socket_, SOL_SOCKET, option, &limit, sizeof limit);
     socketTimeouts_ = true;

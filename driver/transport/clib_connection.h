@@ -19,9 +19,9 @@ public:
     ClibConnection& operator=(const ClibConnection&) = delete;
 
     // server: host name or dotted IPv4 address; service: service name or
-    // decimal port number. timeoutSeconds, when not 0, is a deadline for
-    // the connect, the TLS handshake and everything sent and received
-    // after them, until SetDeadline changes it. With tls set to Yes or
+    // decimal port number. timeoutSeconds, when not 0, is one deadline for
+    // the name's lookup, the connect, the TLS handshake and everything sent
+    // and received after them, until SetDeadline changes it. With tls set to Yes or
     // Verify the whole conversation goes through TLS, set up here.
     bool InitiateConnection(const char* server, const char* service, uint32_t timeoutSeconds = 0,
                             const TlsSettings* tls = nullptr);
@@ -80,9 +80,10 @@ private:
     void ReportIoFailure(const char* line, const char* boxFormat, int number);
     // Moves up to length kept bytes to out; returns how many.
     uint32_t TakeKept(uint8_t* out, uint32_t length);
-    // Before a send or receive (option SO_SNDTIMEO or SO_RCVTIMEO): the
-    // socket waits no longer than the deadline leaves; false once it passed.
-    bool ArmDeadline(int option, const char* call);
+    // Before a send or receive (option SO_SNDTIMEO or SO_RCVTIMEO): with
+    // wait, until the socket is ready within the deadline; then the socket
+    // waits no longer than the deadline leaves; false once it passed.
+    bool ArmDeadline(int option, const char* call, bool wait = true);
     // Milliseconds left before the deadline, at least 1; -1 without one.
     int64_t MillisecondsLeft() const;
 

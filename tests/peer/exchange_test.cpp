@@ -54,7 +54,7 @@ TEST_F(Exchange, AllocateStatementRoundTrip) {
     EXPECT_EQ(vordo::Exchange(request, status, connection->transport), 0);
     EXPECT_EQ(status, STATUS_SERVER);
     EXPECT_EQ(request.statementId()->value, 7u);
-    EXPECT_EQ(MapOutcome(*connection, 0, status), 0);
+    EXPECT_EQ(MapOutcome(*connection, request, 0, status), 0);
     EXPECT_EQ(connection->errors.Count(), 0u);
     ASSERT_TRUE(peer.WaitForFrames(1));
     EXPECT_EQ(ToHex(peer.Frames()[0].bytes), "00 00 00 00 00 00");
@@ -77,7 +77,7 @@ TEST_P(ServerCodes, FetchTheServerRecordForTheStatement) {
     int status = -1;
     int32_t rc = vordo::Exchange(request, status, connection->transport);
     EXPECT_EQ(rc, GetParam().code);
-    EXPECT_EQ(MapOutcome(*statement, rc, status), GetParam().code);
+    EXPECT_EQ(MapOutcome(*statement, request, rc, status), GetParam().code);
     ASSERT_TRUE(peer.WaitForFrames(2));
     EXPECT_EQ(ToHex(peer.Frames()[1].bytes), "04 00 00 00 09 00 07 00 00 00");
     ErrorData* record = OnlyRecord(*statement);
@@ -93,7 +93,7 @@ TEST_P(ServerCodes, FetchTheServerRecordForTheStatement) {
 
 INSTANTIATE_TEST_SUITE_P(Codes, ServerCodes,
                          testing::Values(ServerCodeCase{100, "01000"}, ServerCodeCase{1, "01004"},
-                                         ServerCodeCase{-1, "42000"}, ServerCodeCase{99, "S1000"}));
+                                         ServerCodeCase{-1, "42000"}));
 
 TEST_F(Exchange, ConnectionFormAsksWithStatementIdZero) {
     peer.Then(vpeer::Send(vpeer::Reply(-1)));
@@ -102,7 +102,7 @@ TEST_F(Exchange, ConnectionFormAsksWithStatementIdZero) {
     request.transactionType()->value = 1;
     int status = -1;
     int32_t rc = vordo::Exchange(request, status, connection->transport);
-    EXPECT_EQ(MapOutcome(*connection, rc, status), -1);
+    EXPECT_EQ(MapOutcome(*connection, request, rc, status), -1);
     ASSERT_TRUE(peer.WaitForFrames(2));
     EXPECT_EQ(ToHex(peer.Frames()[0].bytes), "02 00 00 00 2C 00 01 00");
     EXPECT_EQ(ToHex(peer.Frames()[1].bytes), "04 00 00 00 09 00 00 00 00 00");
@@ -116,7 +116,7 @@ TEST_F(Exchange, AFailingErrorRequestStillQueuesOneEmptyRecord) {
     DisconnectRequest request;
     int status = -1;
     int32_t rc = vordo::Exchange(request, status, connection->transport);
-    EXPECT_EQ(MapOutcome(*connection, rc, status), -1);
+    EXPECT_EQ(MapOutcome(*connection, request, rc, status), -1);
     ErrorData* record = OnlyRecord(*connection);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->source, SOURCE_SERVER);
@@ -146,7 +146,7 @@ TEST_P(LocalFailures, QueueTheirRecordAndSendNoErrorRequest) {
     int32_t rc = vordo::Exchange(request, status, connection->transport);
     EXPECT_EQ(rc, -1) << GetParam().what;
     EXPECT_EQ(status, GetParam().status) << GetParam().what;
-    EXPECT_EQ(MapOutcome(*statement, rc, status), -1);
+    EXPECT_EQ(MapOutcome(*statement, request, rc, status), -1);
     ErrorData* record = OnlyRecord(*statement);
     ASSERT_TRUE(record) << GetParam().what;
     EXPECT_EQ(record->source, SOURCE_DRIVER);
@@ -195,7 +195,7 @@ TEST_F(Exchange, AFailingWriteSendsNoErrorRequest) {
     int32_t rc = vordo::Exchange(request, status, connection->transport);
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(status, STATUS_COMMUNICATION);
-    EXPECT_EQ(MapOutcome(*connection, rc, status), -1);
+    EXPECT_EQ(MapOutcome(*connection, request, rc, status), -1);
     ASSERT_TRUE(OnlyRecord(*connection));
     EXPECT_STREQ(OnlyRecord(*connection)->state.Text(), "08S01");
     EXPECT_EQ(OnlyRecord(*connection)->codes, 3047);
@@ -204,9 +204,10 @@ TEST_F(Exchange, AFailingWriteSendsNoErrorRequest) {
 }
 
 TEST_F(Exchange, ReturnCodeZeroQueuesNothingWhateverTheStatus) {
+    RowCountRequest request;
     for (int status : {STATUS_COMMUNICATION, STATUS_INTERNAL, STATUS_MEMORY, STATUS_SERVER}) {
-        EXPECT_EQ(MapOutcome(*connection, 0, status), 0);
-        EXPECT_EQ(MapOutcome(*statement, 0, status), 0);
+        EXPECT_EQ(MapOutcome(*connection, request, 0, status), 0);
+        EXPECT_EQ(MapOutcome(*statement, request, 0, status), 0);
     }
     EXPECT_EQ(connection->errors.Count(), 0u);
     EXPECT_EQ(statement->errors.Count(), 0u);
@@ -222,7 +223,7 @@ TEST_F(Exchange, MemoryFailureWhileDecodingIsS1001) {
     EXPECT_FALSE(vordo::ReceiveReply(request, status, connection->transport));
     ArmAllocationFailure(0);
     EXPECT_EQ(status, STATUS_MEMORY);
-    EXPECT_EQ(MapOutcome(*statement, -1, status), -1);
+    EXPECT_EQ(MapOutcome(*statement, request, -1, status), -1);
     ASSERT_TRUE(OnlyRecord(*statement));
     EXPECT_STREQ(OnlyRecord(*statement)->state.Text(), "S1001");
     EXPECT_EQ(OnlyRecord(*statement)->codes, 3008);

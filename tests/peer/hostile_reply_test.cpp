@@ -41,7 +41,9 @@ TEST_F(HostileReply, AReturnCodeThatIsNoOdbcCodeIsAnErrorWithItsOwnRecord) {
         size_t before = peer.Frames().size();
         peer.Then(Send(DescriptionReply(code, {})));
         EXPECT_EQ(SQLExecDirect(stmt, Sql("SELECT 1"), SQL_NTS), SQL_ERROR) << code;
-        ExpectRecord("S1000", 3028, "server return code is no ODBC return code");
+        ExpectRecord("S1000", 3028,
+                     "the server answered a number it may not send: return code " + std::to_string(code) +
+                         " to ExecDirectRequest");
         EXPECT_EQ(peer.Frames().size(), before + 1) << "no error request after code " << code;
     }
     // The connection goes on.
