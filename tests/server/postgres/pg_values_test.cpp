@@ -214,6 +214,34 @@ TEST(PgMoney, OnlyTheOneFormWithOneReadingIsRead) {
     EXPECT_EQ(error.sqlstate, "22005");
 }
 
+// The offset goes and the local time stays; so does an era, which the
+// timestamp form then refuses rather than read the year as one AD.
+TEST(PgTimestampTz, TheZoneGoesAndTheEraStays) {
+    struct Case {
+        const char* text;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"2001-02-03 04:05:06+01", "2001-02-03 04:05:06"},
+        {"2001-02-03 04:05:06.5-03:30", "2001-02-03 04:05:06.5"},
+        {"1901-12-13 20:45:52+00:09:21", "1901-12-13 20:45:52"},
+        {"0044-03-15 12:00:00+00 BC", "0044-03-15 12:00:00 BC"},
+        {"infinity", "infinity"},
+    };
+    vordad::ColumnType stamp;
+    vordad::DescribePgType(vordad::kPgTimestampTz, -1, stamp);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Value v = vordad::PgValue(vordad::kPgTimestampTz, c.text, strlen(c.text));
+        EXPECT_EQ(v.bytes, c.read);
+    }
+    std::string bytes;
+    bool isNull = false;
+    vordad::ServerError error;
+    EXPECT_FALSE(vordad::EncodeResultValue(
+        stamp, vordad::PgValue(vordad::kPgTimestampTz, cases[3].text, strlen(cases[3].text)), 1, bytes, isNull, error));
+}
+
 TEST_F(PgValues, ParametersAreBoundNotSpliced) {
     Exec("CREATE TABLE p (k int4, t text, b bytea, r float8, n numeric(20,4))");
     auto insert = Prepare("INSERT INTO p VALUES (?, ?, ?, ?, ?) -- a '?' in a comment is no marker");
