@@ -168,7 +168,7 @@ public:
         return Prepare(sql, error);
     }
 
-    // The description of a column declared as declared, as the engine
+    // The description of a column of this declared type as the engine
     // keeps its values; false when the text names no type it knows (the
     // values then describe the column).
     virtual bool DescribeDeclared(const std::string& declared, ColumnType& type) const {

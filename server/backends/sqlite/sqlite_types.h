@@ -10,7 +10,8 @@
 namespace vordad {
 
 // The longest CHAR whose values are padded; a longer declaration is
-// described as long text, so that no value grows past what a reply holds.
+// described as long text, so that padding adds at most this many bytes to
+// a value whatever the schema declares.
 constexpr uint32_t kLongestPaddedChar = 65535;
 
 // The declaration read by DescribeDeclaredType, with SQLite's own rules:
