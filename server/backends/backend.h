@@ -168,6 +168,13 @@ public:
         return Prepare(sql, error);
     }
 
+    // The description of a column of this declared type as the engine
+    // keeps its values; false when the text names no type it knows (the
+    // values then describe the column).
+    virtual bool DescribeDeclared(const std::string& declared, ColumnType& type) const {
+        return DescribeDeclaredType(declared, type);
+    }
+
     // The schema and transaction operations below are refused with
     // States::kNotCapable by an engine that does not provide them.
 

@@ -95,11 +95,11 @@ bool AdmitsEveryOwner(const std::string& argument) {
     return std::all_of(argument.begin(), argument.end(), [](char c) { return c == '%'; });
 }
 
-ColumnType DescribeSchemaColumn(const SchemaColumn& column) {
+ColumnType DescribeSchemaColumn(const BackendConnection& db, const SchemaColumn& column) {
     ColumnType type;
     type.name = column.name;
     type.table = column.table;
-    if (column.declared.empty() || !DescribeDeclaredType(column.declared, type))
+    if (column.declared.empty() || !db.DescribeDeclared(column.declared, type))
         DescribeByValueKind(static_cast<int>(Value::Kind::Text), type);
     // An INTEGER PRIMARY KEY is the row id, which is never NULL.
     bool rowId = column.keyPosition && DeclaredName(column.declared) == "INTEGER";
@@ -167,7 +167,7 @@ CatalogResult ColumnsResult(BackendConnection& db, const CatalogNames& names, co
     if (!db.Columns(PatternOrAll(names.table), PatternOrAll(column), found, error))
         return nullptr;
     for (const SchemaColumn& c : found) {
-        ColumnType type = DescribeSchemaColumn(c);
+        ColumnType type = DescribeSchemaColumn(db, c);
         bool numeric = IsNumeric(type.sqlType);
         result->Add({Value::Null(), Value::Null(), Value::Text(c.table), Value::Text(c.name), Value::Int(type.sqlType),
                      Value::Text(TypeNameOf(c, type.sqlType)), Value::Int(type.precision), Value::Int(type.length),

@@ -61,9 +61,10 @@ std::string PatternOrAll(const std::string& pattern);
 // Whether a qualifier or owner argument lets any table through.
 bool AdmitsEveryOwner(const std::string& argument);
 
-// The description of a column as the engine declared it (the engine's
-// fallback for a declaration without a known type name).
-ColumnType DescribeSchemaColumn(const SchemaColumn& column);
+// The description of a column as the engine declared it and keeps its
+// values (the engine's fallback for a declaration without a known type
+// name).
+ColumnType DescribeSchemaColumn(const BackendConnection& db, const SchemaColumn& column);
 // The declared type name without its sizes, or the name of the SQL type.
 std::string TypeNameOf(const SchemaColumn& column, int16_t sqlType);
 

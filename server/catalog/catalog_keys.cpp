@@ -124,11 +124,11 @@ CatalogResult SpecialColumnsResult(BackendConnection& db, int32_t columnType, co
               [](const SchemaColumn& a, const SchemaColumn& b) { return a.keyPosition < b.keyPosition; });
     // The engine lets a key column other than the row id hold NULL unless
     // it is declared NOT NULL; such a key does not identify a row.
-    bool keyHoldsNulls = std::any_of(key.begin(), key.end(),
-                                     [](const SchemaColumn& c) { return DescribeSchemaColumn(c).nullability != 0; });
+    bool keyHoldsNulls = std::any_of(
+        key.begin(), key.end(), [&](const SchemaColumn& c) { return DescribeSchemaColumn(db, c).nullability != 0; });
     if (!key.empty() && (nullable == kNullable || !keyHoldsNulls)) {
         for (const SchemaColumn& c : key) {
-            ColumnType type = DescribeSchemaColumn(c);
+            ColumnType type = DescribeSchemaColumn(db, c);
             result->Add({Value::Int(kScopeSession), Value::Text(c.name), Value::Int(type.sqlType),
                          Value::Text(TypeNameOf(c, type.sqlType)), Value::Int(type.precision), Value::Int(type.length),
                          Value::Int(type.scale), Value::Int(kNotPseudo)});

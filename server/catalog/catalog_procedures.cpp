@@ -99,7 +99,7 @@ CatalogResult ProcedureColumnsResult(BackendConnection& db, const CatalogNames& 
             SchemaColumn declared;
             declared.name = c.name;
             declared.declared = c.declared;
-            ColumnType type = DescribeSchemaColumn(declared);
+            ColumnType type = DescribeSchemaColumn(db, declared);
             bool exact = type.sqlType == kSqlNumeric || type.sqlType == kSqlDecimal || type.sqlType == kSqlInteger ||
                          type.sqlType == kSqlSmallInt || type.sqlType == kSqlBigInt || type.sqlType == kSqlTinyInt;
             bool approximate = type.sqlType == kSqlFloat || type.sqlType == kSqlReal || type.sqlType == kSqlDouble;

@@ -1,5 +1,6 @@
 #include "catalog/type_catalogue.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "values/sql_type_codes.h"
@@ -86,6 +87,32 @@ int32_t WideTypeOf(int32_t sqlType) {
     return 0;
 }
 
+// A type as the connection's engine serves it: a name the engine keeps as
+// another type (SQLite's REAL is a double) is listed as that type.
+struct Served {
+    const TypeEntry* entry;
+    int16_t sqlType;
+    int64_t precision;
+};
+
+std::vector<Served> ServedTypes(const BackendConnection& connection) {
+    std::vector<Served> served;
+    for (const TypeEntry& t : kTypes) {
+        ColumnType described;
+        if (connection.DescribeDeclared(t.name, described) && described.sqlType != t.sqlType)
+            served.push_back({&t, described.sqlType, described.precision});
+        else
+            served.push_back({&t, t.sqlType, t.precision});
+    }
+    // By type code, the names of the type itself first.
+    std::stable_sort(served.begin(), served.end(), [](const Served& a, const Served& b) {
+        if (a.sqlType != b.sqlType)
+            return a.sqlType < b.sqlType;
+        return a.entry->sqlType == a.sqlType && b.entry->sqlType != b.sqlType;
+    });
+    return served;
+}
+
 }  // namespace
 
 CatalogResult TypeCatalogueResult(const BackendConnection& connection, int32_t requested, ServerError& error,
@@ -108,23 +135,24 @@ CatalogResult TypeCatalogueResult(const BackendConnection& connection, int32_t r
     // other code), then the others; a wide code asks for its wide row alone.
     bool wideAsked = wide && requested != sqlType && WideTypeOf(sqlType) == requested;
     struct Row {
-        const TypeEntry* entry;
+        const Served* served;
         int32_t dataType;
     };
+    std::vector<Served> served = ServedTypes(connection);
     std::vector<Row> rows;
     if (wide && (sqlType == 0 || wideAsked))
         for (int32_t code : {-10, -9, -8})
-            for (const TypeEntry& t : kTypes)
+            for (const Served& t : served)
                 if (WideTypeOf(t.sqlType) == code && (sqlType == 0 || t.sqlType == sqlType))
                     rows.push_back({&t, code});
     if (!wideAsked)
-        for (const TypeEntry& t : kTypes)
+        for (const Served& t : served)
             if (sqlType == 0 || t.sqlType == sqlType)
                 rows.push_back({&t, t.sqlType});
     for (const Row& row : rows) {
-        const TypeEntry& t = *row.entry;
+        const TypeEntry& t = *row.served->entry;
         bool numeric = t.unsignedAttribute >= 0;
-        int64_t precision = t.precision;
+        int64_t precision = row.served->precision;
         int16_t minimumScale = t.minimumScale, maximumScale = t.maximumScale;
         if (t.sqlType == kSqlTimestamp) {
             // The text's length with every fraction digit kept: clients send

@@ -209,6 +209,27 @@ TEST_F(Catalog, ColumnsDescribeTheDeclaredTypes) {
     EXPECT_TRUE(Columns("orphan", "").rows.empty());
 }
 
+// As result descriptions describe them: SQLite keeps every floating value
+// as a double.
+TEST_F(Catalog, ColumnsDescribeTheFloatingTypesAsDoubles) {
+    Exec("CREATE TABLE measures (r REAL PRIMARY KEY NOT NULL, f FLOAT, d DOUBLE PRECISION, c CHAR(20))");
+    ResultRows r = Columns("measures", "");
+    ASSERT_EQ(r.returnCode, 0);
+    std::vector<Strings> expected = {
+        {"r", "8", "REAL", "15", "8", "NULL", "10", "0"},
+        {"f", "8", "FLOAT", "15", "8", "NULL", "10", "1"},
+        {"d", "8", "DOUBLE PRECISION", "15", "8", "NULL", "10", "1"},
+        {"c", "1", "CHAR", "20", "20", "NULL", "NULL", "1"},
+    };
+    ASSERT_EQ(r.rows.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(Strings(r.rows[i].begin() + 3, r.rows[i].end() - 1), expected[i]) << i;
+    // The key's column in the special columns alike.
+    ResultRows key = SpecialColumns(1, "measures", 0, 1);
+    ASSERT_EQ(key.rows.size(), 1u);
+    EXPECT_EQ(key.Column("DATA_TYPE"), Strings{"8"});
+}
+
 TEST_F(Catalog, StatisticsListTheTableRowThenTheIndexes) {
     ResultRows all = Statistics("customer", 1, 1);
     ASSERT_EQ(all.returnCode, 0) << client_.Error(id_).text;
@@ -302,7 +323,8 @@ TEST_F(Catalog, TheTypeCatalogueListsEveryTypeInOrder) {
     ResultRows all = TypeInfo(0);
     ASSERT_EQ(all.returnCode, 0);
     Strings codes = all.Column("DATA_TYPE");
-    EXPECT_EQ(codes, (Strings{"-7", "-6", "-5", "-4", "-3", "-2", "-1", "1", "2", "3", "4", "5", "6", "7", "8", "9",
+    // SQLite keeps every floating type as a double.
+    EXPECT_EQ(codes, (Strings{"-7", "-6", "-5", "-4", "-3", "-2", "-1", "1", "2", "3", "4", "5", "8", "8", "8", "9",
                               "10", "11", "12"}));
     // Every name is one the server's own descriptions read back.
     Exec("CREATE TABLE every_type (" + [&] {
@@ -333,11 +355,21 @@ TEST_F(Catalog, TheTypeCatalogueAnswersOneTypeAndTheOdbc3Codes) {
              {-8, {"CHAR"}, "1"},
              {-9, {"VARCHAR"}, "12"},
              {-10, {"TEXT"}, "-1"},
+             {8, {"DOUBLE", "FLOAT", "REAL"}, "8"},
          }) {
         ResultRows r = TypeInfo(c.asked);
         ASSERT_EQ(r.returnCode, 0) << c.asked;
         EXPECT_EQ(r.Column("TYPE_NAME"), c.names) << c.asked;
-        EXPECT_EQ(r.Column("DATA_TYPE"), Strings{c.dataType}) << c.asked;
+        EXPECT_EQ(r.Column("DATA_TYPE"), Strings(c.names.size(), c.dataType)) << c.asked;
+        if (c.asked == 8) {
+            EXPECT_EQ(r.Column("PRECISION"), Strings(3, "15"));
+        }
+    }
+    // No type of SQLite keeps a single-precision or an ODBC FLOAT value.
+    for (int asked : {6, 7}) {
+        ResultRows r = TypeInfo(asked);
+        EXPECT_EQ(r.returnCode, 0) << asked;
+        EXPECT_TRUE(r.rows.empty()) << asked;
     }
     ResultRows timestamp = TypeInfo(11);
     ASSERT_EQ(timestamp.rows.size(), 1u);

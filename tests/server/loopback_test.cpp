@@ -149,7 +149,8 @@ const std::vector<TypeCase>& TypeCases() {
         {"TINYINT", -6, Bytes({0x80}), Bytes({0x80})},
         {"BIT", -7, Bytes({1}), Bytes({1})},
         {"BOOLEAN", -7, Bytes({0}), Bytes({0})},
-        {"REAL", 7, Bytes({0, 0, 0xC0, 0x3F}), Bytes({0, 0, 0xC0, 0x3F})},
+        // SQLite keeps a REAL as a double: it comes back in that form.
+        {"REAL", 7, Bytes({0, 0, 0xC0, 0x3F}), Bytes({0, 0, 0, 0, 0, 0, 0xF8, 0x3F})},
         {"FLOAT", 6, Bytes({0, 0, 0, 0, 0, 0, 0xF8, 0xBF}), Bytes({0, 0, 0, 0, 0, 0, 0xF8, 0xBF})},
         {"DOUBLE", 8, Bytes({0x1F, 0x85, 0xEB, 0x51, 0xB8, 0x1E, 0x09, 0x40}),
          Bytes({0x1F, 0x85, 0xEB, 0x51, 0xB8, 0x1E, 0x09, 0x40})},
@@ -158,7 +159,7 @@ const std::vector<TypeCase>& TypeCases() {
          Bytes({0, 0xFE, 0x45, 0x23, 0x01, 0, 0, 0, 0, 0})},
         {"DECIMAL(12,3)", 3, Bytes({1, 0xFF, 0, 0, 0x05, 0, 0, 0, 0, 0, 0, 0}),
          Bytes({1, 0xFD, 0x00, 0x05, 0, 0, 0, 0, 0, 0})},
-        {"CHAR(5)", 1, Bytes({'a', 'b', 0}), Bytes({'a', 'b', 0})},
+        {"CHAR(5)", 1, Bytes({'a', 'b', 0}), Bytes({'a', 'b', ' ', ' ', ' ', 0})},
         {"VARCHAR(20)", 12, Bytes({0xC3, 0xA9, 't', 0xC3, 0xA9, 0}), Bytes({0xC3, 0xA9, 't', 0xC3, 0xA9, 0})},
         {"TEXT", -1, Bytes({'l', 'o', 'n', 'g', 0}), Bytes({'l', 'o', 'n', 'g', 0})},
         {"BLOB", -4, Bytes({0, 0xFF, 0}), Bytes({3, 0, 0, 0, 0, 0xFF, 0})},

@@ -210,6 +210,16 @@ std::string DeclaredHere(const TypeCase& t) {
     return t.declared;
 }
 
+// What a read delivers on the server's engine: SQLite keeps a REAL as a
+// double, which the default C type then is.
+std::string ExpectedHere(const TypeCase& t, const CValue& read) {
+    if (read.cType != SQL_C_DEFAULT || std::string(t.declared) != "REAL" || vtest::VordadProcess::OnPostgres())
+        return read.bytes;
+    SQLREAL single = 0;
+    memcpy(&single, read.bytes.data(), sizeof single);
+    return Double(single);
+}
+
 // What a read delivered: the bytes of the buffer the length output covers.
 std::string Delivered(const CValue& expected, const char* buffer, SQLLEN length) {
     if (length == SQL_NULL_DATA)
@@ -269,7 +279,7 @@ TEST_F(SystemQuery, EveryTypeInAndOutInEveryCType) {
                                   SQL_SUCCESS)
                             << "row " << row << ": " << Error(stmt);
                     }
-                    std::string expected = row == t.inputs.size() ? "<NULL>" : out.bytes;
+                    std::string expected = row == t.inputs.size() ? "<NULL>" : ExpectedHere(t, out);
                     std::string got = Delivered(out, buffer.data(), length);
                     EXPECT_EQ(vtest::ToHex(got), vtest::ToHex(expected)) << "row " << row << " got '" << got << "'";
                     if (out.cType == SQL_C_CHAR && length >= 0) {

@@ -14,6 +14,12 @@ namespace {
 constexpr int kVarHeader = 4;  // typmods of sized types count a length word
 constexpr uint32_t kNameLength = 128;
 constexpr int kDefaultFraction = 6;  // PostgreSQL keeps microseconds
+// money is a count of cents in 64 bits: 17 digits before the point, 2 after.
+const char kMoneyDeclared[] = "DECIMAL(19,2)";
+const char kUuidDeclared[] = "CHAR(36)";
+// The longest interval text of any IntervalStyle at PostgreSQL's limits is
+// postgres_verbose's, under 90 characters; iso_8601's (vordad's) is 55.
+const char kIntervalDeclared[] = "VARCHAR(100)";
 
 std::string Declared(const char* name, int typmod) {
     if (typmod < kVarHeader)
@@ -60,13 +66,50 @@ Value ByteaValue(const char* text, size_t length) {
 }
 
 // "2001-02-03 04:05:06.5+01" or "...-03:30": the time zone offset goes,
-// leaving the local time of the session's zone.
+// leaving the local time of the session's zone. What follows the offset
+// (" BC") stays, so that a date the wire form cannot hold is refused as
+// the same date without a zone is.
 std::string WithoutZone(const char* text, size_t length) {
     std::string s(text, length);
     size_t at = s.find_last_of("+-");
-    if (at != std::string::npos && at > 10 && s.find(':') != std::string::npos && s.find(':') < at)
-        s.resize(at);
+    if (at != std::string::npos && at > 10 && s.find(':') != std::string::npos && s.find(':') < at) {
+        size_t end = s.find_first_not_of("0123456789:", at + 1);
+        s.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
     return s;
+}
+
+bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+// money's text in the C locale's form ("-$1,234.56") as a decimal text
+// ("-1234.56"). Its form follows lc_monetary: this one alone is read, as
+// its reading is the same in every locale that writes it (a '.' before
+// exactly two digits, ',' between groups of three), and any other form
+// stays text, which a DECIMAL column refuses rather than misread.
+bool MoneyText(const char* text, size_t length, std::string& out) {
+    const char* p = text;
+    const char* end = text + length;
+    out.clear();
+    if (p < end && *p == '-')
+        out += *p++;
+    if (p == end || *p++ != '$')
+        return false;
+    // Groups of digits: the first of one to three, each later one of three.
+    for (bool first = true;; first = false) {
+        const char* group = p;
+        while (p < end && Digit(*p))
+            out += *p++;
+        size_t n = static_cast<size_t>(p - group);
+        if (n == 0 || n > 3 || (!first && n != 3))
+            return false;
+        if (p == end || *p != ',')
+            break;
+        ++p;
+    }
+    if (end - p != 3 || p[0] != '.' || !Digit(p[1]) || !Digit(p[2]))
+        return false;
+    out.append(p, 3);
+    return true;
 }
 
 }  // namespace
@@ -83,7 +126,8 @@ std::string PgDeclaredType(Oid oid, int typmod) {
     case kPgFloat8: declared = "DOUBLE"; break;
     case kPgNumeric: declared = NumericDeclared(typmod); break;
     case kPgChar: declared = "CHAR(1)"; break;
-    case kPgBpChar: declared = Declared("CHAR", typmod < kVarHeader ? kVarHeader + 1 : typmod); break;
+    // Without a length a character value may be of any length, as text's.
+    case kPgBpChar: declared = typmod < kVarHeader ? "TEXT" : Declared("CHAR", typmod); break;
     case kPgVarChar: declared = typmod < kVarHeader ? "TEXT" : Declared("VARCHAR", typmod); break;
     case kPgName: declared = "VARCHAR(" + std::to_string(kNameLength) + ")"; break;
     case kPgBytea: declared = "LONGVARBINARY"; break;
@@ -91,6 +135,9 @@ std::string PgDeclaredType(Oid oid, int typmod) {
     case kPgTime: declared = "TIME"; break;
     case kPgTimestamp:
     case kPgTimestampTz: declared = "TIMESTAMP"; break;
+    case kPgMoney: declared = kMoneyDeclared; break;
+    case kPgUuid: declared = kUuidDeclared; break;
+    case kPgInterval: declared = kIntervalDeclared; break;
     default: declared = "TEXT";
     }
     return declared;
@@ -133,6 +180,12 @@ Value PgValue(Oid oid, const char* text, size_t length) {
     }
     case kPgBytea: return ByteaValue(text, length);
     case kPgTimestampTz: return Value::Text(WithoutZone(text, length));
+    case kPgMoney: {
+        std::string number;
+        if (MoneyText(text, length, number))
+            return Value::Text(std::move(number));
+        break;
+    }
     }
     return Value::Text(std::string(text, length));
 }
@@ -140,7 +193,8 @@ Value PgValue(Oid oid, const char* text, size_t length) {
 void ReadPgValue(Oid oid, const char* text, size_t length, Value& out) {
     switch (oid) {
     case kPgBytea:
-    case kPgTimestampTz: out = PgValue(oid, text, length); return;
+    case kPgTimestampTz:
+    case kPgMoney: out = PgValue(oid, text, length); return;
     case kPgInt2:
     case kPgInt4:
     case kPgInt8:

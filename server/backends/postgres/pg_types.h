@@ -25,13 +25,16 @@ enum PgOid : Oid {
     kPgFloat4 = 700,
     kPgFloat8 = 701,
     kPgUnknown = 705,
+    kPgMoney = 790,
     kPgBpChar = 1042,
     kPgVarChar = 1043,
     kPgDate = 1082,
     kPgTime = 1083,
     kPgTimestamp = 1114,
     kPgTimestampTz = 1184,
+    kPgInterval = 1186,
     kPgNumeric = 1700,
+    kPgUuid = 2950,
 };
 
 // The declaration in the server's own type names ("VARCHAR(30)",
@@ -41,7 +44,8 @@ std::string PgDeclaredType(Oid oid, int typmod);
 
 // Fills the SQL type, length, precision and scale of a column of type oid
 // with type modifier typmod (-1: none). Types without an SQL type of their
-// own are described as long text.
+// own (json, arrays, ranges, ...) are described as long text, their text
+// form; so are character types without a length.
 void DescribePgType(Oid oid, int typmod, ColumnType& type);
 
 // A value in PostgreSQL's text output form (DateStyle ISO) as a Value.

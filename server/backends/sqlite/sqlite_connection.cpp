@@ -21,8 +21,10 @@ std::unique_ptr<BackendStatement> SqliteConnection::Prepare(const std::string& s
     SqliteStatementCache::Compiled compiled = cache_.Take(sql);
     uint64_t schema = cache_.Schema();
     if (compiled.stmt && (schema == SqliteStatementCache::kUnknownSchema || compiled.schema != schema)) {
+        // The new statement starts its count of re-prepares afresh: its
+        // columns are described anew, not taken from the old one's.
         sqlite3_finalize(compiled.stmt);
-        compiled.stmt = nullptr;
+        compiled = SqliteStatementCache::Compiled();
     }
     if (!compiled.stmt) {
         compiled.stmt = Compile(sql, error);

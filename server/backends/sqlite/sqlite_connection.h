@@ -32,6 +32,7 @@ public:
     std::unique_ptr<BackendStatement> Prepare(const std::string& sql, ServerError& error) override;
     std::unique_ptr<BackendStatement> PrepareToRun(const std::string& sql, ServerError& error) override;
 
+    bool DescribeDeclared(const std::string& declared, ColumnType& type) const override;
     bool Tables(const std::string& pattern, std::vector<SchemaTable>& out, ServerError& error) override;
     bool Columns(const std::string& tablePattern, const std::string& columnPattern, std::vector<SchemaColumn>& out,
                  ServerError& error) override;

@@ -5,6 +5,7 @@
 
 #include "backends/sqlite/sqlite_connection.h"
 #include "backends/sqlite/sqlite_errors.h"
+#include "backends/sqlite/sqlite_types.h"
 
 namespace vordad {
 
@@ -63,6 +64,10 @@ constexpr const char* kForeignKeys =
     " ORDER BY t.name, f.id, f.seq";
 
 }  // namespace
+
+bool SqliteConnection::DescribeDeclared(const std::string& declared, ColumnType& type) const {
+    return DescribeSqliteDeclared(declared, type);
+}
 
 bool SqliteConnection::ForeignKeys(const std::string& referenced, const std::string& table,
                                    std::vector<SchemaForeignKey>& out, ServerError& error) {

@@ -1,6 +1,7 @@
 #include "backends/sqlite/sqlite_statement.h"
 
 #include "backends/sqlite/sqlite_errors.h"
+#include "backends/sqlite/sqlite_types.h"
 
 namespace vordad {
 
@@ -62,24 +63,27 @@ void SqliteStatement::DescribeColumn(unsigned i, ColumnType& type) {
 }
 
 void SqliteStatement::DescribeCompiled() {
+    // Names, tables and declared types change only with the compiled form.
+    int compiledAs = sqlite3_stmt_status(kept_.stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
     unsigned n = ColumnCount();
+    if (kept_.describedAt == compiledAs && kept_.columns.size() == n)
+        return;
+    kept_.describedAt = compiledAs;
     kept_.columns.assign(n, ColumnType());
     kept_.typed.assign(n, false);
+    kept_.padTo.assign(n, 0);
     for (unsigned i = 0; i < n; ++i) {
         ColumnType& type = kept_.columns[i];
         DescribeColumn(i, type);
         const char* declared = sqlite3_column_decltype(kept_.stmt, static_cast<int>(i));
-        kept_.typed[i] = declared && DescribeDeclaredType(declared, type);
+        kept_.typed[i] = declared && DescribeSqliteDeclared(declared, type);
+        if (kept_.typed[i])
+            kept_.padTo[i] = PaddedCharacters(type);
     }
 }
 
 std::vector<ColumnType> SqliteStatement::Describe() {
-    // Names, tables and declared types change only with the compiled form.
-    int compiledAs = sqlite3_stmt_status(kept_.stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
-    if (kept_.describedAt != compiledAs || kept_.columns.size() != ColumnCount()) {
-        DescribeCompiled();
-        kept_.describedAt = compiledAs;
-    }
+    DescribeCompiled();
     std::vector<ColumnType> columns = kept_.columns;
     std::vector<int> peeked;
     bool peekedOnce = false;
@@ -146,6 +150,7 @@ bool SqliteStatement::Execute(const std::vector<BoundValue>& parameters, ServerE
     if (rc == SQLITE_ROW || rc == SQLITE_DONE)
         kept_.schema = cache_.LastSchema();
     if (rc == SQLITE_ROW) {
+        DescribeCompiled();  // which columns are padded, as compiled now
         pending_ = true;
         done_ = false;
         rowCount_ = -1;
@@ -205,6 +210,9 @@ void SqliteStatement::ReadColumn(unsigned index, Value& out) {
         if (t)
             out.bytes.assign(reinterpret_cast<const char*>(t),
                              static_cast<size_t>(sqlite3_column_bytes(kept_.stmt, i)));
+        // SQLite keeps a CHAR value as it came; a CHAR is blank-padded.
+        if (index < kept_.padTo.size() && kept_.padTo[index])
+            PadToCharacters(out.bytes, kept_.padTo[index]);
         return;
     }
     case SQLITE_BLOB: {

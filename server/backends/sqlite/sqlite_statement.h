@@ -35,7 +35,8 @@ private:
     // Storage classes of the first row of a read-only statement not yet
     // executed, by a run without parameter values; empty when there is none.
     std::vector<int> PeekKinds();
-    // The columns as the compiled statement gives them, into kept_.
+    // The columns as the compiled statement gives them, into kept_, when
+    // SQLite has compiled it again since they were last described.
     void DescribeCompiled();
     void DescribeColumn(unsigned i, ColumnType& type);
 

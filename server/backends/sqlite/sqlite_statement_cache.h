@@ -24,7 +24,8 @@ public:
         // Its columns as last described, good while SQLite has not compiled
         // it again (its count of re-prepares is still describedAt).
         std::vector<ColumnType> columns;
-        std::vector<bool> typed;  // described by the declared type, not by a value
+        std::vector<bool> typed;      // described by the declared type, not by a value
+        std::vector<uint32_t> padTo;  // the characters a CHAR column's texts are padded to; 0: none
         int describedAt = -1;
     };
     static constexpr uint64_t kUnknownSchema = UINT64_MAX;
