@@ -8,10 +8,11 @@
 
 namespace vordad {
 
-// Every session reads and writes UTF-8 and ISO dates, whatever the server's
-// defaults: the value forms depend on it.
+// Every session reads and writes UTF-8, ISO dates and money in the C form,
+// whatever the server's defaults: the value forms depend on it.
 const char PgServers::kSessionSetup[] =
     "SET DateStyle = 'ISO, YMD'; SET bytea_output = 'hex'; SET IntervalStyle = 'iso_8601'; "
+    "SET lc_monetary = 'C'; "
     "SELECT count(*) FROM pg_catalog.pg_roles WHERE rolname IN "
     "('pg_execute_server_program', 'pg_read_server_files', 'pg_write_server_files') "
     "AND pg_catalog.pg_has_role(oid, 'MEMBER')";
