@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "options.h"
 #include "client/result_rows.h"
 #include "client/test_client.h"
 #include "postgres/pg_fixture.h"
@@ -228,6 +229,40 @@ INSTANTIATE_TEST_SUITE_P(Engines, StatementRollback,
                                      name += *c;
                              return name;
                          });
+
+TEST(StatementRollbackOption, OnByDefaultAndOffOnlyOnPostgres) {
+    struct Case {
+        std::vector<std::string> args;
+        bool runs;
+        bool on;
+    };
+    const Case cases[] = {
+        {{"--postgres", "host=db"}, true, true},
+        {{"--postgres", "host=db", "--statement-rollback", "off"}, true, false},
+        {{"--postgres", "host=db", "--statement-rollback", "on"}, true, true},
+        {{"--statement-rollback", "on"}, true, true},
+        // SQLite undoes a failed statement alone whatever the option says.
+        {{"--statement-rollback", "off"}, false, true},
+        {{"--postgres", "host=db", "--statement-rollback", "no"}, false, true},
+        {{"--postgres", "host=db", "--statement-rollback"}, false, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), "vordad");
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        vordad::ServerOptions options;
+        std::string message;
+        vordad::ParseResult result = vordad::ParseOptions(static_cast<int>(argv.size()), argv.data(), options, message);
+        EXPECT_EQ(result, c.runs ? vordad::ParseResult::Run : vordad::ParseResult::Error) << args.back() << message;
+        if (c.runs) {
+            EXPECT_EQ(options.statementRollback, c.on) << args.back();
+        } else {
+            EXPECT_FALSE(message.empty());
+        }
+    }
+}
 
 }  // namespace
 }  // namespace vtest
