@@ -163,7 +163,8 @@ static void PingPong(long count) {
 
 /* ---- the server ---- */
 
-static void StartServer(void) {
+/* more: options added to vordad's command line (NULL-terminated), or NULL. */
+static void StartServerWith(const char* const* more) {
     char database[300], log[300];
     if (g.database)
         snprintf(database, sizeof database, "%s", g.database);
@@ -201,6 +202,8 @@ static void StartServer(void) {
         args[n++] = g.postgres ? (char*)g.postgres : database;
         if (g.postgres)
             args[n++] = (char*)"--vordad-logins"; /* the bench's logins are trusted loopback ones */
+        for (; more && *more && n < 39; ++more)
+            args[n++] = (char*)*more;
         args[n] = NULL;
         execvp(args[0], args);
         _exit(127);
@@ -227,6 +230,8 @@ static void StartServer(void) {
              "DRIVER={VORDOBENCH};ServerDSN=bench;Server=127.0.0.1;Service=%d;UID=bench;PWD=bench%s%s", g.port,
              g.extra ? ";" : "", g.extra ? g.extra : "");
 }
+
+static void StartServer(void) { StartServerWith(NULL); }
 
 static void StopServer(void) {
     if (g.server <= 0)
@@ -519,14 +524,12 @@ static void FetchFigure(SQLHDBC dbc, const char* name, int bound) {
     Figure(name, rate, "rows/s", "of floor", rate / g.floorRate);
 }
 
-/* Returns 0 when the server does not serve transactions. */
-static int InsertFigure(SQLHDBC dbc, const char* name, int inTransaction) {
+/* The prepared inserts' rate; 0 when the server does not serve transactions. */
+static double InsertRate(SQLHDBC dbc, int inTransaction) {
     Exec(dbc, "DROP TABLE IF EXISTS target4");
     Exec(dbc, "CREATE TABLE target4 (i INTEGER, v VARCHAR(40), n NUMERIC(12,2), t TIMESTAMP)");
-    if (inTransaction && SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF) != SQL_SUCCESS) {
-        Figure(name, 0, "pending (SQL_AUTOCOMMIT off refused)", NULL, 0);
+    if (inTransaction && SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF) != SQL_SUCCESS)
         return 0;
-    }
     SQLHSTMT stmt;
     Check(SQLAllocStmt(dbc, &stmt), SQL_HANDLE_DBC, dbc, "SQLAllocStmt");
     Check(SQLPrepare(stmt, (SQLCHAR*)"INSERT INTO target4 VALUES (?, ?, ?, ?)", SQL_NTS), SQL_HANDLE_STMT, stmt,
@@ -556,8 +559,51 @@ static int InsertFigure(SQLHDBC dbc, const char* name, int inTransaction) {
     SQLFreeStmt(stmt, SQL_DROP);
     if (inTransaction)
         SQLSetConnectOption(dbc, SQL_AUTOCOMMIT, SQL_AUTOCOMMIT_ON);
+    return rate;
+}
+
+/* Returns 0 when the server does not serve transactions. */
+static int InsertFigure(SQLHDBC dbc, const char* name, int inTransaction) {
+    double rate = InsertRate(dbc, inTransaction);
+    if (rate == 0) {
+        Figure(name, 0, "pending (SQL_AUTOCOMMIT off refused)", NULL, 0);
+        return 0;
+    }
     Figure(name, rate, "rows/s", "of floor", rate / g.floorRate);
     return 1;
+}
+
+/* The inserts in one transaction with the savepoint of each statement
+ * (vordad's default on PostgreSQL) and without it (a second vordad on the
+ * same database with --statement-rollback off), best of five rounds each,
+ * alternating which goes first: the savepoint's cost is the first's ratio
+ * to the second. */
+static void StatementRollbackFigure(SQLHDBC dbc) {
+    pid_t first = g.server;
+    int firstPort = g.port;
+    char firstConn[sizeof g.conn];
+    memcpy(firstConn, g.conn, sizeof firstConn);
+    const char* off[] = {"--statement-rollback", "off", NULL};
+    StartServerWith(off);
+    pid_t second = g.server;
+    SQLHDBC without = Connect();
+    g.server = first;
+    g.port = firstPort;
+    memcpy(g.conn, firstConn, sizeof g.conn);
+    double bestWith = 0, bestWithout = 0;
+    for (int round = 0; round < 10; ++round) {
+        int with = (round & 1) == 0;
+        double r = InsertRate(with ? dbc : without, 1);
+        if (with)
+            bestWith = r > bestWith ? r : bestWith;
+        else
+            bestWithout = r > bestWithout ? r : bestWithout;
+    }
+    Disconnect(without);
+    kill(second, SIGTERM);
+    waitpid(second, NULL, 0);
+    Figure("insert_transaction_no_savepoint", bestWithout, "rows/s", "of floor", bestWithout / g.floorRate);
+    Figure("insert_transaction_savepoint", bestWith, "rows/s", "of floor", bestWith / g.floorRate);
 }
 
 /* The inserts as one execute of a parameter array (SQLParamOptions), the
@@ -970,6 +1016,8 @@ int main(int argc, char** argv) {
         InsertFigure(dbc, "insert_autocommit", 0);
     if (Wanted("insert_transaction"))
         InsertFigure(dbc, "insert_transaction", 1);
+    if (Wanted("insert_transaction_savepoint") && g.postgres && !g.connect)
+        StatementRollbackFigure(dbc);
     if (Wanted("insert_array"))
         InsertArrayFigure(dbc);
     if (Wanted("fetch_concurrent"))

@@ -10,6 +10,7 @@
 
 #include "backends/postgres/pg_backend.h"
 #include "backends/postgres/pg_conninfo.h"
+#include "backends/postgres/pg_statement_savepoint.h"
 #include "backends/sqlite/sqlite_backend.h"
 #include "auth/databases.h"
 #include "auth/login_policy.h"
@@ -86,6 +87,7 @@ struct DatabaseChoice {
 
 DatabaseChoice ChooseDatabases(const ServerOptions& options, ServerLog& log) {
     if (!options.postgres.empty()) {
+        PgStatementSavepoint::SetDefault(options.statementRollback);
         PostgresSettings settings{options.postgres,       options.initScript,      ReplyValueLimit(options.maxFrame),
                                   options.allowSuperuser, options.postgresStandby, &log,
                                   !options.vordadLogins};

@@ -147,6 +147,18 @@ const OptionSpec kOptions[] = {
          p.options.allowSuperuser = true;
          return true;
      }},
+    {"--statement-rollback", "on|off",
+     "with --postgres: a statement that fails inside a transaction\n"
+     "undoes only itself and the transaction goes on (default on);\n"
+     "off: it fails the whole transaction until its rollback",
+     [](const char* v, Parsed& p) {
+         if (strcmp(v, "on") != 0 && strcmp(v, "off") != 0) {
+             p.message = std::string("invalid statement rollback: ") + v + " (on or off)";
+             return false;
+         }
+         p.options.statementRollback = strcmp(v, "on") == 0;
+         return true;
+     }},
     {"--init", "FILE", "SQL script run at start-up when the database has no tables",
      [](const char* v, Parsed& p) {
          p.options.initScript = v;
@@ -273,6 +285,10 @@ bool Consistent(Parsed& p) {
         p.message =
             "on PostgreSQL each login is checked by PostgreSQL: --users and --trust-loopback go with "
             "--vordad-logins";
+        return false;
+    }
+    if (!p.options.statementRollback && p.options.postgres.empty()) {
+        p.message = "--statement-rollback off goes with --postgres: SQLite always undoes a failed statement alone";
         return false;
     }
     if (p.databaseGiven && !p.options.databases.empty()) {

@@ -31,6 +31,9 @@ struct ServerOptions {
     bool vordadLogins = false;
     // Start on a PostgreSQL superuser role all the same.
     bool allowSuperuser = false;
+    // On PostgreSQL a failed statement inside a transaction undoes only
+    // itself (a savepoint around each); false: it fails the transaction.
+    bool statementRollback = true;
     std::string log;  // empty: stderr
     std::string initScript;
     uint32_t maxFrame = 64u * 1024 * 1024;

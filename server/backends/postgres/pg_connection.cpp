@@ -14,16 +14,51 @@ bool PgConnection::Command(const char* sql, ServerError& error) {
         std::string both = std::string("BEGIN; ") + sql;
         return link_.Command(both.c_str(), error);
     }
+    // A failed statement is undone first, in the same text.
+    const char* undo = pipeline_.Savepoint().TakeUndo();
+    if (*undo)
+        return link_.Command((undo + std::string(sql)).c_str(), error);
     return link_.Command(sql, error);
 }
 
 PGresult* PgConnection::Query(const char* sql, const std::vector<const char*>& parameters, ServerError& error) {
     link_.Quiesce();
+    if (pipeline_.Savepoint().On())
+        return PipelinedQuery(sql, parameters, error);
     if (begin_.TakePending() && !link_.Command("BEGIN", error)) {
         begin_.Ended();
         return nullptr;
     }
     return link_.Query(sql, parameters, error);
+}
+
+PGresult* PgConnection::PipelinedQuery(const char* sql, const std::vector<const char*>& parameters,
+                                       ServerError& error) {
+    // With the deferred BEGIN, and inside a transaction under the
+    // savepoint: a look-up the server refuses leaves the client's
+    // transaction as it was.
+    if (!OpenPipeline(error))
+        return nullptr;
+    if (!pipeline_.QueueGuard() || !pipeline_.QueueBegin() ||
+        !PQsendQueryParams(link_.Handle(), sql, static_cast<int>(parameters.size()), nullptr, parameters.data(),
+                           nullptr, nullptr, 0)) {
+        error = VORDAD_PG_FAILURE(*this, nullptr);
+        pipeline_.Close();
+        return nullptr;
+    }
+    if (!pipeline_.Send(error))
+        return nullptr;
+    pipeline_.TakeGuard();
+    pipeline_.TakeBegin();
+    PGresult* r = pipeline_.Take();
+    bool ok = r && PQresultStatus(r) == PGRES_TUPLES_OK;
+    if (!ok)
+        error = VORDAD_PG_FAILURE(*this, r);
+    pipeline_.Close();
+    if (ok)
+        return r;
+    PQclear(r);
+    return nullptr;
 }
 
 bool PgConnection::AssumeRole(const std::string& role, ServerError& error) {

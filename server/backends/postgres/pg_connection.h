@@ -98,17 +98,21 @@ public:
     void Keep(PgPrepared prepared) { kept_.Keep(std::move(prepared), PQstatus(link_.Handle()) == CONNECTION_OK); }
 
     // Runs a command without parameters or results; false with error. A
-    // BEGIN that waits goes first, in the same text.
+    // BEGIN that waits goes first, in the same text, and so does the undoing
+    // of a failed statement.
     bool Command(const char* sql, ServerError& error);
     // Runs a query with text parameters (NULL for a null value); the result
     // when it succeeded, nullptr with error otherwise. A BEGIN that waits
-    // goes first.
+    // goes first; inside a transaction the query runs under the savepoint
+    // of each statement (pg_statement_savepoint.h), in the same round trip.
     PGresult* Query(const char* sql, const std::vector<const char*>& parameters, ServerError& error);
 
     // The largest value a reply may carry (the frame limit's share).
     const uint32_t valueLimit;
 
 private:
+    // Query as one pipeline, with the savepoint.
+    PGresult* PipelinedQuery(const char* sql, const std::vector<const char*>& parameters, ServerError& error);
     // The statement of text for Prepare (described now) or PrepareToRun
     // (described by its first run): a kept one, or a new one.
     std::unique_ptr<BackendStatement> NewStatement(const std::string& text, bool describeNow, ServerError& error);

@@ -31,11 +31,13 @@ void Describe(const PGresult* d, const PgOrigins& origins, PgPrepared& prepared)
 }  // namespace
 
 PgParsePipeline::PgParsePipeline(PgConnection& connection, PgPrepared& prepared, Purpose purpose,
-                                 const std::vector<std::string>& lookUp)
+                                 const std::vector<std::string>& lookUp, bool guardRun)
     : connection_(connection),
       prepared_(prepared),
       purpose_(purpose),
       parse_(!prepared.parsed),
+      // A parse alone changes nothing a savepoint would keep.
+      guard_(guardRun || purpose == Purpose::Prepare),
       nameArray_(parse_ && !lookUp.empty() ? PgNameArray(lookUp) : std::string()) {}
 
 bool PgParsePipeline::Queue(ServerError& error) {
@@ -46,12 +48,13 @@ bool PgParsePipeline::Queue(ServerError& error) {
     const char* nameParameter = nameArray_.c_str();
     const char* name = prepared_.name.c_str();
     bool sent = (nameArray_.empty() ||
-                 (PQsendQueryParams(conn, kOriginsByName, 1, nullptr, &nameParameter, nullptr, nullptr, 0) &&
-                  PQpipelineSync(conn))) &&
-                (purpose_ != Purpose::Prepare || pipeline.QueueBegin()) &&
+                 (pipeline.QueueGuard() &&
+                  PQsendQueryParams(conn, kOriginsByName, 1, nullptr, &nameParameter, nullptr, nullptr, 0) &&
+                  pipeline.Sync())) &&
+                (purpose_ != Purpose::Prepare || pipeline.QueueBegin()) && pipeline.QueueGuard(guard_) &&
                 (!parse_ || (PQsendPrepare(conn, name, prepared_.sql.c_str(), 0, nullptr) &&
                              PQsendDescribePrepared(conn, name))) &&
-                (purpose_ != Purpose::Run || pipeline.QueueBegin());
+                (purpose_ != Purpose::Run || pipeline.QueueBegin(guard_));
     if (!sent) {
         error = VORDAD_PG_FAILURE(connection_, nullptr);
         pipeline.Close();
@@ -63,6 +66,7 @@ bool PgParsePipeline::Queue(ServerError& error) {
 bool PgParsePipeline::ReadParse(PGresult*& description, ServerError& error) {
     PgPipeline& pipeline = connection_.Pipeline();
     if (!nameArray_.empty()) {
+        pipeline.TakeGuard();
         PGresult* r = pipeline.Take();
         if (r && PQresultStatus(r) == PGRES_TUPLES_OK)
             ReadOrigins(r, found_);
@@ -71,6 +75,7 @@ bool PgParsePipeline::ReadParse(PGresult*& description, ServerError& error) {
     }
     if (purpose_ == Purpose::Prepare)
         pipeline.TakeBegin();
+    pipeline.TakeGuard();
     // A failed parse aborts the description; the sync ends the implicit
     // transaction as a lone prepare's would.
     PGresult* parse = pipeline.Take();
@@ -107,6 +112,8 @@ bool PgParsePipeline::Read(ServerError& error) {
             pipeline.Close();
             return false;
         }
+    } else {
+        pipeline.TakeGuard();
     }
     pipeline.TakeBegin();
     return true;

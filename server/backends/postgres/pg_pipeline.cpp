@@ -10,11 +10,20 @@ bool PgPipeline::Open(std::vector<std::string>& deallocations, ServerError& erro
         return false;
     }
     deallocating_ = 0;
+    deallocationSync_ = false;
+    ownQueued_ = ownTaken_ = 0;
     begin_.Opened();
+    savepoint_.Opened(conn);
     // A failed transaction refuses every command but its end: the names
-    // wait for the next chance.
-    if (deallocations.empty() || PQtransactionStatus(conn) == PQTRANS_INERROR)
+    // wait for the next chance, unless the failure is undone first.
+    if (deallocations.empty() || (PQtransactionStatus(conn) == PQTRANS_INERROR && !savepoint_.Standing()))
         return true;
+    int own = 0;
+    if (!savepoint_.Queue(conn, true, false, own) || !PushOwn(false, own)) {
+        error = VORDAD_PG_FAILURE(link_, nullptr);
+        Close();
+        return false;
+    }
     for (const std::string& name : deallocations) {
         // The names are this connection's own ("vordo_N").
         if (!PQsendQueryParams(conn, ("DEALLOCATE " + name).c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
@@ -22,31 +31,62 @@ bool PgPipeline::Open(std::vector<std::string>& deallocations, ServerError& erro
         ++deallocating_;
     }
     deallocations.erase(deallocations.begin(), deallocations.begin() + static_cast<std::ptrdiff_t>(deallocating_));
-    if (deallocating_ && !PQpipelineSync(conn)) {
+    if (!Sync()) {
         error = VORDAD_PG_FAILURE(link_, nullptr);
         Close();
         return false;
     }
+    deallocationSync_ = true;
     return true;
 }
 
-void PgPipeline::TakeBegin() {
-    if (begin_.Queued())
+bool PgPipeline::Sync() { return savepoint_.QueueInnerEnd(link_.Handle()) && PQpipelineSync(link_.Handle()); }
+
+bool PgPipeline::PushOwn(bool begin, int results) {
+    if (ownQueued_ == sizeof own_ / sizeof own_[0])
+        return false;  // more than any statement's pipeline holds
+    own_[ownQueued_++] = Own{begin, results};
+    return true;
+}
+
+void PgPipeline::TakeOwn() {
+    if (ownTaken_ == ownQueued_)
+        return;
+    const Own& own = own_[ownTaken_++];
+    if (own.begin)
         begin_.Read(link_.Handle(), Take());
+    for (int i = 0; i < own.results; ++i)
+        PQclear(Take());
+}
+
+bool PgPipeline::QueueBegin(bool guard) {
+    PGconn* conn = link_.Handle();
+    if (!begin_.Queue(conn))
+        return false;
+    int own = 0;
+    return savepoint_.Queue(conn, guard, begin_.Queued(), own) && PushOwn(begin_.Queued(), own);
+}
+
+bool PgPipeline::QueueGuard(bool guard) {
+    int own = 0;
+    return savepoint_.Queue(link_.Handle(), guard, false, own) && PushOwn(false, own);
 }
 
 bool PgPipeline::Send(ServerError& error) {
     link_.Waited();
-    if (!PQpipelineSync(link_.Handle())) {
+    if (!savepoint_.QueueLastEnd(link_.Handle()) || !PQpipelineSync(link_.Handle())) {
         error = VORDAD_PG_FAILURE(link_, nullptr);
         Close();
         return false;
     }
     // A deallocation that failed found its statement gone already.
-    bool deallocations = deallocating_ > 0;
+    if (!deallocationSync_)
+        return true;
+    deallocationSync_ = false;
+    TakeOwn();
     for (; deallocating_; --deallocating_)
         PQclear(Take());
-    if (deallocations && !TakeSync()) {
+    if (!TakeSync()) {
         error = VORDAD_PG_FAILURE(link_, nullptr);
         Close();
         return false;
@@ -122,8 +162,11 @@ void PgPipeline::Close() {
         Drop(r);
     }
     deallocating_ = 0;
+    deallocationSync_ = false;
+    ownQueued_ = ownTaken_ = 0;
     // A pipeline that failed before its BEGIN ran: still to come.
     begin_.Closed(conn);
+    savepoint_.Closed(conn);
 }
 
 }  // namespace vordad

@@ -202,7 +202,8 @@ bool PgStatement::Run(const std::vector<const char*>& values, const std::vector<
                       const std::vector<int>& formats, ServerError& error, bool& changed) {
     PGconn* conn = connection_.Handle();
     PgPipeline& pipeline = connection_.Pipeline();
-    PgParsePipeline steps(connection_, prepared_, PgParsePipeline::Purpose::Run, prepared_.names);
+    PgParsePipeline steps(connection_, prepared_, PgParsePipeline::Purpose::Run, prepared_.names,
+                          !controlsTransaction_);
     if (!steps.Queue(error))
         return false;
     int n = static_cast<int>(values.size());
@@ -262,9 +263,9 @@ bool PgStatement::Run(const std::vector<const char*>& values, const std::vector<
 }
 
 bool PgStatement::Reprepare() {
-    // Inside a transaction the failure has ended it; outside, the failed
-    // run changed nothing.
-    if (PQtransactionStatus(connection_.Handle()) != PQTRANS_IDLE)
+    // Outside a transaction the failed run changed nothing, nor inside one
+    // when its savepoint undoes it; otherwise the failure has ended it.
+    if (PQtransactionStatus(connection_.Handle()) != PQTRANS_IDLE && !connection_.Pipeline().Savepoint().Standing())
         return false;
     PlaceholderText sql = TranslatePlaceholders(prepared_.text);
     PgPrepared fresh;
@@ -327,7 +328,7 @@ bool PgStatement::RunSets(const std::vector<std::vector<BoundValue>>& sets, size
     ParameterArrays p;
     size_t sent = 0;
     int n = static_cast<int>(prepared_.parameters);
-    if (!pipeline.QueueBegin()) {
+    if (!pipeline.QueueGuard(!controlsTransaction_) || !pipeline.QueueBegin(!controlsTransaction_)) {
         error = VORDAD_PG_FAILURE(connection_, nullptr);
         pipeline.Close();
         return false;
@@ -344,6 +345,7 @@ bool PgStatement::RunSets(const std::vector<std::vector<BoundValue>>& sets, size
     }
     if (!pipeline.Send(error))
         return false;
+    pipeline.TakeGuard();
     pipeline.TakeBegin();
     bool failed = false;
     for (size_t i = 0; i < sent; ++i) {
@@ -373,15 +375,20 @@ bool PgStatement::RunSets(const std::vector<std::vector<BoundValue>>& sets, size
 bool PgStatement::ExecuteBatch(const std::vector<std::vector<BoundValue>>& sets, std::vector<int64_t>& rowCounts,
                                ServerError& error) {
     // A query's cursor and a statement not yet on the server take the
-    // plain path, one set at a time.
-    if (!prepared_.parsed || ColumnCount() > 0 || sets.size() < 2)
+    // plain path, one set at a time; so does a statement without
+    // parameters, whose sets are all alike: PostgreSQL refuses a command
+    // that must run outside a transaction (VACUUM, CREATE DATABASE...)
+    // after another in one pipeline, and none of those takes a parameter.
+    if (!prepared_.parsed || ColumnCount() > 0 || sets.size() < 2 || prepared_.parameters == 0)
         return BackendStatement::ExecuteBatch(sets, rowCounts, error);
     Close();
     connection_.Link().Quiesce();
-    // Inside a transaction the sets join it, and a failing one fails it as
-    // a failing statement does. Outside, the sets before the sync are one
-    // implicit transaction: when set k fails nothing stays, and sets
-    // 0..k-1 run again as a batch of their own, until a batch runs whole.
+    // Outside a transaction the sets before the sync are one implicit
+    // transaction: when set k fails nothing stays, and sets 0..k-1 run
+    // again as a batch of their own, until a batch runs whole. Inside one
+    // the batch runs under one savepoint, which undoes it when set k fails,
+    // and sets 0..k-1 run again the same way; without the savepoint a
+    // failing set fails the transaction as a failing statement does.
     bool autocommit = connection_.Autocommitting();
     // A set whose values PostgreSQL cannot take fails where it stands,
     // after the sets before it.
@@ -404,8 +411,10 @@ bool PgStatement::ExecuteBatch(const std::vector<std::vector<BoundValue>>& sets,
         }
         size_t failedAt = rowCounts.size();
         failure = std::move(error1);
-        if (!autocommit || failedAt == 0 || PQtransactionStatus(connection_.Handle()) != PQTRANS_IDLE) {
-            if (autocommit)
+        bool undone = autocommit ? PQtransactionStatus(connection_.Handle()) == PQTRANS_IDLE
+                                 : connection_.Pipeline().Savepoint().Standing();
+        if (!undone || failedAt == 0) {
+            if (autocommit || undone)
                 rowCounts.clear();  // nothing of this batch stayed
             error = std::move(failure);
             return false;

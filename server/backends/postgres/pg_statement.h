@@ -12,6 +12,7 @@
 
 #include "backends/backend.h"
 #include "backends/postgres/pg_row_buffer.h"
+#include "backends/postgres/pg_transaction_control.h"
 
 namespace vordad {
 
@@ -47,7 +48,8 @@ public:
     // statement whose result type another session changed is prepared
     // again and run once more when nothing is lost by it.
     bool Execute(const std::vector<BoundValue>& parameters, ServerError& error) override;
-    // The sets of a statement without result columns in one pipeline.
+    // The sets of a statement without result columns in one pipeline;
+    // those of a statement without parameters one at a time.
     bool ExecuteBatch(const std::vector<std::vector<BoundValue>>& sets, std::vector<int64_t>& rowCounts,
                       ServerError& error) override;
     Step Next(ServerError& error) override;
@@ -88,6 +90,9 @@ private:
 
     PgConnection& connection_;
     PgPrepared prepared_;
+    // It steers the transaction itself: it runs without the savepoint of
+    // each statement.
+    const bool controlsTransaction_ = ControlsTransaction(prepared_.sql);
 
     State state_ = State::Closed;
     bool described_ = false;       // the client has the description

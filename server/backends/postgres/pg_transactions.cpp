@@ -22,7 +22,9 @@ bool PgConnection::Commit(ServerError& error) {
     link_.Quiesce();
     if (begin_.Forget())  // nothing ran in it
         return true;
-    bool failed = PQtransactionStatus(link_.Handle()) == PQTRANS_INERROR;
+    // A failed statement under its savepoint is undone first: the rest
+    // commits.
+    bool failed = PQtransactionStatus(link_.Handle()) == PQTRANS_INERROR && !pipeline_.Savepoint().Standing();
     bool ok = Command("COMMIT", error);
     begin_.Ended();
     if (ok && failed) {
@@ -38,6 +40,8 @@ bool PgConnection::Commit(ServerError& error) {
 bool PgConnection::Rollback(ServerError& error) {
     if (begin_.Forget())  // nothing ran in it
         return true;
+    link_.Quiesce();
+    pipeline_.Savepoint().Forget();  // undone with the rest
     bool ok = Command("ROLLBACK", error);
     kept_.Ran("ROLLBACK");  // it may undo DDL a kept description saw
     begin_.Ended();

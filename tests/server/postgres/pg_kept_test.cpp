@@ -129,20 +129,26 @@ TEST_F(PgKept, AFailedPrepareLeavesTheSessionAsItWas) {
         ASSERT_TRUE(s);
         EXPECT_EQ(First(*s), 7);
 
-        // Inside a transaction the failure fails the transaction, as
-        // PostgreSQL has it, until its rollback.
-        ASSERT_TRUE(pg.Begin(error)) << error.text;
-        EXPECT_FALSE(db_->Prepare(c.sql, error));
-        EXPECT_TRUE(pg.InTransaction());
-        vordad::ServerError failed;
-        auto kept = db_->Prepare("SELECT 7", failed);
-        EXPECT_TRUE(!kept || !kept->Execute({}, failed));
-        EXPECT_FALSE(failed.Empty());
-        kept.reset();
-        ASSERT_TRUE(pg.Rollback(error)) << error.text;
-        auto again = Prepare("SELECT 7");
-        ASSERT_TRUE(again);
-        EXPECT_EQ(First(*again), 7);
+        // Inside a transaction the statement's savepoint undoes the failure
+        // and the transaction goes on; without it the failure fails the
+        // transaction, as PostgreSQL has it, until its rollback.
+        for (bool savepoint : {true, false}) {
+            SCOPED_TRACE(savepoint ? "under the savepoint" : "without it");
+            pg.Pipeline().Savepoint().Set(savepoint);
+            ASSERT_TRUE(pg.Begin(error)) << error.text;
+            EXPECT_FALSE(db_->Prepare(c.sql, error));
+            EXPECT_TRUE(pg.InTransaction());
+            vordad::ServerError failed;
+            auto kept = db_->Prepare("SELECT 7", failed);
+            EXPECT_EQ(kept && kept->Execute({}, failed), savepoint);
+            EXPECT_EQ(failed.Empty(), savepoint) << failed.text;
+            kept.reset();
+            ASSERT_TRUE(pg.Rollback(error)) << error.text;
+            auto again = Prepare("SELECT 7");
+            ASSERT_TRUE(again);
+            EXPECT_EQ(First(*again), 7);
+        }
+        pg.Pipeline().Savepoint().Set(true);
     }
 }
 

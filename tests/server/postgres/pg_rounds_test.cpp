@@ -209,17 +209,24 @@ TEST_F(PgRounds, AChangedResultTypeRunsAgainWhereThatIsClean) {
     EXPECT_NE(Run(*described), "");
     described.reset();
 
-    // Inside a transaction the failure ends the transaction: nothing runs again.
-    kept("SELECT * FROM t ORDER BY k");
-    Elsewhere("ALTER TABLE t DROP COLUMN x");
-    ASSERT_TRUE(Pg().Begin(error)) << error.text;
-    s = db_->PrepareToRun("SELECT * FROM t ORDER BY k", error);
-    ASSERT_TRUE(s);
-    EXPECT_FALSE(s->Execute({}, error));
-    EXPECT_TRUE(Pg().InTransaction());
-    s.reset();
-    ASSERT_TRUE(Pg().Rollback(error)) << error.text;
-    kept("SELECT * FROM t ORDER BY k");
+    // Inside a transaction the statement's savepoint undoes the failure and
+    // it runs again; without it the failure ends the transaction and
+    // nothing runs again.
+    const char* alter[] = {"ALTER TABLE t DROP COLUMN x", "ALTER TABLE t DROP COLUMN w"};
+    for (bool savepoint : {true, false}) {
+        SCOPED_TRACE(savepoint ? "under the savepoint" : "without it");
+        Pg().Pipeline().Savepoint().Set(savepoint);
+        kept("SELECT * FROM t ORDER BY k");
+        Elsewhere(alter[savepoint ? 0 : 1]);
+        ASSERT_TRUE(Pg().Begin(error)) << error.text;
+        s = db_->PrepareToRun("SELECT * FROM t ORDER BY k", error);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->Execute({}, error), savepoint) << error.text;
+        EXPECT_TRUE(Pg().InTransaction());
+        s.reset();
+        ASSERT_TRUE(Pg().Rollback(error)) << error.text;
+        kept("SELECT * FROM t ORDER BY k");
+    }
 }
 
 TEST_F(PgRounds, ABatchCostsOneRoundTripAndStopsAtItsFailingSet) {

@@ -32,7 +32,9 @@ TEST_F(PgTransactions, TransactionsIsolationAndReadOnly) {
     EXPECT_EQ(count->ColumnValue(0).integer, 1);
     EXPECT_EQ(count->ColumnValue(1).integer, 2);
 
-    // A failed transaction's commit is a rollback, and says so.
+    // A failed transaction's commit is a rollback, and says so (without the
+    // savepoint of each statement, which would undo the failure alone).
+    pg.Pipeline().Savepoint().Set(false);
     ASSERT_TRUE(pg.Begin(error));
     Exec("INSERT INTO t VALUES (3)");
     auto bad = Prepare("SELECT 1 / (k - k) FROM t");
@@ -41,6 +43,7 @@ TEST_F(PgTransactions, TransactionsIsolationAndReadOnly) {
     EXPECT_FALSE(pg.Commit(error));
     EXPECT_EQ(error.sqlstate, "S1000");
     EXPECT_FALSE(pg.InTransaction());
+    pg.Pipeline().Savepoint().Set(true);
 
     for (int level : {1, 2, 4, 8}) {
         ASSERT_TRUE(pg.SetIsolation(level, error)) << level << ": " << error.text;
