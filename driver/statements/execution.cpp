@@ -209,7 +209,8 @@ SQLRETURN RunBatches(Statement& stmt) {
 }  // namespace
 
 bool AnySetAtExecution(const Statement& stmt) {
-    for (const BoundParameter* p = stmt.parameters.Head(); p; p = ParameterList::NextOf(p)) {
+    for (const BoundParameter* p = stmt.parameters.Head(); p && p->ipar <= stmt.markedParameters;
+         p = ParameterList::NextOf(p)) {
         for (uint64_t set = 0; p->pcbValue && set < stmt.paramSets; ++set) {
             if (AtExecution(p->pcbValue + set))
                 return true;
@@ -227,7 +228,10 @@ SQLRETURN AppendConverted(Statement& stmt, BoundParameter& p) {
 }
 
 SQLRETURN AppendParameters(Statement& stmt, BoundParameter* first) {
-    for (BoundParameter* p = first; p; p = ParameterList::NextOf(p)) {
+    // Bindings stay until SQL_RESET_PARAMS, and the statement takes only
+    // those its markers name: a text with fewer markers than the last one
+    // runs with the same bindings.
+    for (BoundParameter* p = first; p && p->ipar <= stmt.markedParameters; p = ParameterList::NextOf(p)) {
         SelectSet(*p, stmt.paramSet);
         if (Ignored(*p))
             continue;
@@ -266,12 +270,15 @@ SQLRETURN Prepare(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
         return MemoryFailure(stmt);
     stmt.resultColumns.DeleteAll();
     stmt.preparedMarkers = 0;
+    stmt.markedParameters = kEveryParameter;
     std::unique_ptr<CQMessage> request = NewStatementRequest(stmt, Run::kPrepare, &sql);
     if (!request)
         return SQL_ERROR;
     SQLRETURN rc = DescribeResult(stmt, StatementExchange(stmt, *request), request->resultSetDescription());
-    if (SQL_SUCCEEDED(rc))
+    if (SQL_SUCCEEDED(rc)) {
         stmt.preparedMarkers = CountParameterMarkers(sql.Text(), sql.Length());
+        stmt.markedParameters = HighestMarkedParameter(sql.Text(), sql.Length());
+    }
     return rc;
 }
 
@@ -291,6 +298,7 @@ SQLRETURN ExecDirect(Statement& stmt, const SQLCHAR* text, SQLINTEGER length) {
     String sql;
     if (!sql.SetString(reinterpret_cast<const char*>(text), length))
         return MemoryFailure(stmt);
+    stmt.markedParameters = HighestMarkedParameter(sql.Text(), sql.Length());
     // Every set carries the text again: direct execution leaves nothing
     // prepared that a later set could execute.
     return RunSets(stmt, [&] { return OpenExecution(stmt, Run::kExecDirect, &sql); });

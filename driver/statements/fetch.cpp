@@ -3,7 +3,6 @@
 #include <sqlext.h>
 
 #include "core/diagnostics.h"
-#include "core/utf16.h"
 #include "wire/data_elements.h"
 #include "wire/messages.h"
 #include "exchange/outcome.h"
@@ -61,10 +60,9 @@ void OpenPieces(Statement& stmt, uint16_t number, ConversionTarget target, SQLRE
     pieces.total = static_cast<uint32_t>(total);
     pieces.finished = rc == SQL_SUCCESS;
     SQLLEN room = (!buffer || bufferLength <= 0) ? 0 : (target == kToChar ? bufferLength - 1 : bufferLength);
-    // A wide piece ends at a whole character: the units before its NUL
-    // (a value's text holds no NUL).
+    // A wide piece fills the whole units before its NUL.
     if (target == kToWChar)
-        room = buffer && bufferLength >= 2 ? SQLLEN(2 * Utf16Length(buffer, size_t(bufferLength) / 2)) : 0;
+        room = buffer && bufferLength >= 2 ? 2 * (bufferLength / 2 - 1) : 0;
     pieces.offset = static_cast<uint32_t>(room < total ? room : total);
 }
 

@@ -12,6 +12,7 @@
 #include "base/list.h"
 #include "statements/cursor.h"
 #include "statements/get_data_pieces.h"
+#include "statements/parameter_markers.h"
 
 namespace vordo {
 
@@ -61,6 +62,10 @@ public:
     ParameterDataSetElement* pendingParameterSet = nullptr;  // inside inFlight
     ParameterList parameters;                                // ascending parameter number
     uint16_t preparedMarkers = 0;                            // parameter markers of the prepared text
+    // The highest parameter the text the server's statement holds names
+    // (prepared, or run directly): the bindings above it are kept but not
+    // sent. Every one before the first text and after a failed prepare.
+    uint16_t markedParameters = kEveryParameter;
     // Arrays of parameter sets (SQLParamOptions): how many, where the number
     // of the set being executed is stored, and the set now being sent.
     uint64_t paramSets = 1;

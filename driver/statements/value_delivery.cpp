@@ -7,7 +7,6 @@
 #include "core/diagnostics.h"
 #include "base/memory.h"
 #include "base/trace.h"
-#include "core/utf16.h"
 #include "wire/data_elements.h"
 #include "statements/statement.h"
 #include "types/type_names.h"
@@ -119,13 +118,10 @@ SQLRETURN DeliverPiece(Statement& stmt, TypedValue& column, SQLPOINTER buffer, S
     SQLLEN room = bufferLength < SQLLEN(nul) ? 0 : bufferLength - nul;
     if (target == kToWChar)
         room -= room % 2;
+    // Every piece but the last fills the buffer to its terminator, a wide
+    // one too where that splits a surrogate pair: applications take such a
+    // piece as full and join the units.
     uint32_t n = SQLLEN(remaining) <= room ? remaining : static_cast<uint32_t>(room);
-    // A wide piece never ends inside a surrogate pair.
-    if (target == kToWChar && n < remaining && n >= 2) {
-        uint16_t last = Utf16Unit(pieces.whole + pieces.offset, n / 2 - 1);
-        if (last >= 0xD800 && last <= 0xDBFF)
-            n -= 2;
-    }
     uint8_t* out = static_cast<uint8_t*>(buffer);
     if (out && bufferLength >= SQLLEN(nul)) {
         if (n > 0)

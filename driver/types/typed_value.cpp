@@ -1,5 +1,6 @@
 #include "types/typed_value.h"
 
+#include <cstring>
 #include <memory>
 
 #include "base/memory.h"
@@ -53,6 +54,27 @@ int TypedValue::Convert(ConversionTarget target, void* buffer, SQLLEN bufferLeng
     }
 }
 
+namespace {
+
+// A cut in front of a surrogate pair leaves the last unit before the NUL
+// empty. Applications that read a value in pieces take every piece but
+// the last as full to that unit (pyodbc does), and join the pieces' units,
+// so the pair's first half goes there and the next piece starts with its
+// second. False when memory runs out.
+bool FillPairHalf(const char* utf8, size_t n, void* buffer, size_t room) {
+    void* wider = AllocateMemory(2 * (room + 1));
+    if (!wider)
+        return false;
+    Utf8ToUtf16(utf8, n, wider, room + 1);
+    char* out = static_cast<char*>(buffer);
+    memcpy(out + 2 * (room - 2), static_cast<char*>(wider) + 2 * (room - 2), 2);
+    memset(out + 2 * (room - 1), 0, 2);
+    FreeMemory(wider);
+    return true;
+}
+
+}  // namespace
+
 int TypedValue::ToWChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const {
     // The whole text first. A number refuses a buffer too small for its
     // whole digits, so the first size covers its display size; a text's is
@@ -77,7 +99,11 @@ int TypedValue::ToWChar(void* buffer, SQLLEN bufferLength, SQLLEN* length) const
         }
         size_t room = bufferLength > 0 ? size_t(bufferLength) / 2 : 0;
         Utf16Out out = Utf8ToUtf16(text, size_t(n), buffer, room);
+        bool filled =
+            !out.truncated || !buffer || out.written + 2 != room || FillPairHalf(text, size_t(n), buffer, room);
         FreeMemory(text);
+        if (!filled)
+            return -1;
         if (length)
             *length = SQLLEN(2 * out.total);
         return out.truncated ? CONV_TRUNCATED : CONV_OK;

@@ -87,6 +87,31 @@ TEST_F(BatchExecution, ThreeSetsGoInOneRequest) {
     EXPECT_EQ(FramesFrom(before).back().code, 25);
 }
 
+// A prepared text with fewer markers than bindings: each set carries the
+// parameters its markers name, none for a text without markers.
+TEST_F(BatchExecution, EachSetCarriesTheParametersItsMarkersName) {
+    // Parameter 1 of each of the three sets, as in kThreeSets.
+    const std::string firsts[] = {FromHex("01 00 04 00 00 04 00 00 00 01 00 00 00"),
+                                  FromHex("01 00 04 00 01 00 00 00 00"),
+                                  FromHex("01 00 04 00 00 04 00 00 00 01 02 03 00")};
+    const struct {
+        const char* sql;
+        bool first;
+    } cases[] = {{"DELETE FROM T WHERE ID = ?", true}, {"DELETE FROM T", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        peer.Then(Send(DescriptionReply(0, {})));
+        ASSERT_EQ(SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(c.sql)), SQL_NTS), SQL_SUCCESS);
+        peer.Then(Send(FromHex(kThreeDone)));
+        EXPECT_EQ(SQLExecute(stmt), SQL_SUCCESS) << Describe(StatementRecords());
+        EXPECT_EQ(processed, 3u);
+        std::string body = U32(3) + U32(3);
+        for (const std::string& first : firsts)
+            body += c.first ? U16(1) + first : U16(0);
+        EXPECT_EQ(ToHex(peer.Frames().back().bytes), ToHex(U32(static_cast<uint32_t>(body.size())) + U16(48) + body));
+    }
+}
+
 TEST_F(BatchExecution, AFailingSetIsNamedWithTheRecordOfTheReply) {
     size_t before = FrameCount();
     peer.Then(Send(BatchReply({1}, -1, "23000", "UNIQUE constraint failed: T.ID")));

@@ -100,6 +100,27 @@ TEST_F(FirstBlock, SelectOneIsOneRequestFromExecutionToClose) {
     EXPECT_EQ(FrameCount(), before + 4);
 }
 
+// Parameters still bound from an earlier statement, one of them at
+// execution: a text without markers goes as it would with none bound, and
+// brings its first block.
+TEST_F(FirstBlock, BindingsATextHasNoMarkersForLeaveItsRequestAlone) {
+    SQLINTEGER n = 5;
+    SQLLEN atExecution = SQL_DATA_AT_EXEC;
+    ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &n, 0, nullptr), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &n, 0, &atExecution),
+              SQL_SUCCESS);
+    Prepare();
+    peer.Then(Send(FromHex(kOneRowAndTheEnd)));
+    ASSERT_EQ(SQLExecute(stmt), SQL_SUCCESS) << Error();
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex(kExecute)));
+    EXPECT_EQ(ReadAll(), std::vector<int32_t>{1});
+    ASSERT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+    peer.Then(Send(FirstBlockReply(&kOneInteger, -1, {Row(1)}, 100, "02000", 0, "no more rows")));
+    ASSERT_EQ(SQLExecDirect(stmt, Sql("SELECT 1"), SQL_NTS), SQL_SUCCESS) << Error();
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex(kSelectOne)));
+    EXPECT_EQ(ReadAll(), std::vector<int32_t>{1});
+}
+
 TEST_F(FirstBlock, APreparedStatementRunAgainNeedsNoClose) {
     Prepare();
     size_t before = FrameCount();

@@ -107,6 +107,100 @@ TEST_F(Parameters, DescribeParamOfMarkersBoundAndNot) {
     EXPECT_EQ(type, SQL_NUMERIC);
 }
 
+// Parameter 1, the INTEGER 0x11223344, and 2, the VARCHAR "ab", as they
+// travel.
+const char kFirst[] = "01 00 04 00 00 04 00 00 00 44 33 22 11";
+const char kSecond[] = "02 00 0C 00 00 03 00 00 00 61 62 00";
+
+// An execution request of statement 3: direct (10) with its text, else
+// the prepared statement's (11); then the parameter elements.
+std::string ExecutionFrame(const char* text, const std::vector<const char*>& parameters) {
+    std::string body = U32(3);
+    if (text)
+        body += Text(text);
+    body += U16(static_cast<uint16_t>(parameters.size()));
+    for (const char* p : parameters)
+        body += FromHex(p);
+    return U32(static_cast<uint32_t>(body.size())) + U16(text ? 10 : 11) + body;
+}
+
+class BoundTwice : public Parameters {
+protected:
+    void SetUp() override {
+        Parameters::SetUp();
+        ASSERT_EQ(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_LONG, SQL_INTEGER, 10, 0, &number, 0, nullptr),
+                  SQL_SUCCESS);
+        ASSERT_EQ(SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 8, 0, text, 0, &textLength),
+                  SQL_SUCCESS);
+    }
+    // The frame that ran sql with the bindings, directly or prepared.
+    std::string Run(const char* sql, bool prepared) {
+        peer.Then(Send(DescriptionReply(0, {})));
+        if (prepared) {
+            EXPECT_EQ(SQLPrepare(stmt, Sql(sql), SQL_NTS), SQL_SUCCESS) << Describe(StatementRecords());
+            peer.Then(Send(Reply(0)));
+            EXPECT_EQ(SQLExecute(stmt), SQL_SUCCESS) << Describe(StatementRecords());
+        } else {
+            EXPECT_EQ(SQLExecDirect(stmt, Sql(sql), SQL_NTS), SQL_SUCCESS) << Describe(StatementRecords());
+        }
+        return LastFrame().bytes;
+    }
+
+    SQLINTEGER number = 0x11223344;
+    char text[3] = "ab";
+    SQLLEN textLength = SQL_NTS;
+};
+
+// Bindings stay until SQL_RESET_PARAMS, and a statement takes the
+// parameters its markers name: a text with fewer markers than bindings
+// sends the first ones only, a text with none sends none. Where markers
+// and bindings agree, or a text has more markers, the frame is what it
+// always was. A text whose markers the engine may number or name itself,
+// or that the count cannot read as the engine does, takes every binding.
+TEST_F(BoundTwice, AStatementSendsTheParametersItsMarkersName) {
+    const struct {
+        const char* sql;
+        bool prepared;
+        std::vector<const char*> sent;
+    } steps[] = {
+        {"INSERT INTO T VALUES (?, ?)", true, {kFirst, kSecond}},
+        {"INSERT INTO T VALUES (?, ?)", false, {kFirst, kSecond}},
+        {"UPDATE T SET A = 2", false, {}},
+        {"UPDATE T SET A = 2", true, {}},
+        {"UPDATE T SET A = ? WHERE B = '?'", false, {kFirst}},
+        {"DELETE FROM T WHERE A = ? -- or ?", true, {kFirst}},
+        {"INSERT INTO T VALUES (?, ?, ?)", false, {kFirst, kSecond}},
+        {"UPDATE T SET A = :a", false, {kFirst, kSecond}},
+        {"UPDATE T SET A = ?1", true, {kFirst, kSecond}},
+        {"SELECT $1", false, {kFirst, kSecond}},
+        {"SELECT $$?$$", false, {kFirst, kSecond}},
+        {"SELECT 'it''s", false, {kFirst, kSecond}},
+        {"SELECT A::text FROM T", false, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.sql) + (step.prepared ? " (prepared)" : ""));
+        EXPECT_EQ(ToHex(Run(step.sql, step.prepared)),
+                  ToHex(ExecutionFrame(step.prepared ? nullptr : step.sql, step.sent)));
+    }
+}
+
+// A binding above the markers is not asked for at execution either; one
+// a marker names still is.
+TEST_F(BoundTwice, ABindingAboveTheMarkersIsNotAskedForAtExecution) {
+    textLength = SQL_DATA_AT_EXEC;
+    EXPECT_EQ(ToHex(Run("UPDATE T SET A = ?", false)), ToHex(ExecutionFrame("UPDATE T SET A = ?", {kFirst})));
+    size_t frames = FrameCount();
+    EXPECT_EQ(SQLExecDirect(stmt, Sql("UPDATE T SET A = ?, B = ?"), SQL_NTS), SQL_NEED_DATA);
+    SQLPOINTER token = nullptr;
+    EXPECT_EQ(SQLParamData(stmt, &token), SQL_NEED_DATA);
+    EXPECT_EQ(token, text);
+    EXPECT_EQ(SQLPutData(stmt, Sql("ab"), SQL_NTS), SQL_SUCCESS);
+    EXPECT_EQ(FrameCount(), frames) << "nothing sent before the last value";
+    peer.Then(Send(DescriptionReply(0, {})));
+    EXPECT_EQ(SQLParamData(stmt, &token), SQL_SUCCESS) << Describe(StatementRecords());
+    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(ExecutionFrame("UPDATE T SET A = ?, B = ?", {kFirst, kSecond})));
+}
+
 // Three parameter sets bound column-wise: an INTEGER array (4 bytes apart)
 // and a character array (cbValueMax apart), each set's length from its own
 // element of the length arrays. One execute request per set, in order.

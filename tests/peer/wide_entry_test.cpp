@@ -1,6 +1,7 @@
 // The Unicode driver's entry points and SQL_C_WCHAR results against the
-// scripted peer: the exact units and lengths an application gets, cuts at
-// whole characters, invalid text either way. unixODBC converts SQLGetData's
+// scripted peer: the exact units and lengths an application gets, values
+// full to the NUL of every piece and buffer, names cut at whole
+// characters, invalid text either way. unixODBC converts SQLGetData's
 // SQL_C_WCHAR itself for an ODBC 2 driver, so only here does the driver's
 // own conversion of pieces meet an application.
 #include <cstring>
@@ -48,9 +49,12 @@ protected:
     SQLHSTMT stmt = SQL_NULL_HSTMT;
 };
 
-// Pieces of three units and a NUL: a cut that would split a pair stops
-// before it; the lengths are the bytes that remained.
-TEST_F(WideEntries, PiecesOfWideTextEndAtWholeCharacters) {
+// Pieces of three units and a NUL, each filled to its NUL even where that
+// splits a surrogate pair: applications (pyodbc) take every piece but the
+// last as full and join the units, so a piece that stopped in front of a
+// pair left an empty unit inside the text. The lengths are the bytes that
+// remained.
+TEST_F(WideEntries, PiecesOfWideTextFillTheBuffer) {
     Select({{"T", SQL_LONGVARCHAR, 1000, 1000}});
     peer.Then(Send(RowReply({})));
     ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
@@ -65,9 +69,9 @@ TEST_F(WideEntries, PiecesOfWideTextEndAtWholeCharacters) {
     };
     const Piece pieces[] = {
         {SQL_SUCCESS_WITH_INFO, 20, u"a😀"},
-        {SQL_SUCCESS_WITH_INFO, 14, u"bc"},  // "bc" and half a pair fit: the pair waits
-        {SQL_SUCCESS_WITH_INFO, 10, u"😀"},   // one pair and half the next
-        {SQL_SUCCESS, 6, u"😀d"},
+        {SQL_SUCCESS_WITH_INFO, 14, u"bc\xD83D"},
+        {SQL_SUCCESS_WITH_INFO, 8, u"\xDE00😀"},
+        {SQL_SUCCESS, 2, u"d"},
     };
     for (const Piece& p : pieces) {
         SCOPED_TRACE(std::to_string(p.length));
@@ -79,6 +83,41 @@ TEST_F(WideEntries, PiecesOfWideTextEndAtWholeCharacters) {
         EXPECT_EQ(Units(buffer, p.units.size() + 1), p.units + u'\0');
     }
     EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_WCHAR, nullptr, 0, nullptr), SQL_NO_DATA_FOUND);
+}
+
+// A pair at every place a piece can end, the way pyodbc reads: with
+// pieces of three units, the prefixes put the first pair's halves at the
+// last unit of a piece and the first of the next, or both inside one, and
+// the pairs after it in turn. Every piece but the last holds three units,
+// and the joined units are the text.
+TEST_F(WideEntries, PiecesJoinToTheTextWhereverAPairFalls) {
+    Select({{"T", SQL_LONGVARCHAR, 1000, 1000}});
+    const std::string pairs = "\xF0\x9F\x98\x80x\xF0\x9F\x98\x80\xF0\x9F\x98\x80y";
+    const U16 pairUnits = u"😀x😀😀y";
+    for (size_t prefix = 0; prefix < 3; ++prefix) {
+        SCOPED_TRACE("prefix " + std::to_string(prefix));
+        const U16 text = U16(prefix, u'a') + pairUnits;
+        peer.Then(Send(RowReply({})));
+        ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+        peer.Then(Send(ColumnReply({1, std::string(prefix, 'a') + pairs})));
+        U16 joined;
+        size_t remaining = text.size();
+        for (int piece = 0; remaining > 0; ++piece) {
+            ASSERT_LT(piece, 10);
+            SQLWCHAR buffer[4];
+            SQLLEN length = -99;
+            SQLRETURN rc = SQLGetData(stmt, 1, SQL_C_WCHAR, buffer, sizeof buffer, &length);
+            size_t units = remaining > 3 ? 3 : remaining;
+            EXPECT_EQ(rc, remaining > 3 ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS) << "piece " << piece;
+            EXPECT_EQ(length, SQLLEN(2 * remaining)) << "piece " << piece;
+            EXPECT_EQ(Units(buffer, units + 1), text.substr(text.size() - remaining, units) + u'\0')
+                << "piece " << piece;
+            joined += Units(buffer, units);
+            remaining -= units;
+        }
+        EXPECT_EQ(joined, text);
+        EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_WCHAR, nullptr, 0, nullptr), SQL_NO_DATA_FOUND);
+    }
 }
 
 TEST_F(WideEntries, BoundWideColumnsAndInvalidUtf8FromThePeer) {
@@ -98,6 +137,8 @@ TEST_F(WideEntries, BoundWideColumnsAndInvalidUtf8FromThePeer) {
          "b\xE6\x97",
          SQL_SUCCESS, 8, u"a\uFFFDb\uFFFD"},  // never a malformed unit
         {std::string(20, 'x'), SQL_SUCCESS_WITH_INFO, 40, U16(15, u'x')},
+        // Cut inside a pair: the buffer is full to its NUL all the same.
+        {std::string(14, 'x') + "\xF0\x9F\x98\x80", SQL_SUCCESS_WITH_INFO, 32, U16(14, u'x') + u'\xD83D'},
     };
     for (const Case& c : cases) {
         peer.Then(Send(RowReply({{1, c.utf8}})));

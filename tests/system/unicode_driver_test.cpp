@@ -1,6 +1,6 @@
 // The Unicode driver (libvordodbcw.so) through unixODBC against a real
 // vordad: the wide calls of an ODBC 3 application, with texts of every
-// UTF-8 length, bound and read in pieces, cut only at whole characters;
+// UTF-8 length, bound and read in pieces that join to the text;
 // invalid UTF-16 refused; and the clients people use with no settings.
 #include <gtest/gtest.h>
 
@@ -202,8 +202,7 @@ TEST_F(UnicodeDriver, ServerErrorTextsKeepTheirCharacters) {
 }
 
 // unixODBC treats the Unicode driver as an ODBC 3 one and leaves to it what
-// it maps for an ODBC 2 driver: SQL_C_WCHAR in SQLGetData, read in pieces
-// cut at whole characters.
+// it maps for an ODBC 2 driver: SQL_C_WCHAR in SQLGetData, read in pieces.
 TEST_F(UnicodeDriver, GetDataReadsWideTextInPieces) {
     const U16 text = u"é日本語Ωμέγα😀";
     Exec(u"SELECT '" + text + u"'");

@@ -63,7 +63,7 @@ except pyodbc.Error as e:
 check(cnxn.getinfo(pyodbc.SQL_DRIVER_NAME), "libvordodbcw.so", "driver name")
 
 # Result values, with no decoding setting: short ones in one piece, the
-# long one in many, each cut at a whole character.
+# long one in many, each full to the end of pyodbc's buffer.
 cur.execute('SELECT "名前", long_text FROM "%s" WHERE i < 99 ORDER BY i' % TABLE)
 check([tuple(r) for r in cur.fetchall()], [(t, t * 3) for t in TEXTS], "texts as results")
 cur.execute('SELECT long_text FROM "%s" WHERE i = 99' % TABLE)

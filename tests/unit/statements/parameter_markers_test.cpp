@@ -29,6 +29,33 @@ TEST(ParameterMarkers, CountsOnlyMarkersOutsideQuotesAndComments) {
         EXPECT_EQ(vordo::CountParameterMarkers(c.sql, strlen(c.sql)), c.markers) << c.sql;
 }
 
+// The bound on the parameters an execution sends: the '?' count where it
+// is all an engine can read, every parameter where an engine may read more.
+TEST(ParameterMarkers, HighestMarkedParameterIsEveryOneWhereTheCountMayFallShort) {
+    const uint16_t every = vordo::kEveryParameter;
+    struct Case {
+        const char* sql;
+        uint16_t highest;
+    } cases[] = {
+        {"UPDATE t SET v = 2", 0},
+        {"INSERT INTO t VALUES (?, ?)", 2},
+        {"SELECT * FROM t WHERE a = ? AND b = '?:x'", 1},
+        {"SELECT a::int, b::text FROM t WHERE c = ?", 1},  // casts
+        {"SELECT x$1, a$b FROM t", 0},                     // names with '$'
+        {"SELECT 1 /* a comment? */ -- :name\n", 0},
+        {"SELECT ?1", every},  // numbered by the engine
+        {"SELECT :a, ?", every},
+        {"SELECT @a", every},
+        {"SELECT $name", every},
+        {"SELECT $1", every},
+        {"SELECT $$it's$$, ?", every},      // a dollar quote
+        {"SELECT E'it\\'s', ?", every},     // a quote left open
+        {"SELECT /* /* */ ? */ ?", every},  // comments nested in one engine
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vordo::HighestMarkedParameter(c.sql, strlen(c.sql)), c.highest) << c.sql;
+}
+
 TEST(ParameterMarkers, ReadsNoFurtherThanTheLength) {
     const char sql[] = "?, ?, ?";
     EXPECT_EQ(vordo::CountParameterMarkers(sql, 4), 2);
