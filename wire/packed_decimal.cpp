@@ -220,15 +220,18 @@ PackedDecimal::Fit PackedDecimal::FromFloat(float value, int scale, unsigned who
 }
 
 double PackedDecimal::ToDouble() const {
-    // Scaled by repeated multiplication, 0.1 at a time for negative
-    // exponents; values compare equal to those the server computes this way.
+    // The double nearest the decimal value, as reading its text gives it:
+    // 12345.67 reads as 12345.67, the value an application sent.
+    char text[kDigits + 8];
+    size_t n = 0;
+    for (int i = kDigits - 1; i >= 0; --i) {
+        unsigned digit = GetDigit(unsigned(i));
+        text[n++] = char('0' + (digit > 9 ? 9 : digit));
+    }
+    text[n++] = 'e';
+    std::to_chars_result end = std::to_chars(text + n, text + sizeof text, int(exponent));
     double d = 0;
-    for (int i = kDigits - 1; i >= 0; --i)
-        d = d * 10 + GetDigit(unsigned(i));
-    for (int e = exponent; e > 0; --e)
-        d *= 10;
-    for (int e = exponent; e < 0; ++e)
-        d *= 0.1;
+    std::from_chars(text, end.ptr, d);
     return sign != 0 ? -d : d;
 }
 

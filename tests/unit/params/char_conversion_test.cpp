@@ -1,5 +1,7 @@
 #include "param_cases.h"
 
+#include "types/datetime_text.h"
+
 using namespace ptest;
 namespace diag = vordo::diag;
 
@@ -137,5 +139,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NoSuchMinuteToTimestamp", SQL_C_CHAR, SQL_TIMESTAMP, Text("2023-02-28 00:60:00"), SQL_NTS, {}, &diag::kCantConvertTime}),
     CaseName);
 // clang-format on
+
+// A time of day for a TIMESTAMP column is sent with today's date.
+TEST(CharConversionToday, TimeTextToTimestamp) {
+    TIMESTAMP_STRUCT before = {}, after = {};
+    vordo::Today(&before);
+    Outcome o = Convert(SQL_C_CHAR, SQL_TIMESTAMP, Text("{t '04:05:06'}"), SQL_NTS);
+    vordo::Today(&after);
+    auto stamp = [](const TIMESTAMP_STRUCT& day) {
+        return Cat({Le(uint16_t(day.year), 2), Le(day.month, 2), Le(day.day, 2), kTime, Le(0, 4)});
+    };
+    ASSERT_TRUE(o.ok) << o.state;
+    EXPECT_TRUE(o.bytes == stamp(before) || o.bytes == stamp(after));
+}
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/diagnostics.h"
 #include "core/error_data.h"
 #include "types/conversion_report.h"
+#include "types/datetime_text.h"
 #include "unit/types/value_fixture.h"
 
 using namespace vtypes;
@@ -494,6 +495,26 @@ TEST(Conversion, EmptyCellsRefuseAndWriteNothing) {
 }  // namespace
 
 namespace {
+
+// A time of day read as a timestamp is today's, as ODBC has it.
+TEST(Conversion, TimeTextAsTimestampIsToday) {
+    auto value = Loaded(kVarChar, Str("12:30:45.25"));
+    ASSERT_TRUE(value);
+    TIMESTAMP_STRUCT before = {}, after = {}, t = {};
+    Today(&before);
+    SQLLEN length = 0;
+    EXPECT_EQ(value->ConvertDetailed(kToTimestamp, &t, sizeof t, &length), CONV_OK);
+    Today(&after);
+    EXPECT_EQ(length, SQLLEN(sizeof t));
+    bool today = (t.year == before.year && t.month == before.month && t.day == before.day) ||
+                 (t.year == after.year && t.month == after.month && t.day == after.day);
+    EXPECT_TRUE(today) << t.year << "-" << t.month << "-" << t.day;
+    EXPECT_GE(t.year, 2024);
+    EXPECT_EQ(t.hour, 12);
+    EXPECT_EQ(t.minute, 30);
+    EXPECT_EQ(t.second, 45);
+    EXPECT_EQ(t.fraction, 250000000u);
+}
 
 // Each outcome's record and return code, as the delivery of a value reports
 // them; the memory failure of a wide text is a negative outcome.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -238,7 +239,19 @@ TEST(PackedDecimal, ToDouble) {
     ASSERT_TRUE(p.Parse("0", nullptr));
     EXPECT_EQ(p.ToDouble(), 0.0);
     ASSERT_TRUE(p.Parse("-123.45", nullptr));
-    EXPECT_DOUBLE_EQ(p.ToDouble(), -123.45);
+    EXPECT_EQ(p.ToDouble(), -123.45);
+    // The nearest double, the one the decimal's text reads as.
+    for (const char* text : {"12345.67", "9999999999.99", "0.1", "-0.01", ".3333333333333333", "1e-100"}) {
+        SCOPED_TRACE(text);
+        if (std::strchr(text, 'e')) {
+            p.Clear();
+            p.SetDigit(15, 1);
+            p.exponent = -115;
+        } else {
+            ASSERT_TRUE(p.Parse(text, nullptr));
+        }
+        EXPECT_EQ(p.ToDouble(), std::strtod(text, nullptr));
+    }
     ASSERT_TRUE(p.Parse("1234567890123456", nullptr));
     EXPECT_EQ(p.ToDouble(), 1234567890123456.0);
     p.Clear();
