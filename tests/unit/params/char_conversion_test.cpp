@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"TimestampNanoseconds", SQL_C_CHAR, SQL_TIMESTAMP, Text("2001-02-03 04:05:06.123456789"), SQL_NTS, Stamp(123456789), nullptr},
         Case{"TimestampMicroseconds", SQL_C_CHAR, SQL_TIMESTAMP, Text("2001-02-03 04:05:06.000001"), SQL_NTS, Stamp(1000), nullptr},
         Case{"TimestampBelowNanoseconds", SQL_C_CHAR, SQL_TIMESTAMP, Text("2001-02-03 04:05:06.0000000001"), SQL_NTS, {}, &diag::kFractionLost},
-        Case{"DateToTimestamp", SQL_C_CHAR, SQL_TIMESTAMP, Text("2001-02-03"), SQL_NTS, Cat({kDate, Le(0, 10)}), nullptr},
+        Case{"DateToTimestamp", SQL_C_CHAR, SQL_TIMESTAMP, Text("2001-02-03"), SQL_NTS, Cat({kDate, Le(0, 6), Le(0, 4)}), nullptr},
         Case{"ShortTimestampText", SQL_C_CHAR, SQL_TIMESTAMP, Text("2001-02-03 04:05"), SQL_NTS, {}, &diag::kNotATimestamp},
         Case{"EmptyToTimestamp", SQL_C_CHAR, SQL_TIMESTAMP, Text(""), SQL_NTS, {}, &diag::kNotATimestamp},
         Case{"NoSuchDayToTimestamp", SQL_C_CHAR, SQL_TIMESTAMP, Text("2023-02-29 00:00:00"), SQL_NTS, {}, &diag::kCantConvertDate},
