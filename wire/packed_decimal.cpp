@@ -1,8 +1,8 @@
 #include "wire/packed_decimal.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "wire/little_endian.h"
@@ -125,47 +125,113 @@ bool PackedDecimal::FromULong(uint32_t value) {
     return FromLong(int32_t(value));
 }
 
-bool PackedDecimal::FromDouble(double value, int* tooLong) {
-    int ignored;
-    if (!tooLong)
-        tooLong = &ignored;
-    if (!std::isfinite(value)) {
-        *tooLong = 0;
-        return false;
+PackedDecimal::Fit PackedDecimal::FromDigits(bool negative, const char* digits, size_t count, long power, int scale,
+                                             unsigned wholeDigits) {
+    if (scale < 0)
+        scale = 0;
+    if (scale > kAnyScale)
+        scale = kAnyScale;
+    if (wholeDigits > kDigits)
+        wholeDigits = kDigits;
+    while (count > 0 && *digits == '0') {
+        ++digits;
+        --count;
     }
-    // 17 significant digits; the power of ten of the leading digit decides
-    // between fixed and exponent notation.
-    char scientific[40];
-    std::snprintf(scientific, sizeof scientific, "%.16e", value);
-    char* e = std::strchr(scientific, 'e');
-    int power = std::atoi(e + 1);
+    while (count > 0 && digits[count - 1] == '0') {
+        --count;
+        ++power;
+    }
+    Fit fit = Fit::kExact;
+    uint64_t kept = 0;
+    long lowest = power;  // the power of ten of the last digit kept
+    if (count > 0) {
+        long whole = long(count) + power;  // digits before the point
+        if (whole > long(wholeDigits))
+            return Fit::kTooLarge;
+        if (lowest < -long(scale))
+            lowest = -long(scale);
+        if (whole - lowest > long(kDigits))
+            lowest = whole - long(kDigits);
+        long keep = long(count) - (lowest - power);  // may be 0 or less
+        for (long i = 0; i < keep; ++i)
+            kept = kept * 10 + unsigned(digits[i] - '0');
+        if (keep < long(count)) {
+            fit = Fit::kRounded;
+            if (keep >= 0 && digits[keep] >= '5')
+                ++kept;
+        }
+        // A carry may make a seventeenth digit, a zero that can go.
+        if (kept == 10000000000000000ull) {
+            kept /= 10;
+            ++lowest;
+        }
+        unsigned length = 0;
+        for (uint64_t v = kept; v != 0; v /= 10)
+            ++length;
+        if (kept != 0 && long(length) + lowest > long(wholeDigits))
+            return Fit::kTooLarge;
+    }
+    Clear();
+    for (unsigned i = 0; kept != 0; ++i, kept /= 10)
+        SetDigit(i, unsigned(kept % 10));
+    if (IsZero()) {
+        lowest = 0;
+        negative = false;
+    }
+    exponent = int8_t(lowest);
+    sign = negative ? 1 : 0;
+    ShiftUp(LeadingZeros());
+    return fit;
+}
 
-    char text[400];
-    if (power >= -1 && power <= 16) {
-        std::snprintf(text, sizeof text, "%#.*f", 16 - power, value);
-        size_t n = std::strlen(text);
-        while (n > 0 && text[n - 1] == '0')
-            text[--n] = '\0';
-    } else {
-        *e = '\0';
-        size_t n = std::strlen(scientific);
-        while (n > 0 && scientific[n - 1] == '0')
-            scientific[--n] = '\0';
-        std::snprintf(text, sizeof text, "%se%c%03d", scientific, power < 0 ? '-' : '+', std::abs(power));
+namespace {
+
+// The digits and power of a shortest text in exponent form ("-1.25e-02").
+template <class T>
+PackedDecimal::Fit FromShortest(PackedDecimal& form, T value, int scale, unsigned wholeDigits) {
+    if (!std::isfinite(value))
+        return PackedDecimal::Fit::kTooLarge;
+    char text[64];
+    std::to_chars_result written = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+    const char* p = text;
+    bool negative = *p == '-';
+    if (negative)
+        ++p;
+    char digits[24];
+    size_t count = 0;
+    for (; p < written.ptr && *p != 'e'; ++p) {
+        if (IsDigit(*p) && count < sizeof digits)
+            digits[count++] = *p;
     }
-    return Parse(text, tooLong);
+    long power = 0;
+    if (p < written.ptr)
+        std::from_chars(p[1] == '+' ? p + 2 : p + 1, written.ptr, power);
+    return form.FromDigits(negative, digits, count, power - long(count) + 1, scale, wholeDigits);
+}
+
+}  // namespace
+
+PackedDecimal::Fit PackedDecimal::FromDouble(double value, int scale, unsigned wholeDigits) {
+    return FromShortest(*this, value, scale, wholeDigits);
+}
+
+PackedDecimal::Fit PackedDecimal::FromFloat(float value, int scale, unsigned wholeDigits) {
+    return FromShortest(*this, value, scale, wholeDigits);
 }
 
 double PackedDecimal::ToDouble() const {
-    // Scaled by repeated multiplication, 0.1 at a time for negative
-    // exponents; values compare equal to those the server computes this way.
+    // The double nearest the decimal value, as reading its text gives it:
+    // 12345.67 reads as 12345.67, the value an application sent.
+    char text[kDigits + 8];
+    size_t n = 0;
+    for (int i = kDigits - 1; i >= 0; --i) {
+        unsigned digit = GetDigit(unsigned(i));
+        text[n++] = char('0' + (digit > 9 ? 9 : digit));
+    }
+    text[n++] = 'e';
+    std::to_chars_result end = std::to_chars(text + n, text + sizeof text, int(exponent));
     double d = 0;
-    for (int i = kDigits - 1; i >= 0; --i)
-        d = d * 10 + GetDigit(unsigned(i));
-    for (int e = exponent; e > 0; --e)
-        d *= 10;
-    for (int e = exponent; e < 0; ++e)
-        d *= 0.1;
+    std::from_chars(text, end.ptr, d);
     return sign != 0 ? -d : d;
 }
 

@@ -30,9 +30,23 @@ public:
     bool Parse(const char* text, int* tooLong);
     bool FromLong(int32_t value);
     bool FromULong(uint32_t value);
-    // Fails (with *tooLong set as Parse does) for values that are not short
-    // decimals at 17 significant digits.
-    bool FromDouble(double value, int* tooLong);
+
+    // How a value met the form: whole, rounded half away from zero at the
+    // last digit kept, or not at all (more whole digits than allowed; for a
+    // double also NaN and the infinities).
+    enum class Fit : uint8_t { kExact, kRounded, kTooLarge };
+    // All the fraction digits the form can hold: the exponent goes down to
+    // -128.
+    static constexpr int kAnyScale = 128;
+    // value = -1^negative x digits x 10^power, digits a run of count decimal
+    // digits. Keeps at most scale digits after the point and sixteen in all;
+    // refuses more than wholeDigits (sixteen at most) before it. Zero is
+    // never negative.
+    Fit FromDigits(bool negative, const char* digits, size_t count, long power, int scale, unsigned wholeDigits);
+    // The shortest decimal text that reads back as the same double (or
+    // single), through FromDigits: 0.1 is 0.1, not 0.1000000000000000055.
+    Fit FromDouble(double value, int scale, unsigned wholeDigits);
+    Fit FromFloat(float value, int scale, unsigned wholeDigits);
     double ToDouble() const;
 
     bool IsNegative() const { return sign != 0; }

@@ -16,14 +16,13 @@ namespace diag {
 // 1006
 inline constexpr Diag kNoResultSet{"24000", 1006, "result set does not exist"};
 // 1027: parameter conversion and SQLGetData
-inline constexpr Diag kCantConvertDateInfo{"01004", 1027, "could not convert character to date"};
-inline constexpr Diag kCantConvertTimeInfo{"01004", 1027, "could not convert character to time"};
 inline constexpr Diag kFractionLost{"01004", 1027, "fraction information lost"};
 inline constexpr Diag kFractionalDigitsLost{"01004", 1027, "fractional digits lost"};
 inline constexpr Diag kFractionalBit{"01004", 1027, "fractional value for BIT column"};
 inline constexpr Diag kInvalidBitValue{"01004", 1027, "invalid BIT value"};
 inline constexpr Diag kTimeLost{"01004", 1027, "time information lost"};
 inline constexpr Diag kValueOutOfRangeInfo{"01004", 1027, "value out of range"};
+inline constexpr Diag kFractionalTruncation{"01S07", 1027, "fractional truncation"};
 inline constexpr Diag kConversionNotSupported{"07006", 1027, "requested conversion not supported"};
 inline constexpr Diag kDataOutOfRange{"22003", 1027, "data out of range"};
 inline constexpr Diag kTooStupid{"22003", 1027, "machine too stupid to convert this to character"};
@@ -34,6 +33,9 @@ inline constexpr Diag kNonNumeric{"22005", 1027, "character data is non-numeric"
 inline constexpr Diag kInvalidWideText{"22018", 1027, "invalid character value: the wide text is not UTF-16"};
 inline constexpr Diag kCantConvertNumeric{"22005", 1027, "could not convert character to numeric"};
 inline constexpr Diag kInvalidConversion{"22005", 1027, "invalid conversion requested"};
+inline constexpr Diag kNotADate{"22005", 1027, "invalid character value: not a date"};
+inline constexpr Diag kNotATime{"22005", 1027, "invalid character value: not a time"};
+inline constexpr Diag kNotATimestamp{"22005", 1027, "invalid character value: not a date, time or timestamp"};
 inline constexpr Diag kProgramTypeOutOfRange{"S1003", 1027, "program type out of range"};
 inline constexpr Diag kCantConvertDate{"22008", 1027, "could not convert character to date"};
 inline constexpr Diag kCantConvertTime{"22008", 1027, "could not convert character to time"};

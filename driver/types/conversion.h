@@ -13,6 +13,23 @@ namespace vordo {
 constexpr int CONV_LOST = 0;       // not deliverable: "22003"
 constexpr int CONV_OK = 1;         // delivered whole
 constexpr int CONV_TRUNCATED = 2;  // delivered cut short: "01004"
+// The finer outcomes, each with a record of its own (ReportConversion).
+constexpr int CONV_FRACTION = 3;       // delivered without its fraction: "01S07"
+constexpr int CONV_NOT_NUMBER = 4;     // a text that is no number: "22005"
+constexpr int CONV_NOT_DATE = 5;       // a text that is no date: "22005"
+constexpr int CONV_NOT_TIME = 6;       // ... no time: "22005"
+constexpr int CONV_NOT_TIMESTAMP = 7;  // ... no date, time or timestamp: "22005"
+constexpr int CONV_BAD_DATE = 8;       // a day the calendar lacks: "22008"
+constexpr int CONV_BAD_TIME = 9;       // a time no day has: "22008"
+
+// The outcome among the first three, for a caller that knows those only:
+// the refusals are CONV_LOST, CONV_FRACTION is CONV_TRUNCATED.
+constexpr int CoarseOutcome(int outcome) {
+    return outcome == CONV_OK || outcome == CONV_TRUNCATED ? outcome
+           : outcome == CONV_FRACTION                      ? CONV_TRUNCATED
+           : outcome < 0                                   ? outcome
+                                                           : CONV_LOST;
+}
 
 // The targets, one per conversion operation, in the grid's column order.
 enum ConversionTarget : uint8_t {

@@ -1,19 +1,11 @@
 #include "types/datetime_text.h"
 
+#include <cstring>
+#include <ctime>
+
 namespace vordo {
 
 namespace {
-
-// The decimal value of positions first..last (inclusive) of the text.
-bool ReadField(const char* text, size_t size, size_t first, size_t last, unsigned* value) {
-    *value = 0;
-    for (size_t i = first; i <= last && i < size && text[i] != '\0'; ++i) {
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-        *value = *value * 10 + unsigned(text[i] - '0');
-    }
-    return true;
-}
 
 // value in decimal with at least width digits, zeros first ("%0*u").
 char* PutUnsigned(char* out, unsigned long value, int width) {
@@ -90,58 +82,169 @@ size_t FormatTimestamp(const TIMESTAMP_STRUCT& t, char* out) {
     return size_t(end - out) + FormatTimestampFraction(uint32_t(t.fraction), end);
 }
 
-bool ReadDateText(const char* text, size_t size, DATE_STRUCT* date) {
-    unsigned year, month, day;
-    if (!ReadField(text, size, 0, 3, &year) || !ReadField(text, size, 5, 6, &month) ||
-        !ReadField(text, size, 8, 9, &day) || month > 12 || day > 31)
-        return false;
-    date->year = SQLSMALLINT(year);
-    date->month = SQLUSMALLINT(month);
-    date->day = SQLUSMALLINT(day);
-    return true;
-}
+namespace {
 
-bool ReadTimeText(const char* text, size_t size, TIME_STRUCT* time) {
-    unsigned hour, minute, second;
-    if (!ReadField(text, size, 0, 1, &hour) || !ReadField(text, size, 3, 4, &minute) ||
-        !ReadField(text, size, 6, 7, &second) || hour >= 24 || minute >= 60 || second >= 60)
-        return false;
-    time->hour = SQLUSMALLINT(hour);
-    time->minute = SQLUSMALLINT(minute);
-    time->second = SQLUSMALLINT(second);
-    return true;
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-bool ReadTimestampText(const char* text, size_t size, TIMESTAMP_STRUCT* timestamp) {
-    DATE_STRUCT date;
-    TIME_STRUCT time;
-    if (!ReadDateText(text, size, &date))
+// A field of exactly count digits at p; p moves past it.
+bool Digits(const char*& p, const char* end, size_t count, unsigned* value) {
+    if (size_t(end - p) < count)
         return false;
-    // The time fields start at position 11.
-    if (!ReadTimeText(size > 11 ? text + 11 : text + size, size > 11 ? size - 11 : 0, &time))
-        return false;
-    uint32_t fraction = 0;
-    if (size > 20) {
-        unsigned digits = 0;
-        for (size_t i = 20; i < size && text[i] != '\0'; ++i) {
-            if (text[i] < '0' || text[i] > '9')
-                return false;
-            if (digits < 9) {
-                fraction = fraction * 10 + uint32_t(text[i] - '0');
-                ++digits;
-            }
-        }
-        for (; digits > 0 && digits < 9; ++digits)
-            fraction *= 10;
+    *value = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+        *value = *value * 10 + unsigned(p[i] - '0');
     }
-    timestamp->year = date.year;
-    timestamp->month = date.month;
-    timestamp->day = date.day;
-    timestamp->hour = time.hour;
-    timestamp->minute = time.minute;
-    timestamp->second = time.second;
-    timestamp->fraction = fraction;
+    p += count;
     return true;
+}
+
+bool Expect(const char*& p, const char* end, char c) {
+    if (p == end || *p != c)
+        return false;
+    ++p;
+    return true;
+}
+
+bool ReadDate(const char*& p, const char* end, TIMESTAMP_STRUCT* t) {
+    unsigned year, month, day;
+    if (!Digits(p, end, 4, &year) || !Expect(p, end, '-') || !Digits(p, end, 2, &month) || !Expect(p, end, '-') ||
+        !Digits(p, end, 2, &day))
+        return false;
+    t->year = SQLSMALLINT(year);
+    t->month = SQLUSMALLINT(month);
+    t->day = SQLUSMALLINT(day);
+    return true;
+}
+
+// hh:mm:ss and an optional fraction of at least one digit.
+bool ReadTime(const char*& p, const char* end, TIMESTAMP_STRUCT* t, bool* fractionCut) {
+    unsigned hour, minute, second;
+    if (!Digits(p, end, 2, &hour) || !Expect(p, end, ':') || !Digits(p, end, 2, &minute) || !Expect(p, end, ':') ||
+        !Digits(p, end, 2, &second))
+        return false;
+    t->hour = SQLUSMALLINT(hour);
+    t->minute = SQLUSMALLINT(minute);
+    t->second = SQLUSMALLINT(second);
+    if (p == end || *p != '.')
+        return true;
+    ++p;
+    const char* first = p;
+    uint32_t fraction = 0;
+    unsigned kept = 0;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+        if (kept < 9) {
+            fraction = fraction * 10 + uint32_t(*p - '0');
+            ++kept;
+        } else if (*p != '0') {
+            *fractionCut = true;
+        }
+    }
+    if (p == first)
+        return false;
+    for (; kept < 9; ++kept)
+        fraction *= 10;
+    t->fraction = fraction;
+    return true;
+}
+
+bool LeapYear(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+unsigned DaysIn(unsigned month, unsigned year) {
+    static constexpr unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && LeapYear(year) ? 29 : kDays[month - 1];
+}
+
+DateTimeText::Fields Check(DateTimeLiteral kind, const TIMESTAMP_STRUCT& t) {
+    if (kind != DateTimeLiteral::kTime &&
+        (t.month < 1 || t.month > 12 || t.day < 1 || t.day > DaysIn(t.month, unsigned(t.year))))
+        return DateTimeText::kBadDate;
+    if (kind != DateTimeLiteral::kDate && (t.hour > 23 || t.minute > 59 || t.second > 59))
+        return DateTimeText::kBadTime;
+    return DateTimeText::kValid;
+}
+
+// The value of a literal, with nothing before or after it.
+DateTimeLiteral ReadValue(const char* p, const char* end, TIMESTAMP_STRUCT* t, bool* fractionCut) {
+    const char* start = p;
+    if (ReadDate(p, end, t)) {
+        if (p == end)
+            return DateTimeLiteral::kDate;
+        if ((*p == ' ' || *p == 'T') && ReadTime(++p, end, t, fractionCut) && p == end)
+            return DateTimeLiteral::kTimestamp;
+        return DateTimeLiteral::kNone;
+    }
+    *t = TIMESTAMP_STRUCT();
+    p = start;
+    if (ReadTime(p, end, t, fractionCut) && p == end)
+        return DateTimeLiteral::kTime;
+    return DateTimeLiteral::kNone;
+}
+
+// The kind an escape's keyword names ("d", "t", "ts", in either case).
+DateTimeLiteral EscapeKind(const char* p, const char* end) {
+    size_t n = size_t(end - p);
+    auto is = [&](size_t i, char c) { return i < n && (p[i] == c || p[i] == c - 'a' + 'A'); };
+    if (n == 1 && is(0, 'd'))
+        return DateTimeLiteral::kDate;
+    if (n == 1 && is(0, 't'))
+        return DateTimeLiteral::kTime;
+    if (n == 2 && is(0, 't') && is(1, 's'))
+        return DateTimeLiteral::kTimestamp;
+    return DateTimeLiteral::kNone;
+}
+
+}  // namespace
+
+DateTimeLiteral DateTimeText::Read(const char* text, size_t size) {
+    *this = DateTimeText();
+    const char* p = text;
+    const char* end = text + (text ? strnlen(text, size) : 0);
+    while (p < end && IsBlank(*p))
+        ++p;
+    while (end > p && IsBlank(end[-1]))
+        --end;
+    DateTimeLiteral escaped = DateTimeLiteral::kNone;
+    if (p < end && *p == '{') {
+        // {kw 'value'}: the keyword must name the value's kind.
+        if (end[-1] != '}')
+            return kind;
+        const char* keyword = p + 1;
+        while (keyword < end && IsBlank(*keyword))
+            ++keyword;
+        const char* quote = keyword;
+        while (quote < end && *quote != '\'' && !IsBlank(*quote))
+            ++quote;
+        escaped = EscapeKind(keyword, quote);
+        while (quote < end && IsBlank(*quote))
+            ++quote;
+        const char* close = end - 1;
+        while (close > quote && IsBlank(close[-1]))
+            --close;
+        if (escaped == DateTimeLiteral::kNone || quote == end || *quote != '\'' || close - quote < 2 ||
+            close[-1] != '\'')
+            return kind;
+        p = quote + 1;
+        end = close - 1;
+    }
+    DateTimeLiteral read = ReadValue(p, end, &value, &fractionCut);
+    if (read == DateTimeLiteral::kNone || (escaped != DateTimeLiteral::kNone && escaped != read)) {
+        *this = DateTimeText();
+        return kind;
+    }
+    kind = read;
+    fields = Check(kind, value);
+    return kind;
+}
+
+void Today(TIMESTAMP_STRUCT* timestamp) {
+    time_t now = time(nullptr);
+    struct tm local = {};
+    localtime_r(&now, &local);
+    timestamp->year = SQLSMALLINT(local.tm_year + 1900);
+    timestamp->month = SQLUSMALLINT(local.tm_mon + 1);
+    timestamp->day = SQLUSMALLINT(local.tm_mday);
 }
 
 }  // namespace vordo

@@ -88,12 +88,12 @@ int TimestampValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length) 
 int TimestampValue::ToDate(void* buffer, SQLLEN* length) const {
     DATE_STRUCT d = {value.year, value.month, value.day};
     bool timeOfDay = value.hour != 0 || value.minute != 0 || value.second != 0;
-    return StoreValue(buffer, length, d, timeOfDay ? CONV_TRUNCATED : CONV_OK);
+    return StoreValue(buffer, length, d, timeOfDay ? CONV_FRACTION : CONV_OK);
 }
 
 int TimestampValue::ToTime(void* buffer, SQLLEN* length) const {
     TIME_STRUCT t = {value.hour, value.minute, value.second};
-    return StoreValue(buffer, length, t, value.fraction != 0 ? CONV_TRUNCATED : CONV_OK);
+    return StoreValue(buffer, length, t, value.fraction != 0 ? CONV_FRACTION : CONV_OK);
 }
 
 int TimestampValue::ToTimestamp(void* buffer, SQLLEN* length) const { return StoreValue(buffer, length, value); }

@@ -5,6 +5,7 @@
 
 #include "wire/little_endian.h"
 #include "types/format_double.h"
+#include "types/number_text.h"
 #include "types/value_store.h"
 
 namespace vordo {
@@ -89,9 +90,11 @@ bool FloatValue::Load(const uint8_t* data, uint32_t count) {
 int NumericValue::StoreExact(ConversionTarget target, void* buffer, SQLLEN* length) const {
     char text[PackedDecimal::kTextSize];
     size_t n = value.ToText(text, sizeof text);
-    int result;
-    if (n < sizeof text && StoreExactInteger(target, text, n, true, buffer, length, &result))
-        return result;
+    NumberText number;
+    uint64_t magnitude;
+    bool fraction;
+    if (n < sizeof text && number.Read(text, n, NumberForm::kExact) && number.Whole(&magnitude, &fraction))
+        return StoreWhole(target, number.Negative(), magnitude, fraction, buffer, length);
     return StoreTruncated(target, Value(), buffer, length);
 }
 

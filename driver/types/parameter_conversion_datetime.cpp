@@ -18,39 +18,6 @@ bool SendDate(ParameterContext& cx, const DateTimeForm& f) { return Send(cx, f, 
 bool SendTime(ParameterContext& cx, const DateTimeForm& f) { return Send(cx, f, DateTimeKind::Time); }
 bool SendTimestamp(ParameterContext& cx, const DateTimeForm& f) { return Send(cx, f, DateTimeKind::Timestamp); }
 
-// The decimal value of the leading digits of text[first..last]; characters
-// past the end of the text count as absent.
-uint32_t Field(const char* text, size_t n, size_t first, size_t last, size_t* digits = nullptr) {
-    uint32_t v = 0;
-    size_t count = 0;
-    for (size_t i = first; i <= last && i < n && text[i] >= '0' && text[i] <= '9'; ++i, ++count)
-        v = v * 10 + static_cast<uint32_t>(text[i] - '0');
-    if (digits)
-        *digits = count;
-    return v;
-}
-
-void ReadDateFields(const char* text, size_t n, DateTimeForm* f) {
-    f->year = static_cast<int16_t>(Field(text, n, 0, 3));
-    f->month = static_cast<uint16_t>(Field(text, n, 5, 6));
-    f->day = static_cast<uint16_t>(Field(text, n, 8, 9));
-}
-
-void ReadTimeFields(const char* text, size_t n, size_t at, DateTimeForm* f) {
-    f->hour = static_cast<uint16_t>(Field(text, n, at, at + 1));
-    f->minute = static_cast<uint16_t>(Field(text, n, at + 3, at + 4));
-    f->second = static_cast<uint16_t>(Field(text, n, at + 6, at + 7));
-}
-
-// Up to nine digits of a second from position 20, in nanoseconds.
-uint32_t ReadFractionField(const char* text, size_t n) {
-    size_t digits = 0;
-    uint32_t f = Field(text, n, 20, 28, &digits);
-    for (size_t i = digits; i < 9; ++i)
-        f *= 10;
-    return digits ? f : 0;
-}
-
 DateTimeForm FromDate(const uint8_t* source) {
     DATE_STRUCT d;
     memcpy(&d, source, sizeof d);
@@ -134,29 +101,47 @@ bool ConvertFromTimestamp(ParameterContext& cx) {
 }
 
 bool ConvertDateTimeText(ParameterContext& cx, const char* text, size_t n) {
+    // The same literals a result's text is read as; a value that loses
+    // part of itself is refused as the C types' values are.
+    DateTimeText read;
+    DateTimeLiteral kind = read.Read(text, n);
+    const TIMESTAMP_STRUCT& t = read.value;
+    bool bad = read.fields != DateTimeText::kValid;
+    const Diag& badFields = read.fields == DateTimeText::kBadDate ? diag::kCantConvertDate : diag::kCantConvertTime;
     DateTimeForm f;
     switch (cx.target.form) {
     case SqlForm::Date:
-        if (n > 10)
-            return VORDO_PARAM_FAIL(cx, diag::kCantConvertDateInfo);
-        if (n < 10)
-            return VORDO_PARAM_FAIL(cx, diag::kCantConvertDate);
-        ReadDateFields(text, n, &f);
+        if (kind != DateTimeLiteral::kDate && kind != DateTimeLiteral::kTimestamp)
+            return VORDO_PARAM_FAIL(cx, diag::kNotADate);
+        if (bad)
+            return VORDO_PARAM_FAIL(cx, badFields);
+        if (t.hour || t.minute || t.second || t.fraction)
+            return VORDO_PARAM_FAIL(cx, diag::kTimeLost);
+        f = FromTimestamp(reinterpret_cast<const uint8_t*>(&t));
         return SendDate(cx, f);
     case SqlForm::Time:
-        if (n > 9)
-            return VORDO_PARAM_FAIL(cx, diag::kCantConvertTimeInfo);
-        if (n < 8)
-            return VORDO_PARAM_FAIL(cx, diag::kCantConvertTime);
-        ReadTimeFields(text, n, 0, &f);
+        if (kind != DateTimeLiteral::kTime && kind != DateTimeLiteral::kTimestamp)
+            return VORDO_PARAM_FAIL(cx, diag::kNotATime);
+        if (bad)
+            return VORDO_PARAM_FAIL(cx, badFields);
+        if (t.fraction || read.fractionCut)
+            return VORDO_PARAM_FAIL(cx, diag::kFractionLost);
+        f = FromTimestamp(reinterpret_cast<const uint8_t*>(&t));
         return SendTime(cx, f);
-    case SqlForm::Timestamp:
-        if (n < 19)
-            return VORDO_PARAM_FAIL(cx, diag::kCantConvertTime);
-        ReadDateFields(text, n, &f);
-        ReadTimeFields(text, n, 11, &f);
-        f.fraction = ReadFractionField(text, n);
+    case SqlForm::Timestamp: {
+        if (kind == DateTimeLiteral::kNone)
+            return VORDO_PARAM_FAIL(cx, diag::kNotATimestamp);
+        if (bad)
+            return VORDO_PARAM_FAIL(cx, badFields);
+        if (read.fractionCut)
+            return VORDO_PARAM_FAIL(cx, diag::kFractionLost);
+        // A date is its midnight, a time of day is today's.
+        TIMESTAMP_STRUCT stamp = t;
+        if (kind == DateTimeLiteral::kTime)
+            Today(&stamp);
+        f = FromTimestamp(reinterpret_cast<const uint8_t*>(&stamp));
         return SendTimestamp(cx, f);
+    }
     default: return VORDO_PARAM_FAIL(cx, diag::kConversionNotSupported);
     }
 }

@@ -126,13 +126,27 @@ bool IntegerToDecimal(ParameterContext& cx, int64_t v) {
         if (!form.FromULong(static_cast<uint32_t>(v)))
             return VORDO_PARAM_FAIL(cx, diag::kTooStupid);
     } else {
+        // More than sixteen digits are whole digits the form cannot hold.
         char text[24];
         snprintf(text, sizeof text, "%" PRId64, v);
         int tooLong = 0;
         if (!form.Parse(text, &tooLong))
-            return VORDO_PARAM_FAIL(cx, tooLong ? diag::kDataTruncated : diag::kNonNumeric);
+            return VORDO_PARAM_FAIL(cx, tooLong ? diag::kDataOutOfRange : diag::kInternal);
     }
     return SendDecimal(cx, form);
+}
+
+// The digits a NUMERIC or DECIMAL parameter takes, from its precision and
+// scale; a precision of 0 declares neither, and the form's limits apply.
+void DecimalLimits(const BoundParameter& p, int* scale, unsigned* wholeDigits) {
+    if (p.cbColDef == 0) {
+        *scale = PackedDecimal::kAnyScale;
+        *wholeDigits = PackedDecimal::kDigits;
+        return;
+    }
+    *scale = p.ibScale < 0 ? 0 : p.ibScale;
+    SQLULEN whole = p.cbColDef > SQLULEN(*scale) ? p.cbColDef - SQLULEN(*scale) : 0;
+    *wholeDigits = whole < PackedDecimal::kDigits ? unsigned(whole) : PackedDecimal::kDigits;
 }
 
 // Fixed-point text with the given number of fraction digits and no '0'
@@ -163,7 +177,7 @@ bool ConvertFromLargeUnsigned(ParameterContext& cx, uint64_t u) {
     case SqlForm::Numeric: {
         PackedDecimal form;
         if (!form.Parse(text, &tooLong))
-            return VORDO_PARAM_FAIL(cx, tooLong ? diag::kDataTruncated : diag::kNonNumeric);
+            return VORDO_PARAM_FAIL(cx, tooLong ? diag::kDataOutOfRange : diag::kInternal);
         return SendDecimal(cx, form);
     }
     case SqlForm::Double: return SendDouble(cx, static_cast<double>(u));
@@ -264,10 +278,18 @@ bool ConvertFromFloating(ParameterContext& cx, bool single) {
         return SendBigInt(cx, form);
     }
     case SqlForm::Numeric: {
+        // The shortest digits that read back as the value, rounded to the
+        // parameter's scale: 0.1 is 0.1 and 0.005 in NUMERIC(12,2) is 0.01.
+        // Whole digits beyond the precision (or the form's sixteen), NaN and
+        // the infinities are out of range.
         PackedDecimal form;
-        int tooLong = 0;
-        if (!form.FromDouble(v, &tooLong))
-            return VORDO_PARAM_FAIL(cx, tooLong ? diag::kDataTruncated : diag::kNonNumeric);
+        int scale;
+        unsigned wholeDigits;
+        DecimalLimits(cx.param, &scale, &wholeDigits);
+        PackedDecimal::Fit fit =
+            single ? form.FromFloat(f, scale, wholeDigits) : form.FromDouble(v, scale, wholeDigits);
+        if (fit == PackedDecimal::Fit::kTooLarge)
+            return VORDO_PARAM_FAIL(cx, diag::kDataOutOfRange);
         return SendDecimal(cx, form);
     }
     case SqlForm::Double: return SendDouble(cx, v);

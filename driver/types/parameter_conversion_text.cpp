@@ -7,7 +7,7 @@
 #include "base/memory.h"
 #include "wire/little_endian.h"
 #include "wire/bigint_form.h"
-#include "types/numeric_checks.h"
+#include "types/number_text.h"
 #include "wire/packed_decimal.h"
 #include "types/parameter_context.h"
 
@@ -15,102 +15,109 @@ namespace vordo {
 
 namespace {
 
-// Value of a digits-only text, held at limit once it passes it.
-uint64_t DigitsValue(const char* text, size_t n, uint64_t limit) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i) {
-        v = v * 10 + static_cast<uint64_t>(text[i] - '0');
-        if (v > limit)
-            return limit + 1;
-    }
-    return v;
-}
-
-// The number at the start of a text of numeric characters, as atof reads
-// it (0 when none) but independent of the locale. False when it is beyond
-// the double range.
-bool ReadDouble(const char* text, size_t n, double* out) {
-    const char* begin = text;
-    const char* end = text + n;
-    if (begin != end && *begin == '+')
-        ++begin;
-    double d = 0;
-    auto [ptr, ec] = std::from_chars(begin, end, d, std::chars_format::fixed);
-    if (ec == std::errc::result_out_of_range) {
-        // Too small rounds to zero; too large has digits before the point.
-        const char* p = begin + (begin != end && *begin == '-');
-        while (p != end && *p == '0')
-            ++p;
-        if (p != end && *p >= '0' && *p <= '9')
-            return false;
-        d = 0;
-    } else if (ec != std::errc()) {
-        d = 0;
-    }
-    *out = d;
-    return true;
+// Every numeric SQL type reads its text here: an exact number for the exact
+// types, one with a power of ten also for REAL, FLOAT and DOUBLE.
+bool ReadNumber(ParameterContext& cx, const char* text, size_t n, NumberForm form, NumberText* number,
+                const Diag& failure = diag::kNonNumeric) {
+    return number->Read(text, n, form) || VORDO_PARAM_FAIL(cx, failure);
 }
 
 bool CharToBit(ParameterContext& cx, const char* text, size_t n) {
-    uint8_t byte;
-    if (AllDigits(text, n)) {
-        uint64_t v = DigitsValue(text, n, 1);
-        if (v > 1)
-            return VORDO_PARAM_FAIL(cx, diag::kBitOutOfRange);
-        byte = static_cast<uint8_t>(v);
-    } else if (NumericChars(text, n)) {
-        double d;
-        if (!ReadDouble(text, n, &d) || d < 0 || d >= 2)
-            return VORDO_PARAM_FAIL(cx, diag::kBitOutOfRange);
-        if (d != 0 && d != 1)
-            return VORDO_PARAM_FAIL(cx, diag::kFractionalBit);
-        byte = static_cast<uint8_t>(d);
-    } else {
+    NumberText number;
+    uint64_t whole;
+    bool fraction;
+    if (!ReadNumber(cx, text, n, NumberForm::kExact, &number))
+        return false;
+    if (!number.Whole(&whole, &fraction) || whole > 1 || (number.Negative() && !number.IsZero()))
         return VORDO_PARAM_FAIL(cx, diag::kBitOutOfRange);
-    }
+    if (fraction)
+        return VORDO_PARAM_FAIL(cx, diag::kFractionalBit);
+    uint8_t byte = static_cast<uint8_t>(whole);
     return cx.Fixed(&byte, 1);
 }
 
-// TINYINT, SMALLINT and INTEGER take unsigned digit texts only.
-bool CharToInteger(ParameterContext& cx, const char* text, size_t n, uint64_t max, size_t size) {
-    if (!AllDigits(text, n))
-        return VORDO_PARAM_FAIL(cx, diag::kNonNumeric);
-    uint64_t v = DigitsValue(text, n, max);
-    if (v > max)
-        return VORDO_PARAM_FAIL(cx, diag::kDataOutOfRange);
+// An exact text's whole value within -magnitude(low)..high. A fraction
+// would be lost: refused, as a value the column cannot hold.
+bool ReadInteger(ParameterContext& cx, const char* text, size_t n, uint64_t low, uint64_t high, const Diag* failure,
+                 bool* negative, uint64_t* magnitude) {
+    NumberText number;
+    bool fraction;
+    if (!ReadNumber(cx, text, n, NumberForm::kExact, &number, failure ? *failure : diag::kNonNumeric))
+        return false;
+    bool fits = number.Whole(magnitude, &fraction) && *magnitude <= (number.Negative() ? low : high);
+    if (!fits)
+        return VORDO_PARAM_FAIL(cx, failure ? *failure : diag::kDataOutOfRange);
+    if (fraction)
+        return VORDO_PARAM_FAIL(cx, failure ? *failure : diag::kFractionalDigitsLost);
+    *negative = number.Negative() && *magnitude != 0;
+    return true;
+}
+
+bool CharToInteger(ParameterContext& cx, const char* text, size_t n, uint64_t low, uint64_t high, size_t size) {
+    bool negative;
+    uint64_t magnitude;
+    if (!ReadInteger(cx, text, n, low, high, nullptr, &negative, &magnitude))
+        return false;
+    uint32_t bits = static_cast<uint32_t>(negative ? 0 - magnitude : magnitude);
     uint8_t bytes[4];
-    StoreU32(bytes, static_cast<uint32_t>(v));
+    StoreU32(bytes, bits);
     return cx.Fixed(bytes, size);
 }
 
+// BIGINT holds -2^63 to 2^64 - 1 in its sign and magnitude words.
 bool CharToBigInt(ParameterContext& cx, const char* text, size_t n, const Diag* failure) {
+    bool negative;
+    uint64_t magnitude;
+    if (!ReadInteger(cx, text, n, uint64_t(1) << 63, UINT64_MAX, failure, &negative, &magnitude))
+        return false;
+    // The canonical text through the form's own reading, which marks a
+    // negative value as the server expects.
+    char canonical[24];
+    char* digits = canonical;
+    if (negative)
+        *digits++ = '-';
+    std::to_chars_result end = std::to_chars(digits, canonical + sizeof canonical, magnitude);
     BigIntForm form;
-    int tooLong = 0;
-    if (!form.Parse(text, n, &tooLong)) {
-        if (failure)
-            return VORDO_PARAM_FAIL(cx, *failure);
-        return VORDO_PARAM_FAIL(cx, tooLong ? diag::kDataTruncated : diag::kNonNumeric);
-    }
+    if (!form.Parse(canonical, size_t(end.ptr - canonical), nullptr))
+        return VORDO_PARAM_FAIL(cx, diag::kInternal);
     uint8_t bytes[BigIntForm::kSize];
     form.Encode(bytes);
     return cx.Fixed(bytes, sizeof bytes);
 }
 
+// The exact digits, or refused: more whole digits than the form's sixteen
+// are out of range, more digits in all would be cut.
 bool CharToDecimal(ParameterContext& cx, const char* text, size_t n) {
+    NumberText number;
+    if (!ReadNumber(cx, text, n, NumberForm::kExact, &number))
+        return false;
+    size_t count = number.SignificantDigits();
+    long whole = long(count) + number.Power();
+    if (count > 0 && whole > long(PackedDecimal::kDigits))
+        return VORDO_PARAM_FAIL(cx, diag::kDataOutOfRange);
+    if (count > PackedDecimal::kDigits)
+        return VORDO_PARAM_FAIL(cx, diag::kDataTruncated);
+    char digits[PackedDecimal::kDigits];
+    for (size_t i = 0; i < count; ++i)
+        digits[i] = number.Significant(i);
     PackedDecimal form;
-    int tooLong = 0;
-    if (!form.Parse(text, n, &tooLong))
-        return VORDO_PARAM_FAIL(cx, tooLong ? diag::kDataTruncated : diag::kNonNumeric);
+    switch (form.FromDigits(number.Negative(), digits, count, number.Power(), PackedDecimal::kAnyScale,
+                            PackedDecimal::kDigits)) {
+    case PackedDecimal::Fit::kExact: break;
+    case PackedDecimal::Fit::kRounded: return VORDO_PARAM_FAIL(cx, diag::kDataTruncated);
+    case PackedDecimal::Fit::kTooLarge: return VORDO_PARAM_FAIL(cx, diag::kDataOutOfRange);
+    }
     uint8_t bytes[PackedDecimal::kParameterSize];
     form.EncodeParameter(bytes);
     return cx.Fixed(bytes, sizeof bytes);
 }
 
 bool CharToFloating(ParameterContext& cx, const char* text, size_t n, bool single) {
+    NumberText number;
     double d;
-    if (!NumericChars(text, n))
-        return VORDO_PARAM_FAIL(cx, diag::kNonNumeric);
-    if (!ReadDouble(text, n, &d) || (single && std::fabs(d) > FLT_MAX))
+    if (!ReadNumber(cx, text, n, NumberForm::kWithExponent, &number))
+        return false;
+    if (!number.ToDouble(&d) || (single && std::fabs(d) > FLT_MAX))
         return VORDO_PARAM_FAIL(cx, diag::kDataOutOfRange);
     uint8_t bytes[8];
     if (single) {
@@ -146,9 +153,9 @@ bool ConvertFromChar(ParameterContext& cx, const Diag* bigIntFailure) {
     size_t n = strnlen(text, cx.length);
     switch (cx.target.form) {
     case SqlForm::Bit: return CharToBit(cx, text, n);
-    case SqlForm::TinyInt: return CharToInteger(cx, text, n, INT8_MAX, 1);
-    case SqlForm::SmallInt: return CharToInteger(cx, text, n, INT16_MAX, 2);
-    case SqlForm::Integer: return CharToInteger(cx, text, n, INT32_MAX, 4);
+    case SqlForm::TinyInt: return CharToInteger(cx, text, n, 128, INT8_MAX, 1);
+    case SqlForm::SmallInt: return CharToInteger(cx, text, n, 32768, INT16_MAX, 2);
+    case SqlForm::Integer: return CharToInteger(cx, text, n, uint64_t(1) << 31, INT32_MAX, 4);
     case SqlForm::BigInt: return CharToBigInt(cx, text, n, bigIntFailure);
     case SqlForm::Numeric: return CharToDecimal(cx, text, n);
     case SqlForm::Real: return CharToFloating(cx, text, n, true);

@@ -1,6 +1,5 @@
 #include "types/text_values.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "types/datetime_text.h"
@@ -28,18 +27,22 @@ int TextSourceValue::ToBinary(void* buffer, SQLLEN bufferLength, SQLLEN* length)
 }
 
 int TextSourceValue::StoreNumber(ConversionTarget target, void* buffer, SQLLEN* length) const {
-    int exact;
-    if ((target == kToSBigInt || target == kToUBigInt) &&
-        StoreExactInteger(target, Text(), TextSize(), false, buffer, length, &exact))
-        return exact;
-    double d;
-    if (!ReadLeadingNumber(Text(), TextSize(), &d))
+    // Every numeric target takes ODBC's numeric literals, the exponent form
+    // included.
+    NumberText number;
+    if (!number.Read(Text(), TextSize(), NumberForm::kWithExponent))
+        return CONV_NOT_NUMBER;
+    if (target == kToFloat || target == kToDouble) {
+        double d;
+        if (!number.ToDouble(&d))
+            return CONV_LOST;
+        return target == kToFloat ? StoreSingle(d, false, buffer, length) : StoreValue(buffer, length, d);
+    }
+    uint64_t magnitude;
+    bool fraction;
+    if (!number.Whole(&magnitude, &fraction))
         return CONV_LOST;
-    if (target == kToFloat)
-        return StoreSingle(d, false, buffer, length);
-    if (target == kToDouble)
-        return std::isinf(d) ? CONV_LOST : StoreValue(buffer, length, d);
-    return StoreTruncated(target, d, buffer, length);
+    return StoreWhole(target, number.Negative(), magnitude, fraction, buffer, length);
 }
 
 int TextSourceValue::ToBit(void* buffer, SQLLEN* length) const { return StoreNumber(kToBit, buffer, length); }
@@ -55,18 +58,43 @@ int TextSourceValue::ToFloat(void* buffer, SQLLEN* length) const { return StoreN
 int TextSourceValue::ToDouble(void* buffer, SQLLEN* length) const { return StoreNumber(kToDouble, buffer, length); }
 
 int TextSourceValue::ToDate(void* buffer, SQLLEN* length) const {
-    DATE_STRUCT date;
-    return ReadDateText(Text(), TextSize(), &date) ? StoreValue(buffer, length, date) : CONV_LOST;
+    DateTimeText text;
+    DateTimeLiteral kind = text.Read(Text(), TextSize());
+    if (kind != DateTimeLiteral::kDate && kind != DateTimeLiteral::kTimestamp)
+        return CONV_NOT_DATE;
+    if (text.fields != DateTimeText::kValid)
+        return text.fields == DateTimeText::kBadDate ? CONV_BAD_DATE : CONV_BAD_TIME;
+    const TIMESTAMP_STRUCT& t = text.value;
+    DATE_STRUCT date = {t.year, t.month, t.day};
+    bool timeOfDay = t.hour != 0 || t.minute != 0 || t.second != 0 || t.fraction != 0;
+    return StoreValue(buffer, length, date, timeOfDay ? CONV_FRACTION : CONV_OK);
 }
 
 int TextSourceValue::ToTime(void* buffer, SQLLEN* length) const {
-    TIME_STRUCT time;
-    return ReadTimeText(Text(), TextSize(), &time) ? StoreValue(buffer, length, time) : CONV_LOST;
+    // A timestamp gives its time of day, the date dropped.
+    DateTimeText text;
+    DateTimeLiteral kind = text.Read(Text(), TextSize());
+    if (kind != DateTimeLiteral::kTime && kind != DateTimeLiteral::kTimestamp)
+        return CONV_NOT_TIME;
+    if (text.fields != DateTimeText::kValid)
+        return text.fields == DateTimeText::kBadDate ? CONV_BAD_DATE : CONV_BAD_TIME;
+    const TIMESTAMP_STRUCT& t = text.value;
+    TIME_STRUCT time = {t.hour, t.minute, t.second};
+    return StoreValue(buffer, length, time, t.fraction != 0 || text.fractionCut ? CONV_FRACTION : CONV_OK);
 }
 
 int TextSourceValue::ToTimestamp(void* buffer, SQLLEN* length) const {
-    TIMESTAMP_STRUCT timestamp;
-    return ReadTimestampText(Text(), TextSize(), &timestamp) ? StoreValue(buffer, length, timestamp) : CONV_LOST;
+    // A date is its midnight, a time of day is today's.
+    DateTimeText text;
+    DateTimeLiteral kind = text.Read(Text(), TextSize());
+    if (kind == DateTimeLiteral::kNone)
+        return CONV_NOT_TIMESTAMP;
+    if (text.fields != DateTimeText::kValid)
+        return text.fields == DateTimeText::kBadDate ? CONV_BAD_DATE : CONV_BAD_TIME;
+    TIMESTAMP_STRUCT t = text.value;
+    if (kind == DateTimeLiteral::kTime)
+        Today(&t);
+    return StoreValue(buffer, length, t, text.fractionCut ? CONV_FRACTION : CONV_OK);
 }
 
 bool CharValue::Load(const uint8_t* data, uint32_t count) {

@@ -32,6 +32,10 @@ int TypedValue::ToSBigInt(void*, SQLLEN*) const { return CONV_LOST; }
 int TypedValue::ToUBigInt(void*, SQLLEN*) const { return CONV_LOST; }
 
 int TypedValue::Convert(ConversionTarget target, void* buffer, SQLLEN bufferLength, SQLLEN* length) const {
+    return CoarseOutcome(ConvertDetailed(target, buffer, bufferLength, length));
+}
+
+int TypedValue::ConvertDetailed(ConversionTarget target, void* buffer, SQLLEN bufferLength, SQLLEN* length) const {
     switch (target) {
     case kToChar: return ToChar(buffer, bufferLength, length);
     case kToBinary: return ToBinary(buffer, bufferLength, length);

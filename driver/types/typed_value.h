@@ -54,7 +54,11 @@ public:
     // reads past them; false only when memory runs out.
     virtual bool Load(const uint8_t* data, uint32_t count) = 0;
 
-    // The operation of a target, for callers that choose it from a C type.
+    // The operation of a target, for callers that choose it from a C type:
+    // its outcome, which ReportConversion turns into a return code and a
+    // record.
+    int ConvertDetailed(ConversionTarget target, void* buffer, SQLLEN bufferLength, SQLLEN* length) const;
+    // The same outcome among CONV_LOST, CONV_OK and CONV_TRUNCATED alone.
     int Convert(ConversionTarget target, void* buffer, SQLLEN bufferLength, SQLLEN* length) const;
 
     BoundColumn* binding = nullptr;  // not owned

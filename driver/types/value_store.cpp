@@ -1,7 +1,6 @@
 #include "types/value_store.h"
 
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 
 #include "core/text_copy.h"
@@ -85,7 +84,7 @@ int StoreTruncated(ConversionTarget target, double v, void* buffer, SQLLEN* leng
         if (!(v >= 0 && v < 18446744073709551616.0))
             return CONV_LOST;
         double whole = std::trunc(v);
-        return StoreValue(buffer, length, uint64_t(whole), whole == v ? CONV_OK : CONV_TRUNCATED);
+        return StoreValue(buffer, length, uint64_t(whole), whole == v ? CONV_OK : CONV_FRACTION);
     } else if (target == kToBit) {
         if (!(v >= 0 && v < 2))
             return CONV_LOST;
@@ -93,40 +92,23 @@ int StoreTruncated(ConversionTarget target, double v, void* buffer, SQLLEN* leng
         return CONV_LOST;
     }
     double whole = std::trunc(v);
-    return StoreIntegerBits(target, int64_t(whole), buffer, length, whole == v ? CONV_OK : CONV_TRUNCATED);
+    return StoreIntegerBits(target, int64_t(whole), buffer, length, whole == v ? CONV_OK : CONV_FRACTION);
 }
 
-bool StoreExactInteger(ConversionTarget target, const char* text, size_t size, bool signed_, void* buffer,
-                       SQLLEN* length, int* result) {
-    const char* end = text + size;
-    bool negative = signed_ && size > 0 && text[0] == '-';
-    const char* digits = negative ? text + 1 : text;
-    uint64_t whole = 0;
-    std::from_chars_result read = std::from_chars(digits, end, whole);
-    if (read.ec != std::errc() || read.ptr == digits)
-        return false;
-    bool fraction = false;
-    if (read.ptr < end) {
-        if (*read.ptr != '.')
-            return false;
-        for (const char* c = read.ptr + 1; c < end; ++c) {
-            if (*c < '0' || *c > '9')
-                return false;
-            fraction = fraction || *c != '0';
-        }
+int StoreWhole(ConversionTarget target, bool negative, uint64_t magnitude, bool fraction, void* buffer,
+               SQLLEN* length) {
+    if (!IsIntegerTarget(target))
+        return CONV_LOST;
+    int outcome = fraction ? CONV_FRACTION : CONV_OK;
+    if (negative && (magnitude != 0 || fraction)) {
+        if (kRanges[target].low == 0 || magnitude > uint64_t(0) - uint64_t(kRanges[target].low))
+            return CONV_LOST;
+        return StoreIntegerBits(target, int64_t(uint64_t(0) - magnitude), buffer, length, outcome);
     }
-    int outcome = fraction ? CONV_TRUNCATED : CONV_OK;
-    if (target == kToUBigInt) {
-        // Truncated toward zero, a negative value above -1 would be 0, but
-        // the unsigned targets refuse every negative value.
-        *result = negative && (whole != 0 || fraction) ? CONV_LOST
-                                                       : StoreValue(buffer, length, negative ? 0 : whole, outcome);
-    } else if (negative) {
-        *result = whole > uint64_t(INT64_MAX) + 1 ? CONV_LOST : StoreValue(buffer, length, int64_t(0 - whole), outcome);
-    } else {
-        *result = whole > uint64_t(INT64_MAX) ? CONV_LOST : StoreValue(buffer, length, int64_t(whole), outcome);
-    }
-    return true;
+    uint64_t high = target == kToUBigInt ? UINT64_MAX : uint64_t(kRanges[target].high);
+    if (magnitude > high)
+        return CONV_LOST;
+    return StoreIntegerBits(target, int64_t(magnitude), buffer, length, outcome);
 }
 
 int StoreSingle(double v, bool reportInexact, void* buffer, SQLLEN* length) {

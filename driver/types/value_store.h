@@ -34,15 +34,16 @@ int StoreValue(void* buffer, SQLLEN* length, T value, int result = CONV_OK) {
 // rule; otherwise the value is written as is, cut to the target's width.
 int StoreInteger(ConversionTarget target, int64_t value, bool checked, void* buffer, SQLLEN* length);
 
-// The real rule: v truncated toward zero into an integer target.
+// The real rule: v truncated toward zero into an integer target;
+// CONV_FRACTION when that cut a fraction.
 int StoreTruncated(ConversionTarget target, double v, void* buffer, SQLLEN* length);
 
-// A plain decimal text (digits, an optional fraction; a leading '-' when
-// signed is set) read exactly into the SBIGINT or UBIGINT target, where a
-// double would round values past 2^53: *result is the conversion result. A
-// fraction truncates toward zero. False when the text has another form.
-bool StoreExactInteger(ConversionTarget target, const char* text, size_t size, bool signed_, void* buffer,
-                       SQLLEN* length, int* result);
+// A number given exactly, as its sign, the magnitude of its whole part and
+// whether a fraction was cut from it, into an integer target (a double
+// would round the 64-bit ones past 2^53): CONV_LOST outside the target's
+// range (a negative value for an unsigned target, also above -1), else the
+// whole part, CONV_FRACTION when a fraction was cut.
+int StoreWhole(ConversionTarget target, bool negative, uint64_t magnitude, bool fraction, void* buffer, SQLLEN* length);
 
 // The nearest single when |v| is within the single range; reportInexact
 // makes a single that differs from v CONV_TRUNCATED.

@@ -46,8 +46,14 @@ INSTANTIATE_TEST_SUITE_P(
         // NUMERIC and DECIMAL columns
         Case{"TwelveAndAHalfToNumeric", SQL_C_DOUBLE, SQL_NUMERIC, Host(12.5), 8, kDecimal12_5, nullptr},
         Case{"FloatTwelveAndAHalfToDecimal", SQL_C_FLOAT, SQL_DECIMAL, Host(12.5f), 4, kDecimal12_5, nullptr},
-        Case{"TenthToNumeric", SQL_C_DOUBLE, SQL_NUMERIC, Host(0.1), 8, {}, &diag::kDataTruncated},
-        Case{"OneE20ToNumeric", SQL_C_DOUBLE, SQL_NUMERIC, Host(1e20), 8, {}, &diag::kNonNumeric},
+        // without a precision, the form's sixteen digits
+        Case{"TenthToNumeric", SQL_C_DOUBLE, SQL_NUMERIC, Host(0.1), 8, Decimal("0.1"), nullptr},
+        Case{"SmallToNumeric", SQL_C_DOUBLE, SQL_NUMERIC, Host(0.0123), 8, Decimal("0.0123"), nullptr},
+        Case{"ThirdToNumeric", SQL_C_DOUBLE, SQL_NUMERIC, Host(1.0 / 3), 8, Decimal("0.3333333333333333"), nullptr},
+        Case{"SeventeenDigitsToNumeric", SQL_C_DOUBLE, SQL_NUMERIC, Host(0.1 + 0.2), 8, Decimal("0.3"), nullptr},
+        Case{"FloatTenthToNumeric", SQL_C_FLOAT, SQL_NUMERIC, Host(0.1f), 4, Decimal("0.1"), nullptr},
+        Case{"OneE20ToNumeric", SQL_C_DOUBLE, SQL_NUMERIC, Host(1e20), 8, {}, &diag::kDataOutOfRange},
+        Case{"NaNToNumeric", SQL_C_DOUBLE, SQL_NUMERIC, Host(kNaN), 8, {}, &diag::kDataOutOfRange},
         // FLOAT, DOUBLE and REAL columns
         Case{"DoubleToDouble", SQL_C_DOUBLE, SQL_DOUBLE, Host(0.1), 8, LeDouble(0.1), nullptr},
         Case{"FloatWidenedToFloat", SQL_C_FLOAT, SQL_FLOAT, Host(1.5f), 4, LeDouble(1.5), nullptr},
@@ -63,6 +69,60 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"DoubleRoundsAtTheLast", SQL_C_DOUBLE, SQL_LONGVARCHAR, Host(-12.25), 8, TextNul("-12.25000000000000000"),
              nullptr}),
     CaseName);
+
+// Doubles into NUMERIC(12,2), as R's sqlSave and pyodbc's setinputsizes
+// bind them: the shortest digits of the double, rounded half away from zero
+// to two places; more than ten whole digits are out of range.
+TEST(FloatingConversion, DoublesIntoADeclaredDecimal) {
+    struct Row {
+        double value;
+        const char* sent;  // nullptr: refused with "22003"
+    } rows[] = {
+        {-0.01, "-0.01"},
+        {0.01, "0.01"},
+        {0.0123, "0.01"},
+        {0.1, "0.1"},
+        {0.05, "0.05"},
+        {0.011, "0.01"},
+        {0.005, "0.01"},
+        {-0.005, "-0.01"},
+        {0.015, "0.02"},
+        {0.004, "0"},
+        {12345.67, "12345.67"},
+        {-0.0, "0"},
+        {9999999999.99, "9999999999.99"},
+        {1e10, nullptr},
+        {1e15, nullptr},
+        {kNaN, nullptr},
+        {std::numeric_limits<double>::infinity(), nullptr},
+        {-std::numeric_limits<double>::infinity(), nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.value);
+        for (SQLSMALLINT sqlType : {SQL_NUMERIC, SQL_DECIMAL}) {
+            Outcome o = ConvertDeclared(SQL_C_DOUBLE, sqlType, Host(r.value), 12, 2);
+            if (r.sent)
+                ExpectBytes(o, Decimal(r.sent));
+            else
+                ExpectDiag(o, diag::kDataOutOfRange);
+        }
+    }
+    // A single through its own shortest digits.
+    ExpectBytes(ConvertDeclared(SQL_C_FLOAT, SQL_NUMERIC, Host(0.01f), 12, 2), Decimal("0.01"));
+    ExpectBytes(ConvertDeclared(SQL_C_FLOAT, SQL_NUMERIC, Host(0.015f), 12, 2), Decimal("0.02"));
+    ExpectDiag(ConvertDeclared(SQL_C_FLOAT, SQL_NUMERIC, Host(1e15f), 12, 2), diag::kDataOutOfRange);
+    // Other precisions and scales: (5,0) rounds to whole numbers, (2,2)
+    // has no whole digit, and a negative scale counts as none.
+    ExpectBytes(ConvertDeclared(SQL_C_DOUBLE, SQL_NUMERIC, Host(2.5), 5, 0), Decimal("3"));
+    ExpectBytes(ConvertDeclared(SQL_C_DOUBLE, SQL_NUMERIC, Host(-2.5), 5, 0), Decimal("-3"));
+    ExpectDiag(ConvertDeclared(SQL_C_DOUBLE, SQL_NUMERIC, Host(123456.0), 5, 0), diag::kDataOutOfRange);
+    ExpectDiag(ConvertDeclared(SQL_C_DOUBLE, SQL_NUMERIC, Host(0.996), 2, 2), diag::kDataOutOfRange);
+    ExpectBytes(ConvertDeclared(SQL_C_DOUBLE, SQL_NUMERIC, Host(0.994), 2, 2), Decimal("0.99"));
+    ExpectBytes(ConvertDeclared(SQL_C_DOUBLE, SQL_NUMERIC, Host(7.25), 5, -1), Decimal("7"));
+    // Wider precisions than the form's sixteen digits keep sixteen.
+    ExpectBytes(ConvertDeclared(SQL_C_DOUBLE, SQL_NUMERIC, Host(123456789.123456789), 30, 10),
+                Decimal("123456789.1234568"));
+}
 
 // The text of the largest magnitudes is whole, however long it is.
 TEST(FloatingText, LargeMagnitudesAreNotCut) {

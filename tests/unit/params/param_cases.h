@@ -15,6 +15,7 @@
 #include "core/error_data.h"
 #include "types/bound_parameter.h"
 #include "types/parameter_conversion.h"
+#include "wire/packed_decimal.h"
 
 namespace ptest {
 
@@ -81,6 +82,29 @@ inline Outcome Convert(SQLSMALLINT cType, SQLSMALLINT sqlType, const Bytes& valu
     vordo::BoundParameter p(cType, &ind, buffer.empty() ? nullptr : buffer.data(), 1, 0, SQL_PARAM_INPUT, 0, sqlType,
                             static_cast<SQLLEN>(buffer.size()));
     return ConvertRecord(p, native);
+}
+
+// The same with the column size and decimal digits of SQLBindParameter.
+inline Outcome ConvertDeclared(SQLSMALLINT cType, SQLSMALLINT sqlType, const Bytes& value, SQLULEN precision,
+                               SQLSMALLINT scale) {
+    std::vector<uint8_t> buffer(value);
+    SQLLEN ind = static_cast<SQLLEN>(buffer.size());
+    vordo::BoundParameter p(cType, &ind, buffer.data(), 1, precision, SQL_PARAM_INPUT, scale, sqlType,
+                            static_cast<SQLLEN>(buffer.size()));
+    return ConvertRecord(p);
+}
+
+// The parameter form of a decimal text, as the form reads it (without the
+// 0 before a point, which its seventeen characters would count).
+inline Bytes Decimal(std::string text) {
+    size_t zero = text[0] == '-' ? 1 : 0;
+    if (text.compare(zero, 2, "0.") == 0)
+        text.erase(zero, 1);
+    vordo::PackedDecimal form;
+    EXPECT_TRUE(form.Parse(text.c_str(), nullptr)) << text;
+    Bytes b(vordo::PackedDecimal::kParameterSize);
+    form.EncodeParameter(b.data());
+    return b;
 }
 
 inline void ExpectBytes(const Outcome& o, const Bytes& expected) {

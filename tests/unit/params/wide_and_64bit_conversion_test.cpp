@@ -62,9 +62,11 @@ TEST(WideAnd64BitParameters, SixtyFourBitValuesOutOfRangeAreRefused) {
     ExpectDiag(Convert(SQL_C_SBIGINT, SQL_INTEGER, Host<int64_t>(int64_t(1) << 40), 0), diag::kWholeDigitsLost);
     ExpectDiag(Convert(SQL_C_UBIGINT, SQL_INTEGER, Host<uint64_t>(UINT64_MAX), 0), diag::kWholeDigitsLost);
     ExpectDiag(Convert(SQL_C_UBIGINT, SQL_BIT, Host<uint64_t>(UINT64_MAX), 0), diag::kValueOutOfRange);
-    // Nineteen digits are more than the server's DECIMAL holds, as text too.
-    ExpectDiag(Convert(SQL_C_UBIGINT, SQL_DECIMAL, Host<uint64_t>(uint64_t(1) << 63), 0), diag::kDataTruncated);
-    ExpectDiag(Convert(SQL_C_CHAR, SQL_DECIMAL, Text("9223372036854775808"), SQL_NTS), diag::kDataTruncated);
+    // Nineteen whole digits are more than the server's DECIMAL holds, as
+    // text too.
+    ExpectDiag(Convert(SQL_C_UBIGINT, SQL_DECIMAL, Host<uint64_t>(uint64_t(1) << 63), 0), diag::kDataOutOfRange);
+    ExpectDiag(Convert(SQL_C_SBIGINT, SQL_DECIMAL, Host<int64_t>(INT64_MIN), 0), diag::kDataOutOfRange);
+    ExpectDiag(Convert(SQL_C_CHAR, SQL_DECIMAL, Text("9223372036854775808"), SQL_NTS), diag::kDataOutOfRange);
     ExpectDiag(Convert(SQL_C_SBIGINT, SQL_DATE, Host<int64_t>(1), 0), diag::kConversionNotSupported);
 }
 

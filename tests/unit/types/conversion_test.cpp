@@ -5,6 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include "core/diagnostics.h"
+#include "core/error_data.h"
+#include "types/conversion_report.h"
+#include "types/datetime_text.h"
 #include "unit/types/value_fixture.h"
 
 using namespace vtypes;
@@ -201,17 +205,17 @@ const Case kCases[] = {
     {"bigint -1 to bit", kBigInt, Big(-1), kToBit, 0, CONV_LOST, kUntouched, {}},
 
     // real
-    {"float 2.5 to long", kFloat, F64(2.5), kToLong, 0, CONV_TRUNCATED, 4, Raw<int32_t>(2)},
-    {"float -2.5 to long", kFloat, F64(-2.5), kToLong, 0, CONV_TRUNCATED, 4, Raw<int32_t>(-2)},
+    {"float 2.5 to long", kFloat, F64(2.5), kToLong, 0, CONV_FRACTION, 4, Raw<int32_t>(2)},
+    {"float -2.5 to long", kFloat, F64(-2.5), kToLong, 0, CONV_FRACTION, 4, Raw<int32_t>(-2)},
     {"float -3e9 to long", kFloat, F64(-3e9), kToLong, 0, CONV_LOST, kUntouched, {}},
     {"float 3e9 to ulong", kFloat, F64(3e9), kToULong, 0, CONV_OK, 4, Raw<uint32_t>(3000000000u)},
     {"float -0.5 to ushort", kFloat, F64(-0.5), kToUShort, 0, CONV_LOST, kUntouched, {}},
-    {"float 1.5 to bit", kFloat, F64(1.5), kToBit, 0, CONV_TRUNCATED, 1, {1}},
+    {"float 1.5 to bit", kFloat, F64(1.5), kToBit, 0, CONV_FRACTION, 1, {1}},
     {"float 1 to bit", kFloat, F64(1), kToBit, 0, CONV_OK, 1, {1}},
     {"float 2 to bit", kFloat, F64(2), kToBit, 0, CONV_LOST, kUntouched, {}},
     {"float nan to long", kFloat, F64(std::nan("")), kToLong, 0, CONV_LOST, kUntouched, {}},
-    {"real 1.5 to short", kReal, F32(1.5f), kToShort, 0, CONV_TRUNCATED, 2, Raw<int16_t>(1)},
-    {"numeric 123.45 to long", kNumeric, Num("123.45"), kToLong, 0, CONV_TRUNCATED, 4, Raw<int32_t>(123)},
+    {"real 1.5 to short", kReal, F32(1.5f), kToShort, 0, CONV_FRACTION, 2, Raw<int16_t>(1)},
+    {"numeric 123.45 to long", kNumeric, Num("123.45"), kToLong, 0, CONV_FRACTION, 4, Raw<int32_t>(123)},
     {"numeric -128 to tinyint", kNumeric, Num("-128"), kToTinyInt, 0, CONV_OK, 1, I8(-128)},
     {"numeric 255 to utinyint", kNumeric, Num("255"), kToUTinyInt, 0, CONV_OK, 1, {255}},
     {"double column to short", kDouble, F64(7), kToShort, 0, CONV_OK, 2, Raw<int16_t>(7)},
@@ -225,24 +229,46 @@ const Case kCases[] = {
     {"bigint to float, inexact", kBigInt, Big(16777217), kToFloat, 0, CONV_OK, 4, Raw(16777216.0f)},
 
     // parsed: numbers
-    {"varchar 12.75 to short", kVarChar, Str("12.75"), kToShort, 0, CONV_TRUNCATED, 2, Raw<int16_t>(12)},
-    {"varchar -5 to long", kVarChar, Str("-5"), kToLong, 0, CONV_LOST, kUntouched, {}},
-    {"varchar -5 to double", kVarChar, Str("-5"), kToDouble, 0, CONV_LOST, kUntouched, {}},
+    {"varchar 12.75 to short", kVarChar, Str("12.75"), kToShort, 0, CONV_FRACTION, 2, Raw<int16_t>(12)},
+    {"varchar -5 to long", kVarChar, Str("-5"), kToLong, 0, CONV_OK, 4, Raw<int32_t>(-5)},
+    {"varchar -5 to double", kVarChar, Str("-5"), kToDouble, 0, CONV_OK, 8, Raw(-5.0)},
     {"varchar -5 to bit", kVarChar, Str("-5"), kToBit, 0, CONV_LOST, kUntouched, {}},
+    {"varchar -5 to ulong", kVarChar, Str("-5"), kToULong, 0, CONV_LOST, kUntouched, {}},
+    {"varchar -0 to ulong", kVarChar, Str("-0"), kToULong, 0, CONV_OK, 4, Raw<uint32_t>(0)},
+    {"varchar 1.5 to bit", kVarChar, Str("1.5"), kToBit, 0, CONV_FRACTION, 1, {1}},
+    {"varchar -2 to short", kVarChar, Str("-2"), kToShort, 0, CONV_OK, 2, Raw<int16_t>(-2)},
+    {"varchar -32768 to short", kVarChar, Str("-32768"), kToShort, 0, CONV_OK, 2, Raw<int16_t>(-32768)},
+    {"varchar -32769 to short", kVarChar, Str("-32769"), kToShort, 0, CONV_LOST, kUntouched, {}},
+    {"varchar 2147483648 to long", kVarChar, Str("2147483648"), kToLong, 0, CONV_LOST, kUntouched, {}},
+    {"varchar -2147483648 to long", kVarChar, Str("-2147483648"), kToLong, 0, CONV_OK, 4, Raw<int32_t>(INT32_MIN)},
+    {"varchar 4294967295 to ulong", kVarChar, Str("4294967295"), kToULong, 0, CONV_OK, 4, Raw<uint32_t>(UINT32_MAX)},
+    {"varchar 4294967296 to ulong", kVarChar, Str("4294967296"), kToULong, 0, CONV_LOST, kUntouched, {}},
+    {"varchar -2.5 to long", kVarChar, Str("-2.5"), kToLong, 0, CONV_FRACTION, 4, Raw<int32_t>(-2)},
+    {"varchar -9223372036854775808", kVarChar, Str("-9223372036854775808"), kToSBigInt, 0, CONV_OK, 8,
+     Raw<int64_t>(INT64_MIN)},
+    {"varchar 2^64 to ubigint", kVarChar, Str("18446744073709551616"), kToUBigInt, 0, CONV_LOST, kUntouched, {}},
+    {"varchar two signs", kVarChar, Str("--1"), kToLong, 0, CONV_NOT_NUMBER, kUntouched, {}},
+    {"varchar two numbers", kVarChar, Str("1 2"), kToDouble, 0, CONV_NOT_NUMBER, kUntouched, {}},
+    {"varchar sign alone", kVarChar, Str("-"), kToDouble, 0, CONV_NOT_NUMBER, kUntouched, {}},
+    {"varchar -0 to double", kVarChar, Str("-0"), kToDouble, 0, CONV_OK, 8, Raw(-0.0)},
+    {"varchar exponent to float", kVarChar, Str("-1.5E2"), kToFloat, 0, CONV_OK, 4, Raw(-150.0f)},
+    {"varchar blanks, exponent to double", kVarChar, Str("  2e-3  "), kToDouble, 0, CONV_OK, 8, Raw(0.002)},
+    {"char padded with blanks", kChar10, Str("-42       "), kToLong, 0, CONV_OK, 4, Raw<int32_t>(-42)},
+    {"longvarchar letters to ubigint", kLongVarChar, Str("x"), kToUBigInt, 0, CONV_NOT_NUMBER, kUntouched, {}},
     {"varchar 2 to bit", kVarChar, Str("2"), kToBit, 0, CONV_LOST, kUntouched, {}},
     {"varchar 1 to bit", kVarChar, Str("1"), kToBit, 0, CONV_OK, 1, {1}},
     {"varchar 0 to long", kVarChar, Str("0"), kToLong, 0, CONV_OK, 4, Raw<int32_t>(0)},
     {"varchar 0.0 to short", kVarChar, Str("0.0"), kToShort, 0, CONV_OK, 2, Raw<int16_t>(0)},
     {"varchar 0. to bit", kVarChar, Str("0."), kToBit, 0, CONV_OK, 1, {0}},
     {"varchar .0 to double", kVarChar, Str(".0"), kToDouble, 0, CONV_OK, 8, Raw(0.0)},
-    {"varchar lone point", kVarChar, Str("."), kToLong, 0, CONV_LOST, kUntouched, {}},
-    {"varchar empty", kVarChar, Str(""), kToLong, 0, CONV_LOST, kUntouched, {}},
-    {"varchar letters", kVarChar, Str("abc"), kToDouble, 0, CONV_LOST, kUntouched, {}},
-    {"varchar leading blank", kVarChar, Str(" 1"), kToLong, 0, CONV_LOST, kUntouched, {}},
-    {"varchar leading plus", kVarChar, Str("+1"), kToLong, 0, CONV_LOST, kUntouched, {}},
-    {"varchar number then text", kVarChar, Str("12abc"), kToLong, 0, CONV_OK, 4, Raw<int32_t>(12)},
+    {"varchar lone point", kVarChar, Str("."), kToLong, 0, CONV_NOT_NUMBER, kUntouched, {}},
+    {"varchar empty", kVarChar, Str(""), kToLong, 0, CONV_NOT_NUMBER, kUntouched, {}},
+    {"varchar letters", kVarChar, Str("abc"), kToDouble, 0, CONV_NOT_NUMBER, kUntouched, {}},
+    {"varchar blanks around", kVarChar, Str(" 1 "), kToLong, 0, CONV_OK, 4, Raw<int32_t>(1)},
+    {"varchar leading plus", kVarChar, Str("+1"), kToLong, 0, CONV_OK, 4, Raw<int32_t>(1)},
+    {"varchar number then text", kVarChar, Str("12abc"), kToLong, 0, CONV_NOT_NUMBER, kUntouched, {}},
     {"varchar exponent", kVarChar, Str("1.5e3"), kToLong, 0, CONV_OK, 4, Raw<int32_t>(1500)},
-    {"varchar no hex", kVarChar, Str("0x10"), kToLong, 0, CONV_OK, 4, Raw<int32_t>(0)},
+    {"varchar no hex", kVarChar, Str("0x10"), kToLong, 0, CONV_NOT_NUMBER, kUntouched, {}},
     // the 64-bit targets: exact for BIGINT and integer texts, truncated
     // from the reals, unsigned refusing negatives
     {"bigint max to sbigint", kBigInt, Big(INT64_MAX), kToSBigInt, 0, CONV_OK, 8, Raw<int64_t>(INT64_MAX)},
@@ -254,16 +280,16 @@ const Case kCases[] = {
     {"integer -1 to ubigint", kInteger, I32(-1), kToUBigInt, 0, CONV_LOST, kUntouched, {}},
     {"smallint 7 to ubigint", kSmallInt, I16(7), kToUBigInt, 0, CONV_OK, 8, Raw<uint64_t>(7)},
     {"bit to sbigint", kBit, {1}, kToSBigInt, 0, CONV_OK, 8, Raw<int64_t>(1)},
-    {"float -2.5 to sbigint", kFloat, F64(-2.5), kToSBigInt, 0, CONV_TRUNCATED, 8, Raw<int64_t>(-2)},
+    {"float -2.5 to sbigint", kFloat, F64(-2.5), kToSBigInt, 0, CONV_FRACTION, 8, Raw<int64_t>(-2)},
     {"float 2^63 to sbigint", kFloat, F64(9223372036854775808.0), kToSBigInt, 0, CONV_LOST, kUntouched, {}},
     {"float 2^63 to ubigint", kFloat, F64(9223372036854775808.0), kToUBigInt, 0, CONV_OK, 8,
      Raw<uint64_t>(uint64_t(1) << 63)},
     {"float -0.5 to ubigint", kFloat, F64(-0.5), kToUBigInt, 0, CONV_LOST, kUntouched, {}},
     {"float nan to sbigint", kFloat, F64(std::nan("")), kToSBigInt, 0, CONV_LOST, kUntouched, {}},
-    {"numeric 123.45 to sbigint", kNumeric, Num("123.45"), kToSBigInt, 0, CONV_TRUNCATED, 8, Raw<int64_t>(123)},
+    {"numeric 123.45 to sbigint", kNumeric, Num("123.45"), kToSBigInt, 0, CONV_FRACTION, 8, Raw<int64_t>(123)},
     {"numeric 2^53+1 exact", kNumeric, Num("9007199254740993"), kToSBigInt, 0, CONV_OK, 8,
      Raw<int64_t>(9007199254740993)},
-    {"numeric -12.5 to sbigint", kNumeric, Num("-12.5"), kToSBigInt, 0, CONV_TRUNCATED, 8, Raw<int64_t>(-12)},
+    {"numeric -12.5 to sbigint", kNumeric, Num("-12.5"), kToSBigInt, 0, CONV_FRACTION, 8, Raw<int64_t>(-12)},
     {"numeric 2^53+1 to ubigint", kDecimal, Num("9007199254740993"), kToUBigInt, 0, CONV_OK, 8,
      Raw<uint64_t>(9007199254740993u)},
     {"numeric -0.5 to ubigint", kNumeric, Num("-0.5"), kToUBigInt, 0, CONV_LOST, kUntouched, {}},
@@ -271,12 +297,13 @@ const Case kCases[] = {
     {"varchar 2^63 to sbigint", kVarChar, Str("9223372036854775808"), kToSBigInt, 0, CONV_LOST, kUntouched, {}},
     {"varchar 2^64-1 to ubigint", kVarChar, Str("18446744073709551615"), kToUBigInt, 0, CONV_OK, 8,
      Raw<uint64_t>(UINT64_MAX)},
-    {"varchar fraction to sbigint", kVarChar, Str("12.50"), kToSBigInt, 0, CONV_TRUNCATED, 8, Raw<int64_t>(12)},
+    {"varchar fraction to sbigint", kVarChar, Str("12.50"), kToSBigInt, 0, CONV_FRACTION, 8, Raw<int64_t>(12)},
     {"varchar exponent to sbigint", kVarChar, Str("1.5e3"), kToSBigInt, 0, CONV_OK, 8, Raw<int64_t>(1500)},
-    {"varchar text to sbigint", kVarChar, Str("abc"), kToSBigInt, 0, CONV_LOST, kUntouched, {}},
+    {"varchar text to sbigint", kVarChar, Str("abc"), kToSBigInt, 0, CONV_NOT_NUMBER, kUntouched, {}},
     {"date to sbigint", kDate, Date(2024, 1, 2), kToSBigInt, 0, CONV_LOST, kUntouched, {}},
     {"varchar 256 to utinyint", kVarChar, Str("256"), kToUTinyInt, 0, CONV_LOST, kUntouched, {}},
-    {"varchar 127.5 to tinyint", kVarChar, Str("127.5"), kToTinyInt, 0, CONV_LOST, kUntouched, {}},
+    {"varchar 127.5 to tinyint", kVarChar, Str("127.5"), kToTinyInt, 0, CONV_FRACTION, 1, I8(127)},
+    {"varchar 128 to tinyint", kVarChar, Str("128"), kToTinyInt, 0, CONV_LOST, kUntouched, {}},
     {"varchar 3e9 to ulong", kVarChar, Str("3e9"), kToULong, 0, CONV_OK, 4, Raw<uint32_t>(3000000000u)},
     {"varchar 0.1 to float", kVarChar, Str("0.1"), kToFloat, 0, CONV_OK, 4, Raw(0.1f)},
     {"varchar 3.5e38 to float", kVarChar, Str("3.5e38"), kToFloat, 0, CONV_LOST, kUntouched, {}},
@@ -285,34 +312,64 @@ const Case kCases[] = {
     {"char padded number", kChar10, Str("42"), kToLong, 0, CONV_OK, 4, Raw<int32_t>(42)},
     {"longvarchar number", kLongVarChar, Str("2.5"), kToDouble, 0, CONV_OK, 8, Raw(2.5)},
 
-    // parsed: dates and times at fixed positions
+    // parsed: the date and time literals, nothing else
     {"char timestamp .5", kChar30, Str("2001-02-03 04:05:06.5"), kToTimestamp, 0, CONV_OK, 16,
      Raw(TS(2001, 2, 3, 4, 5, 6, 500000000))},
     {"char timestamp 6 digits", kChar30, Str("2001-02-03 04:05:06.123456"), kToTimestamp, 0, CONV_OK, 16,
      Raw(TS(2001, 2, 3, 4, 5, 6, 123456000))},
     {"char timestamp no fraction", kChar30, Str("2001-02-03 04:05:06"), kToTimestamp, 0, CONV_OK, 16,
      Raw(TS(2001, 2, 3, 4, 5, 6, 0))},
-    {"char timestamp bad fraction", kChar30, Str("2001-02-03 04:05:06.5x"), kToTimestamp, 0, CONV_LOST, kUntouched, {}},
+    {"timestamp below nanoseconds", kVarChar, Str("2001-02-03 04:05:06.1234567891"), kToTimestamp, 0, CONV_FRACTION, 16,
+     Raw(TS(2001, 2, 3, 4, 5, 6, 123456789))},
+    {"timestamp escape", kVarChar, Str("{ts '2001-02-03 04:05:06'}"), kToTimestamp, 0, CONV_OK, 16,
+     Raw(TS(2001, 2, 3, 4, 5, 6, 0))},
+    {"char timestamp bad fraction",
+     kChar30,
+     Str("2001-02-03 04:05:06.5x"),
+     kToTimestamp,
+     0,
+     CONV_NOT_TIMESTAMP,
+     kUntouched,
+     {}},
     {"varchar timestamp date only", kVarChar, Str("2001-02-03"), kToTimestamp, 0, CONV_OK, 16,
      Raw(TS(2001, 2, 3, 0, 0, 0, 0))},
-    {"varchar timestamp hour 24", kVarChar, Str("2001-02-03 24:00:00"), kToTimestamp, 0, CONV_LOST, kUntouched, {}},
-    {"char month 13", kChar30, Str("2001-13-01"), kToDate, 0, CONV_LOST, kUntouched, {}},
-    {"char day 32", kChar30, Str("2001-01-32"), kToDate, 0, CONV_LOST, kUntouched, {}},
-    {"char year alone", kChar30, Str("2001"), kToDate, 0, CONV_OK, 6, Raw(D(2001, 0, 0))},
-    {"separators not read", kVarChar, Str("2001x02y03"), kToDate, 0, CONV_OK, 6, Raw(D(2001, 2, 3))},
-    {"letter in a field", kVarChar, Str("2001-0a-03"), kToDate, 0, CONV_LOST, kUntouched, {}},
+    {"varchar timestamp hour 24", kVarChar, Str("2001-02-03 24:00:00"), kToTimestamp, 0, CONV_BAD_TIME, kUntouched, {}},
+    {"timestamp no such day", kVarChar, Str("2023-02-29 10:00:00"), kToTimestamp, 0, CONV_BAD_DATE, kUntouched, {}},
+    {"char date", kChar30, Str("2001-02-03"), kToDate, 0, CONV_OK, 6, Raw(D(2001, 2, 3))},
+    {"date escape, blanks", kVarChar, Str(" {d '2001-02-03'} "), kToDate, 0, CONV_OK, 6, Raw(D(2001, 2, 3))},
+    {"timestamp at midnight to date", kVarChar, Str("2001-02-03 00:00:00"), kToDate, 0, CONV_OK, 6, Raw(D(2001, 2, 3))},
+    {"timestamp to date, time cut", kVarChar, Str("2001-02-03 04:05:06"), kToDate, 0, CONV_FRACTION, 6,
+     Raw(D(2001, 2, 3))},
+    {"char month 13", kChar30, Str("2001-13-01"), kToDate, 0, CONV_BAD_DATE, kUntouched, {}},
+    {"char day 32", kChar30, Str("2001-01-32"), kToDate, 0, CONV_BAD_DATE, kUntouched, {}},
+    {"no such day", kVarChar, Str("2024-02-30"), kToDate, 0, CONV_BAD_DATE, kUntouched, {}},
+    {"leap day", kVarChar, Str("2024-02-29"), kToDate, 0, CONV_OK, 6, Raw(D(2024, 2, 29))},
+    {"char year alone", kChar30, Str("2001"), kToDate, 0, CONV_NOT_DATE, kUntouched, {}},
+    {"other separators", kVarChar, Str("2001x02y03"), kToDate, 0, CONV_NOT_DATE, kUntouched, {}},
+    {"letter in a field", kVarChar, Str("2001-0a-03"), kToDate, 0, CONV_NOT_DATE, kUntouched, {}},
+    {"empty text to date", kVarChar, Str(""), kToDate, 0, CONV_NOT_DATE, kUntouched, {}},
+    {"letters to date", kVarChar, Str("abc"), kToDate, 0, CONV_NOT_DATE, kUntouched, {}},
+    {"time to date", kVarChar, Str("12:30:45"), kToDate, 0, CONV_NOT_DATE, kUntouched, {}},
     {"varchar time", kVarChar, Str("12:30:45"), kToTime, 0, CONV_OK, 6, Raw(T(12, 30, 45))},
-    {"varchar minute 60", kVarChar, Str("12:60:00"), kToTime, 0, CONV_LOST, kUntouched, {}},
-    {"empty text to date", kVarChar, Str(""), kToDate, 0, CONV_OK, 6, Raw(D(0, 0, 0))},
+    {"time escape", kVarChar, Str("{t '12:30:45'}"), kToTime, 0, CONV_OK, 6, Raw(T(12, 30, 45))},
+    {"time with fraction", kVarChar, Str("12:30:45.5"), kToTime, 0, CONV_FRACTION, 6, Raw(T(12, 30, 45))},
+    {"timestamp to time", kVarChar, Str("2001-02-03 12:30:45"), kToTime, 0, CONV_OK, 6, Raw(T(12, 30, 45))},
+    {"timestamp to time, fraction cut", kVarChar, Str("2001-02-03 12:30:45.1"), kToTime, 0, CONV_FRACTION, 6,
+     Raw(T(12, 30, 45))},
+    {"varchar minute 60", kVarChar, Str("12:60:00"), kToTime, 0, CONV_BAD_TIME, kUntouched, {}},
+    {"date to time", kVarChar, Str("2001-02-03"), kToTime, 0, CONV_NOT_TIME, kUntouched, {}},
+    {"empty text to time", kVarChar, Str(""), kToTime, 0, CONV_NOT_TIME, kUntouched, {}},
+    {"empty text to timestamp", kVarChar, Str(""), kToTimestamp, 0, CONV_NOT_TIMESTAMP, kUntouched, {}},
+    {"letters to timestamp", kChar10, Str("abc"), kToTimestamp, 0, CONV_NOT_TIMESTAMP, kUntouched, {}},
 
     // date-time
     {"date to timestamp", kDate, Date(2001, 2, 3), kToTimestamp, 0, CONV_OK, 16, Raw(TS(2001, 2, 3, 0, 0, 0, 0))},
     {"time to timestamp", kTime, Time(8, 30, 0), kToTimestamp, 0, CONV_OK, 16, Raw(TS(0, 0, 0, 8, 30, 0, 0))},
-    {"timestamp to date, time lost", kTimestamp, Stamp(2001, 2, 3, 4, 5, 6, 0), kToDate, 0, CONV_TRUNCATED, 6,
+    {"timestamp to date, time lost", kTimestamp, Stamp(2001, 2, 3, 4, 5, 6, 0), kToDate, 0, CONV_FRACTION, 6,
      Raw(D(2001, 2, 3))},
     {"timestamp to date, fraction only", kTimestamp, Stamp(2001, 2, 3, 0, 0, 0, 5), kToDate, 0, CONV_OK, 6,
      Raw(D(2001, 2, 3))},
-    {"timestamp to time, fraction lost", kTimestamp, Stamp(2001, 2, 3, 0, 0, 0, 5), kToTime, 0, CONV_TRUNCATED, 6,
+    {"timestamp to time, fraction lost", kTimestamp, Stamp(2001, 2, 3, 0, 0, 0, 5), kToTime, 0, CONV_FRACTION, 6,
      Raw(T(0, 0, 0))},
     {"timestamp to time", kTimestamp, Stamp(2001, 2, 3, 4, 5, 6, 0), kToTime, 0, CONV_OK, 6, Raw(T(4, 5, 6))},
 
@@ -337,7 +394,7 @@ TEST(Conversion, Grid) {
         Bytes area(size_t(room) + 32, kGuard);
         uint8_t* buffer = area.data() + 16;
         SQLLEN length = kUntouched;
-        int result = value->Convert(c.target, buffer, fixed ? room : c.bufferLength, &length);
+        int result = value->ConvertDetailed(c.target, buffer, fixed ? room : c.bufferLength, &length);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(length, c.length);
         ASSERT_LE(c.written.size(), size_t(room));
@@ -350,7 +407,11 @@ TEST(Conversion, Grid) {
         // Converting does not change the value.
         SQLLEN again = kUntouched;
         Bytes second(area.size(), kGuard);
-        EXPECT_EQ(value->Convert(c.target, second.data() + 16, fixed ? room : c.bufferLength, &again), c.result);
+        EXPECT_EQ(value->ConvertDetailed(c.target, second.data() + 16, fixed ? room : c.bufferLength, &again),
+                  c.result);
+        // Callers that know three outcomes get the nearest of them.
+        EXPECT_EQ(value->Convert(c.target, second.data() + 16, fixed ? room : c.bufferLength, &again),
+                  CoarseOutcome(c.result));
         EXPECT_EQ(again, c.length);
     }
 }
@@ -427,6 +488,63 @@ TEST(Conversion, EmptyCellsRefuseAndWriteNothing) {
             EXPECT_EQ(value->Convert(target, area.data(), SQLLEN(area.size()), &length), CONV_LOST);
             EXPECT_EQ(length, kUntouched);
             EXPECT_EQ(area, Bytes(32, kGuard));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A time of day read as a timestamp is today's, as ODBC has it.
+TEST(Conversion, TimeTextAsTimestampIsToday) {
+    auto value = Loaded(kVarChar, Str("12:30:45.25"));
+    ASSERT_TRUE(value);
+    TIMESTAMP_STRUCT before = {}, after = {}, t = {};
+    Today(&before);
+    SQLLEN length = 0;
+    EXPECT_EQ(value->ConvertDetailed(kToTimestamp, &t, sizeof t, &length), CONV_OK);
+    Today(&after);
+    EXPECT_EQ(length, SQLLEN(sizeof t));
+    bool today = (t.year == before.year && t.month == before.month && t.day == before.day) ||
+                 (t.year == after.year && t.month == after.month && t.day == after.day);
+    EXPECT_TRUE(today) << t.year << "-" << t.month << "-" << t.day;
+    EXPECT_GE(t.year, 2024);
+    EXPECT_EQ(t.hour, 12);
+    EXPECT_EQ(t.minute, 30);
+    EXPECT_EQ(t.second, 45);
+    EXPECT_EQ(t.fraction, 250000000u);
+}
+
+// Each outcome's record and return code, as the delivery of a value reports
+// them; the memory failure of a wide text is a negative outcome.
+TEST(Conversion, ReportedOutcomes) {
+    struct Case {
+        int outcome;
+        SQLRETURN rc;
+        const vordo::Diag* record;
+    };
+    const Case cases[] = {
+        {CONV_OK, SQL_SUCCESS, nullptr},
+        {CONV_TRUNCATED, SQL_SUCCESS_WITH_INFO, &diag::kDataTruncated},
+        {CONV_FRACTION, SQL_SUCCESS_WITH_INFO, &diag::kFractionalTruncation},
+        {CONV_LOST, SQL_ERROR, &diag::kLossOfSignificance},
+        {CONV_NOT_NUMBER, SQL_ERROR, &diag::kNonNumeric},
+        {CONV_NOT_DATE, SQL_ERROR, &diag::kNotADate},
+        {CONV_NOT_TIME, SQL_ERROR, &diag::kNotATime},
+        {CONV_NOT_TIMESTAMP, SQL_ERROR, &diag::kNotATimestamp},
+        {CONV_BAD_DATE, SQL_ERROR, &diag::kCantConvertDate},
+        {CONV_BAD_TIME, SQL_ERROR, &diag::kCantConvertTime},
+        {-1, SQL_ERROR, &diag::kMemory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.outcome);
+        HandleObject handle;
+        EXPECT_EQ(ReportConversion(handle, c.outcome), c.rc);
+        ASSERT_EQ(handle.errors.Count(), c.record ? 1u : 0u);
+        if (c.record) {
+            EXPECT_STREQ(handle.errors.First()->state.Text(), c.record->state);
+            EXPECT_STREQ(handle.errors.First()->text.Text(), c.record->text);
         }
     }
 }

@@ -135,36 +135,89 @@ TEST(DateTimeText, WideFieldsStayInTheArea) {
     EXPECT_STREQ(out, "-32768-65535-65535 65535:65535:65535.294967295");
 }
 
-TEST(DateTimeText, ReadsFieldsAtTheirPositions) {
+// The literals of ODBC, bare or in their escapes, and nothing else.
+TEST(DateTimeText, ReadsTheLiteralsAndNothingElse) {
+    using L = DateTimeLiteral;
+    using F = DateTimeText::Fields;
     struct Case {
         const char* text;
         size_t size;
-        bool ok;
-        TIMESTAMP_STRUCT expected;
+        L kind;
+        F fields;
+        TIMESTAMP_STRUCT value;
+        bool fractionCut;
     };
+    const size_t kAll = SIZE_MAX;
     const Case cases[] = {
-        {"2001-02-03 04:05:06.25", 22, true, {2001, 2, 3, 4, 5, 6, 250000000}},
-        {"2001-02-03 04:05:06.1234567891", 30, true, {2001, 2, 3, 4, 5, 6, 123456789}},
-        {"2001-02-03 04:05:06.", 20, true, {2001, 2, 3, 4, 5, 6, 0}},
-        {"2001-02-03 04", 13, true, {2001, 2, 3, 4, 0, 0, 0}},
-        {"2001-02-03 04:05:06.5", 18, true, {2001, 2, 3, 4, 5, 0, 0}},  // the size ends the text
-        {"2001-02-03 04:05:06.-5", 22, false, {}},
-        {"2001-02-03 04:05:99", 19, false, {}},
+        {"2001-02-03", kAll, L::kDate, F::kValid, {2001, 2, 3, 0, 0, 0, 0}, false},
+        {"  2001-02-03  ", kAll, L::kDate, F::kValid, {2001, 2, 3, 0, 0, 0, 0}, false},
+        {"{d '2001-02-03'}", kAll, L::kDate, F::kValid, {2001, 2, 3, 0, 0, 0, 0}, false},
+        {" { D  '2001-02-03' } ", kAll, L::kDate, F::kValid, {2001, 2, 3, 0, 0, 0, 0}, false},
+        {"04:05:06", kAll, L::kTime, F::kValid, {0, 0, 0, 4, 5, 6, 0}, false},
+        {"{t '04:05:06'}", kAll, L::kTime, F::kValid, {0, 0, 0, 4, 5, 6, 0}, false},
+        {"04:05:06.5", kAll, L::kTime, F::kValid, {0, 0, 0, 4, 5, 6, 500000000}, false},
+        {"2001-02-03 04:05:06", kAll, L::kTimestamp, F::kValid, {2001, 2, 3, 4, 5, 6, 0}, false},
+        {"2001-02-03T04:05:06", kAll, L::kTimestamp, F::kValid, {2001, 2, 3, 4, 5, 6, 0}, false},
+        {"{ts '2001-02-03 04:05:06.25'}", kAll, L::kTimestamp, F::kValid, {2001, 2, 3, 4, 5, 6, 250000000}, false},
+        {"2001-02-03 04:05:06.123456789", kAll, L::kTimestamp, F::kValid, {2001, 2, 3, 4, 5, 6, 123456789}, false},
+        {"2001-02-03 04:05:06.1234567891", kAll, L::kTimestamp, F::kValid, {2001, 2, 3, 4, 5, 6, 123456789}, true},
+        {"2001-02-03 04:05:06.1234567890", kAll, L::kTimestamp, F::kValid, {2001, 2, 3, 4, 5, 6, 123456789}, false},
+        // the size or a NUL ends the text
+        {"2001-02-03 04:05:06.5", 19, L::kTimestamp, F::kValid, {2001, 2, 3, 4, 5, 6, 0}, false},
+        // fields a calendar or a clock lacks
+        {"2024-02-29", kAll, L::kDate, F::kValid, {2024, 2, 29, 0, 0, 0, 0}, false},
+        {"2000-02-29", kAll, L::kDate, F::kValid, {2000, 2, 29, 0, 0, 0, 0}, false},
+        {"2023-02-29", kAll, L::kDate, F::kBadDate, {2023, 2, 29, 0, 0, 0, 0}, false},
+        {"1900-02-29", kAll, L::kDate, F::kBadDate, {1900, 2, 29, 0, 0, 0, 0}, false},
+        {"2024-02-30", kAll, L::kDate, F::kBadDate, {2024, 2, 30, 0, 0, 0, 0}, false},
+        {"2001-13-01", kAll, L::kDate, F::kBadDate, {2001, 13, 1, 0, 0, 0, 0}, false},
+        {"2001-00-10", kAll, L::kDate, F::kBadDate, {2001, 0, 10, 0, 0, 0, 0}, false},
+        {"2001-04-31", kAll, L::kDate, F::kBadDate, {2001, 4, 31, 0, 0, 0, 0}, false},
+        {"24:00:00", kAll, L::kTime, F::kBadTime, {0, 0, 0, 24, 0, 0, 0}, false},
+        {"2001-02-03 12:60:00", kAll, L::kTimestamp, F::kBadTime, {2001, 2, 3, 12, 60, 0, 0}, false},
+        // not literals
+        {"", kAll, L::kNone, F::kValid, {}, false},
+        {"   ", kAll, L::kNone, F::kValid, {}, false},
+        {"abc", kAll, L::kNone, F::kValid, {}, false},
+        {"2001", kAll, L::kNone, F::kValid, {}, false},
+        {"2001-2-3", kAll, L::kNone, F::kValid, {}, false},
+        {"2001/02/03", kAll, L::kNone, F::kValid, {}, false},
+        {"2001-02-03x", kAll, L::kNone, F::kValid, {}, false},
+        {"2001-02-03 04:05", kAll, L::kNone, F::kValid, {}, false},
+        {"2001-02-03 04:05:06.", kAll, L::kNone, F::kValid, {}, false},
+        {"2001-02-03 04:05:06.-5", kAll, L::kNone, F::kValid, {}, false},
+        {"2001-02-03  04:05:06", kAll, L::kNone, F::kValid, {}, false},
+        {"4:05:06", kAll, L::kNone, F::kValid, {}, false},
+        {"{d '04:05:06'}", kAll, L::kNone, F::kValid, {}, false},
+        {"{ts '2001-02-03'}", kAll, L::kNone, F::kValid, {}, false},
+        {"{d 2001-02-03}", kAll, L::kNone, F::kValid, {}, false},
+        {"{d '2001-02-03'", kAll, L::kNone, F::kValid, {}, false},
+        {"{x '2001-02-03'}", kAll, L::kNone, F::kValid, {}, false},
+        {"{d '}", kAll, L::kNone, F::kValid, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        TIMESTAMP_STRUCT t = {};
-        ASSERT_EQ(ReadTimestampText(c.text, c.size, &t), c.ok);
-        if (c.ok) {
-            EXPECT_EQ(t.year, c.expected.year);
-            EXPECT_EQ(t.month, c.expected.month);
-            EXPECT_EQ(t.day, c.expected.day);
-            EXPECT_EQ(t.hour, c.expected.hour);
-            EXPECT_EQ(t.minute, c.expected.minute);
-            EXPECT_EQ(t.second, c.expected.second);
-            EXPECT_EQ(t.fraction, c.expected.fraction);
-        }
+        DateTimeText read;
+        size_t size = c.size == kAll ? std::strlen(c.text) + 4 : c.size;  // past the NUL: it ends the text
+        std::string text(c.text);
+        text.resize(text.size() + 4, '\0');
+        EXPECT_EQ(read.Read(text.data(), size), c.kind);
+        EXPECT_EQ(read.kind, c.kind);
+        if (c.kind == L::kNone)
+            continue;
+        EXPECT_EQ(read.fields, c.fields);
+        EXPECT_EQ(read.fractionCut, c.fractionCut);
+        const TIMESTAMP_STRUCT& t = read.value;
+        EXPECT_EQ(t.year, c.value.year);
+        EXPECT_EQ(t.month, c.value.month);
+        EXPECT_EQ(t.day, c.value.day);
+        EXPECT_EQ(t.hour, c.value.hour);
+        EXPECT_EQ(t.minute, c.value.minute);
+        EXPECT_EQ(t.second, c.value.second);
+        EXPECT_EQ(t.fraction, c.value.fraction);
     }
+    DateTimeText none;
+    EXPECT_EQ(none.Read(nullptr, 0), L::kNone);
 }
 
 }  // namespace

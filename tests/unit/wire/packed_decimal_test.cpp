@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 using vordo::PackedDecimal;
@@ -130,37 +132,105 @@ TEST(PackedDecimal, FromULong) {
     EXPECT_FALSE(p.FromULong(3000000000u));
 }
 
+using Fit = PackedDecimal::Fit;
+constexpr int kAny = PackedDecimal::kAnyScale;
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
 struct DoubleCase {
     double value;
-    bool ok;
-    int tooLong;
-    const char* text;
+    int scale;
+    unsigned wholeDigits;
+    Fit fit;
+    std::string text;  // the form's value; empty when refused
 };
 
+// The shortest digits of the double, rounded half away from zero to the
+// scale and to sixteen digits; whole digits beyond the limit are refused.
 TEST(PackedDecimal, FromDouble) {
     const DoubleCase cases[] = {
-        {12.5, true, 0, "12.5"},
-        {-0.5, true, 0, "-0.5"},
-        {100, true, 0, "100"},
-        {0, true, 0, "0"},
-        {1234567890123456.0, true, 0, "1234567890123456"},
-        {0.1, false, 1, nullptr},   // 0.10000000000000001
-        {1e16, false, 1, nullptr},  // 17 digits
-        {1e20, false, 0, nullptr},  // 1.e+020
-        {0.25, true, 0, "0.25"},
-        {0.0625, false, 0, nullptr},  // 6.25e-002
-        {0.05, false, 1, nullptr},    // 5.0000000000000003e-002
-        {1.0 / 3, false, 1, nullptr},
+        {12.5, kAny, 16, Fit::kExact, "12.5"},
+        {-0.5, kAny, 16, Fit::kExact, "-0.5"},
+        {100, kAny, 16, Fit::kExact, "100"},
+        {0, kAny, 16, Fit::kExact, "0"},
+        {-0.0, 2, 10, Fit::kExact, "0"},
+        {1234567890123456.0, kAny, 16, Fit::kExact, "1234567890123456"},
+        {0.1, kAny, 16, Fit::kExact, "0.1"},
+        {0.05, kAny, 16, Fit::kExact, "0.05"},
+        {0.0625, kAny, 16, Fit::kExact, "0.0625"},
+        {1e-100, kAny, 16, Fit::kExact, "0." + std::string(99, '0') + "1"},
+        {1e-200, kAny, 16, Fit::kRounded, "0"},
+        {1.0 / 3, kAny, 16, Fit::kExact, "0.3333333333333333"},  // sixteen digits read it back
+        {0.1 + 0.2, kAny, 16, Fit::kRounded, "0.3"},             // 0.30000000000000004
+        {2.0 / 3 + 1000, kAny, 16, Fit::kRounded, "1000.666666666667"},
+        {1e16, kAny, 16, Fit::kTooLarge, ""},
+        {1e20, kAny, 16, Fit::kTooLarge, ""},
+        // NUMERIC(12,2): ten whole digits and two after the point
+        {-0.01, 2, 10, Fit::kExact, "-0.01"},
+        {0.01, 2, 10, Fit::kExact, "0.01"},
+        {0.0123, 2, 10, Fit::kRounded, "0.01"},
+        {0.011, 2, 10, Fit::kRounded, "0.01"},
+        {0.005, 2, 10, Fit::kRounded, "0.01"},
+        {-0.005, 2, 10, Fit::kRounded, "-0.01"},
+        {0.015, 2, 10, Fit::kRounded, "0.02"},  // the double is a hair below 0.015
+        {0.004, 2, 10, Fit::kRounded, "0"},
+        {-0.004, 2, 10, Fit::kRounded, "0"},
+        {12345.67, 2, 10, Fit::kExact, "12345.67"},
+        {9999999999.995, 2, 10, Fit::kTooLarge, ""},  // rounds to eleven whole digits
+        {9999999999.994, 2, 10, Fit::kRounded, "9999999999.99"},
+        {1e15, 2, 10, Fit::kTooLarge, ""},
+        {1e10, 2, 10, Fit::kTooLarge, ""},
+        {1e9, 2, 10, Fit::kExact, "1000000000"},
+        {0.5, 0, 1, Fit::kRounded, "1"},
+        {0.5, 2, 0, Fit::kExact, "0.5"},
+        {1.5, 2, 0, Fit::kTooLarge, ""},
+        {123456789.123456789, kAny, 16, Fit::kRounded, "123456789.1234568"},
+        {kNaN, 2, 10, Fit::kTooLarge, ""},
+        {kInf, kAny, 16, Fit::kTooLarge, ""},
+        {-kInf, kAny, 16, Fit::kTooLarge, ""},
     };
     for (const DoubleCase& c : cases) {
-        SCOPED_TRACE(c.value);
+        SCOPED_TRACE(testing::Message() << c.value << " scale " << c.scale << " whole " << c.wholeDigits);
         PackedDecimal p;
-        int tooLong = -1;
-        EXPECT_EQ(p.FromDouble(c.value, &tooLong), c.ok);
-        EXPECT_EQ(tooLong, c.tooLong);
-        if (c.ok) {
+        EXPECT_EQ(p.FromDouble(c.value, c.scale, c.wholeDigits), c.fit);
+        if (!c.text.empty()) {
             EXPECT_EQ(Text(p), c.text);
+            EXPECT_EQ(p.LeadingZeros() == 0 || p.IsZero(), true) << "normalized";
         }
+    }
+}
+
+// A single goes through its own shortest digits, not the double's.
+TEST(PackedDecimal, FromFloat) {
+    PackedDecimal p;
+    EXPECT_EQ(p.FromFloat(0.1f, PackedDecimal::kAnyScale, 16), Fit::kExact);
+    EXPECT_EQ(Text(p), "0.1");
+    EXPECT_EQ(p.FromFloat(0.015f, 2, 10), Fit::kRounded);
+    EXPECT_EQ(Text(p), "0.02");
+    EXPECT_EQ(p.FromFloat(3.4e38f, 2, 10), Fit::kTooLarge);
+    EXPECT_EQ(p.FromFloat(std::numeric_limits<float>::quiet_NaN(), 2, 10), Fit::kTooLarge);
+}
+
+// The same form as the text's reading, so that both ends agree on it.
+TEST(PackedDecimal, FromDigitsAgreesWithParse) {
+    for (const char* text : {"12.5", "-0.5", "1234567890123456", "0.0001", "-98765.4321", "0"}) {
+        SCOPED_TRACE(text);
+        PackedDecimal parsed, built;
+        ASSERT_TRUE(parsed.Parse(text, nullptr));
+        std::string digits;
+        long power = 0;
+        bool negative = text[0] == '-';
+        for (const char* c = text; *c; ++c) {
+            if (*c == '.')
+                power = -long(std::strlen(c + 1));
+            else if (*c != '-')
+                digits += *c;
+        }
+        EXPECT_EQ(built.FromDigits(negative, digits.data(), digits.size(), power, PackedDecimal::kAnyScale, 16),
+                  Fit::kExact);
+        EXPECT_EQ(Digits(built), Digits(parsed));
+        EXPECT_EQ(built.exponent, parsed.exponent);
+        EXPECT_EQ(built.sign, parsed.sign);
     }
 }
 
@@ -169,7 +239,19 @@ TEST(PackedDecimal, ToDouble) {
     ASSERT_TRUE(p.Parse("0", nullptr));
     EXPECT_EQ(p.ToDouble(), 0.0);
     ASSERT_TRUE(p.Parse("-123.45", nullptr));
-    EXPECT_DOUBLE_EQ(p.ToDouble(), -123.45);
+    EXPECT_EQ(p.ToDouble(), -123.45);
+    // The nearest double, the one the decimal's text reads as.
+    for (const char* text : {"12345.67", "9999999999.99", "0.1", "-0.01", ".3333333333333333", "1e-100"}) {
+        SCOPED_TRACE(text);
+        if (std::strchr(text, 'e')) {
+            p.Clear();
+            p.SetDigit(15, 1);
+            p.exponent = -115;
+        } else {
+            ASSERT_TRUE(p.Parse(text, nullptr));
+        }
+        EXPECT_EQ(p.ToDouble(), std::strtod(text, nullptr));
+    }
     ASSERT_TRUE(p.Parse("1234567890123456", nullptr));
     EXPECT_EQ(p.ToDouble(), 1234567890123456.0);
     p.Clear();
