@@ -71,7 +71,9 @@ void OpenPieces(Statement& stmt, uint16_t number, ConversionTarget target, SQLRE
 SQLRETURN DeliverValue(Statement& stmt, uint16_t number, TypedValue& column, const FetchDataElement& value,
                        ConversionTarget target, bool pieces, SQLPOINTER rgbValue, SQLLEN cbValueMax, SQLLEN* pcbValue) {
     column.flags |= TypedValue::kReadByGetData;
-    SQLLEN total = SQL_NO_TOTAL;
+    // A value refused before any of it is delivered leaves the
+    // application's length as it was.
+    SQLLEN total = pcbValue ? *pcbValue : SQL_NO_TOTAL;
     SQLRETURN rc = Deliver(stmt, column, value, target, rgbValue, cbValueMax, &total);
     if (pcbValue)
         *pcbValue = total;

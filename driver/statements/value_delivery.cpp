@@ -9,6 +9,7 @@
 #include "base/trace.h"
 #include "wire/data_elements.h"
 #include "statements/statement.h"
+#include "types/conversion_report.h"
 #include "types/type_names.h"
 #include "types/typed_value.h"
 
@@ -76,19 +77,13 @@ SQLRETURN Deliver(Statement& stmt, TypedValue& column, const FetchDataElement& v
             *length = SQL_NULL_DATA;
         return SQL_SUCCESS;
     }
-    if (length)
-        *length = SQL_NO_TOTAL;
     if (!column.Load(value.Data(), value.Length()))
         return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
-    int result = column.Convert(target, buffer, bufferLength, length);
+    // A refusal leaves the buffer and the length as the application had them.
+    int result = column.ConvertDetailed(target, buffer, bufferLength, length);
     if (length)
         TraceDelivered(target, buffer, bufferLength, *length);
-    switch (result) {
-    case CONV_LOST: return VORDO_PUSH(stmt, SQL_ERROR, diag::kLossOfSignificance);
-    case CONV_OK: return SQL_SUCCESS;
-    case CONV_TRUNCATED: return VORDO_PUSH(stmt, SQL_SUCCESS_WITH_INFO, diag::kDataTruncated);
-    default: return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
-    }
+    return ReportConversion(stmt, result);
 }
 
 bool DeliversInPieces(const TypedValue& column, ConversionTarget target) {

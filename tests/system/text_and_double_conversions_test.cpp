@@ -138,13 +138,6 @@ TEST_F(TextAndDoubleConversions, DoublesIntoNumeric12_2) {
     EXPECT_EQ(std::strtod(text, nullptr), 0.01) << text;
 }
 
-// Until the delivery of a result reports a conversion's finer outcome
-// (ReportConversion), its refusals read "22003" and its cuts "01004", and
-// a refusal stores SQL_NO_TOTAL as the length; those are accepted beside
-// the states of the finer outcomes, as the driver manager gives them to an
-// ODBC 3 application.
-bool RefusedAs(const std::string& state, const char* finer) { return state == finer || state == "22003"; }
-
 // Texts that are no date, and days the calendar lacks, are refused and
 // nothing reaches the application's structure; a date, its escape and a
 // timestamp at midnight are read; a timestamp's time of day is cut.
@@ -188,16 +181,17 @@ TEST_F(TextAndDoubleConversions, TextsReadAsDates) {
         SQLLEN length = 12345;
         EXPECT_EQ(SQLGetData(stmt, 1, SQL_C_DATE, &date, sizeof date, &length), r.rc);
         if (r.rc == SQL_ERROR) {
-            EXPECT_TRUE(RefusedAs(State(), r.state)) << Diagnostic(SQL_HANDLE_STMT, stmt);
+            // The states as the driver manager gives them to an ODBC 3
+            // application.
+            EXPECT_EQ(State(), r.state) << Diagnostic(SQL_HANDLE_STMT, stmt);
             DATE_STRUCT untouched;
             std::memset(&untouched, 0xAB, sizeof untouched);
             EXPECT_EQ(std::memcmp(&date, &untouched, sizeof date), 0) << "the structure was written";
-            EXPECT_TRUE(length == 12345 || length == SQL_NO_TOTAL) << length;
+            EXPECT_EQ(length, 12345) << "the length was written";
             continue;
         }
         if (r.state) {
-            std::string state = State();
-            EXPECT_TRUE(state == r.state || state == "01004") << Diagnostic(SQL_HANDLE_STMT, stmt);
+            EXPECT_EQ(State(), r.state) << Diagnostic(SQL_HANDLE_STMT, stmt);
         }
         EXPECT_EQ(length, SQLLEN(sizeof date));
         EXPECT_EQ(date.year, 2024);
