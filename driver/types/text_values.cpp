@@ -98,13 +98,15 @@ int TextSourceValue::ToTimestamp(void* buffer, SQLLEN* length) const {
 }
 
 bool CharValue::Load(const uint8_t* data, uint32_t count) {
-    length = PaddedLength(length);
+    // Padded to the column's length, never cut to it: a server that counts
+    // the length in characters sends more bytes than that for text beyond
+    // ASCII, and SQLite keeps whatever it was given.
+    size_t n = TextLength(data, count);
+    uint32_t padded = PaddedLength(description.length);
+    length = n > padded ? uint32_t(n) : padded;
     if (!text.Reserve(size_t(length) + 1))
         return false;
     std::memset(text.Data(), 0, size_t(length) + 1);
-    size_t n = TextLength(data, count);
-    if (n > length)
-        n = length;
     if (n > 0)
         std::memcpy(text.Data(), data, n);
     return true;

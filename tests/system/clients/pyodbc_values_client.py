@@ -36,10 +36,12 @@ def one(sql, *parameters):
 cur.execute("CREATE TABLE py_chars (k INTEGER, c CHAR(20))")
 cur.execute("INSERT INTO py_chars VALUES (1, 'one'), (2, ?)", "日本")
 check(one("SELECT c FROM py_chars WHERE k = 1"), "one" + " " * 17, "char(20) holding 'one'")
-# vordad sends 20 characters; the driver holds a CHAR value in the column's
-# length in bytes, which here cuts blanks of the padding only.
-wide = one("SELECT c FROM py_chars WHERE k = 2")
-check((wide.rstrip(" "), len(wide.encode("utf-8"))), ("日本", 20), "char(20) holding two characters of three bytes")
+# 20 characters are 24 bytes here: the driver keeps them all.
+check(one("SELECT c FROM py_chars WHERE k = 2"), "日本" + " " * 18, "char(20) holding two characters of three bytes")
+# SQLite keeps a text longer than its CHAR's length: it comes whole.
+if not postgres:
+    cur.execute("INSERT INTO py_chars VALUES (3, ?)", "x" * 30)
+    check(one("SELECT c FROM py_chars WHERE k = 3"), "x" * 30, "char(20) holding 30 characters on SQLite")
 
 if postgres:
     # Character expressions without a length come whole.

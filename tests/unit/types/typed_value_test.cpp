@@ -126,7 +126,11 @@ TEST(Load, TextAndBinaryHoldings) {
         {"varchar", {SQL_VARCHAR, 30}, {{Str("abc"), "abc", 3}, {{0}, "", 0}, {Str("de"), "de", 2}}},
         {"varchar without NUL", {SQL_VARCHAR, 30}, {{{'x', 'y'}, "xy", 2}, {{}, "", 0}}},
         {"longvarchar", {SQL_LONGVARCHAR, 100}, {{Str("long text"), "long text", 9}}},
-        {"char padded", {SQL_CHAR, 5}, {{Str("ab"), S("ab\0\0\0", 5), 5}, {Str("abcdefg"), "abcde", 5}}},
+        // Never cut to the column's length: bytes beyond it are text too (a
+        // length in characters of multibyte text, SQLite's unchecked one).
+        {"char padded",
+         {SQL_CHAR, 5},
+         {{Str("ab"), S("ab\0\0\0", 5), 5}, {Str("abcdefg"), "abcdefg", 7}, {Str("c"), S("c\0\0\0\0", 5), 5}}},
         {"char without NUL", {SQL_CHAR, 5}, {{{'q'}, S("q\0\0\0\0", 5), 5}, {{}, S(5, '\0'), 5}}},
         {"varbinary", {SQL_VARBINARY, 20}, {{{3, 0x41, 0x42, 0x43}, "ABC", 3}, {{0}, "", 0}}},
         {"varbinary prefix too long", {SQL_VARBINARY, 20}, {{{9, 0x41, 0x42}, "AB", 2}, {{}, "", 0}}},
