@@ -1,6 +1,5 @@
 // The character columns: CHAR (padded with NUL to the column length, never
-// cut to it),
-// VARCHAR and LONGVARCHAR (the loaded length).
+// cut to it), VARCHAR and LONGVARCHAR (the loaded length).
 #pragma once
 
 #include "types/held_buffer.h"
