@@ -9,8 +9,17 @@ namespace vordad {
 
 namespace {
 
-CatalogNames NamesOf(vordo::CQMessage& m) {
-    return {TextOf(m.tableQualifier()->value), TextOf(m.tableOwner()->value), TextOf(m.tableName()->value)};
+// One text argument of the request.
+CatalogArg ArgOf(const vordo::CQMessage& m, vordo::Eid id) {
+    CatalogArg arg;
+    arg.text = TextOf(static_cast<const vordo::StringElement*>(m.Find(id))->value);
+    arg.unmarked = arg.text.empty();
+    return arg;
+}
+
+CatalogNames NamesOf(const vordo::CQMessage& m) {
+    using vordo::Eid;
+    return {ArgOf(m, Eid::tableQualifier), ArgOf(m, Eid::tableOwner), ArgOf(m, Eid::tableName)};
 }
 
 }  // namespace
@@ -37,13 +46,13 @@ vordo::ReplyCode Session::ServeResult(vordo::CQMessage& m, CatalogResult result,
 
 vordo::ReplyCode Session::Tables(vordo::CQMessage& m) {
     ServerError error;
-    CatalogResult r = TablesResult(*connection_, NamesOf(m), TextOf(m.tableType()->value), error);
+    CatalogResult r = TablesResult(*connection_, NamesOf(m), ArgOf(m, vordo::Eid::tableType), error);
     return ServeResult(m, std::move(r), std::move(error));
 }
 
 vordo::ReplyCode Session::Columns(vordo::CQMessage& m) {
     ServerError error;
-    CatalogResult r = ColumnsResult(*connection_, NamesOf(m), TextOf(m.columnName()->value), error);
+    CatalogResult r = ColumnsResult(*connection_, NamesOf(m), ArgOf(m, vordo::Eid::columnName), error);
     return ServeResult(m, std::move(r), std::move(error));
 }
 
@@ -81,8 +90,8 @@ vordo::ReplyCode Session::PrimaryKeys(vordo::CQMessage& m) {
 
 vordo::ReplyCode Session::ForeignKeys(vordo::CQMessage& m) {
     ServerError error;
-    CatalogNames referencing{TextOf(m.fkTableQualifier()->value), TextOf(m.fkTableOwner()->value),
-                             TextOf(m.fkTableName()->value)};
+    CatalogNames referencing{ArgOf(m, vordo::Eid::fkTableQualifier), ArgOf(m, vordo::Eid::fkTableOwner),
+                             ArgOf(m, vordo::Eid::fkTableName)};
     CatalogResult r = ForeignKeysResult(*connection_, NamesOf(m), referencing, error);
     return ServeResult(m, std::move(r), std::move(error));
 }
@@ -95,13 +104,13 @@ vordo::ReplyCode Session::Procedures(vordo::CQMessage& m) {
 
 vordo::ReplyCode Session::ProcedureColumns(vordo::CQMessage& m) {
     ServerError error;
-    CatalogResult r = ProcedureColumnsResult(*connection_, NamesOf(m), TextOf(m.columnName()->value), error);
+    CatalogResult r = ProcedureColumnsResult(*connection_, NamesOf(m), ArgOf(m, vordo::Eid::columnName), error);
     return ServeResult(m, std::move(r), std::move(error));
 }
 
 vordo::ReplyCode Session::ColumnPrivileges(vordo::CQMessage& m) {
     ServerError error;
-    CatalogResult r = ColumnPrivilegesResult(*connection_, NamesOf(m), TextOf(m.columnName()->value), user_, error);
+    CatalogResult r = ColumnPrivilegesResult(*connection_, NamesOf(m), ArgOf(m, vordo::Eid::columnName), user_, error);
     return ServeResult(m, std::move(r), std::move(error));
 }
 
