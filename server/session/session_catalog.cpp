@@ -2,6 +2,7 @@
 // statement's open result set, fetched like a query's.
 #include "wire/message.h"
 #include "wire/messages.h"
+#include "wire/null_marks.h"
 #include "session/session.h"
 #include "catalog/type_catalogue.h"
 
@@ -13,7 +14,12 @@ namespace {
 CatalogArg ArgOf(const vordo::CQMessage& m, vordo::Eid id) {
     CatalogArg arg;
     arg.text = TextOf(static_cast<const vordo::StringElement*>(m.Find(id))->value);
-    arg.unmarked = arg.text.empty();
+    if (vordo::HasNullMarks(m))
+        arg.null = vordo::MarkedNull(m, id);
+    else
+        arg.unmarked = arg.text.empty();
+    if (arg.null)
+        arg.text.clear();
     return arg;
 }
 
