@@ -17,8 +17,9 @@ inline constexpr char kExtensionsMarker[] = "\nvordo-extensions:";
 // The one table of the extensions this build speaks: the name vordad
 // offers and the driver reads, the member of Extensions that holds the
 // version in use, the highest version this build speaks, and the message
-// codes it adds (first to last; 0 and 0 for one that adds none). The offer, the reading, the trace line and
-// docs/extensions.md (a unit test compares them) all come from here.
+// codes it adds (first to last; 0 and 0 for one that adds none). The
+// offer, the reading, the trace line and docs/extensions.md (a unit test
+// compares them) all come from here.
 #define VORDO_EXTENSIONS(X)                                                                                   \
     X("block-fetch", blockFetch, 1, 45, 45)       /* BlockFetchRequest */                                     \
     X("long-text", longText, 1, 46, 47)           /* LongPrepareRequest, LongExecDirectRequest */             \

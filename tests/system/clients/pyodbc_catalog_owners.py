@@ -25,6 +25,10 @@ if postgres:
 else:
     cur.execute("CREATE TABLE owned (id INTEGER PRIMARY KEY, name VARCHAR(20))")
 
+# A null table pattern is every table, an empty one none (without the
+# mark both are every table, as before).
+check(len(cur.tables(table="", tableType="TABLE").fetchall()) == 0, marks, "table=''")
+
 
 def tables(schema):
     return sorted((r[1], r[2]) for r in cur.tables(table="owned", schema=schema))
@@ -41,8 +45,9 @@ if postgres:
     check(cols, [("public", "id"), ("public", "name")], "columns of public.owned")
     cols = [r[3] for r in cur.columns(table="owned", schema="sales")]
     check(cols, ["sku", "qty", "note"], "columns of sales.owned")
-    check([r[3] for r in cur.primaryKeys("owned", schema="sales")], ["sku"], "the key of sales.owned")
-    check([r[3] for r in cur.primaryKeys("owned")], ["id"], "the key of the owned an unqualified name finds")
+    if marks:  # SQLPrimaryKeys is an extension's, as is the mark
+        check([r[3] for r in cur.primaryKeys("owned", schema="sales")], ["sku"], "the key of sales.owned")
+        check([r[3] for r in cur.primaryKeys("owned")], ["id"], "the key of the owned an unqualified name finds")
     owners = [r[1] for r in cur.tables(catalog="", schema="%", table="")]
     check("public" in owners and "sales" in owners and "pg_catalog" not in owners, True,
           "the owners enumeration: %r" % owners)
@@ -57,7 +62,4 @@ else:
     check(tables("main"), [], "schema='main'")
     check([(r[1], r[3]) for r in cur.columns(table="owned")], [(None, "id"), (None, "name")], "columns")
     cur.execute("DROP TABLE owned")
-# A null table pattern is every table, an empty one none (without the
-# mark both are every table, as before).
-check(len(cur.tables(table="", tableType="TABLE").fetchall()) == 0, marks, "table=''")
 print("pyodbc owners: all checks passed")
