@@ -17,8 +17,9 @@ inline constexpr char kExtensionsMarker[] = "\nvordo-extensions:";
 // The one table of the extensions this build speaks: the name vordad
 // offers and the driver reads, the member of Extensions that holds the
 // version in use, the highest version this build speaks, and the message
-// codes it adds (first to last). The offer, the reading, the trace line and
-// docs/extensions.md (a unit test compares them) all come from here.
+// codes it adds (first to last; 0 and 0 for one that adds none). The
+// offer, the reading, the trace line and docs/extensions.md (a unit test
+// compares them) all come from here.
 #define VORDO_EXTENSIONS(X)                                                                                   \
     X("block-fetch", blockFetch, 1, 45, 45)       /* BlockFetchRequest */                                     \
     X("long-text", longText, 1, 46, 47)           /* LongPrepareRequest, LongExecDirectRequest */             \
@@ -28,6 +29,7 @@ inline constexpr char kExtensionsMarker[] = "\nvordo-extensions:";
     X("cancel", cancel, 1, 52, 52)                /* CancelRequest, with the session's cancel key */          \
     X("query-timeout", queryTimeout, 1, 53, 53)   /* QueryTimeoutRequest */                                   \
     X("catalogs", catalogs, 1, 54, 58)            /* the catalog requests */                                  \
+    X("catalog-nulls", catalogNulls, 1, 0, 0)     /* no message: the null mark of every catalog request */    \
     X("server-facts", serverFacts, 1, 59, 59)     /* ServerFactsRequest */                                    \
     X("describe-param", describeParam, 1, 60, 60) /* DescribeParamRequest */                                  \
     X("wide-types", wideTypes, 1, 61, 61)         /* WideTypeInfoRequest */
@@ -45,8 +47,8 @@ struct Extensions {
 struct ExtensionRow {
     const char* name;
     uint16_t Extensions::*member;
-    uint16_t version;  // the highest this build speaks
-    uint16_t firstCode;
+    uint16_t version;    // the highest this build speaks
+    uint16_t firstCode;  // 0, and lastCode 0: no message of its own
     uint16_t lastCode;
 };
 

@@ -112,7 +112,8 @@ bool CQMessage::Encode(ElementList& first, ElementList& second, bool withCode, i
     return true;
 }
 
-bool CQMessage::Decode(ElementList& first, ElementList& second, const uint8_t* elements, uint32_t length, int& status) {
+bool CQMessage::Decode(ElementList& first, ElementList& second, const uint8_t* elements, uint32_t length, int& status,
+                       uint32_t* used) {
     if (failed_) {
         status = STATUS_MEMORY;
         return false;
@@ -122,6 +123,8 @@ bool CQMessage::Decode(ElementList& first, ElementList& second, const uint8_t* e
         for (CQElement* e = list->Head(); e; e = ElementList::NextOf(e))
             if (!e->GetElement(cursor, status))
                 return false;
+    if (used)
+        *used = length - static_cast<uint32_t>(cursor.Remaining());
     return true;
 }
 
@@ -133,7 +136,21 @@ bool CQMessage::DecodeReply(const uint8_t* elements, uint32_t length, int& statu
 }
 
 bool CQMessage::DecodeRequest(const uint8_t* elements, uint32_t length, int& status) {
-    return Decode(requestHeader, requestBody, elements, length, status);
+    uint32_t used = 0;
+    if (!Decode(requestHeader, requestBody, elements, length, status, &used))
+        return false;
+    // catalog-nulls: the mark after a catalog request's elements, from a
+    // client that took the extension; any other client sends none.
+    if (!layout_ || !layout_->marksNulls || length - used == 0 || nullArguments())
+        return true;
+    CQElement* mark = CreateElement(Eid::nullArguments);
+    if (!mark) {
+        status = STATUS_MEMORY;
+        return false;
+    }
+    requestBody.Append(mark);
+    ReadCursor cursor(elements + used, length - used);
+    return mark->GetElement(cursor, status);
 }
 
 bool MessageOf<message_code::kConnectRequest>::SetLogin(const String& dataSourceName, const String& user,

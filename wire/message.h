@@ -82,7 +82,9 @@ private:
     bool Build(ElementList& list, const ElementSequence& sequence);
     // Frame buffer := prefix + elements of first, then second.
     bool Encode(ElementList& first, ElementList& second, bool withCode, int& status);
-    bool Decode(ElementList& first, ElementList& second, const uint8_t* elements, uint32_t length, int& status);
+    // used: the bytes the elements took, when asked.
+    bool Decode(ElementList& first, ElementList& second, const uint8_t* elements, uint32_t length, int& status,
+                uint32_t* used = nullptr);
     bool AllocateFrame(uint64_t size, int& status);
 
     uint16_t code_;

@@ -15,12 +15,13 @@ constexpr ElementSequence One(Eid id) { return {1, {id}}; }
 #define VORDO_OPTION(code, Class, option) \
     { code, #Class, false, kStatementId, One(E::option), kNone }
 
-// One row a line, as laid out by hand.
+// One row a line, as laid out by hand. A catalog request's row ends in
+// true: it may carry catalog-nulls' mark.
 // clang-format off
 constexpr MessageLayout kLayouts[] = {
     {0, "AllocStmtRequest", false, kNone, kNone, kStatementId},
     {4, "ColumnsRequest", true, kStatementId,
-     {4, {E::tableQualifier, E::tableOwner, E::tableName, E::columnName}}, kDescription},
+     {4, {E::tableQualifier, E::tableOwner, E::tableName, E::columnName}}, kDescription, true},
     {5, "ConnectRequest", false, {3, {E::dataSource, E::userName, E::password}}, kNone,
      {2, {E::versionElement, E::nativeLengthValues}}},
     {8, "DisconnectRequest", false, kNone, kNone, kNone},
@@ -52,13 +53,13 @@ constexpr MessageLayout kLayouts[] = {
     {40, "SpecialColumnsRequest", true, kStatementId,
      {6, {E::specialColumnType, E::tableQualifier, E::tableOwner, E::tableName, E::specialColumnScope,
           E::nullability}},
-     kDescription},
+     kDescription, true},
     {41, "StatisticsRequest", true, kStatementId,
-     {5, {E::tableQualifier, E::tableOwner, E::tableName, E::indexType, E::accuracy}}, kDescription},
+     {5, {E::tableQualifier, E::tableOwner, E::tableName, E::indexType, E::accuracy}}, kDescription, true},
     {42, "TablePrivilegesRequest", true, kStatementId, {3, {E::tableQualifier, E::tableOwner, E::tableName}},
-     kDescription},
+     kDescription, true},
     {43, "TablesRequest", true, kStatementId,
-     {4, {E::tableQualifier, E::tableOwner, E::tableName, E::tableType}}, kDescription},
+     {4, {E::tableQualifier, E::tableOwner, E::tableName, E::tableType}}, kDescription, true},
     {44, "TransactRequest", false, One(E::transactionType), kNone, kNone},
     // Extensions: sent only to a server that named them at connect.
     {45, "BlockFetchRequest", false, kStatementId, {3, {E::columnNumberVector, E::blockRows, E::blockBytes}},
@@ -82,16 +83,16 @@ constexpr MessageLayout kLayouts[] = {
     VORDO_OPTION(53, QueryTimeoutRequest, queryTimeout),
     // catalogs: a procedure's qualifier, owner and name travel in the table's elements.
     {54, "PrimaryKeysRequest", true, kStatementId, {3, {E::tableQualifier, E::tableOwner, E::tableName}},
-     kDescription},
+     kDescription, true},
     {55, "ForeignKeysRequest", true, kStatementId,
      {6, {E::tableQualifier, E::tableOwner, E::tableName, E::fkTableQualifier, E::fkTableOwner, E::fkTableName}},
-     kDescription},
+     kDescription, true},
     {56, "ProceduresRequest", true, kStatementId, {3, {E::tableQualifier, E::tableOwner, E::tableName}},
-     kDescription},
+     kDescription, true},
     {57, "ProcedureColumnsRequest", true, kStatementId,
-     {4, {E::tableQualifier, E::tableOwner, E::tableName, E::columnName}}, kDescription},
+     {4, {E::tableQualifier, E::tableOwner, E::tableName, E::columnName}}, kDescription, true},
     {58, "ColumnPrivilegesRequest", true, kStatementId,
-     {4, {E::tableQualifier, E::tableOwner, E::tableName, E::columnName}}, kDescription},
+     {4, {E::tableQualifier, E::tableOwner, E::tableName, E::columnName}}, kDescription, true},
     // server-facts, describe-param.
     {59, "ServerFactsRequest", false, kNone, kNone, One(E::serverFacts)},
     {60, "DescribeParamRequest", false, kStatementId, One(E::columnNumber),

@@ -23,6 +23,9 @@ struct MessageLayout {
     ElementSequence header;
     ElementSequence body;
     ElementSequence reply;
+    // A catalog request: from a client that took catalog-nulls its body
+    // ends in nullArguments (wire/null_marks.h).
+    bool marksNulls = false;
 };
 
 // X(code, Class) for every message, in code order.

@@ -7,6 +7,7 @@
 #include "base/string.h"
 #include "core/api_trace.h"
 #include "wire/messages.h"
+#include "wire/null_marks.h"
 #include "statements/lifecycle.h"
 #include "statements/result_columns.h"
 #include "statements/statement.h"
@@ -100,6 +101,16 @@ SQLRETURN RunCatalog(Statement& stmt, CatalogCall call, const CatalogValue* valu
                 return VORDO_PUSH(stmt, SQL_ERROR, e->value.TooLong() ? diag::kCatalogArgumentTooLong : diag::kMemory);
         }
         SetNumbers(call, *request, numbers);
+        // A null argument travels as empty text; a server that offers
+        // catalog-nulls is also told which ones were null, as ODBC gives
+        // null and empty different meanings.
+        if (stmt.connection && stmt.connection->extensions.catalogNulls) {
+            if (!AddNullMarks(*request))
+                return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
+            for (size_t i = 0; i < count; ++i)
+                if (!values[i].text)
+                    MarkNull(*request, signature.texts[i].element);
+        }
     }
     SQLRETURN rc = StatementExchange(stmt, *request);
     return DescribeResult(stmt, rc, request->resultSetDescription());

@@ -75,13 +75,32 @@ public:
 // What the catalog requests read of the schema. Patterns are ODBC search
 // patterns (% any text, _ any character, \ escapes the next character),
 // compared without regard to case as the engine compares names.
+//
+// An engine with schemas (PostgreSQL's) names each object's schema, the
+// ODBC owner; an engine without them leaves it empty.
 struct SchemaTable {
     std::string name;
     std::string type;  // "TABLE", "VIEW" or "SYSTEM TABLE"
     bool hasRowId = false;
+    std::string schema;
+    bool onSearchPath = true;  // what an unqualified name in a statement finds
+};
+
+// Which schemas a catalog request reads.
+struct SchemaFilter {
+    enum class Kind {
+        Any,       // every schema the session may use, the engine's own system schemas left out
+        Unnamed,   // only objects without a schema: an engine with schemas has none
+        Matching,  // the schemas whose names match pattern, system ones included
+    };
+    Kind kind = Kind::Any;
+    std::string pattern;
+
+    static SchemaFilter Matching(std::string p) { return {Kind::Matching, std::move(p)}; }
 };
 
 struct SchemaColumn {
+    std::string schema;
     std::string table;
     std::string name;
     std::string declared;  // the declared type text, maybe empty
@@ -102,8 +121,10 @@ struct SchemaIndex {
 // referenced one, pair by pair in key order. A referenced column may be
 // empty: the referenced table's primary key column at that position.
 struct SchemaForeignKey {
-    std::string name;        // the constraint's name; empty when it has none
-    std::string table;       // the referencing table
+    std::string name;    // the constraint's name; empty when it has none
+    std::string schema;  // the referencing table's
+    std::string table;   // the referencing table
+    std::string referencedSchema;
     std::string referenced;  // the referenced table, as the key names it
     std::vector<std::string> columns;
     std::vector<std::string> referencedColumns;
@@ -120,6 +141,7 @@ struct SchemaProcedureColumn {
 };
 
 struct SchemaProcedure {
+    std::string schema;
     std::string name;
     bool returnsValue = false;
     std::vector<SchemaProcedureColumn> columns;  // the return value first, then the arguments in order
@@ -178,21 +200,35 @@ public:
     // The schema and transaction operations below are refused with
     // States::kNotCapable by an engine that does not provide them.
 
-    // Tables and views whose names match the pattern, by name.
-    virtual bool Tables(const std::string& pattern, std::vector<SchemaTable>& out, ServerError& error);
-    // Columns of the matching tables, by table and then position.
-    virtual bool Columns(const std::string& tablePattern, const std::string& columnPattern,
+    // Tables and views of the schemas whose names match the pattern, by
+    // schema and then name.
+    virtual bool Tables(const SchemaFilter& schemas, const std::string& pattern, std::vector<SchemaTable>& out,
+                        ServerError& error);
+    // Columns of the matching tables, by schema, table and then position.
+    virtual bool Columns(const SchemaFilter& schemas, const std::string& tablePattern, const std::string& columnPattern,
                          std::vector<SchemaColumn>& out, ServerError& error);
-    // Indexes of the table of exactly this name.
-    virtual bool Indexes(const std::string& table, std::vector<SchemaIndex>& out, ServerError& error);
+    // Indexes of the table of exactly this name, in the schema of exactly
+    // this name (empty: the table an unqualified name finds).
+    virtual bool Indexes(const std::string& schema, const std::string& table, std::vector<SchemaIndex>& out,
+                         ServerError& error);
     // Foreign keys whose referenced table is exactly referenced and whose
-    // referencing table is exactly table, an empty text matching any table;
-    // names compared without regard to case.
-    virtual bool ForeignKeys(const std::string& referenced, const std::string& table,
-                             std::vector<SchemaForeignKey>& out, ServerError& error);
-    // Procedures whose names match the pattern, by name; an engine without
-    // procedures finds none.
-    virtual bool Procedures(const std::string& pattern, std::vector<SchemaProcedure>& out, ServerError& error);
+    // referencing table is exactly table, an empty text matching any table
+    // (of any schema); names compared without regard to case. A table named
+    // is the one of its schema (empty: the one an unqualified name finds).
+    virtual bool ForeignKeys(const std::string& referencedSchema, const std::string& referenced,
+                             const std::string& schema, const std::string& table, std::vector<SchemaForeignKey>& out,
+                             ServerError& error);
+    // Procedures of the schemas whose names match the pattern, by schema
+    // and then name; an engine without procedures finds none.
+    virtual bool Procedures(const SchemaFilter& schemas, const std::string& pattern, std::vector<SchemaProcedure>& out,
+                            ServerError& error);
+    // The schemas a filter of Any reads, by name: the owners SQLTables
+    // enumerates. None for an engine without schemas.
+    virtual bool Schemas(std::vector<std::string>& out, ServerError& error) {
+        (void)out;
+        (void)error;
+        return true;
+    }
 
     // What the engine reports of itself; false with the record when it
     // cannot be read.

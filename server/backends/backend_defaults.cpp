@@ -25,25 +25,28 @@ bool BackendStatement::ExecuteBatch(const std::vector<std::vector<BoundValue>>& 
     return true;
 }
 
-bool BackendConnection::Tables(const std::string&, std::vector<SchemaTable>&, ServerError& error) {
+bool BackendConnection::Tables(const SchemaFilter&, const std::string&, std::vector<SchemaTable>&, ServerError& error) {
     return NotServed("the list of tables", error);
 }
 
-bool BackendConnection::Columns(const std::string&, const std::string&, std::vector<SchemaColumn>&,
+bool BackendConnection::Columns(const SchemaFilter&, const std::string&, const std::string&, std::vector<SchemaColumn>&,
                                 ServerError& error) {
     return NotServed("the list of columns", error);
 }
 
-bool BackendConnection::Indexes(const std::string&, std::vector<SchemaIndex>&, ServerError& error) {
+bool BackendConnection::Indexes(const std::string&, const std::string&, std::vector<SchemaIndex>&, ServerError& error) {
     return NotServed("the list of indexes", error);
 }
 
-bool BackendConnection::ForeignKeys(const std::string&, const std::string&, std::vector<SchemaForeignKey>&,
-                                    ServerError& error) {
+bool BackendConnection::ForeignKeys(const std::string&, const std::string&, const std::string&, const std::string&,
+                                    std::vector<SchemaForeignKey>&, ServerError& error) {
     return NotServed("the list of foreign keys", error);
 }
 
-bool BackendConnection::Procedures(const std::string&, std::vector<SchemaProcedure>&, ServerError&) { return true; }
+bool BackendConnection::Procedures(const SchemaFilter&, const std::string&, std::vector<SchemaProcedure>&,
+                                   ServerError&) {
+    return true;
+}
 
 bool BackendConnection::Begin(ServerError& error) { return NotServed("a transaction", error); }
 bool BackendConnection::Commit(ServerError& error) { return NotServed("a transaction", error); }

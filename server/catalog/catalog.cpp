@@ -89,10 +89,37 @@ std::string ExactPattern(const std::string& name) {
     return p;
 }
 
-std::string PatternOrAll(const std::string& pattern) { return pattern.empty() ? "%" : pattern; }
+namespace {
 
-bool AdmitsEveryOwner(const std::string& argument) {
-    return std::all_of(argument.begin(), argument.end(), [](char c) { return c == '%'; });
+bool AllPercent(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == '%'; });
+}
+
+}  // namespace
+
+bool PatternOf(const CatalogArg& argument, std::string& pattern) {
+    if (argument.All()) {
+        pattern = "%";
+        return true;
+    }
+    pattern = argument.text;
+    return !pattern.empty();
+}
+
+bool AdmitsEveryQualifier(const CatalogArg& argument) { return AllPercent(argument.text); }
+
+SchemaFilter OwnerFilter(const CatalogArg& owner, bool exact) {
+    if (owner.All())
+        return {};
+    if (owner.text.empty())
+        return {SchemaFilter::Kind::Unnamed, std::string()};
+    if (AllPercent(owner.text))
+        return {};
+    return SchemaFilter::Matching(exact ? ExactPattern(owner.text) : owner.text);
+}
+
+SchemaFilter SchemaOf(const std::string& schema) {
+    return schema.empty() ? SchemaFilter() : SchemaFilter::Matching(ExactPattern(schema));
 }
 
 ColumnType DescribeSchemaColumn(const BackendConnection& db, const SchemaColumn& column) {
@@ -111,43 +138,51 @@ std::string TypeNameOf(const SchemaColumn& column, int16_t sqlType) {
     return column.declared.empty() ? SqlTypeName(sqlType) : DeclaredName(column.declared);
 }
 
-CatalogResult TablesResult(BackendConnection& db, const CatalogNames& names, const std::string& types,
+CatalogResult TablesResult(BackendConnection& db, const CatalogNames& names, const CatalogArg& types,
                            ServerError& error) {
     std::vector<ColumnType> columns = NameColumns();
-    columns[2].nullability = 1;  // NULL in the enumeration of table types
+    columns[2].nullability = 1;  // NULL in the enumerations
     columns.push_back(VarcharColumn("TABLE_TYPE", kNameLength, true));
     columns.push_back(VarcharColumn("REMARKS", kRemarksLength, true));
     auto result = std::make_unique<RowSet>(columns);
 
-    // The enumerations: qualifiers and owners (the engine has none) and
-    // the table types.
-    bool restOfNamesEmpty = names.table.empty();
-    if (names.qualifier == "%" && names.owner.empty() && restOfNamesEmpty && types.empty())
+    // The enumerations, each with the other names empty (not null): the
+    // qualifiers (there are none), the owners and the table types.
+    bool noTypes = types.text.empty();
+    const std::string& owner = names.owner.text;
+    if (names.qualifier.text == "%" && names.owner.Blank() && names.table.Blank() && noTypes)
         return result;
-    if (names.owner == "%" && names.qualifier.empty() && restOfNamesEmpty && types.empty())
+    if (owner == "%" && names.qualifier.Blank() && names.table.Blank() && noTypes) {
+        std::vector<std::string> schemas;
+        if (!db.Schemas(schemas, error))
+            return nullptr;
+        for (const std::string& schema : schemas)
+            result->Add({Value::Null(), Value::Text(schema), Value::Null(), Value::Null(), Value::Null()});
         return result;
-    if (types == "%" && names.qualifier.empty() && names.owner.empty() && restOfNamesEmpty) {
+    }
+    if (types.text == "%" && names.qualifier.Blank() && names.owner.Blank() && names.table.Blank()) {
         for (const char* type : {"SYSTEM TABLE", "TABLE", "VIEW"})
             result->Add({Value::Null(), Value::Null(), Value::Null(), Value::Text(type), Value::Null()});
         return result;
     }
-    if (!AdmitsEveryOwner(names.qualifier) || !AdmitsEveryOwner(names.owner))
+    std::string pattern;
+    if (!AdmitsEveryQualifier(names.qualifier) || !PatternOf(names.table, pattern))
         return result;
 
     std::vector<SchemaTable> tables;
-    if (!db.Tables(PatternOrAll(names.table), tables, error))
+    if (!db.Tables(OwnerFilter(names.owner, false), pattern, tables, error))
         return nullptr;
-    std::vector<std::string> wanted = TypeList(types);
-    // Ordered by type, then name.
+    std::vector<std::string> wanted = TypeList(types.text);
+    // Ordered by type, then owner and name as the engine lists them.
     std::stable_sort(tables.begin(), tables.end(),
                      [](const SchemaTable& a, const SchemaTable& b) { return a.type < b.type; });
     for (const SchemaTable& t : tables)
         if (TypeWanted(wanted, t.type))
-            result->Add({Value::Null(), Value::Null(), Value::Text(t.name), Value::Text(t.type), Value::Null()});
+            result->Add({Value::Null(), TextOrNull(t.schema), Value::Text(t.name), Value::Text(t.type), Value::Null()});
     return result;
 }
 
-CatalogResult ColumnsResult(BackendConnection& db, const CatalogNames& names, const std::string& column,
+CatalogResult ColumnsResult(BackendConnection& db, const CatalogNames& names, const CatalogArg& column,
                             ServerError& error) {
     std::vector<ColumnType> columns = NameColumns();
     columns.push_back(VarcharColumn("COLUMN_NAME", kNameLength, false));
@@ -160,18 +195,20 @@ CatalogResult ColumnsResult(BackendConnection& db, const CatalogNames& names, co
     columns.push_back(SmallIntColumn("NULLABLE", false));
     columns.push_back(VarcharColumn("REMARKS", kRemarksLength, true));
     auto result = std::make_unique<RowSet>(columns);
-    if (!AdmitsEveryOwner(names.qualifier) || !AdmitsEveryOwner(names.owner))
+    std::string tablePattern, columnPattern;
+    if (!AdmitsEveryQualifier(names.qualifier) || !PatternOf(names.table, tablePattern) ||
+        !PatternOf(column, columnPattern))
         return result;
 
     std::vector<SchemaColumn> found;
-    if (!db.Columns(PatternOrAll(names.table), PatternOrAll(column), found, error))
+    if (!db.Columns(OwnerFilter(names.owner, false), tablePattern, columnPattern, found, error))
         return nullptr;
     for (const SchemaColumn& c : found) {
         ColumnType type = DescribeSchemaColumn(db, c);
         bool numeric = IsNumeric(type.sqlType);
-        result->Add({Value::Null(), Value::Null(), Value::Text(c.table), Value::Text(c.name), Value::Int(type.sqlType),
-                     Value::Text(TypeNameOf(c, type.sqlType)), Value::Int(type.precision), Value::Int(type.length),
-                     HasScale(type.sqlType) ? Value::Int(type.scale) : Value::Null(),
+        result->Add({Value::Null(), TextOrNull(c.schema), Value::Text(c.table), Value::Text(c.name),
+                     Value::Int(type.sqlType), Value::Text(TypeNameOf(c, type.sqlType)), Value::Int(type.precision),
+                     Value::Int(type.length), HasScale(type.sqlType) ? Value::Int(type.scale) : Value::Null(),
                      numeric ? Value::Int(10) : Value::Null(), Value::Int(type.nullability), Value::Null()});
     }
     return result;
@@ -185,11 +222,12 @@ CatalogResult TablePrivilegesResult(BackendConnection& db, const CatalogNames& n
     columns.push_back(VarcharColumn("PRIVILEGE", kNameLength, false));
     columns.push_back(VarcharColumn("IS_GRANTABLE", 3, true));
     auto result = std::make_unique<RowSet>(columns);
-    if (!AdmitsEveryOwner(names.qualifier) || !AdmitsEveryOwner(names.owner))
+    std::string pattern;
+    if (!AdmitsEveryQualifier(names.qualifier) || !PatternOf(names.table, pattern))
         return result;
 
     std::vector<SchemaTable> tables;
-    if (!db.Tables(PatternOrAll(names.table), tables, error))
+    if (!db.Tables(OwnerFilter(names.owner, false), pattern, tables, error))
         return nullptr;
     // The engine keeps no grants: a session may do everything the table
     // allows, and only read views and the engine's own tables.
@@ -198,7 +236,7 @@ CatalogResult TablePrivilegesResult(BackendConnection& db, const CatalogNames& n
         bool writable = t.type == "TABLE";
         for (const char* privilege : {"DELETE", "INSERT", "REFERENCES", "SELECT", "UPDATE"}) {
             if (writable || std::string(privilege) == "SELECT")
-                result->Add({Value::Null(), Value::Null(), Value::Text(t.name), Value::Null(), who,
+                result->Add({Value::Null(), TextOrNull(t.schema), Value::Text(t.name), Value::Null(), who,
                              Value::Text(privilege), Value::Text("NO")});
         }
     }

@@ -24,15 +24,18 @@ constexpr int16_t kNotPseudo = 1, kPseudo = 2;
 
 bool FindTable(BackendConnection& db, const CatalogNames& names, SchemaTable& table, bool& found, ServerError& error) {
     found = false;
-    if (names.table.empty() || !AdmitsEveryOwner(names.qualifier) || !AdmitsEveryOwner(names.owner))
+    if (names.table.text.empty() || !AdmitsEveryQualifier(names.qualifier))
         return true;
+    SchemaFilter schemas = OwnerFilter(names.owner, true);
     std::vector<SchemaTable> tables;
-    if (!db.Tables(ExactPattern(names.table), tables, error))
+    if (!db.Tables(schemas, ExactPattern(names.table.text), tables, error))
         return false;
-    if (!tables.empty()) {
-        table = tables.front();
-        found = true;
-    }
+    if (tables.empty())
+        return true;
+    // Of one name in several schemas, the one a statement would read.
+    auto chosen = std::find_if(tables.begin(), tables.end(), [](const SchemaTable& t) { return t.onSearchPath; });
+    table = schemas.kind == SchemaFilter::Kind::Any && chosen != tables.end() ? *chosen : tables.front();
+    found = true;
     return true;
 }
 
@@ -63,13 +66,14 @@ CatalogResult StatisticsResult(BackendConnection& db, const CatalogNames& names,
     if (!found)
         return result;
     std::vector<SchemaIndex> indexes;
-    if (!db.Indexes(table.name, indexes, error))
+    if (!db.Indexes(table.schema, table.name, indexes, error))
         return nullptr;
     // The engine keeps no counts it could report without reading the
     // table: the table row's cardinality and pages are NULL.
     Value name = Value::Text(table.name);
     Value null = Value::Null();
-    result->Add({null, null, name, null, null, null, Value::Int(kTableStat), null, null, null, null, null, null});
+    Value owner = TextOrNull(table.schema);
+    result->Add({null, owner, name, null, null, null, Value::Int(kTableStat), null, null, null, null, null, null});
     // Unique indexes first, then by name.
     std::stable_sort(indexes.begin(), indexes.end(),
                      [](const SchemaIndex& a, const SchemaIndex& b) { return a.unique > b.unique; });
@@ -77,7 +81,7 @@ CatalogResult StatisticsResult(BackendConnection& db, const CatalogNames& names,
         if (unique == kIndexUnique && !index.unique)
             continue;
         for (size_t i = 0; i < index.columns.size(); ++i)
-            result->Add({null, null, name, Value::Int(index.unique ? 0 : 1), null, Value::Text(index.name),
+            result->Add({null, owner, name, Value::Int(index.unique ? 0 : 1), null, Value::Text(index.name),
                          Value::Int(kIndexOther), Value::Int(static_cast<int64_t>(i + 1)), TextOrNull(index.columns[i]),
                          Value::Text(index.descending[i] ? "D" : "A"), null, null, null});
     }
@@ -114,11 +118,11 @@ CatalogResult SpecialColumnsResult(BackendConnection& db, int32_t columnType, co
         return result;
 
     std::vector<SchemaColumn> columns;
-    if (!db.Columns(ExactPattern(table.name), "%", columns, error))
+    if (!db.Columns(SchemaOf(table.schema), ExactPattern(table.name), "%", columns, error))
         return nullptr;
     std::vector<SchemaColumn> key;
     for (const SchemaColumn& c : columns)
-        if (c.keyPosition)
+        if (c.keyPosition && c.table == table.name)
             key.push_back(c);
     std::sort(key.begin(), key.end(),
               [](const SchemaColumn& a, const SchemaColumn& b) { return a.keyPosition < b.keyPosition; });

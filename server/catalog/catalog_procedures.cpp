@@ -47,9 +47,10 @@ std::vector<ColumnType> NameColumns() {
 }
 
 bool Find(BackendConnection& db, const CatalogNames& names, std::vector<SchemaProcedure>& out, ServerError& error) {
-    if (!AdmitsEveryOwner(names.qualifier) || !AdmitsEveryOwner(names.owner))
+    std::string pattern;
+    if (!AdmitsEveryQualifier(names.qualifier) || !PatternOf(names.table, pattern))
         return true;
-    return db.Procedures(PatternOrAll(names.table), out, error);
+    return db.Procedures(OwnerFilter(names.owner, false), pattern, out, error);
 }
 
 }  // namespace
@@ -68,12 +69,12 @@ CatalogResult ProceduresResult(BackendConnection& db, const CatalogNames& names,
     Value null = Value::Null();
     // The counts are reserved in ODBC 2.0: NULL.
     for (const SchemaProcedure& p : found)
-        result->Add({null, null, Value::Text(p.name), null, null, null, null,
+        result->Add({null, TextOrNull(p.schema), Value::Text(p.name), null, null, null, null,
                      Value::Int(p.returnsValue ? kFunctionType : kProcedureType)});
     return result;
 }
 
-CatalogResult ProcedureColumnsResult(BackendConnection& db, const CatalogNames& names, const std::string& column,
+CatalogResult ProcedureColumnsResult(BackendConnection& db, const CatalogNames& names, const CatalogArg& column,
                                      ServerError& error) {
     std::vector<ColumnType> columns = NameColumns();
     columns.push_back(VarcharColumn("COLUMN_NAME", kNameLength, false));
@@ -87,10 +88,12 @@ CatalogResult ProcedureColumnsResult(BackendConnection& db, const CatalogNames& 
     columns.push_back(SmallIntColumn("NULLABLE", false));
     columns.push_back(VarcharColumn("REMARKS", kRemarksLength, true));
     auto result = std::make_unique<RowSet>(columns);
+    std::string pattern;
+    if (!PatternOf(column, pattern))
+        return result;
     std::vector<SchemaProcedure> found;
     if (!Find(db, names, found, error))
         return nullptr;
-    std::string pattern = PatternOrAll(column);
     Value null = Value::Null();
     for (const SchemaProcedure& p : found)
         for (const SchemaProcedureColumn& c : p.columns) {
@@ -103,7 +106,7 @@ CatalogResult ProcedureColumnsResult(BackendConnection& db, const CatalogNames& 
             bool exact = type.sqlType == kSqlNumeric || type.sqlType == kSqlDecimal || type.sqlType == kSqlInteger ||
                          type.sqlType == kSqlSmallInt || type.sqlType == kSqlBigInt || type.sqlType == kSqlTinyInt;
             bool approximate = type.sqlType == kSqlFloat || type.sqlType == kSqlReal || type.sqlType == kSqlDouble;
-            result->Add({null, null, Value::Text(p.name), Value::Text(c.name), Value::Int(c.columnType),
+            result->Add({null, TextOrNull(p.schema), Value::Text(p.name), Value::Text(c.name), Value::Int(c.columnType),
                          Value::Int(type.sqlType), Value::Text(TypeNameOf(declared, type.sqlType)),
                          Value::Int(type.precision), Value::Int(type.length),
                          exact || type.sqlType == kSqlTimestamp ? Value::Int(type.scale) : null,

@@ -2,6 +2,7 @@
 // statement's open result set, fetched like a query's.
 #include "wire/message.h"
 #include "wire/messages.h"
+#include "wire/null_marks.h"
 #include "session/session.h"
 #include "catalog/type_catalogue.h"
 
@@ -9,8 +10,22 @@ namespace vordad {
 
 namespace {
 
-CatalogNames NamesOf(vordo::CQMessage& m) {
-    return {TextOf(m.tableQualifier()->value), TextOf(m.tableOwner()->value), TextOf(m.tableName()->value)};
+// One text argument of the request.
+CatalogArg ArgOf(const vordo::CQMessage& m, vordo::Eid id) {
+    CatalogArg arg;
+    arg.text = TextOf(static_cast<const vordo::StringElement*>(m.Find(id))->value);
+    if (vordo::HasNullMarks(m))
+        arg.null = vordo::MarkedNull(m, id);
+    else
+        arg.unmarked = arg.text.empty();
+    if (arg.null)
+        arg.text.clear();
+    return arg;
+}
+
+CatalogNames NamesOf(const vordo::CQMessage& m) {
+    using vordo::Eid;
+    return {ArgOf(m, Eid::tableQualifier), ArgOf(m, Eid::tableOwner), ArgOf(m, Eid::tableName)};
 }
 
 }  // namespace
@@ -37,13 +52,13 @@ vordo::ReplyCode Session::ServeResult(vordo::CQMessage& m, CatalogResult result,
 
 vordo::ReplyCode Session::Tables(vordo::CQMessage& m) {
     ServerError error;
-    CatalogResult r = TablesResult(*connection_, NamesOf(m), TextOf(m.tableType()->value), error);
+    CatalogResult r = TablesResult(*connection_, NamesOf(m), ArgOf(m, vordo::Eid::tableType), error);
     return ServeResult(m, std::move(r), std::move(error));
 }
 
 vordo::ReplyCode Session::Columns(vordo::CQMessage& m) {
     ServerError error;
-    CatalogResult r = ColumnsResult(*connection_, NamesOf(m), TextOf(m.columnName()->value), error);
+    CatalogResult r = ColumnsResult(*connection_, NamesOf(m), ArgOf(m, vordo::Eid::columnName), error);
     return ServeResult(m, std::move(r), std::move(error));
 }
 
@@ -81,8 +96,8 @@ vordo::ReplyCode Session::PrimaryKeys(vordo::CQMessage& m) {
 
 vordo::ReplyCode Session::ForeignKeys(vordo::CQMessage& m) {
     ServerError error;
-    CatalogNames referencing{TextOf(m.fkTableQualifier()->value), TextOf(m.fkTableOwner()->value),
-                             TextOf(m.fkTableName()->value)};
+    CatalogNames referencing{ArgOf(m, vordo::Eid::fkTableQualifier), ArgOf(m, vordo::Eid::fkTableOwner),
+                             ArgOf(m, vordo::Eid::fkTableName)};
     CatalogResult r = ForeignKeysResult(*connection_, NamesOf(m), referencing, error);
     return ServeResult(m, std::move(r), std::move(error));
 }
@@ -95,13 +110,13 @@ vordo::ReplyCode Session::Procedures(vordo::CQMessage& m) {
 
 vordo::ReplyCode Session::ProcedureColumns(vordo::CQMessage& m) {
     ServerError error;
-    CatalogResult r = ProcedureColumnsResult(*connection_, NamesOf(m), TextOf(m.columnName()->value), error);
+    CatalogResult r = ProcedureColumnsResult(*connection_, NamesOf(m), ArgOf(m, vordo::Eid::columnName), error);
     return ServeResult(m, std::move(r), std::move(error));
 }
 
 vordo::ReplyCode Session::ColumnPrivileges(vordo::CQMessage& m) {
     ServerError error;
-    CatalogResult r = ColumnPrivilegesResult(*connection_, NamesOf(m), TextOf(m.columnName()->value), user_, error);
+    CatalogResult r = ColumnPrivilegesResult(*connection_, NamesOf(m), ArgOf(m, vordo::Eid::columnName), user_, error);
     return ServeResult(m, std::move(r), std::move(error));
 }
 

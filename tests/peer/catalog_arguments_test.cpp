@@ -174,4 +174,89 @@ TEST_F(CatalogArguments, EachPositionIsTracedByItsNameAndSentInItsElement) {
     }
 }
 
+// A null argument against an empty one, at every position of every
+// function, narrow and wide: without catalog-nulls the two frames are the
+// same bytes, as ever; with it, the empty one's frame ends in a mark of no
+// bit and the null one's in the bit of its position.
+class CatalogNulls : public DriverTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        peer.Then(Send(ConnectReply(GetParam() ? "vordad 1.0\nvordo-extensions: catalogs/1 catalog-nulls/1"
+                                               : "vordad 1.0\nvordo-extensions: catalogs/1")));
+        ASSERT_EQ(ConnectToPeer(peer), SQL_SUCCESS) << Describe(Records(env, dbc, nullptr));
+        peer.Then(Send(Reply(0, U32(3))));
+        ASSERT_EQ(SQLAllocStmt(dbc, &stmt), SQL_SUCCESS);
+    }
+
+    // The elements of the request the call sends.
+    template <typename Call>
+    std::string Elements(Call call) {
+        peer.Then(Send(Reply(0, OneColumn())));
+        EXPECT_EQ(call(), SQL_SUCCESS) << Describe(Records(env, dbc, stmt));
+        std::string elements = peer.Frames().back().Elements();
+        peer.Then(Send(Reply(0)));
+        EXPECT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+        return elements;
+    }
+
+    ScriptedPeer peer;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+};
+
+TEST_P(CatalogNulls, ANullArgumentIsMarkedOnlyWhereTheServerOffersTheMark) {
+    bool marks = GetParam();
+    std::string narrowValues[vordo::kMaxCatalogTexts];
+    std::u16string wideValues[vordo::kMaxCatalogTexts];
+    for (size_t i = 0; i < vordo::kMaxCatalogTexts; ++i) {
+        narrowValues[i] = ValueAt(i);
+        wideValues[i] = std::u16string(narrowValues[i].begin(), narrowValues[i].end());
+    }
+    std::string emptyNarrow;
+    std::u16string emptyWide;
+    for (const Function& f : kFunctions) {
+        const vordo::CatalogSignature& signature = vordo::SignatureOf(f.call);
+        for (bool isWide : {false, true}) {
+            for (size_t at = 0; at < signature.TextCount(); ++at) {
+                SCOPED_TRACE(std::string(signature.function) + (isWide ? "W" : "") + " argument " +
+                             signature.texts[at].name);
+                auto call = [&](bool null) {
+                    SQLCHAR* narrow[vordo::kMaxCatalogTexts];
+                    SQLWCHAR* wide[vordo::kMaxCatalogTexts];
+                    for (size_t i = 0; i < vordo::kMaxCatalogTexts; ++i) {
+                        narrow[i] = reinterpret_cast<SQLCHAR*>(i == at ? emptyNarrow.data() : narrowValues[i].data());
+                        wide[i] = reinterpret_cast<SQLWCHAR*>(i == at ? emptyWide.data() : wideValues[i].data());
+                    }
+                    if (null)
+                        narrow[at] = nullptr, wide[at] = nullptr;
+                    return Elements([&] { return isWide ? f.wide(stmt, wide) : f.narrow(stmt, narrow); });
+                };
+                std::string empty = call(false);
+                std::string null = call(true);
+                if (!marks) {
+                    EXPECT_EQ(null, empty);
+                    continue;
+                }
+                ASSERT_GE(empty.size(), 2u);
+                EXPECT_EQ(empty.substr(empty.size() - 2), U16(0));
+                std::string base = empty.substr(0, empty.size() - 2);
+                EXPECT_EQ(null, base + U16(static_cast<uint16_t>(1u << at)));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Offer, CatalogNulls, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? std::string("WithCatalogNulls") : std::string("WithoutIt");
+});
+
+TEST_F(CatalogArguments, WithoutTheOfferTheTablesFrameIsTheBaseOneExactly) {
+    // SQLTables(NULL, "public", NULL, "TABLE"): today's bytes.
+    peer.Then(Send(Reply(0, OneColumn())));
+    ASSERT_EQ(SQLTables(stmt, nullptr, 0, reinterpret_cast<SQLCHAR*>(const_cast<char*>("public")), SQL_NTS, nullptr, 0,
+                        reinterpret_cast<SQLCHAR*>(const_cast<char*>("TABLE")), SQL_NTS),
+              SQL_SUCCESS);
+    EXPECT_EQ(peer.Frames().back().Elements(), U32(3) + Text("") + Text("public") + Text("") + Text("TABLE"));
+}
+
 }  // namespace

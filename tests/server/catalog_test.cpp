@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "client/fixture.h"
 #include "client/result_rows.h"
+#include "wire/null_marks.h"
 
 namespace vtest {
 namespace {
@@ -82,6 +84,36 @@ protected:
         r.statementId()->value = id_;
         r.sqlDataType()->value = type;
         return ReadResult(client_, r, id_);
+    }
+
+    // A request of a client that took catalog-nulls: nullopt is a null
+    // argument, sent as empty text with its bit set.
+    using Arg = std::optional<std::string>;
+    ResultRows Marked(vordo::CQMessage& r, std::initializer_list<std::pair<vordo::Eid, Arg>> args) {
+        r.statementId()->value = id_;
+        EXPECT_TRUE(vordo::AddNullMarks(r));
+        for (const auto& [element, value] : args) {
+            SetText(static_cast<vordo::StringElement*>(r.Find(element))->value, value.value_or(""));
+            if (!value)
+                vordo::MarkNull(r, element);
+        }
+        return ReadResult(client_, r, id_);
+    }
+    ResultRows MarkedTables(Arg qualifier, Arg owner, Arg table, Arg type = std::nullopt) {
+        using vordo::Eid;
+        vordo::TablesRequest r;
+        return Marked(r, {{Eid::tableQualifier, qualifier},
+                          {Eid::tableOwner, owner},
+                          {Eid::tableName, table},
+                          {Eid::tableType, type}});
+    }
+    ResultRows MarkedColumns(Arg owner, Arg table, Arg column) {
+        using vordo::Eid;
+        vordo::ColumnsRequest r;
+        return Marked(r, {{Eid::tableQualifier, std::nullopt},
+                          {Eid::tableOwner, owner},
+                          {Eid::tableName, table},
+                          {Eid::columnName, column}});
     }
 
     uint32_t id_ = 0;
@@ -174,6 +206,43 @@ TEST_F(Catalog, TablesEnumeratesTypesAndHasNoQualifiersOrOwners) {
     // An owner this engine does not have finds nothing; all-% finds all.
     EXPECT_TRUE(Tables("customer", "", "", "dbo").rows.empty());
     EXPECT_EQ(Tables("customer", "", "%", "%").rows.size(), 1u);
+}
+
+// With catalog-nulls' mark: a null argument matches everything, an empty
+// pattern no name; SQLite's objects have no schema, so an empty owner names
+// them all and a schema name none.
+TEST_F(Catalog, MarkedNullsAndEmptiesOnAnEngineWithoutSchemas) {
+    const std::optional<std::string> null;
+    struct Case {
+        const char* what;
+        std::optional<std::string> owner, table;
+        size_t rows;
+    } cases[] = {
+        {"null owner", null, std::string("customer"), 1},
+        {"empty owner: objects without a schema", std::string(""), std::string("customer"), 1},
+        {"a schema's name", std::string("main"), std::string("customer"), 0},
+        {"all-% owner", std::string("%"), std::string("customer"), 1},
+        {"null table pattern", null, null, 7},
+        {"empty table pattern: no name", null, std::string(""), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResultRows r = MarkedTables(null, c.owner, c.table);
+        EXPECT_EQ(r.rows.size(), c.rows);
+        if (!r.rows.empty()) {
+            EXPECT_EQ(r.Column("TABLE_OWNER")[0], "NULL");
+        }
+    }
+    EXPECT_EQ(MarkedColumns(null, std::string("customer"), null).rows.size(), 5u);
+    EXPECT_TRUE(MarkedColumns(null, std::string("customer"), std::string("")).rows.empty());
+    EXPECT_TRUE(MarkedColumns(null, std::string(""), null).rows.empty());
+    // The enumerations ask for empty names, not null ones: owner % with a
+    // null table is a search of every table.
+    EXPECT_TRUE(MarkedTables(std::string(""), std::string("%"), std::string("")).rows.empty());
+    EXPECT_EQ(MarkedTables(null, std::string("%"), null).rows.size(), 7u);
+    EXPECT_EQ(MarkedTables(std::string(""), std::string(""), std::string(""), std::string("%")).rows.size(), 3u);
+    // Without the mark, an empty table pattern is every table, as before.
+    EXPECT_EQ(Tables("").rows.size(), 7u);
 }
 
 TEST_F(Catalog, ColumnsDescribeTheDeclaredTypes) {

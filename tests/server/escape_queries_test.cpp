@@ -181,10 +181,10 @@ TEST_F(EscapeQueries, ATranslationPastItsBoundIsRefusedByEveryPath) {
 }
 
 TEST_F(EscapeQueries, TheLogNamesTheExtensionsOfferedAtConnect) {
-    EXPECT_TRUE(
-        server_->WaitForLog("offering extensions block-fetch/1 long-text/1 batch-execute/1 first-block/1 "
-                            "native-sql/1 cancel/1 query-timeout/1 catalogs/1 server-facts/1 describe-param/1 "
-                            "wide-types/1"))
+    EXPECT_TRUE(server_->WaitForLog(
+        "offering extensions block-fetch/1 long-text/1 batch-execute/1 first-block/1 "
+        "native-sql/1 cancel/1 query-timeout/1 catalogs/1 catalog-nulls/1 server-facts/1 describe-param/1 "
+        "wide-types/1"))
         << server_->LogText();
 }
 

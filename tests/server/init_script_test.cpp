@@ -61,7 +61,7 @@ TEST(InitScript, AScriptThatCannotBeReadIsRefusedAndNothingRuns) {
     auto db = backend.Connect(error);
     ASSERT_TRUE(db) << error.text;
     std::vector<vordad::SchemaTable> tables;
-    ASSERT_TRUE(db->Tables("t", tables, error)) << error.text;
+    ASSERT_TRUE(db->Tables({}, "t", tables, error)) << error.text;
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].name, "t");
 }

@@ -48,17 +48,21 @@ public:
     // timestamp(0) to timestamp(6): PostgreSQL keeps microseconds.
     TimestampScales TimestampScale() const override { return {0, 6}; }
 
-    // The schema from PostgreSQL's system catalogs: the tables and views
-    // the search path shows, names matched without regard to case; every
-    // argument is a bound parameter.
-    bool Tables(const std::string& pattern, std::vector<SchemaTable>& out, ServerError& error) override;
-    bool Columns(const std::string& tablePattern, const std::string& columnPattern, std::vector<SchemaColumn>& out,
+    // The schema from PostgreSQL's system catalogs: the schemas are the
+    // owners, names matched without regard to case; every argument is a
+    // bound parameter.
+    bool Tables(const SchemaFilter& schemas, const std::string& pattern, std::vector<SchemaTable>& out,
+                ServerError& error) override;
+    bool Columns(const SchemaFilter& schemas, const std::string& tablePattern, const std::string& columnPattern,
+                 std::vector<SchemaColumn>& out, ServerError& error) override;
+    bool Indexes(const std::string& schema, const std::string& table, std::vector<SchemaIndex>& out,
                  ServerError& error) override;
-    bool Indexes(const std::string& table, std::vector<SchemaIndex>& out, ServerError& error) override;
     bool Facts(EngineFacts& out, ServerError& error) override;
-    bool ForeignKeys(const std::string& referenced, const std::string& table, std::vector<SchemaForeignKey>& out,
-                     ServerError& error) override;
-    bool Procedures(const std::string& pattern, std::vector<SchemaProcedure>& out, ServerError& error) override;
+    bool ForeignKeys(const std::string& referencedSchema, const std::string& referenced, const std::string& schema,
+                     const std::string& table, std::vector<SchemaForeignKey>& out, ServerError& error) override;
+    bool Procedures(const SchemaFilter& schemas, const std::string& pattern, std::vector<SchemaProcedure>& out,
+                    ServerError& error) override;
+    bool Schemas(std::vector<std::string>& out, ServerError& error) override;
 
     // PostgreSQL's own transactions, isolation levels and read-only mode.
     bool Begin(ServerError& error) override;

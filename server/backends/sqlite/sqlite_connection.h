@@ -33,13 +33,15 @@ public:
     std::unique_ptr<BackendStatement> PrepareToRun(const std::string& sql, ServerError& error) override;
 
     bool DescribeDeclared(const std::string& declared, ColumnType& type) const override;
-    bool Tables(const std::string& pattern, std::vector<SchemaTable>& out, ServerError& error) override;
-    bool Columns(const std::string& tablePattern, const std::string& columnPattern, std::vector<SchemaColumn>& out,
+    bool Tables(const SchemaFilter& schemas, const std::string& pattern, std::vector<SchemaTable>& out,
+                ServerError& error) override;
+    bool Columns(const SchemaFilter& schemas, const std::string& tablePattern, const std::string& columnPattern,
+                 std::vector<SchemaColumn>& out, ServerError& error) override;
+    bool Indexes(const std::string& schema, const std::string& table, std::vector<SchemaIndex>& out,
                  ServerError& error) override;
-    bool Indexes(const std::string& table, std::vector<SchemaIndex>& out, ServerError& error) override;
     bool Facts(EngineFacts& out, ServerError& error) override;
-    bool ForeignKeys(const std::string& referenced, const std::string& table, std::vector<SchemaForeignKey>& out,
-                     ServerError& error) override;
+    bool ForeignKeys(const std::string& referencedSchema, const std::string& referenced, const std::string& schema,
+                     const std::string& table, std::vector<SchemaForeignKey>& out, ServerError& error) override;
 
     bool Begin(ServerError& error) override { return Run("BEGIN", error); }
     bool Commit(ServerError& error) override { return Run("COMMIT", error); }

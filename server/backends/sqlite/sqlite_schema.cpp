@@ -63,14 +63,18 @@ constexpr const char* kForeignKeys =
     " AND (?1 = '' OR f.\"table\" = ?1 COLLATE NOCASE) AND (?2 = '' OR t.name = ?2 COLLATE NOCASE)"
     " ORDER BY t.name, f.id, f.seq";
 
+// SQLite's objects have no schema an owner names: a filter of schema names
+// finds none of them.
+bool Unnamed(const SchemaFilter& schemas) { return schemas.kind != SchemaFilter::Kind::Matching; }
+
 }  // namespace
 
 bool SqliteConnection::DescribeDeclared(const std::string& declared, ColumnType& type) const {
     return DescribeSqliteDeclared(declared, type);
 }
 
-bool SqliteConnection::ForeignKeys(const std::string& referenced, const std::string& table,
-                                   std::vector<SchemaForeignKey>& out, ServerError& error) {
+bool SqliteConnection::ForeignKeys(const std::string&, const std::string& referenced, const std::string&,
+                                   const std::string& table, std::vector<SchemaForeignKey>& out, ServerError& error) {
     std::string lastTable;
     int lastId = -1;
     return Query(
@@ -94,21 +98,24 @@ bool SqliteConnection::ForeignKeys(const std::string& referenced, const std::str
         error);
 }
 
-bool SqliteConnection::Tables(const std::string& pattern, std::vector<SchemaTable>& out, ServerError& error) {
+bool SqliteConnection::Tables(const SchemaFilter& schemas, const std::string& pattern, std::vector<SchemaTable>& out,
+                              ServerError& error) {
+    if (!Unnamed(schemas))
+        return true;
     SqliteGuard::Internal own(guard_);
     return Query(
         db_, kTables, {pattern},
         [&](sqlite3_stmt* s) {
-            out.push_back({TextAt(s, 0), TextAt(s, 1), sqlite3_column_int(s, 2) != 0});
+            out.push_back({TextAt(s, 0), TextAt(s, 1), sqlite3_column_int(s, 2) != 0, std::string(), true});
         },
         error);
 }
 
-bool SqliteConnection::Columns(const std::string& tablePattern, const std::string& columnPattern,
-                               std::vector<SchemaColumn>& out, ServerError& error) {
+bool SqliteConnection::Columns(const SchemaFilter& schemas, const std::string& tablePattern,
+                               const std::string& columnPattern, std::vector<SchemaColumn>& out, ServerError& error) {
     SqliteGuard::Internal own(guard_);
     std::vector<SchemaTable> tables;
-    if (!Tables(tablePattern, tables, error))
+    if (!Tables(schemas, tablePattern, tables, error))
         return false;
     std::sort(tables.begin(), tables.end(), [](const SchemaTable& a, const SchemaTable& b) { return a.name < b.name; });
     for (const SchemaTable& table : tables) {
@@ -133,7 +140,8 @@ bool SqliteConnection::Columns(const std::string& tablePattern, const std::strin
     return true;
 }
 
-bool SqliteConnection::Indexes(const std::string& table, std::vector<SchemaIndex>& out, ServerError& error) {
+bool SqliteConnection::Indexes(const std::string&, const std::string& table, std::vector<SchemaIndex>& out,
+                               ServerError& error) {
     SqliteGuard::Internal own(guard_);
     return Query(
         db_, kIndexes, {table},

@@ -24,7 +24,7 @@ TEST_F(PgBackendTest, TheInitScriptRunsOrItsReadingStopsTheStart) {
     vordad::ServerError error;
     ASSERT_TRUE(backend.Initialise(error)) << error.text;
     std::vector<vordad::SchemaTable> tables;
-    ASSERT_TRUE(db_->Tables("from_script", tables, error)) << error.text;
+    ASSERT_TRUE(db_->Tables({}, "from_script", tables, error)) << error.text;
     EXPECT_EQ(tables.size(), 1u);
 }
 

@@ -153,7 +153,7 @@ TEST_F(PgRounds, ATransactionBeginsWithItsFirstStatement) {
     // A catalog query or a batch begins it as well.
     ASSERT_TRUE(Pg().Begin(error)) << error.text;
     std::vector<vordad::SchemaTable> tables;
-    ASSERT_TRUE(Pg().Tables("%", tables, error)) << error.text;
+    ASSERT_TRUE(Pg().Tables({}, "%", tables, error)) << error.text;
     EXPECT_EQ(PQtransactionStatus(Pg().Handle()), PQTRANS_INTRANS);
     ASSERT_TRUE(Pg().Rollback(error)) << error.text;
     ASSERT_TRUE(Pg().Begin(error)) << error.text;

@@ -19,26 +19,26 @@ TEST_F(PgSchema, TablesColumnsAndIndexesFromTheSystemCatalogs) {
     Exec("CREATE UNIQUE INDEX items_name ON items (name DESC, lower(name))");
     vordad::ServerError error;
     std::vector<vordad::SchemaTable> tables;
-    ASSERT_TRUE(db_->Tables("%", tables, error)) << error.text;
+    ASSERT_TRUE(db_->Tables({}, "%", tables, error)) << error.text;
     ASSERT_EQ(tables.size(), 3u);
     EXPECT_EQ(tables[0].name, "cheap");
     EXPECT_EQ(tables[0].type, "VIEW");
     EXPECT_EQ(tables[2].type, "TABLE");
     tables.clear();
     // Case does not matter; '_' is any one character unless escaped.
-    ASSERT_TRUE(db_->Tables("ITEM_", tables, error));
+    ASSERT_TRUE(db_->Tables({}, "ITEM_", tables, error));
     EXPECT_EQ(tables.size(), 1u);
     tables.clear();
-    ASSERT_TRUE(db_->Tables("item\\_%", tables, error));
+    ASSERT_TRUE(db_->Tables({}, "item\\_%", tables, error));
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].name, "item_x");
     tables.clear();
     // A pattern is a parameter, never SQL.
-    ASSERT_TRUE(db_->Tables("x' OR '1'='1", tables, error));
+    ASSERT_TRUE(db_->Tables({}, "x' OR '1'='1", tables, error));
     EXPECT_TRUE(tables.empty());
 
     std::vector<vordad::SchemaColumn> columns;
-    ASSERT_TRUE(db_->Columns("items", "%", columns, error)) << error.text;
+    ASSERT_TRUE(db_->Columns({}, "items", "%", columns, error)) << error.text;
     ASSERT_EQ(columns.size(), 4u);
     EXPECT_EQ(columns[0].name, "id");
     EXPECT_EQ(columns[0].declared, "INTEGER");
@@ -51,7 +51,7 @@ TEST_F(PgSchema, TablesColumnsAndIndexesFromTheSystemCatalogs) {
     EXPECT_EQ(columns[3].declared, "LONGVARBINARY");
 
     std::vector<vordad::SchemaIndex> indexes;
-    ASSERT_TRUE(db_->Indexes("ITEMS", indexes, error)) << error.text;
+    ASSERT_TRUE(db_->Indexes("", "ITEMS", indexes, error)) << error.text;
     ASSERT_EQ(indexes.size(), 2u);
     EXPECT_EQ(indexes[0].name, "items_name");
     EXPECT_TRUE(indexes[0].unique);

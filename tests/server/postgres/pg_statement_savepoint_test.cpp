@@ -82,7 +82,7 @@ TEST_F(PgSavepoint, AStatementCostsTheSameRoundTripsWithTheSavepointOrWithout) {
         measure([&] { Direct("SELECT k FROM t WHERE k > " + std::to_string(savepoint)); });  // its origins looked up
         measure([&] {
             std::vector<vordad::SchemaTable> tables;
-            Pg().Tables("%", tables, error);
+            Pg().Tables({}, "%", tables, error);
         });
         measure([&] {
             std::vector<int64_t> counts;
@@ -175,7 +175,7 @@ TEST_F(PgSavepoint, ARefusedLookUpLeavesTheClientsTransactionAsItWas) {
             ASSERT_EQ(s->Next(error), Step::Row);
             EXPECT_EQ(s->Describe()[0].table, "") << "no origins without the look-up";
             s.reset();
-            EXPECT_FALSE(Pg().Columns("t", "%", columns, error));
+            EXPECT_FALSE(Pg().Columns({}, "t", "%", columns, error));
             EXPECT_EQ(Direct("INSERT INTO t VALUES (3)"), "");
             ASSERT_TRUE(Pg().Commit(error)) << error.text;
             EXPECT_EQ(Keys(), (std::vector<int64_t>{1, 2, 3}));

@@ -3,7 +3,7 @@
 // name, version and messages, each such section must be a row of the table,
 // and the offer the document quotes must be the one vordad sends. The
 // table's message codes must be those of the catalogue above the base
-// protocol's, each in one row.
+// protocol's, each in one row (a row of codes 0 and 0 adds none).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -72,7 +72,7 @@ TEST(ExtensionsDocument, EveryRowOfTheTableHeadsItsSectionWithItsVersionAndMessa
                                       << ": ...\"";
         EXPECT_EQ(it->second.version, row.version) << "docs/extensions.md:" << it->second.line;
         std::vector<std::pair<std::string, uint16_t>> expected;
-        for (uint16_t code = row.firstCode; code <= row.lastCode; ++code)
+        for (uint16_t code = row.firstCode; row.firstCode && code <= row.lastCode; ++code)
             expected.emplace_back(classes[code], code);
         EXPECT_EQ(it->second.messages, expected) << "docs/extensions.md:" << it->second.line;
     }
@@ -96,6 +96,11 @@ TEST(ExtensionsDocument, TheOfferTheDocumentQuotesIsTheOneVordadSends) {
 TEST(ExtensionsTable, TheCodesAboveTheBaseProtocolAreTheTablesEachInOneRow) {
     std::map<uint16_t, int> rowsOf;
     for (const ExtensionRow& row : kExtensionTable) {
+        if (row.firstCode == 0) {  // an extension of the existing messages
+            EXPECT_EQ(row.lastCode, 0) << row.name;
+            EXPECT_GE(row.version, 1) << row.name;
+            continue;
+        }
         EXPECT_GT(row.firstCode, kLastBaseCode) << row.name;
         EXPECT_LE(row.firstCode, row.lastCode) << row.name;
         EXPECT_GE(row.version, 1) << row.name;
