@@ -39,4 +39,26 @@ protected:
     SQLHDBC second = SQL_NULL_HDBC;
 };
 
+// The same, connected, with one statement handle of dbc.
+class StatementFixture : public SystemFixture {
+protected:
+    void SetUp() override {
+        SystemFixture::SetUp();
+        ASSERT_TRUE(SQL_SUCCEEDED(Connect())) << Diagnostic(SQL_HANDLE_DBC, dbc);
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
+    }
+    void TearDown() override {
+        if (stmt)
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        SystemFixture::TearDown();
+    }
+    // The first record's SQLSTATE of stmt.
+    std::string State() { return Diagnostic(SQL_HANDLE_STMT, stmt).substr(0, 5); }
+
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+};
+
+// A statement text for the ODBC calls, which take it unqualified.
+inline SQLCHAR* Sql(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
+
 }  // namespace vtest

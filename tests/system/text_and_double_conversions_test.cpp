@@ -21,21 +21,10 @@ namespace {
 
 using vtest::Diagnostic;
 
-SQLCHAR* Sql(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
+using vtest::Sql;
 
-class TextAndDoubleConversions : public vtest::SystemFixture {
+class TextAndDoubleConversions : public vtest::StatementFixture {
 protected:
-    void SetUp() override {
-        SystemFixture::SetUp();
-        ASSERT_TRUE(SQL_SUCCEEDED(Connect())) << Diagnostic(SQL_HANDLE_DBC, dbc);
-        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
-    }
-    void TearDown() override {
-        if (stmt)
-            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-        SystemFixture::TearDown();
-    }
-    std::string State() { return Diagnostic(SQL_HANDLE_STMT, stmt).substr(0, 5); }
     // The values of one column, in order of n, as doubles.
     std::vector<double> Doubles(const char* query) {
         std::vector<double> values;
@@ -50,8 +39,6 @@ protected:
         SQLFreeStmt(stmt, SQL_CLOSE);
         return values;
     }
-
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
 };
 
 // "-2" as SQL_C_CHAR into INTEGER and SMALLINT, blanks and a plus sign as

@@ -18,22 +18,9 @@ namespace {
 
 using vtest::Diagnostic;
 
-SQLCHAR* Sql(const char* text) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(text)); }
+using vtest::Sql;
 
-class ValuesRoundTrip : public vtest::SystemFixture {
-protected:
-    void SetUp() override {
-        SystemFixture::SetUp();
-        ASSERT_TRUE(SQL_SUCCEEDED(Connect())) << Diagnostic(SQL_HANDLE_DBC, dbc);
-        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), SQL_SUCCESS);
-    }
-    void TearDown() override {
-        if (stmt)
-            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-        SystemFixture::TearDown();
-    }
-    SQLHSTMT stmt = SQL_NULL_HSTMT;
-};
+using ValuesRoundTrip = vtest::StatementFixture;
 
 // Stored from SQL_C_DOUBLE, read back as SQL_C_CHAR: the text of twelve
 // significant digits, in exponent form outside the fixed range, and a
