@@ -280,7 +280,21 @@ bool Cursor::RowCount(int32_t* count) const {
     return true;
 }
 
+void Cursor::NoteOutcome(const CQMessage& request, SQLRETURN rc) {
+    uint16_t code = request.MessageCode();
+    bool prepares = code == PrepareRequest::kCode || code == LongPrepareRequest::kCode;
+    // Every request that describes a result but a prepare opens it; the
+    // executions of a prepared text describe nothing.
+    bool opens = request.ReturnsDescription()
+                     ? !prepares
+                     : code == ExecuteRequest::kCode || code == FirstBlockExecuteRequest::kCode ||
+                           code == BatchExecuteRequest::kCode;
+    if (prepares || opens)
+        executed_ = opens && Answered(rc);
+}
+
 bool Cursor::Close(bool dropping) {
+    executed_ = false;
     bool owed = !dropping && (serverClosed_ || state_ == State::kCloseOwed);
     Forget();
     Move(owed ? Event::kClosedByServer : Event::kClosed);

@@ -102,6 +102,19 @@ public:
     // request would answer the same; false when there is none.
     bool RowCount(int32_t* count) const;
 
+    // After request's exchange, whose outcome was rc: an execution, a
+    // catalog function or the type catalogue that succeeded leaves the
+    // statement executed (a result, or an execution's count, is there);
+    // one that failed, or a prepare, leaves it not. Other requests change
+    // nothing.
+    void NoteOutcome(const CQMessage& request, SQLRETURN rc);
+    // Whether the statement is executed: until then the fetch calls are
+    // out of sequence and there is no result to close or move on from.
+    bool InExecutedState() const { return executed_; }
+    // SQLMoreResults found no result after the statement's count: it is no
+    // longer executed, and nothing needs closing.
+    void ResultsEnded() { executed_ = false; }
+
     // The application closes the cursor (dropping: the statement goes, or
     // a close of its own option): what is held of it goes. True when the
     // close request is to go now; false when the server closed its cursor
@@ -140,6 +153,8 @@ private:
     SQLRETURN AskNextBlock(Statement& stmt);
 
     State state_ = State::kIdle;
+    // Executed since the last prepare, close or failed execution (NoteOutcome).
+    bool executed_ = false;
     // From an execution that carried the first block: the server holds no
     // cursor (no result, or the block reached its end), so closing it
     // needs no request; and the row count the reply carried.
