@@ -1,4 +1,4 @@
-// The 76 element ids of the protocol (62 of the base protocol, then those
+// The 77 element ids of the protocol (62 of the base protocol, then those
 // of the negotiated extensions, docs/extensions.md), their names and their kinds. The id
 // never travels; it names the element in the trace and in the message table.
 #pragma once
@@ -85,7 +85,8 @@ namespace vordo {
     X(72, fkTableName, String)                        \
     X(73, serverFacts, LongString)                    \
     X(74, queryTimeout, UInt32)                       \
-    X(75, nativeStatement, LongString)
+    X(75, nativeStatement, LongString)                \
+    X(76, resultsLeft, UInt32)
 
 // Element ids: Eid::statementId and so on.
 enum class Eid : uint8_t {
@@ -94,9 +95,9 @@ enum class Eid : uint8_t {
 #undef VORDO_ELEMENT_ID_ENUM
 };
 
-constexpr int kElementIdCount = 76;
+constexpr int kElementIdCount = 77;
 
-// The element's name as the trace shows it; "<unknown>" outside 0 to 75.
+// The element's name as the trace shows it; "<unknown>" outside 0 to 76.
 const char* ElementIdName(int id);
 inline const char* ElementIdName(Eid id) { return ElementIdName(static_cast<int>(id)); }
 

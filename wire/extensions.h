@@ -30,7 +30,8 @@ inline constexpr char kExtensionsMarker[] = "\nvordo-extensions:";
     X("catalogs", catalogs, 1, 54, 58)            /* the catalog requests */                                  \
     X("server-facts", serverFacts, 1, 59, 59)     /* ServerFactsRequest */                                    \
     X("describe-param", describeParam, 1, 60, 60) /* DescribeParamRequest */                                  \
-    X("wide-types", wideTypes, 1, 61, 61)         /* WideTypeInfoRequest */
+    X("wide-types", wideTypes, 1, 61, 61)         /* WideTypeInfoRequest */                                   \
+    X("more-results", moreResults, 1, 62, 62)     /* MoreResultsRequest, and the results left of executions */
 
 // The version of each extension in use on a connection; 0 when not.
 struct Extensions {

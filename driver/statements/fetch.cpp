@@ -317,6 +317,18 @@ SQLRETURN MoreResults(Statement& stmt) {
     // Nothing executed, or closed already: no result, and nothing to ask.
     if (!stmt.cursor.InExecutedState())
         return SQL_NO_DATA_FOUND;
+    // A text of several statements: the server moves on to the next one's
+    // result, closing this one itself.
+    if (stmt.cursor.ResultsLeft() > 0) {
+        MoreResultsRequest request;
+        if (request.ConstructionFailed())
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
+        stmt.cursor.KeepFirstResult(stmt);
+        SQLRETURN rc = DescribeResult(stmt, StatementExchange(stmt, request), request.resultSetDescription());
+        if (Answered(rc))
+            stmt.cursor.NextResult(request, stmt.resultColumns.Head() != nullptr);
+        return rc;
+    }
     // The last result: what is left of its cursor is closed; a count has
     // nothing to close, and stays the row count.
     if (!stmt.resultColumns.Head()) {

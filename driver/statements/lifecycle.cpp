@@ -80,6 +80,7 @@ SQLRETURN StatementExchange(Statement& stmt, CQMessage& request) {
         if (replacesResult)
             stmt.ForgetCursor();
     }
+    stmt.cursor.Sending(stmt, request);
     request.SetStatementId(stmt.serverId);
     int status = STATUS_INTERNAL;
     int32_t rc = Exchange(request, status, stmt.connection->transport);

@@ -220,6 +220,10 @@ public:
     // role cannot be taken. Only engines with RolesApply are asked.
     virtual bool AssumeRole(const std::string& role, ServerError& error);
 
+    // How the engine reads a plain '...' of the session's texts now, for
+    // the scanners that split them.
+    virtual PlainStrings StringsReading() const { return PlainStrings::Standard; }
+
     // After a request: true with the record when the engine's server is
     // gone for good (it shut down or failed over), so that the session
     // ends instead of failing each request alike.

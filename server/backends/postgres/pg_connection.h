@@ -71,6 +71,7 @@ public:
     bool SetReadOnly(bool on, ServerError& error) override;
     bool SetIsolation(int32_t level, ServerError& error) override;
     bool Lost(ServerError& record) const override { return link_.Lost(record); }
+    PlainStrings StringsReading() const override { return PgRole::Reading(link_.Handle()).plain; }
     bool Autocommitting() const { return begin_.Autocommitting(link_.Handle()); }
     // In read-only mode PostgreSQL refuses every change itself.
     bool ReadOnly() const { return placement_.ReadOnly(); }
