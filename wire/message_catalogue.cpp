@@ -102,6 +102,8 @@ constexpr MessageLayout kLayouts[] = {
     // statement 0, the session's driver reads them so.
     {62, "MoreResultsRequest", true, kStatementId, kNone,
      {3, {E::resultSetDescription, E::numberOfRows, E::resultsLeft}}},
+    // notices: the take; from its reply on every reply ends with notices.
+    {63, "NoticesRequest", false, kNone, kNone, One(E::notices)},
 };
 // clang-format on
 

@@ -29,11 +29,14 @@ bool AddReplyTrailer(CQMessage& message, uint8_t trailer) {
         message.replyBody.Append(element);
         return true;
     };
-    if ((trailer & kTrailerResultsLeft) && CarriesResultsLeft(message.MessageCode()) && !add(Eid::resultsLeft)) {
+    bool added = true;
+    if ((trailer & kTrailerResultsLeft) && CarriesResultsLeft(message.MessageCode()))
+        added = add(Eid::resultsLeft);
+    if (added && (trailer & kTrailerNotices))
+        added = add(Eid::notices);
+    if (!added)
         message.MarkFailed();
-        return false;
-    }
-    return true;
+    return added;
 }
 
 }  // namespace vordo

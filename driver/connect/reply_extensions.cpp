@@ -39,6 +39,17 @@ bool TakeReplyExtensions(Connection& conn) {
         if (status == STATUS_COMMUNICATION)
             return false;
     }
+    // Its reply carries notices already; those of the connect itself are
+    // the server's to drop.
+    if (conn.extensions.notices) {
+        NoticesRequest request;
+        if (Take(conn, request, "notices", status))
+            trailer |= kTrailerNotices;
+        else
+            conn.extensions.notices = 0;
+        if (status == STATUS_COMMUNICATION)
+            return false;
+    }
     conn.transport.SetReplyTrailer(trailer);
     return true;
 }

@@ -69,8 +69,11 @@ int32_t Exchange(CQMessage& message, int& status, ClibConnection& transport) {
         return kReplyError;
     }
     transport.StartExchange();
-    // The reply's elements beyond the catalogue's, by what the session took.
+    // The reply's elements beyond the catalogue's, by what the session took;
+    // a message sent again keeps no notices of its last reply.
     AddReplyTrailer(message, transport.ReplyTrailer());
+    if (NoticesElement* notices = message.notices())
+        notices->Clear();
     if (!SendRequest(message, status, transport) || !ReceiveReply(message, status, transport)) {
         // Half a frame may have gone either way: the stream is out of step.
         if (status == STATUS_COMMUNICATION)

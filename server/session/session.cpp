@@ -130,6 +130,7 @@ bool Session::Serve() {
     ReleaseBody();
     // Again for what the request itself took, and for a refused request.
     vordo::AddReplyTrailer(*message, trailer_);
+    PutNotices(*message);
     if (!loggedIn && connection_)
         socket_.EndMessage();  // logged in: from now on the idle limit
     message->returnCode()->value = rc;
@@ -322,6 +323,7 @@ vordo::ReplyCode Session::Dispatch(vordo::CQMessage& m) {
         {vordo::ServerFactsRequest::kCode, &Session::ServerFacts},
         {vordo::DescribeParamRequest::kCode, &Session::DescribeParam},
         {vordo::MoreResultsRequest::kCode, &Session::MoreResults},
+        {vordo::NoticesRequest::kCode, &Session::Notices},
     };
     uint16_t code = m.MessageCode();
     if (refusedLogin_) {

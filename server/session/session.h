@@ -159,6 +159,11 @@ private:
     // The next result of a text of several statements; for statement 0,
     // the driver's word that it reads them so (more-results).
     vordo::ReplyCode MoreResults(vordo::CQMessage& m);
+    // notices/1: the engine's notices go into the replies from now on.
+    vordo::ReplyCode Notices(vordo::CQMessage& m);
+    // The notices the request raised into its reply, when it carries them;
+    // the queue is empty afterwards either way.
+    void PutNotices(vordo::CQMessage& m);
 
     // Catalog requests and the type catalogue.
     vordo::ReplyCode Tables(vordo::CQMessage& m);
@@ -223,6 +228,8 @@ private:
     BudgetShare bodyShare_{budget_, kKeptRequestBytes};  // requestBody_'s room
     std::shared_ptr<RunningRequest> request_;            // while connected, when a key was made
 
+    // Before the connection, which sends the engine's notices here.
+    NoticeQueue notices_;
     std::unique_ptr<BackendConnection> connection_;
     std::map<uint32_t, std::unique_ptr<ServerStatement>> statements_;
     uint32_t nextStatementId_ = 1;

@@ -1,7 +1,9 @@
 // Texts of several statements through the unixODBC driver manager and
 // pyodbc: each result in turn through nextset(), the first failure the
 // execution's, and without the extensions (Extensions=No) the server's
-// refusal as before. On both engines.
+// refusal as before, on both engines. And PostgreSQL's notices in
+// cursor.messages, a flood of them bounded in the reply and in vordad's
+// memory.
 #include <gtest/gtest.h>
 
 #include <strings.h>
@@ -52,6 +54,19 @@ TEST_F(SeveralStatements, PyodbcReadsEachResultWithNextset) {
     auto [code, output] = RunScript("pyodbc_results_client.py", ExtensionsOff() ? "one" : "several");
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("pyodbc results: all checks passed"), std::string::npos) << output;
+}
+
+TEST_F(SeveralStatements, PyodbcShowsPostgresNoticesInMessages) {
+    if (!vtest::VordadProcess::OnPostgres())
+        GTEST_SKIP() << "SQLite raises no notices";
+    // Warmed up first: what the flood adds is measured alone.
+    auto warm = RunScript("pyodbc_notices_client.py", "absent");
+    long before = server->PeakMemoryKb();
+    auto [code, output] = RunScript("pyodbc_notices_client.py", ExtensionsOff() ? "absent" : "present");
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("pyodbc notices: all checks passed"), std::string::npos) << output;
+    // 10,000 notices of 3 KB each: 30 MB, were any of them kept.
+    EXPECT_LT(server->PeakMemoryKb() - before, 8 * 1024) << "vordad's peak grew by more than 8 MiB";
 }
 
 }  // namespace

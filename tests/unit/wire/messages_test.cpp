@@ -140,7 +140,7 @@ TEST(Messages, GetTypeInfoForAllTypesIsTracedByName) {
 TEST(Messages, EveryClassHasItsCodeAndReturnCodeFirstInTheReply) {
     size_t count = 0;
     const MessageLayout* layouts = MessageLayouts(count);
-    EXPECT_EQ(count, 50u);
+    EXPECT_EQ(count, 51u);
     int describing = 0;
     for (size_t i = 0; i < count; ++i) {
         std::unique_ptr<CQMessage> m(CreateMessage(layouts[i].code));
