@@ -289,6 +289,9 @@ vordo::ReplyCode Session::ExecDirect(vordo::CQMessage& m) {
     if (!PrepareText(*s, m, id, true) || !Run(*s, *m.parameterDataSetElement(), id))
         return vordo::kReplyError;
     s->columns = s->prepared->Describe();
+    // Run again by an execute request, the text's first result is this.
+    if (!s->laterTexts.empty())
+        s->firstColumns = s->columns;
     if (!RunLater(*s, id))
         return vordo::kReplyError;
     PutResultsLeft(*s, m);

@@ -23,6 +23,7 @@ using Rows = std::vector<std::vector<std::string>>;
 struct Result {
     int rc = 0;
     std::vector<std::string> names;
+    std::vector<int> types;
     Rows rows;
     int32_t count = -1;
     uint32_t left = 0;
@@ -52,6 +53,7 @@ protected:
         ResultRows rows = ReadResult(client, request, id);
         r.rc = rows.returnCode;
         r.names = rows.names;
+        r.types = rows.types;
         r.rows = rows.rows;
         if (vordo::UInt32Element* left = request.resultsLeft())
             r.left = left->value;
@@ -213,6 +215,35 @@ TEST_F(MultiStatement, APreparedTextRunsWholeAtEveryExecution) {
         EXPECT_EQ(rows.rows.size(), size_t(run + 1));
         EXPECT_EQ(rows.left, 0u);
     }
+}
+
+// What replaces the statement's text drops its later statements: a
+// catalog result run again is only itself; a direct execution run again
+// is the whole text, its first result as the execution described it.
+TEST_F(MultiStatement, TheLaterStatementsGoWithTheirText) {
+    vordo::PrepareRequest prepare;
+    prepare.statementId()->value = id_;
+    SetText(prepare.statement()->value, "INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)");
+    ASSERT_EQ(client_.Exchange(prepare), 0) << client_.Error(id_).text;
+    vordo::TablesRequest tables;
+    tables.statementId()->value = id_;
+    ASSERT_EQ(client_.Exchange(tables), 0) << client_.Error(id_).text;
+    vordo::ExecuteRequest execute;
+    execute.statementId()->value = id_;
+    execute.parameterDataSetElement()->SetList(nullptr);
+    client_.Exchange(execute);
+    EXPECT_EQ(execute.resultsLeft()->value, 0u);
+    EXPECT_TRUE(Query("SELECT a FROM t").empty());
+
+    Result first = ExecDirect("SELECT 5; SELECT 6");
+    ASSERT_EQ(first.rc, 0);
+    EXPECT_EQ(Next().rows, (Rows{{"6"}}));
+    vordo::ExecuteRequest again;
+    again.statementId()->value = id_;
+    again.parameterDataSetElement()->SetList(nullptr);
+    ASSERT_EQ(client_.Exchange(again), 0) << client_.Error(id_).text;
+    EXPECT_EQ(again.resultsLeft()->value, 1u);
+    EXPECT_EQ(FetchRows(client_, id_, first.types), (Rows{{"5"}}));
 }
 
 // The first result's rows come with a first-block execution; a close drops
