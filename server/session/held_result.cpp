@@ -16,7 +16,7 @@ bool HeldResult::ReadFrom(BackendStatement& source, uint32_t maxRows, uint64_t& 
             break;
         // A value costs itself and the bytes of its text or blob.
         std::vector<Value> row(count);
-        uint64_t bytes = sizeof row + sizeof(Value) * count;
+        uint64_t bytes = sizeof(std::vector<Value>) + sizeof(Value) * count;
         for (unsigned c = 0; c < count; ++c) {
             source.ReadColumn(c, row[c]);
             bytes += row[c].bytes.size();

@@ -8,6 +8,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/fixture.h"
@@ -92,7 +93,8 @@ protected:
     }
     // Every result of the execution and those after it, to the end.
     std::vector<Result> All(Result first) {
-        std::vector<Result> all{first};
+        std::vector<Result> all;
+        all.push_back(std::move(first));
         while (all.back().rc == 0 && all.back().left > 0)
             all.push_back(Next());
         return all;
