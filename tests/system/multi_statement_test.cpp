@@ -66,7 +66,11 @@ TEST_F(SeveralStatements, PyodbcShowsPostgresNoticesInMessages) {
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("pyodbc notices: all checks passed"), std::string::npos) << output;
     // 10,000 notices of 3 KB each: 30 MB, were any of them kept.
+#if !defined(__SANITIZE_ADDRESS__)  // its quarantine holds freed memory back
     EXPECT_LT(server->PeakMemoryKb() - before, 8 * 1024) << "vordad's peak grew by more than 8 MiB";
+#else
+    (void)before;
+#endif
 }
 
 }  // namespace
