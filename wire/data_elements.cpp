@@ -547,4 +547,69 @@ bool NativeLengthValuesElement::PutElement(WriteCursor& cursor, int&) {
     return true;
 }
 
+// notices
+
+uint32_t NoticesElement::ElementSize() const {
+    uint32_t size = 2;
+    for (const NoticeRecord* r = list_.Head(); r; r = NoticeList::NextOf(r))
+        size += 2 + r->state.Length() + 2 + 2 + r->text.Length();
+    return size;
+}
+
+bool NoticesElement::Add(const char* state, uint32_t stateLength, int16_t native, const char* text,
+                         uint32_t textLength) {
+    if (list_.Count() >= 0xFFFF || stateLength > 0xFFFF || textLength > 0xFFFF)
+        return false;
+    NoticeRecord* record = new NoticeRecord;
+    if (!record)
+        return false;
+    record->native = native;
+    if (!record->state.SetString(state, static_cast<int32_t>(stateLength)) ||
+        !record->text.SetString(text, static_cast<int32_t>(textLength))) {
+        delete record;
+        return false;
+    }
+    list_.Append(record);
+    return true;
+}
+
+bool NoticesElement::GetElement(ReadCursor& cursor, int& status) {
+    list_.DeleteAll();
+    uint16_t count;
+    if (!cursor.U16(count))
+        return ShortFrame(status);
+    for (uint16_t i = 0; i < count; ++i) {
+        uint16_t stateLength, native, textLength;
+        const uint8_t *state, *text;
+        if (!cursor.U16(stateLength) || !cursor.Take(stateLength, state) || !cursor.U16(native) ||
+            !cursor.U16(textLength) || !cursor.Take(textLength, text)) {
+            list_.DeleteAll();
+            return ShortFrame(status);
+        }
+        if (!Add(reinterpret_cast<const char*>(state), stateLength, static_cast<int16_t>(native),
+                 reinterpret_cast<const char*>(text), textLength)) {
+            list_.DeleteAll();
+            return OutOfMemory(status);
+        }
+    }
+    if (TracingElements())
+        TraceElementLine(Eid::notices, ".GetElement() count=%u", static_cast<unsigned>(count));
+    return true;
+}
+
+bool NoticesElement::PutElement(WriteCursor& cursor, int&) {
+    uint32_t count = list_.Count();
+    cursor.U16(static_cast<uint16_t>(count));
+    for (const NoticeRecord* r = list_.Head(); r; r = NoticeList::NextOf(r)) {
+        cursor.U16(static_cast<uint16_t>(r->state.Length()));
+        cursor.Bytes(r->state.Text(), r->state.Length());
+        cursor.U16(static_cast<uint16_t>(r->native));
+        cursor.U16(static_cast<uint16_t>(r->text.Length()));
+        cursor.Bytes(r->text.Text(), r->text.Length());
+    }
+    if (!cursor.Overflowed() && TracingElements())
+        TraceElementLine(Eid::notices, ".PutElement() count=%lu", static_cast<unsigned long>(count));
+    return true;
+}
+
 }  // namespace vordo

@@ -265,6 +265,36 @@ private:
     Int16Element updatableElement_{Eid::updatableElement};
 };
 
+// One notice of the engine (notices/1), as a record of the handle.
+class NoticeRecord : public CQLListItem {
+public:
+    String state;
+    int16_t native = 0;
+    String text;
+};
+using NoticeList = TypedList<NoticeRecord>;
+
+// The notices a request raised (notices/1): count u16, then per record
+// its sqlstate and message texts (u16 count, bytes) with the native code
+// (i16) between them, in the order raised.
+class NoticesElement : public CQElement {
+public:
+    bool GetElement(ReadCursor& cursor, int& status) override;
+    bool PutElement(WriteCursor& cursor, int& status) override;
+    int ElementId() const override { return static_cast<int>(Eid::notices); }
+    uint32_t ElementSize() const override;
+
+    // False when memory runs out (the record is not added) or a text is
+    // longer than a u16 counts.
+    bool Add(const char* state, uint32_t stateLength, int16_t native, const char* text, uint32_t textLength);
+    NoticeList& List() { return list_; }
+    const NoticeList& List() const { return list_; }
+    void Clear() { list_.DeleteAll(); }
+
+private:
+    NoticeList list_;
+};
+
 // The server's 13 native value lengths, in the order of NativeLengthIndex.
 class NativeLengthValuesElement : public CQElement {
 public:

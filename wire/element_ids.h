@@ -1,4 +1,4 @@
-// The 77 element ids of the protocol (62 of the base protocol, then those
+// The 79 element ids of the protocol (62 of the base protocol, then those
 // of the negotiated extensions, docs/extensions.md), their names and their kinds. The id
 // never travels; it names the element in the trace and in the message table.
 #pragma once
@@ -86,7 +86,9 @@ namespace vordo {
     X(73, serverFacts, LongString)                    \
     X(74, queryTimeout, UInt32)                       \
     X(75, nativeStatement, LongString)                \
-    X(76, nullArguments, Int16)
+    X(76, nullArguments, Int16)                       \
+    X(77, resultsLeft, UInt32)                        \
+    X(78, notices, Notices)
 
 // Element ids: Eid::statementId and so on.
 enum class Eid : uint8_t {
@@ -95,9 +97,9 @@ enum class Eid : uint8_t {
 #undef VORDO_ELEMENT_ID_ENUM
 };
 
-constexpr int kElementIdCount = 77;
+constexpr int kElementIdCount = 79;
 
-// The element's name as the trace shows it; "<unknown>" outside 0 to 76.
+// The element's name as the trace shows it; "<unknown>" outside 0 to 78.
 const char* ElementIdName(int id);
 inline const char* ElementIdName(Eid id) { return ElementIdName(static_cast<int>(id)); }
 
@@ -124,6 +126,7 @@ namespace vordo {
 #define VORDO_IF_CLASS_FetchBlock(...) __VA_ARGS__
 #define VORDO_IF_CLASS_ParameterSets(...) __VA_ARGS__
 #define VORDO_IF_CLASS_RowCounts(...) __VA_ARGS__
+#define VORDO_IF_CLASS_Notices(...) __VA_ARGS__
 #define VORDO_IF_CLASS_ParameterData(...) __VA_ARGS__
 #define VORDO_IF_CLASS_ParameterDataSet(...) __VA_ARGS__
 #define VORDO_IF_CLASS_ResultSetDescription(...) __VA_ARGS__

@@ -20,19 +20,21 @@ inline constexpr char kExtensionsMarker[] = "\nvordo-extensions:";
 // codes it adds (first to last; 0 and 0 for one that adds none). The
 // offer, the reading, the trace line and docs/extensions.md (a unit test
 // compares them) all come from here.
-#define VORDO_EXTENSIONS(X)                                                                                   \
-    X("block-fetch", blockFetch, 1, 45, 45)       /* BlockFetchRequest */                                     \
-    X("long-text", longText, 1, 46, 47)           /* LongPrepareRequest, LongExecDirectRequest */             \
-    X("batch-execute", batchExecute, 1, 48, 48)   /* BatchExecuteRequest */                                   \
-    X("first-block", firstBlock, 1, 49, 50)       /* FirstBlockExecDirectRequest, FirstBlockExecuteRequest */ \
-    X("native-sql", nativeSql, 1, 51, 51)         /* NativeSqlRequest */                                      \
-    X("cancel", cancel, 1, 52, 52)                /* CancelRequest, with the session's cancel key */          \
-    X("query-timeout", queryTimeout, 1, 53, 53)   /* QueryTimeoutRequest */                                   \
-    X("catalogs", catalogs, 1, 54, 58)            /* the catalog requests */                                  \
-    X("catalog-nulls", catalogNulls, 1, 0, 0)     /* no message: the null mark of every catalog request */    \
-    X("server-facts", serverFacts, 1, 59, 59)     /* ServerFactsRequest */                                    \
-    X("describe-param", describeParam, 1, 60, 60) /* DescribeParamRequest */                                  \
-    X("wide-types", wideTypes, 1, 61, 61)         /* WideTypeInfoRequest */
+#define VORDO_EXTENSIONS(X)                                                                                    \
+    X("block-fetch", blockFetch, 1, 45, 45)       /* BlockFetchRequest */                                      \
+    X("long-text", longText, 1, 46, 47)           /* LongPrepareRequest, LongExecDirectRequest */              \
+    X("batch-execute", batchExecute, 1, 48, 48)   /* BatchExecuteRequest */                                    \
+    X("first-block", firstBlock, 1, 49, 50)       /* FirstBlockExecDirectRequest, FirstBlockExecuteRequest */  \
+    X("native-sql", nativeSql, 1, 51, 51)         /* NativeSqlRequest */                                       \
+    X("cancel", cancel, 1, 52, 52)                /* CancelRequest, with the session's cancel key */           \
+    X("query-timeout", queryTimeout, 1, 53, 53)   /* QueryTimeoutRequest */                                    \
+    X("catalogs", catalogs, 1, 54, 58)            /* the catalog requests */                                   \
+    X("catalog-nulls", catalogNulls, 1, 0, 0)     /* no message: the null mark of every catalog request */     \
+    X("server-facts", serverFacts, 1, 59, 59)     /* ServerFactsRequest */                                     \
+    X("describe-param", describeParam, 1, 60, 60) /* DescribeParamRequest */                                   \
+    X("wide-types", wideTypes, 1, 61, 61)         /* WideTypeInfoRequest */                                    \
+    X("more-results", moreResults, 1, 62, 62)     /* MoreResultsRequest, and the results left of executions */ \
+    X("notices", notices, 1, 63, 63)              /* NoticesRequest, and the notices of every reply */
 
 // The version of each extension in use on a connection; 0 when not.
 struct Extensions {

@@ -36,6 +36,8 @@ public:
     virtual uint16_t MessageCode() const { return code_; }
     virtual bool ReturnsDescription() const { return layout_ && layout_->returnsDescription; }
     bool ConstructionFailed() const { return failed_; }
+    // An element added later could not be made: the message is not sent.
+    void MarkFailed() { failed_ = true; }
 
     // Stores id in the first request-header element. Always true.
     bool SetStatementId(uint32_t id);

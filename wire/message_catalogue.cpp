@@ -99,6 +99,12 @@ constexpr MessageLayout kLayouts[] = {
      {4, {E::sqlDataType, E::precision, E::scale, E::nullability}}},
     // wide-types: the type catalogue as the base request's, with the wide types.
     {61, "WideTypeInfoRequest", true, kStatementId, One(E::sqlDataType), kDescription},
+    // more-results: the next result of a text of several statements; for
+    // statement 0, the session's driver reads them so.
+    {62, "MoreResultsRequest", true, kStatementId, kNone,
+     {3, {E::resultSetDescription, E::numberOfRows, E::resultsLeft}}},
+    // notices: the take; from its reply on every reply ends with notices.
+    {63, "NoticesRequest", false, kNone, kNone, One(E::notices)},
 };
 // clang-format on
 

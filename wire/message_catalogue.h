@@ -78,7 +78,9 @@ struct MessageLayout {
     X(58, ColumnPrivilegesRequest)     \
     X(59, ServerFactsRequest)          \
     X(60, DescribeParamRequest)        \
-    X(61, WideTypeInfoRequest)
+    X(61, WideTypeInfoRequest)         \
+    X(62, MoreResultsRequest)          \
+    X(63, NoticesRequest)
 
 // Each code by the name of its class, for the few places that name a code
 // before the classes exist; elsewhere the class's own kCode says it.

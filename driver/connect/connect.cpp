@@ -8,6 +8,7 @@
 
 #include "connect/connection.h"
 #include "connect/connection_options.h"
+#include "connect/reply_extensions.h"
 #include "connect/setting_keys.h"
 #include "core/diagnostics.h"
 #include "base/trace.h"
@@ -155,6 +156,9 @@ AttemptResult LogInToHost(Connection& conn, const ServerAddress& address, const 
         // way is an unreachable host.
         return {status == STATUS_COMMUNICATION ? Attempt::kUnreached : Attempt::kRefused, result};
     }
+    // What the replies carry from now on, within the same deadline.
+    if (!TakeReplyExtensions(conn))
+        return Unreached(Refuse(conn, LoginFailure(conn, diag::kCommunication), __LINE__));
     // The options set before the connect go within the same deadline. A
     // refused one is a warning; a connection lost (or past the deadline)
     // on the way is no connection, and its record is the connect's own.

@@ -33,6 +33,8 @@ void SetCancelKey(Connection& connection, const char* key) {
 }
 
 SQLRETURN MapOutcome(Connection& connection, const CQMessage& request, int32_t returnCode, int status) {
+    if (status == STATUS_SERVER)
+        QueueNotices(connection, request);
     return MapOutcome(connection, &connection.transport, 0, request.MessageCode(), returnCode, status);
 }
 

@@ -1,6 +1,7 @@
 // The frame every exported ODBC function runs in: the entry trace, the handle
 // lookup and its call lock, clearing the handle's records, the work, and the
-// traced return code. An unknown handle gets SQL_INVALID_HANDLE. Whatever the
+// traced return code (SQL_SUCCESS_WITH_INFO for a success that queued the
+// server's notices). An unknown handle gets SQL_INVALID_HANDLE. Whatever the
 // entry line or the work throws ends inside the frame (core/call_boundary.h):
 // out of memory becomes the memory record on the handle, anything else the
 // internal error, and the call returns SQL_ERROR.
@@ -71,9 +72,13 @@ SQLRETURN ApiCall(const void* handle, EntryTrace&& entry, Work&& work, ClearReco
     if (clear == ClearRecords::Yes)
         object->ClearErrors();
     SQLRETURN rc;
+    NoticeWatch notices;
     Thrown thrown = Catching([&] { rc = static_cast<SQLRETURN>(work(*object)); });
     if (thrown != Thrown::Nothing)
         rc = PushThrown(*object, thrown);
+    // The server's notices are records to read: the call says so.
+    if (rc == SQL_SUCCESS && notices.Raised())
+        rc = SQL_SUCCESS_WITH_INFO;
     return static_cast<SQLRETURN>(TraceReturnCode(rc));
 }
 

@@ -8,6 +8,8 @@
 
 namespace vordo {
 
+thread_local bool NoticeWatch::raised_ = false;
+
 bool ErrorData::Setup(int32_t src, int32_t nativeCode, const char* st, const char* txt, const char* fileName,
                       int32_t lineNumber) {
     TraceLine('P', 2, "ErrorData::Setup (pNC): \n     Source=%d, Codes=%d, State=%s, Text=%s, File=%s, Line=%d", src,

@@ -54,6 +54,25 @@ public:
     HandleObject* tableNext = nullptr;
 };
 
+// Whether the server's notices were queued while the running call worked
+// (exchange/outcome.h): the call frame (api_frame.h) makes such a call's
+// SQL_SUCCESS SQL_SUCCESS_WITH_INFO, whichever handle the records went to.
+// One per frame, on its thread; a frame inside another counts for both.
+class NoticeWatch {
+public:
+    NoticeWatch() : outer_(raised_) { raised_ = false; }
+    ~NoticeWatch() { raised_ = raised_ || outer_; }
+    NoticeWatch(const NoticeWatch&) = delete;
+    NoticeWatch& operator=(const NoticeWatch&) = delete;
+
+    bool Raised() const { return raised_; }
+    static void Note() { raised_ = true; }
+
+private:
+    bool outer_;
+    static thread_local bool raised_;
+};
+
 }  // namespace vordo
 
 // Queues a record of the diagnostics table on a handle object, with this place.

@@ -7,6 +7,7 @@
 #include "wire/little_endian.h"
 #include "wire/message.h"
 #include "wire/reply_code.h"
+#include "wire/reply_trailer.h"
 #include "wire/status.h"
 
 namespace vordo {
@@ -68,6 +69,11 @@ int32_t Exchange(CQMessage& message, int& status, ClibConnection& transport) {
         return kReplyError;
     }
     transport.StartExchange();
+    // The reply's elements beyond the catalogue's, by what the session took;
+    // a message sent again keeps no notices of its last reply.
+    AddReplyTrailer(message, transport.ReplyTrailer());
+    if (NoticesElement* notices = message.notices())
+        notices->Clear();
     if (!SendRequest(message, status, transport) || !ReceiveReply(message, status, transport)) {
         // Half a frame may have gone either way: the stream is out of step.
         if (status == STATUS_COMMUNICATION)

@@ -28,6 +28,8 @@ void FetchServerError(HandleObject& handle, ClibConnection* transport, uint32_t 
     if (transport) {
         int status;
         Exchange(request, status, *transport);
+        if (status == STATUS_SERVER)
+            QueueNotices(handle, request);
     }
     StringElement* state = request.sqlstate();
     StringElement* text = request.errorText();
@@ -37,6 +39,27 @@ void FetchServerError(HandleObject& handle, ClibConnection* transport, uint32_t 
     String empty;
     QueueServerRecord(handle, code ? code->value : 0, state ? state->value.Str() : empty,
                       text ? text->value.Str() : empty, file ? file->value.Str() : empty, line ? line->value : 0);
+}
+
+void QueueNotices(HandleObject& handle, const CQMessage& request) {
+    const NoticesElement* notices = request.notices();
+    if (!notices || notices->List().Count() == 0)
+        return;
+    // SQLError takes the newest record first: each notice goes before the
+    // one raised ahead of it.
+    String empty;
+    ErrorData* ahead = nullptr;
+    for (const NoticeRecord* n = notices->List().Head(); n; n = NoticeList::NextOf(n)) {
+        std::unique_ptr<ErrorData> record(new ErrorData);
+        if (!record || !record->Setup(SOURCE_SERVER, n->native, n->state, n->text, empty, 0))
+            continue;
+        if (ahead)
+            handle.errors.InsertBefore(ahead, record.get());
+        else
+            handle.errors.Append(record.get());
+        ahead = record.release();
+    }
+    NoticeWatch::Note();
 }
 
 void QueueServerRecord(HandleObject& handle, int32_t code, const String& state, const String& text, const String& file,

@@ -12,6 +12,7 @@
 namespace vordo {
 
 class ClibConnection;
+class CQMessage;
 class HandleObject;
 class String;
 
@@ -43,6 +44,13 @@ SQLRETURN MapOutcome(HandleObject& handle, ClibConnection* transport, uint32_t s
 // handle. Exactly one record; the outcome of that exchange is not examined.
 // A null transport queues the empty record of a failed error request.
 void FetchServerError(HandleObject& handle, ClibConnection* transport, uint32_t statementId);
+
+// The notices the server carried in the reply to request (notices/1) as
+// records of handle, queued so that SQLError returns them in the order the
+// engine raised them, before them any record queued after; the running
+// call then returns SQL_SUCCESS_WITH_INFO for SQL_SUCCESS (NoticeWatch).
+// Nothing for a reply without notices.
+void QueueNotices(HandleObject& handle, const CQMessage& request);
 
 // Queues a record of the server on the handle, as the error request's reply
 // gives it (also when a reply carries the record itself).

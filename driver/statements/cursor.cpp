@@ -5,8 +5,10 @@
 #include "core/reply_limit.h"
 #include "wire/data_elements.h"
 #include "wire/messages.h"
+#include "wire/reply_trailer.h"
 #include "exchange/outcome.h"
 #include "statements/lifecycle.h"
+#include "statements/result_columns.h"
 #include "statements/statement.h"
 #include "types/typed_value.h"
 
@@ -280,7 +282,66 @@ bool Cursor::RowCount(int32_t* count) const {
     return true;
 }
 
+void Cursor::NoteOutcome(const CQMessage& request, SQLRETURN rc) {
+    uint16_t code = request.MessageCode();
+    bool prepares = code == PrepareRequest::kCode || code == LongPrepareRequest::kCode;
+    // Every request that describes a result but a prepare opens it; the
+    // executions of a prepared text describe nothing.
+    bool opens = request.ReturnsDescription()
+                     ? !prepares
+                     : code == ExecuteRequest::kCode || code == FirstBlockExecuteRequest::kCode ||
+                           code == BatchExecuteRequest::kCode;
+    if (!prepares && !opens)
+        return;
+    executed_ = opens && Answered(rc);
+    // How many results of its text follow the one it opened.
+    const UInt32Element* left = request.resultsLeft();
+    resultsLeft_ = executed_ && left ? left->value : 0;
+}
+
+void Cursor::KeepFirstResult(Statement& stmt) {
+    if (firstKept_)
+        return;
+    firstColumns_.DeleteAll();
+    while (TypedValue* column = stmt.resultColumns.Head()) {
+        stmt.resultColumns.Remove(column);
+        // Bindings may change meanwhile: they are linked again on the way back.
+        column->binding = nullptr;
+        column->kept = nullptr;
+        column->flags = 0;
+        firstColumns_.Append(column);
+    }
+    firstKept_ = true;
+}
+
+void Cursor::RestoreOrDropFirst(Statement& stmt, const CQMessage& request) {
+    uint16_t code = request.MessageCode();
+    bool runsPrepared =
+        code == ExecuteRequest::kCode || code == FirstBlockExecuteRequest::kCode || code == BatchExecuteRequest::kCode;
+    if (runsPrepared) {
+        stmt.resultColumns.DeleteAll();
+        uint32_t number = 1;
+        while (TypedValue* column = firstColumns_.Head()) {
+            firstColumns_.Remove(column);
+            column->binding = FindBinding(stmt, number++);
+            stmt.resultColumns.Append(column);
+        }
+    } else if (!request.ReturnsDescription() || code == MoreResultsRequest::kCode) {
+        return;
+    }
+    firstColumns_.DeleteAll();
+    firstKept_ = false;
+}
+
+void Cursor::NextResult(const CQMessage& reply, bool hasResult) {
+    rowCount_ = reply.numberOfRows()->value;
+    // A count has no cursor on the server to close.
+    serverClosed_ = !hasResult;
+}
+
 bool Cursor::Close(bool dropping) {
+    executed_ = false;
+    resultsLeft_ = 0;
     bool owed = !dropping && (serverClosed_ || state_ == State::kCloseOwed);
     Forget();
     Move(owed ? Event::kClosedByServer : Event::kClosed);

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include "base/list.h"
+
 namespace vordo {
 
 class BlockFetchRequest;
@@ -22,6 +24,7 @@ class FetchDataElement;
 class FetchDataSetElement;
 class FetchRequest;
 class Statement;
+class TypedValue;
 
 class Cursor {
 public:
@@ -102,6 +105,39 @@ public:
     // request would answer the same; false when there is none.
     bool RowCount(int32_t* count) const;
 
+    // After request's exchange, whose outcome was rc: an execution, a
+    // catalog function or the type catalogue that succeeded leaves the
+    // statement executed (a result, or an execution's count, is there);
+    // one that failed, or a prepare, leaves it not. Other requests change
+    // nothing.
+    void NoteOutcome(const CQMessage& request, SQLRETURN rc);
+    // Whether the statement is executed: until then the fetch calls are
+    // out of sequence and there is no result to close or move on from.
+    bool InExecutedState() const { return executed_; }
+    // SQLMoreResults found no result after the statement's count: it is no
+    // longer executed, and nothing needs closing.
+    void ResultsEnded() { executed_ = false; }
+
+    // A text of several statements (more-results): how many results follow
+    // the one being read, as the execution's or the last next-result
+    // request's reply said; 0 for any other text.
+    uint32_t ResultsLeft() const { return resultsLeft_; }
+    // Before the next-result request: the description of the first result
+    // is kept aside, for the next execution of the prepared text.
+    void KeepFirstResult(Statement& stmt);
+    // The reply of the next-result request, which succeeded and whose
+    // result was described (hasResult: it has columns): its row count, and
+    // nothing to close for a result without columns.
+    void NextResult(const CQMessage& reply, bool hasResult);
+    // Before request goes: an execution of the prepared text gets the first
+    // result's description back from where KeepFirstResult put it; a
+    // request with a description of its own drops it. Cheap when nothing
+    // is kept.
+    void Sending(Statement& stmt, const CQMessage& request) {
+        if (firstKept_)
+            RestoreOrDropFirst(stmt, request);
+    }
+
     // The application closes the cursor (dropping: the statement goes, or
     // a close of its own option): what is held of it goes. True when the
     // close request is to go now; false when the server closed its cursor
@@ -135,11 +171,18 @@ private:
     void Move(Event event) { state_ = Next(state_, event); }
     // Leaves the block in hand (the execution's goes with it).
     void DropBlock();
+    void RestoreOrDropFirst(Statement& stmt, const CQMessage& request);
     // The next block into the block request's reply, which becomes the
     // block in hand: SQL_SUCCESS, or the failure, recorded.
     SQLRETURN AskNextBlock(Statement& stmt);
 
     State state_ = State::kIdle;
+    // Executed since the last prepare, close or failed execution (NoteOutcome).
+    bool executed_ = false;
+    uint32_t resultsLeft_ = 0;
+    // The first result's columns while a later result of its text is read.
+    bool firstKept_ = false;
+    TypedList<TypedValue> firstColumns_;
     // From an execution that carried the first block: the server holds no
     // cursor (no result, or the block reached its end), so closing it
     // needs no request; and the row count the reply carried.

@@ -2,6 +2,7 @@
 
 #include <sqlext.h>
 
+#include "connect/connection.h"
 #include "core/diagnostics.h"
 #include "wire/data_elements.h"
 #include "wire/messages.h"
@@ -255,7 +256,10 @@ SQLRETURN ExtendedFetch(Statement& stmt, SQLUSMALLINT fetchType, SQLULEN* rowsFe
     // The cursor is forward-only: its only direction is the next rowset.
     if (fetchType != SQL_FETCH_NEXT)
         return VORDO_PUSH(stmt, SQL_ERROR, diag::kFetchTypeOutOfRange);
-    if (stmt.fetchedBy == Statement::kBySQLFetch)
+    // Before any result (or after its close) there is no rowset to fetch;
+    // a connection that is gone says so instead, as for every request.
+    bool executed = stmt.cursor.InExecutedState() || stmt.connection->TransportBroken();
+    if (!executed || stmt.fetchedBy == Statement::kBySQLFetch)
         return VORDO_PUSH(stmt, SQL_ERROR, diag::kSequenceError);
     uint32_t rows = stmt.rowsetSize ? stmt.rowsetSize : 1;
     uint32_t count = 0, failed = 0;
@@ -310,13 +314,29 @@ SQLRETURN ExtendedFetch(Statement& stmt, SQLUSMALLINT fetchType, SQLULEN* rowsFe
 }
 
 SQLRETURN MoreResults(Statement& stmt) {
-    // One result per statement: what is left of it is closed.
-    if (stmt.resultColumns.Head()) {
-        SQLRETURN rc = CloseStatement(stmt, SQL_CLOSE);
-        if (rc == SQL_ERROR)
-            return rc;
+    // Nothing executed, or closed already: no result, and nothing to ask.
+    if (!stmt.cursor.InExecutedState())
+        return SQL_NO_DATA_FOUND;
+    // A text of several statements: the server moves on to the next one's
+    // result, closing this one itself.
+    if (stmt.cursor.ResultsLeft() > 0) {
+        MoreResultsRequest request;
+        if (request.ConstructionFailed())
+            return VORDO_PUSH(stmt, SQL_ERROR, diag::kMemory);
+        stmt.cursor.KeepFirstResult(stmt);
+        SQLRETURN rc = DescribeResult(stmt, StatementExchange(stmt, request), request.resultSetDescription());
+        if (Answered(rc))
+            stmt.cursor.NextResult(request, stmt.resultColumns.Head() != nullptr);
+        return rc;
     }
-    return SQL_NO_DATA_FOUND;
+    // The last result: what is left of its cursor is closed; a count has
+    // nothing to close, and stays the row count.
+    if (!stmt.resultColumns.Head()) {
+        stmt.cursor.ResultsEnded();
+        return SQL_NO_DATA_FOUND;
+    }
+    SQLRETURN rc = CloseStatement(stmt, SQL_CLOSE);
+    return rc == SQL_ERROR ? rc : SQL_NO_DATA_FOUND;
 }
 
 SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,

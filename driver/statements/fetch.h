@@ -18,7 +18,8 @@ SQLRETURN Fetch(Statement& stmt);
 // row at a time.
 // rowsFetched and rowStatus may be null.
 SQLRETURN ExtendedFetch(Statement& stmt, SQLUSMALLINT fetchType, SQLULEN* rowsFetched, SQLUSMALLINT* rowStatus);
-// There is never a second result: closes what is left of this one.
+// After the last result: closes what is left of it and says there is no
+// other; nothing is sent when nothing was executed or is left open.
 SQLRETURN MoreResults(Statement& stmt);
 SQLRETURN GetData(Statement& stmt, SQLUSMALLINT icol, SQLSMALLINT fCType, SQLPOINTER rgbValue, SQLLEN cbValueMax,
                   SQLLEN* pcbValue);

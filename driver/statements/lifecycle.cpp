@@ -80,10 +80,13 @@ SQLRETURN StatementExchange(Statement& stmt, CQMessage& request) {
         if (replacesResult)
             stmt.ForgetCursor();
     }
+    stmt.cursor.Sending(stmt, request);
     request.SetStatementId(stmt.serverId);
     int status = STATUS_INTERNAL;
     int32_t rc = Exchange(request, status, stmt.connection->transport);
-    return MapOutcome(stmt, request, rc, status);
+    SQLRETURN outcome = MapOutcome(stmt, request, rc, status);
+    stmt.cursor.NoteOutcome(request, outcome);
+    return outcome;
 }
 
 SQLRETURN AllocStmt(Connection& conn, SQLHSTMT* phstmt) {

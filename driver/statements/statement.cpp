@@ -56,6 +56,8 @@ void AddStatement(Connection& conn, Statement* stmt) {
 }
 
 SQLRETURN MapOutcome(Statement& statement, const CQMessage& request, int32_t returnCode, int status) {
+    if (status == STATUS_SERVER)
+        QueueNotices(statement, request);
     ClibConnection* transport = statement.connection ? &statement.connection->transport : nullptr;
     return MapOutcome(statement, transport, statement.serverId, request.MessageCode(), returnCode, status);
 }

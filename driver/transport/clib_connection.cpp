@@ -222,6 +222,7 @@ bool ClibConnection::InitiateConnection(const char* server, const char* service,
     TraceSocketLibrary();
     timedOut_ = false;
     replyTimeout_ = 0;
+    replyTrailer_ = 0;
     tlsNoMemory_ = false;
     tlsFailure_[0] = '\0';
     if (!OpenSocket())

@@ -60,6 +60,12 @@ public:
     // only traced.
     enum LinkState : uint8_t { kNotStarted = 0, kStarted = 1, kBroken = 2 };
 
+    // What the protocol above agreed the replies of this stream carry
+    // beyond their catalogue elements (wire/reply_trailer.h); the stream
+    // only keeps it, and a new connection starts with none.
+    uint8_t ReplyTrailer() const { return replyTrailer_; }
+    void SetReplyTrailer(uint8_t trailer) { replyTrailer_ = trailer; }
+
     bool IsOpen() const { return socket_ != -1; }
     LinkState State() const { return state_; }
 
@@ -93,6 +99,7 @@ private:
     bool socketTimeouts_ = false;  // the socket holds a deadline's timeouts
     bool timedOut_ = false;
     uint32_t replyTimeout_ = 0;
+    uint8_t replyTrailer_ = 0;
     std::unique_ptr<TlsLink> tls_;  // null: plain TCP
     bool tlsNoMemory_ = false;
     char tlsFailure_[256] = {};

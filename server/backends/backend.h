@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/notice_queue.h"
 #include "backends/sql_lexemes.h"
 #include "values/column_type.h"
 #include "errors/error_record.h"
@@ -262,6 +263,14 @@ public:
     // client's own texts may not change it. False with the record when the
     // role cannot be taken. Only engines with RolesApply are asked.
     virtual bool AssumeRole(const std::string& role, ServerError& error);
+
+    // Where the engine's notices go from now on (null: nowhere); an engine
+    // that raises none ignores it. The queue outlives the connection.
+    virtual void SendNoticesTo(NoticeQueue* queue) { (void)queue; }
+
+    // How the engine reads a plain '...' of the session's texts now, for
+    // the scanners that split them.
+    virtual PlainStrings StringsReading() const { return PlainStrings::Standard; }
 
     // After a request: true with the record when the engine's server is
     // gone for good (it shut down or failed over), so that the session

@@ -12,6 +12,7 @@
 #include "wire/message.h"
 #include "wire/message_catalogue.h"
 #include "wire/messages.h"
+#include "wire/reply_trailer.h"
 
 namespace vordad {
 
@@ -121,9 +122,15 @@ bool Session::Serve() {
             return false;
         }
         ReleaseBody();  // decoded: a large request's room goes back before it is served
+        // The elements the session's replies carry beyond the catalogue's,
+        // for the handler to fill.
+        vordo::AddReplyTrailer(*message, trailer_);
         rc = Handle(*message);
     }
     ReleaseBody();
+    // Again for what the request itself took, and for a refused request.
+    vordo::AddReplyTrailer(*message, trailer_);
+    PutNotices(*message);
     if (!loggedIn && connection_)
         socket_.EndMessage();  // logged in: from now on the idle limit
     message->returnCode()->value = rc;
@@ -315,6 +322,8 @@ vordo::ReplyCode Session::Dispatch(vordo::CQMessage& m) {
         {vordo::ColumnPrivilegesRequest::kCode, &Session::ColumnPrivileges},
         {vordo::ServerFactsRequest::kCode, &Session::ServerFacts},
         {vordo::DescribeParamRequest::kCode, &Session::DescribeParam},
+        {vordo::MoreResultsRequest::kCode, &Session::MoreResults},
+        {vordo::NoticesRequest::kCode, &Session::Notices},
     };
     uint16_t code = m.MessageCode();
     if (refusedLogin_) {

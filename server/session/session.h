@@ -156,6 +156,14 @@ private:
     vordo::ReplyCode AfterLoss(vordo::CQMessage& m);
     // The text as the engine would be given it (SQLNativeSql).
     vordo::ReplyCode NativeSql(vordo::CQMessage& m);
+    // The next result of a text of several statements; for statement 0,
+    // the driver's word that it reads them so (more-results).
+    vordo::ReplyCode MoreResults(vordo::CQMessage& m);
+    // notices/1: the engine's notices go into the replies from now on.
+    vordo::ReplyCode Notices(vordo::CQMessage& m);
+    // The notices the request raised into its reply, when it carries them;
+    // the queue is empty afterwards either way.
+    void PutNotices(vordo::CQMessage& m);
 
     // Catalog requests and the type catalogue.
     vordo::ReplyCode Tables(vordo::CQMessage& m);
@@ -189,12 +197,23 @@ private:
     // Before a statement runs: refuses a change on a read-only session and
     // opens the transaction when autocommit is off.
     bool ReadyToRun(ServerStatement& s, uint32_t id);
+    bool ReadyToRun(BackendStatement& statement, uint32_t id);
 
     // Shared steps of prepare, execute and direct execution.
     // toRun: the statement is executed at once and described after that.
     bool PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id, bool toRun);
     bool Run(ServerStatement& s, vordo::ParameterDataSetElement& set, uint32_t id);
     bool PutDescription(const ServerStatement& s, vordo::CQMessage& m, uint32_t id);
+    // A text of several statements, for a driver that took more-results:
+    // sql becomes its first statement and s.laterTexts the rest; a text of
+    // one stays as it is. False with the record when it is refused.
+    bool SplitText(ServerStatement& s, std::string& sql, ServerError& error);
+    // After the first statement of such a text ran: the others, in order,
+    // every result but the last held; false, nothing of the text's
+    // results left and the failing statement's record kept, when one fails.
+    bool RunLater(ServerStatement& s, uint32_t id);
+    static void PutResultsLeft(const ServerStatement& s, vordo::CQMessage& m);
+    static ServerError MarkersRefused(size_t statements);
 
     uint64_t number_;
     SessionSocket socket_;
@@ -209,6 +228,8 @@ private:
     BudgetShare bodyShare_{budget_, kKeptRequestBytes};  // requestBody_'s room
     std::shared_ptr<RunningRequest> request_;            // while connected, when a key was made
 
+    // Before the connection, which sends the engine's notices here.
+    NoticeQueue notices_;
     std::unique_ptr<BackendConnection> connection_;
     std::map<uint32_t, std::unique_ptr<ServerStatement>> statements_;
     uint32_t nextStatementId_ = 1;
@@ -216,6 +237,9 @@ private:
     EscapeContext escapes_;      // the engine and the names its clauses may need
     StatementOptions defaults_;  // for statements allocated later
     bool autocommit_ = true;
+    // What this session's replies carry beyond the catalogue's elements,
+    // by what its driver took (wire/reply_trailer.h).
+    uint8_t trailer_ = 0;
     bool readOnly_ = false;
     ServerError lastError_;
     uint32_t lastErrorId_ = 0;

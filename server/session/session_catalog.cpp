@@ -40,6 +40,8 @@ vordo::ReplyCode Session::ServeResult(vordo::CQMessage& m, CatalogResult result,
     s->prepared.reset();
     s->columns.clear();
     s->rowCount = -1;
+    s->laterTexts.clear();
+    s->firstColumns.clear();
     if (!result)
         return Fail(id, std::move(error));
     if (!result->Execute({}, error))

@@ -44,7 +44,7 @@ bool CharacterOrBinary(int16_t sqlType) {
 bool PutColumn(ServerStatement& s, unsigned column, ColumnScratch& scratch, vordo::FetchDataElement& out,
                uint32_t limit, ServerError& error) {
     Value& value = scratch.value;
-    s.prepared->ReadColumn(column - 1, value);
+    s.Cursor().ReadColumn(column - 1, value);
     const ColumnType* type = &s.columns[column - 1];
     std::optional<ColumnType> cut;
     uint32_t most = s.options.maxLength;
@@ -94,6 +94,8 @@ bool Session::PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id, 
     s.prepared.reset();
     s.columns.clear();
     s.rowCount = -1;
+    s.laterTexts.clear();
+    s.firstColumns.clear();
     // The translated text's room is charged until the text goes.
     BudgetShare translation(budget_, kKeptRequestBytes);
     // The long text extension's requests carry the text in their own form.
@@ -103,7 +105,12 @@ bool Session::PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id, 
     else
         sql.assign(m.statement()->value.Text(), m.statement()->value.Length());
     ServerError error;
-    if (s.options.noscan || TranslateText(sql, translation, error))  // SQL_NOSCAN on: the text as it came
+    bool translated = s.options.noscan || TranslateText(sql, translation, error);  // SQL_NOSCAN on: as it came
+    if (translated && !SplitText(s, sql, error)) {
+        Fail(id, std::move(error));
+        return false;
+    }
+    if (translated)
         s.prepared = toRun ? connection_->PrepareToRun(sql, error) : connection_->Prepare(sql, error);
     if (!s.prepared) {
         Fail(id, std::move(error));
@@ -113,6 +120,11 @@ bool Session::PrepareText(ServerStatement& s, vordo::CQMessage& m, uint32_t id, 
 }
 
 bool Session::Run(ServerStatement& s, vordo::ParameterDataSetElement& set, uint32_t id) {
+    if (!s.laterTexts.empty() && set.List().Count() > 0) {
+        s.Reset();
+        Fail(id, MarkersRefused(s.laterTexts.size() + 1));
+        return false;
+    }
     std::vector<BoundValue>& parameters = parameters_.values;
     parameters.resize(set.List().Count());
     size_t n = 0;
@@ -169,6 +181,8 @@ vordo::ReplyCode Session::Prepare(vordo::CQMessage& m) {
     if (!PrepareText(*s, m, id, false))
         return vordo::kReplyError;
     s->columns = s->prepared->Describe();
+    if (!s->laterTexts.empty())
+        s->firstColumns = s->columns;
     return PutDescription(*s, m, id) ? vordo::kReplySuccess : vordo::kReplyError;
 }
 
@@ -179,7 +193,16 @@ vordo::ReplyCode Session::Execute(vordo::CQMessage& m) {
         return vordo::kReplyError;
     if (!s->prepared)
         return Fail(id, VORDAD_ERROR(States::kSequenceError, 0, "the statement has not been prepared"));
-    return Run(*s, *m.parameterDataSetElement(), id) ? vordo::kReplySuccess : vordo::kReplyError;
+    if (!Run(*s, *m.parameterDataSetElement(), id))
+        return vordo::kReplyError;
+    // The first result is described as the prepare sent it, whatever an
+    // earlier execution's later results were.
+    if (!s->laterTexts.empty())
+        s->columns = s->firstColumns;
+    if (!RunLater(*s, id))
+        return vordo::kReplyError;
+    PutResultsLeft(*s, m);
+    return vordo::kReplySuccess;
 }
 
 namespace {
@@ -207,6 +230,8 @@ vordo::ReplyCode Session::BatchExecute(vordo::CQMessage& m) {
         return vordo::kReplyError;
     if (!s->prepared)
         return Fail(id, VORDAD_ERROR(States::kSequenceError, 0, "the statement has not been prepared"));
+    if (!s->laterTexts.empty())
+        return Fail(id, MarkersRefused(s->laterTexts.size() + 1));
     vordo::ParameterSetsElement& sets = *m.parameterSets();
     vordo::RowCountsElement& counts = *m.rowCounts();
     // Room for every count first: a set that ran is always reported.
@@ -264,6 +289,12 @@ vordo::ReplyCode Session::ExecDirect(vordo::CQMessage& m) {
     if (!PrepareText(*s, m, id, true) || !Run(*s, *m.parameterDataSetElement(), id))
         return vordo::kReplyError;
     s->columns = s->prepared->Describe();
+    // Run again by an execute request, the text's first result is this.
+    if (!s->laterTexts.empty())
+        s->firstColumns = s->columns;
+    if (!RunLater(*s, id))
+        return vordo::kReplyError;
+    PutResultsLeft(*s, m);
     return PutDescription(*s, m, id) ? vordo::kReplySuccess : vordo::kReplyError;
 }
 
@@ -289,12 +320,12 @@ bool Session::FetchColumns(ServerStatement& s, vordo::UInt16VectorElement& wante
 vordo::ReplyCode Session::NextRow(ServerStatement& s, vordo::FetchDataList& list, ServerError& error, bool carry) {
     // The cursor ends after the statement's maximum number of rows.
     if (s.options.maxRows && s.rowNumber >= s.options.maxRows) {
-        s.prepared->Close();
+        s.Cursor().Close();
         s.onRow = false;
         error = VORDAD_ERROR(States::kNoData, 0, "no more rows");
         return vordo::kReplyNoData;
     }
-    switch (s.prepared->Next(error)) {
+    switch (s.Cursor().Next(error)) {
     case BackendStatement::Step::End:
         s.onRow = false;
         error = VORDAD_ERROR(States::kNoData, 0, "no more rows");
@@ -472,7 +503,7 @@ vordo::ReplyCode Session::FirstBlock(ServerStatement& s, vordo::CQMessage& m, ui
     // client sends no close for it; the statement still answers as at its
     // end until it is closed or executed again.
     if (m.blockEnd()->value != vordo::kReplySuccess) {
-        s.prepared->Close();
+        s.Cursor().Close();
         s.onRow = false;
     }
     return vordo::kReplySuccess;

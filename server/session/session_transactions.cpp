@@ -14,8 +14,10 @@ constexpr int32_t kCommit = 0, kRollback = 1;
 
 }  // namespace
 
-bool Session::ReadyToRun(ServerStatement& s, uint32_t id) {
-    if (readOnly_ && !s.prepared->ReadsOnly()) {
+bool Session::ReadyToRun(ServerStatement& s, uint32_t id) { return ReadyToRun(*s.prepared, id); }
+
+bool Session::ReadyToRun(BackendStatement& statement, uint32_t id) {
+    if (readOnly_ && !statement.ReadsOnly()) {
         Fail(id, VORDAD_ERROR(States::kInvalidTransactionState, 0,
                               "the connection is read-only; the statement would change the database"));
         return false;

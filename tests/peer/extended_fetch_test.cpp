@@ -1,9 +1,11 @@
 // Rowsets against the scripted peer: SQLExtendedFetch fetches each row of a
 // rowset with its own fetch request and lays the values out in the bound
 // arrays, column-wise or row-wise; the status array and the count say what
-// each call brought. And SQLMoreResults, which ends the one result.
+// each call brought, and what they answer with no result. And SQLMoreResults,
+// which ends the one result.
 #include <cstddef>
 #include <cstring>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -317,25 +319,115 @@ TEST_F(Rowsets, RetrieveDataOffMovesWithoutValues) {
     EXPECT_EQ(length, 5);
 }
 
-TEST_F(Rowsets, MoreResultsClosesTheResultAndSaysThereIsNoOther) {
-    size_t before = FrameCount();
-    EXPECT_EQ(SQLMoreResults(stmt), SQL_NO_DATA_FOUND) << "no result: nothing to close";
-    EXPECT_EQ(FrameCount(), before);
-    EXPECT_TRUE(States().empty());
-
-    Execute();
-    peer.Then(Send(RowReply({})));
-    ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
-    peer.Then(Send(Reply(0)));
-    EXPECT_EQ(SQLMoreResults(stmt), SQL_NO_DATA_FOUND);
-    EXPECT_TRUE(States().empty());
-    EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex("06 00 00 00 0F 00 04 00 00 00 00 00")));
+// SQLMoreResults after the one result closes what is left of its cursor
+// and says there is no other; with no result open it answers at once,
+// with nothing sent, however often an application asks.
+TEST_F(Rowsets, MoreResultsClosesAnOpenResultAndElseSendsNothing) {
+    const char* kClose = "06 00 00 00 0F 00 04 00 00 00 00 00";
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        bool closes;
+    } cases[] = {
+        {"nothing executed", [] {}, false},
+        {"prepared only",
+         [this] {
+             peer.Then(Send(DescriptionReply(0, kTwoColumns)));
+             ASSERT_EQ(SQLPrepare(stmt, Sql("SELECT ID, NAME FROM T"), SQL_NTS), SQL_SUCCESS);
+         },
+         false},
+        {"executed and read",
+         [this] {
+             Execute();
+             peer.Then(Send(RowReply({})));
+             ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+         },
+         true},
+        {"closed by the application",
+         [this] {
+             Execute();
+             peer.Then(Send(Reply(0)));
+             ASSERT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+         },
+         false},
+        {"a count, no result set",
+         [this] {
+             peer.Then(Send(DescriptionReply(0, {})));
+             ASSERT_EQ(SQLExecDirect(stmt, Sql("DELETE FROM T"), SQL_NTS), SQL_SUCCESS);
+         },
+         false},
+        {"a failed execution",
+         [this] {
+             peer.Then(Send(DescriptionReply(-1, {})));
+             peer.Then(Send(ErrorReply("S0002", 1, "no table T")));
+             ASSERT_EQ(SQLExecDirect(stmt, Sql("SELECT ID FROM T"), SQL_NTS), SQL_ERROR);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        size_t before = FrameCount();
+        if (c.closes)
+            peer.Then(Send(Reply(0)));
+        EXPECT_EQ(SQLMoreResults(stmt), SQL_NO_DATA_FOUND);
+        EXPECT_TRUE(States().empty());
+        ASSERT_EQ(FrameCount(), before + (c.closes ? 1 : 0));
+        if (c.closes) {
+            EXPECT_EQ(ToHex(LastFrame().bytes), ToHex(FromHex(kClose)));
+        }
+        // Asked again, the result is gone: nothing more goes.
+        EXPECT_EQ(SQLMoreResults(stmt), SQL_NO_DATA_FOUND);
+        EXPECT_EQ(FrameCount(), before + (c.closes ? 1 : 0));
+    }
 
     // A close the server refuses is the call's error.
+    Execute();
     peer.Then(Send(Reply(-1)));
     peer.Then(Send(ErrorReply("S1000", 3, "close failed")));
     EXPECT_EQ(SQLMoreResults(stmt), SQL_ERROR);
     EXPECT_EQ(States(), std::vector<std::string>{"S1000"});
+}
+
+// Before a result (or after its close) SQLExtendedFetch has nothing to
+// fetch: "S1010" with nothing sent, rows and status untouched.
+TEST_F(Rowsets, ExtendedFetchWithoutAResultIsOutOfSequence) {
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+    } cases[] = {
+        {"nothing executed", [] {}},
+        {"prepared only",
+         [this] {
+             peer.Then(Send(DescriptionReply(0, kTwoColumns)));
+             ASSERT_EQ(SQLPrepare(stmt, Sql("SELECT ID, NAME FROM T"), SQL_NTS), SQL_SUCCESS);
+         }},
+        {"closed",
+         [this] {
+             Execute();
+             peer.Then(Send(Reply(0)));
+             ASSERT_EQ(SQLFreeStmt(stmt, SQL_CLOSE), SQL_SUCCESS);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        size_t before = FrameCount();
+        SQLULEN count = 77;
+        SQLUSMALLINT status = 0xBEEF;
+        EXPECT_EQ(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, &count, &status), SQL_ERROR);
+        auto records = Records(env, dbc, stmt);
+        ASSERT_EQ(records.size(), 1u) << Describe(records);
+        EXPECT_EQ(records[0].state, "S1010");
+        EXPECT_EQ(records[0].message, "[QTX][Vorda ODBC Client]function sequence error");
+        EXPECT_EQ(FrameCount(), before);
+        EXPECT_EQ(count, 77u);
+        EXPECT_EQ(status, 0xBEEF);
+    }
+    // Executed, it fetches again.
+    Execute();
+    peer.Then(Send(RowReply({})));
+    EXPECT_EQ(SQLExtendedFetch(stmt, SQL_FETCH_NEXT, 0, nullptr, nullptr), SQL_SUCCESS);
 }
 
 }  // namespace

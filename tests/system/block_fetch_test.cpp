@@ -66,12 +66,13 @@ TEST_F(RowsEitherWay, TheTraceNamesTheProtocolInUse) {
     const char* line =
         ExtensionsOff()
             ? "P2: extensions: offered block-fetch/1 long-text/1 batch-execute/1 first-block/1 native-sql/1 cancel/1 "
-              "query-timeout/1 catalogs/1 catalog-nulls/1 server-facts/1 describe-param/1 wide-types/1, in use none "
-              "(Extensions=No)\n"
+              "query-timeout/1 catalogs/1 catalog-nulls/1 server-facts/1 describe-param/1 wide-types/1 "
+              "more-results/1 notices/1, in use none (Extensions=No)\n"
             : "P2: extensions: offered block-fetch/1 long-text/1 batch-execute/1 first-block/1 native-sql/1 cancel/1 "
-              "query-timeout/1 catalogs/1 catalog-nulls/1 server-facts/1 describe-param/1 wide-types/1, in use "
-              "block-fetch/1 long-text/1 batch-execute/1 first-block/1 native-sql/1 cancel/1 query-timeout/1 "
-              "catalogs/1 catalog-nulls/1 server-facts/1 describe-param/1 wide-types/1\n";
+              "query-timeout/1 catalogs/1 catalog-nulls/1 server-facts/1 describe-param/1 wide-types/1 "
+              "more-results/1 notices/1, in use block-fetch/1 long-text/1 batch-execute/1 first-block/1 "
+              "native-sql/1 cancel/1 query-timeout/1 catalogs/1 catalog-nulls/1 server-facts/1 describe-param/1 "
+              "wide-types/1 more-results/1 notices/1\n";
     EXPECT_NE(trace.find(line), std::string::npos) << line;
     char version[128] = {};
     SQLSMALLINT length = 0;

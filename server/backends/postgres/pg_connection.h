@@ -75,6 +75,8 @@ public:
     bool SetReadOnly(bool on, ServerError& error) override;
     bool SetIsolation(int32_t level, ServerError& error) override;
     bool Lost(ServerError& record) const override { return link_.Lost(record); }
+    PlainStrings StringsReading() const override { return PgRole::Reading(link_.Handle()).plain; }
+    void SendNoticesTo(NoticeQueue* queue) override { link_.SendNoticesTo(queue); }
     bool Autocommitting() const { return begin_.Autocommitting(link_.Handle()); }
     // In read-only mode PostgreSQL refuses every change itself.
     bool ReadOnly() const { return placement_.ReadOnly(); }

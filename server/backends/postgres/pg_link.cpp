@@ -4,13 +4,17 @@
 #include <string>
 
 #include "backends/postgres/pg_errors.h"
+#include "backends/postgres/pg_notices.h"
 #include "backends/postgres/pg_statement.h"
 
 namespace vordad {
 
+PgLink::PgLink(PGconn* conn) : conn_(conn), canceller_(conn) { PQsetNoticeReceiver(conn_, ReceivePgNotice, &notices_); }
+
 PgLink::~PgLink() { PQfinish(conn_); }
 
 void PgLink::Replace(PGconn* next, bool standby) {
+    PQsetNoticeReceiver(next, ReceivePgNotice, &notices_);
     canceller_.Reset(next);
     PQfinish(conn_);
     conn_ = next;

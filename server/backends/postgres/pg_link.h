@@ -5,6 +5,8 @@
 // time; a statement streaming its rows holds it until the rows are read or
 // another command needs it, which sets the rest of the rows aside for that
 // statement (Quiesce; a few MiB in memory, the rest in a temporary file).
+// The server's notices go to the session's queue (pg_notices.h), never to
+// vordad's standard error.
 #pragma once
 
 #include <libpq-fe.h>
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "backends/notice_queue.h"
 #include "backends/postgres/pg_cancel.h"
 #include "errors/error_record.h"
 
@@ -21,7 +24,7 @@ class PgStatement;
 
 class PgLink {
 public:
-    explicit PgLink(PGconn* conn) : conn_(conn), canceller_(conn) {}
+    explicit PgLink(PGconn* conn);
     ~PgLink();
     PgLink(const PgLink&) = delete;
     PgLink& operator=(const PgLink&) = delete;
@@ -32,6 +35,9 @@ public:
     // primary; the one it replaces is closed.
     void Replace(PGconn* next, bool standby);
     void Cancel() { canceller_.Cancel(); }
+    // Where the notices of this connection (and of the ones that replace
+    // it) go from now on; null: nowhere.
+    void SendNoticesTo(NoticeQueue* queue) { notices_ = queue; }
 
     // The record of a failed result (of the connection's last failure for
     // null), which once the server is lost is the loss's (Lost).
@@ -66,6 +72,7 @@ private:
     ServerError lost_;  // empty while the server serves
     PgStatement* streaming_ = nullptr;
     uint64_t roundTrips_ = 0;
+    NoticeQueue* notices_ = nullptr;  // the session's, or null
 };
 
 }  // namespace vordad

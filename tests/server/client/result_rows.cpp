@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "wire/bigint_form.h"
+
 namespace vtest {
 
 std::vector<std::string> ResultRows::Column(const std::string& name) const {
@@ -33,6 +35,13 @@ std::string ValueText(int sqlType, const std::string& b, bool isNull) {
     case -1:  // character forms end in a NUL
         if (!b.empty() && b.back() == '\0')
             return b.substr(0, b.size() - 1);
+        break;
+    case -5:  // BIGINT: sign and magnitude in five 16-bit words
+        if (vordo::BigIntForm form; form.Decode(reinterpret_cast<const uint8_t*>(b.data()), b.size())) {
+            char text[vordo::BigIntForm::kTextSize + 1];
+            size_t n = form.ToText(text, sizeof text);
+            return std::string(text, n);
+        }
         break;
     case -4:  // LONGVARBINARY: u32 length, bytes
         if (b.size() >= 4)

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "client/tls_link.h"
+#include "wire/reply_trailer.h"
 
 namespace vtest {
 
@@ -144,6 +145,7 @@ int TestClient::Exchange(vordo::CQMessage& message) { return Send(message) ? Rec
 
 bool TestClient::Send(vordo::CQMessage& message) {
     int status = 0;
+    vordo::AddReplyTrailer(message, trailer_);
     return message.EncodeRequest(status) && SendRaw(message.Frame(), message.FrameSize());
 }
 

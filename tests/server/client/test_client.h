@@ -71,6 +71,11 @@ public:
     // The two halves of an exchange, for requests sent ahead of their replies.
     bool Send(vordo::CQMessage& message);
     int Receive(vordo::CQMessage& message);
+    // What the replies carry beyond the catalogue's elements once the
+    // session took the extensions that add them (wire/reply_trailer.h):
+    // every later request expects them.
+    void SetReplyTrailer(uint8_t trailer) { trailer_ = trailer; }
+
     // The reply's element bytes of the last exchange.
     const std::vector<uint8_t>& ReplyElements() const { return reply_; }
 
@@ -92,6 +97,7 @@ private:
     std::string caFile_, host_;
     std::unique_ptr<TlsLink> link_;
     std::vector<uint8_t> reply_;
+    uint8_t trailer_ = 0;
 };
 
 // Parameter values in their wire forms.

@@ -334,6 +334,33 @@ TEST(NativeLengthValues, ThirteenValuesInOrder) {
     EXPECT_EQ(ToHex(Encode(e)), ToHex(FromHex(bytes)));
 }
 
+// The notices of a reply: the records in the order raised, and a frame
+// cut anywhere inside them refused whole, nothing of it kept.
+TEST(Notices, RecordsInOrderAndCutFramesRefused) {
+    const char* bytes =
+        "02 00  05 00 30 31 30 30 30  00 00  0D 00 4E 4F 54 49 43 45 3A 20 68 65 6C 6C 6F"
+        "  05 00 30 31 50 30 31  07 00  01 00 78";
+    NoticesElement e;
+    ASSERT_TRUE(Decode(e, FromHex(bytes)).ok);
+    ASSERT_EQ(e.List().Count(), 2u);
+    const NoticeRecord* first = e.List().Head();
+    EXPECT_STREQ(first->state.Text(), "01000");
+    EXPECT_STREQ(first->text.Text(), "NOTICE: hello");
+    const NoticeRecord* second = NoticeList::NextOf(first);
+    EXPECT_STREQ(second->state.Text(), "01P01");
+    EXPECT_EQ(second->native, 7);
+    EXPECT_EQ(ToHex(Encode(e)), ToHex(FromHex(bytes)));
+    std::string whole = FromHex(bytes);
+    for (size_t n = 0; n < whole.size(); ++n) {
+        vcodec::Decoded d = Decode(e, whole.substr(0, n));
+        EXPECT_FALSE(d.ok) << n;
+        EXPECT_EQ(d.status, STATUS_INTERNAL) << n;
+        EXPECT_EQ(e.List().Count(), 0u) << n;
+    }
+    e.Clear();
+    EXPECT_EQ(ToHex(Encode(e)), "00 00");
+}
+
 struct PrecisionCase {
     int32_t sqlType;
     uint32_t length;

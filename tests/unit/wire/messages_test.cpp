@@ -140,7 +140,7 @@ TEST(Messages, GetTypeInfoForAllTypesIsTracedByName) {
 TEST(Messages, EveryClassHasItsCodeAndReturnCodeFirstInTheReply) {
     size_t count = 0;
     const MessageLayout* layouts = MessageLayouts(count);
-    EXPECT_EQ(count, 49u);
+    EXPECT_EQ(count, 51u);
     int describing = 0;
     for (size_t i = 0; i < count; ++i) {
         std::unique_ptr<CQMessage> m(CreateMessage(layouts[i].code));
@@ -155,7 +155,8 @@ TEST(Messages, EveryClassHasItsCodeAndReturnCodeFirstInTheReply) {
         EXPECT_EQ(m->ReturnsDescription(), hasDescription) << layouts[i].className;
         describing += m->ReturnsDescription();
     }
-    EXPECT_EQ(describing, 17);  // with the two long texts, the five catalogs, the first block and the wide types
+    EXPECT_EQ(describing,
+              18);  // with the two long texts, the five catalogs, the first block, the wide types and the next result
     EXPECT_EQ(CreateMessage(1), nullptr);
     EXPECT_EQ(CreateMessage(12), nullptr);
     EXPECT_EQ(PrepareRequest::kCode, 23);
