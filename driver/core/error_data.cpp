@@ -8,7 +8,12 @@
 
 namespace vordo {
 
-thread_local bool NoticeWatch::raised_ = false;
+std::atomic<bool> NoticeWatch::everNoted_{false};
+
+bool& NoticeWatch::Raising() {
+    static thread_local bool raised = false;
+    return raised;
+}
 
 bool ErrorData::Setup(int32_t src, int32_t nativeCode, const char* st, const char* txt, const char* fileName,
                       int32_t lineNumber) {

@@ -1,6 +1,8 @@
 // ErrorData: one diagnostic record, and the per-handle queue that holds them.
 #pragma once
 
+#include <atomic>
+
 #include <sqltypes.h>
 
 #include <cstdint>
@@ -58,19 +60,43 @@ public:
 // (exchange/outcome.h): the call frame (api_frame.h) makes such a call's
 // SQL_SUCCESS SQL_SUCCESS_WITH_INFO, whichever handle the records went to.
 // One per frame, on its thread; a frame inside another counts for both.
+// A process that never had a notice pays one load per frame: in a shared
+// library each look-up of a thread_local is a call, and every ODBC call
+// would pay for it.
 class NoticeWatch {
 public:
-    NoticeWatch() : outer_(raised_) { raised_ = false; }
-    ~NoticeWatch() { raised_ = raised_ || outer_; }
+    NoticeWatch() {
+        if (!everNoted_.load(std::memory_order_relaxed))
+            return;
+        raised_ = &Raising();
+        outer_ = *raised_;
+        *raised_ = false;
+    }
+    ~NoticeWatch() {
+        if (raised_)
+            *raised_ = *raised_ || outer_;
+    }
     NoticeWatch(const NoticeWatch&) = delete;
     NoticeWatch& operator=(const NoticeWatch&) = delete;
 
-    bool Raised() const { return raised_; }
-    static void Note() { raised_ = true; }
+    bool Raised() const {
+        if (raised_)
+            return *raised_;
+        // None on any thread before this frame: one this call queued is on
+        // this thread's flag.
+        return everNoted_.load(std::memory_order_relaxed) && Raising();
+    }
+    static void Note() {
+        everNoted_.store(true, std::memory_order_relaxed);
+        Raising() = true;
+    }
 
 private:
-    bool outer_;
-    static thread_local bool raised_;
+    static bool& Raising();
+    static std::atomic<bool> everNoted_;
+
+    bool* raised_ = nullptr;
+    bool outer_ = false;
 };
 
 }  // namespace vordo

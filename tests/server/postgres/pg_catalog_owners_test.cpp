@@ -16,7 +16,7 @@ using vordad::CatalogNames;
 using Step = vordad::BackendStatement::Step;
 
 // nullopt: a null argument of a client that marks them.
-CatalogArg Arg(std::optional<std::string> text) {
+CatalogArg Arg(const std::optional<std::string>& text) {
     CatalogArg a;
     a.null = !text;
     a.text = text.value_or("");
@@ -46,8 +46,8 @@ protected:
         }
         return rows;
     }
-    std::vector<std::string> Tables(std::optional<std::string> owner, std::optional<std::string> table,
-                                    std::optional<std::string> qualifier = std::nullopt) {
+    std::vector<std::string> Tables(const std::optional<std::string>& owner, const std::optional<std::string>& table,
+                                    const std::optional<std::string>& qualifier = std::nullopt) {
         vordad::ServerError error;
         CatalogNames names{Arg(qualifier), Arg(owner), Arg(table)};
         return Rows(vordad::TablesResult(*db_, names, Arg("TABLE"), error));
