@@ -469,7 +469,7 @@ vordo::ReplyCode Session::Connect(vordo::CQMessage& m) {
 }
 
 std::unique_ptr<BackendConnection> Session::OpenConnection(bool asClient, const std::string& user,
-                                                           std::string& password, ServerError& error) {
+                                                           const std::string& password, ServerError& error) {
     if (!asClient)
         return backend_->Connect(error);
     // Fails closed: a login nobody checked never reaches vordad's own

@@ -105,8 +105,8 @@ private:
     bool TakeRole(const std::string& user, const std::string& role);
     // The session's connection, as the client's own login when the engine
     // checks it; null with error (States::kInvalidAuthorization: refused).
-    std::unique_ptr<BackendConnection> OpenConnection(bool asClient, const std::string& user, std::string& password,
-                                                      ServerError& error);
+    std::unique_ptr<BackendConnection> OpenConnection(bool asClient, const std::string& user,
+                                                      const std::string& password, ServerError& error);
     // The one answer to every refused login, with a log line of why.
     vordo::ReplyCode RefuseLogin(const std::string& user, LoginPolicy::Outcome outcome, const std::string& detail);
     // A login the engine refused is answered this long after its request
