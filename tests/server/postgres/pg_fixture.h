@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "backends/postgres/pg_backend.h"
@@ -63,6 +64,28 @@ protected:
         auto s = Prepare(sql);
         ASSERT_TRUE(s);
         ASSERT_EQ(Run(*s), "") << sql;
+    }
+
+    // The first column of each row of sql, as integers.
+    std::vector<int64_t> Integers(const std::string& sql) {
+        auto s = Prepare(sql);
+        std::vector<int64_t> values;
+        vordad::ServerError error;
+        if (s && Run(*s) == "")
+            while (s->Next(error) == vordad::BackendStatement::Step::Row)
+                values.push_back(s->ColumnValue(0).integer);
+        return values;
+    }
+    // Runs sql as the cluster's superuser on the test's database.
+    void AsSuperuser(const std::string& sql) {
+        const char* superuser = getenv("VORDO_TEST_POSTGRES_SUPERUSER");
+        ASSERT_TRUE(superuser) << "run through tests/pg/with_cluster.sh";
+        // The later dbname wins.
+        PGconn* conn = PQconnectdb((std::string(superuser) + conninfo_.substr(conninfo_.rfind(" dbname="))).c_str());
+        PGresult* r = PQexec(conn, sql.c_str());
+        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
+        PQclear(r);
+        PQfinish(conn);
     }
 
     std::string conninfo_;

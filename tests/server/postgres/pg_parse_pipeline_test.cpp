@@ -17,17 +17,6 @@ using Step = vordad::BackendStatement::Step;
 
 class PgParsePipeline : public PgBackendTest {
 protected:
-    // Runs sql as the cluster's superuser on the test's database.
-    void AsSuperuser(const std::string& sql) {
-        const char* superuser = getenv("VORDO_TEST_POSTGRES_SUPERUSER");
-        ASSERT_TRUE(superuser) << "run through tests/pg/with_cluster.sh";
-        // The later dbname wins.
-        PGconn* conn = PQconnectdb((std::string(superuser) + conninfo_.substr(conninfo_.rfind(" dbname="))).c_str());
-        PGresult* r = PQexec(conn, sql.c_str());
-        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
-        PQclear(r);
-        PQfinish(conn);
-    }
     vordad::PgConnection& Pg() { return static_cast<vordad::PgConnection&>(*db_); }
 };
 

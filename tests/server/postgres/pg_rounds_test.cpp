@@ -36,15 +36,7 @@ protected:
         PQclear(r);
         PQfinish(other);
     }
-    std::vector<int64_t> Keys() {
-        auto s = Prepare("SELECT k FROM t ORDER BY k");
-        std::vector<int64_t> keys;
-        vordad::ServerError error;
-        if (s && Run(*s) == "")
-            while (s->Next(error) == Step::Row)
-                keys.push_back(s->ColumnValue(0).integer);
-        return keys;
-    }
+    std::vector<int64_t> Keys() { return Integers("SELECT k FROM t ORDER BY k"); }
     static std::vector<std::vector<BoundValue>> Sets(const std::vector<int64_t>& keys) {
         std::vector<std::vector<BoundValue>> sets;
         for (int64_t k : keys)

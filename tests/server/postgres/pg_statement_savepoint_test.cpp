@@ -39,25 +39,7 @@ protected:
             return "";
         return error.sqlstate + " " + error.text;
     }
-    std::vector<int64_t> Keys() {
-        auto s = Prepare("SELECT k FROM t ORDER BY k");
-        std::vector<int64_t> keys;
-        vordad::ServerError error;
-        if (s && Run(*s) == "")
-            while (s->Next(error) == Step::Row)
-                keys.push_back(s->ColumnValue(0).integer);
-        return keys;
-    }
-    // Runs sql as the cluster's superuser on the test's database.
-    void AsSuperuser(const std::string& sql) {
-        const char* superuser = getenv("VORDO_TEST_POSTGRES_SUPERUSER");
-        ASSERT_TRUE(superuser) << "run through tests/pg/with_cluster.sh";
-        PGconn* conn = PQconnectdb((std::string(superuser) + conninfo_.substr(conninfo_.rfind(" dbname="))).c_str());
-        PGresult* r = PQexec(conn, sql.c_str());
-        EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
-        PQclear(r);
-        PQfinish(conn);
-    }
+    std::vector<int64_t> Keys() { return Integers("SELECT k FROM t ORDER BY k"); }
 };
 
 TEST_F(PgSavepoint, AStatementCostsTheSameRoundTripsWithTheSavepointOrWithout) {
